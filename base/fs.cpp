@@ -1,0 +1,169 @@
+#include "base/fs.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <unistd.h>
+
+namespace {
+
+bool same_ignoring_case(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]);
+    unsigned char y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool exists_native(const std::string& p) {
+  struct stat st;
+  return ::lstat(p.c_str(), &st) == 0;
+}
+
+// The entry of dir that equals name ignoring case, or "" when there is none.
+std::string match_in_dir(const std::string& dir, const std::string& name) {
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return {};
+  std::string best;
+  while (struct dirent* e = ::readdir(d)) {
+    std::string n = e->d_name;
+    if (n == "." || n == "..") continue;
+    if (same_ignoring_case(n, name) && (best.empty() || n < best)) best = n;
+  }
+  ::closedir(d);
+  return best;
+}
+
+}  // namespace
+
+std::string fs_native_path(const char* path) {
+  if (!path) return {};
+  std::string p(path);
+  std::replace(p.begin(), p.end(), '\\', '/');
+  if (p.empty() || exists_native(p)) return p;
+
+  // Walk the components; resolve each one that is not there as written.
+  std::string out;
+  size_t i = 0;
+  if (p[0] == '/') {
+    out = "/";
+    i = 1;
+  }
+  bool resolving = true;
+  while (i <= p.size()) {
+    size_t j = p.find('/', i);
+    if (j == std::string::npos) j = p.size();
+    std::string comp = p.substr(i, j - i);
+    bool last = j >= p.size();
+    if (!comp.empty()) {
+      std::string candidate = out + comp;
+      if (resolving && comp != "." && comp != ".." && !exists_native(candidate)) {
+        std::string dir = out.empty() ? std::string(".") : out;
+        std::string m = match_in_dir(dir, comp);
+        if (!m.empty()) {
+          candidate = out + m;
+        } else {
+          resolving = false;  // nothing below a missing component can exist
+        }
+      }
+      out = candidate;
+    }
+    if (!last) out += '/';
+    i = j + 1;
+  }
+  return out;
+}
+
+FILE* fs_fopen(const char* path, const char* mode) {
+  if (!path || !mode) return nullptr;
+  // "t" is the text flag of the original platform; the C library ignores it
+  // on POSIX, but strip it so no library ever sees an unknown letter.
+  char m[8];
+  size_t k = 0;
+  for (const char* c = mode; *c && k < sizeof m - 1; ++c)
+    if (*c != 't') m[k++] = *c;
+  m[k] = 0;
+  return std::fopen(fs_native_path(path).c_str(), m);
+}
+
+int fs_stat(const char* path, struct stat* st) {
+  return ::stat(fs_native_path(path).c_str(), st);
+}
+
+int fs_exists(const char* path) {
+  struct stat st;
+  return fs_stat(path, &st) == 0 ? 1 : 0;
+}
+
+int fs_is_dir(const char* path) {
+  struct stat st;
+  return fs_stat(path, &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
+}
+
+int fs_mkdir(const char* path) {
+  return ::mkdir(fs_native_path(path).c_str(), 0777) == 0 ? 0 : -1;
+}
+
+int fs_remove(const char* path) { return std::remove(fs_native_path(path).c_str()); }
+
+int fs_rename(const char* from, const char* to) {
+  return std::rename(fs_native_path(from).c_str(), fs_native_path(to).c_str());
+}
+
+std::vector<std::string> fs_list_dir(const char* path) {
+  std::vector<std::string> names;
+  std::string p = fs_native_path(path);
+  DIR* d = ::opendir(p.empty() ? "." : p.c_str());
+  if (!d) return names;
+  while (struct dirent* e = ::readdir(d)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    names.emplace_back(e->d_name);
+  }
+  ::closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool fs_read_line(FILE* f, std::string& line) {
+  line.clear();
+  if (!f) return false;
+  int c;
+  bool any = false;
+  while ((c = std::getc(f)) != EOF) {
+    any = true;
+    if (c == '\n') break;
+    line.push_back(static_cast<char>(c));
+  }
+  if (!any) return false;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
+bool fs_replace_open(FS_REPLACE* r, const char* path, const char* mode) {
+  r->target = fs_native_path(path);
+  r->temp = r->target + ".tmp" + std::to_string(::getpid());
+  bool binary = mode && std::strchr(mode, 'b');
+  r->f = std::fopen(r->temp.c_str(), binary ? "wb" : "w");
+  return r->f != nullptr;
+}
+
+bool fs_replace_commit(FS_REPLACE* r) {
+  if (!r->f) return false;
+  bool ok = std::fflush(r->f) == 0 && !std::ferror(r->f);
+  ok = (std::fclose(r->f) == 0) && ok;
+  r->f = nullptr;
+  if (ok) ok = std::rename(r->temp.c_str(), r->target.c_str()) == 0;
+  if (!ok) std::remove(r->temp.c_str());
+  return ok;
+}
+
+void fs_replace_abort(FS_REPLACE* r) {
+  if (r->f) std::fclose(r->f);
+  r->f = nullptr;
+  if (!r->temp.empty()) std::remove(r->temp.c_str());
+}

@@ -1,0 +1,46 @@
+// The file-system boundary. Paths inside the program keep the form the
+// program builds (backslashes, any case); every open, stat, mkdir, remove,
+// rename and directory listing goes through here, where the path becomes a
+// native one and a component not found as written is looked up again
+// without regard to case, as on the file system the files were made for.
+#pragma once
+#include <cstdio>
+#include <string>
+#include <vector>
+#include <sys/stat.h>
+
+// Native form of a program path: '\' becomes '/', and each component that does
+// not exist as written is replaced by an entry of its directory that matches it
+// ignoring ASCII case (the first in name order). Components after the first one
+// that matches nothing are kept as written, so a path to be created stays usable.
+std::string fs_native_path(const char* path);
+
+FILE* fs_fopen(const char* path, const char* mode);
+int fs_stat(const char* path, struct stat* st);      // 0 when found, as stat()
+int fs_exists(const char* path);                     // 1 when the path names anything
+int fs_is_dir(const char* path);                     // 1 for a directory
+int fs_mkdir(const char* path);                      // 0 on success, -1 (errno set) else
+int fs_remove(const char* path);                     // 0 on success, as remove()
+int fs_rename(const char* from, const char* to);     // 0 on success, as rename()
+// Names in a directory (no "." or ".."), sorted; empty when it cannot be read.
+std::vector<std::string> fs_list_dir(const char* path);
+
+// Reads one whole line of any length into line, without its line feed, and
+// drops a carriage return that stands before the line feed. A last line with
+// no line end is returned too. Returns false at the end of the file only.
+bool fs_read_line(FILE* f, std::string& line);
+
+// Rewriting a file safely: write to a temporary file beside it, then rename it
+// over the target, so a failed write never leaves a half file.
+struct FS_REPLACE {
+  FILE* f = nullptr;
+  std::string target;  // native path of the file to replace
+  std::string temp;    // native path of the temporary file
+};
+// Opens the temporary file ("w" or "wb" mode); false when it cannot.
+bool fs_replace_open(FS_REPLACE* r, const char* path, const char* mode);
+// Flushes, closes and renames; false (temporary removed, target untouched) on
+// any write, close or rename failure.
+bool fs_replace_commit(FS_REPLACE* r);
+// Closes and removes the temporary file; the target is untouched.
+void fs_replace_abort(FS_REPLACE* r);

@@ -1,0 +1,62 @@
+#include "base/fs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "tests/support/tmpdir.h"
+
+TEST(Fs, BackslashesAndCaseAreResolvedComponentByComponent) {
+  TestTmpDir t;
+  ASSERT_EQ(fs_mkdir((t / "t").c_str()), 0);
+  ASSERT_TRUE(test_write_file(t / "t/korvel.def", "x\n"));
+  std::string prog = t.path + "\\T\\KORVEL.DEF";
+  EXPECT_EQ(fs_native_path(prog.c_str()), t / "t/korvel.def");
+  FILE* f = fs_fopen(prog.c_str(), "rt");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  // A file to be created keeps its own name below a resolved directory.
+  std::string fresh = t.path + "\\T\\New.txt";
+  EXPECT_EQ(fs_native_path(fresh.c_str()), t / "t/New.txt");
+  // Below a missing component nothing is guessed.
+  std::string missing = t.path + "\\none\\KORVEL.DEF";
+  EXPECT_EQ(fs_native_path(missing.c_str()), t / "none/KORVEL.DEF");
+}
+
+TEST(Fs, ReadLineGivesWholeLinesWithoutCarriageReturn) {
+  TestTmpDir t;
+  std::string longline(10000, 'x');
+  ASSERT_TRUE(test_write_file(t / "f", "a\r\n" + longline + "\n\r\nlast"));
+  FILE* f = fs_fopen((t / "f").c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  std::string line;
+  ASSERT_TRUE(fs_read_line(f, line));
+  EXPECT_EQ(line, "a");
+  ASSERT_TRUE(fs_read_line(f, line));
+  EXPECT_EQ(line, longline);
+  ASSERT_TRUE(fs_read_line(f, line));
+  EXPECT_EQ(line, "");
+  ASSERT_TRUE(fs_read_line(f, line));
+  EXPECT_EQ(line, "last");
+  EXPECT_FALSE(fs_read_line(f, line));
+  std::fclose(f);
+}
+
+TEST(Fs, ReplaceLeavesTargetUntouchedUntilCommit) {
+  TestTmpDir t;
+  std::string target = t / "out.txt";
+  ASSERT_TRUE(test_write_file(target, "old"));
+  FS_REPLACE r;
+  ASSERT_TRUE(fs_replace_open(&r, target.c_str(), "w"));
+  std::fputs("new", r.f);
+  EXPECT_EQ(test_read_file(target), "old");
+  fs_replace_abort(&r);
+  EXPECT_EQ(test_read_file(target), "old");
+  EXPECT_EQ(fs_list_dir(t.path.c_str()).size(), 1u);
+  ASSERT_TRUE(fs_replace_open(&r, target.c_str(), "w"));
+  std::fputs("new", r.f);
+  ASSERT_TRUE(fs_replace_commit(&r));
+  EXPECT_EQ(test_read_file(target), "new");
+  // A directory that does not exist cannot take the temporary file.
+  EXPECT_FALSE(fs_replace_open(&r, (t / "no/such/file").c_str(), "w"));
+}

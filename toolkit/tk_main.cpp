@@ -1,0 +1,28 @@
+#include "toolkit/tk_main.h"
+
+#include <cstdio>
+
+#include "base/fs.h"
+
+namespace {
+int g_up = 0;
+FILE* g_trace = nullptr;
+}  // namespace
+
+int tk_is_up() { return g_up; }
+
+void tk_start() { g_up = 1; }
+
+void tk_shutdown() { g_up = 0; }
+
+void dbg_print(const char* text) {
+  if (!g_trace || !text) return;
+  std::fputs(text, g_trace);
+  std::fputc('\n', g_trace);
+  std::fflush(g_trace);
+}
+
+void dbg_open(const char* path) {
+  if (g_trace) std::fclose(g_trace);
+  g_trace = path ? fs_fopen(path, "a") : nullptr;
+}
