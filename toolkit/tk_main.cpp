@@ -7,6 +7,7 @@
 namespace {
 int g_up = 0;
 FILE* g_trace = nullptr;
+int g_dialog_language = 1;
 }  // namespace
 
 int tk_is_up() { return g_up; }
@@ -26,3 +27,9 @@ void dbg_open(const char* path) {
   if (g_trace) std::fclose(g_trace);
   g_trace = path ? fs_fopen(path, "a") : nullptr;
 }
+
+void dlg_langue(int code) {
+  if (code >= 1 && code <= 5) g_dialog_language = code;
+}
+
+int dlg_langue_current() { return g_dialog_language; }

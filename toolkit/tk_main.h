@@ -9,6 +9,11 @@ void tk_start();
 // and fonts; harmless when the toolkit is not up.
 void tk_shutdown();
 
+// Language of the toolkit's common dialogs: 1 French, 2 English (3 to 5 are
+// accepted for further languages); other codes are ignored.
+void dlg_langue(int code);
+int dlg_langue_current();
+
 // Writes the text as one line on the debug trace channel when it is open;
 // nothing in the program opens it, so trace texts are normally shown nowhere.
 void dbg_print(const char* text);
