@@ -1,0 +1,95 @@
+#include "base/util_num.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <climits>
+#include <clocale>
+#include <string>
+
+TEST(UtilNum, IntegersReadLikePercentDAndSaturate) {
+  struct Case {
+    const char* text;
+    int result;
+    int value;
+    int used;
+  } cases[] = {
+      {"12", 1, 12, 2},          {"  -7x", 1, -7, 4},     {"\t+5", 1, 5, 3},
+      {"-", 0, -99, 0},          {"+", 0, -99, 0},        {"", 0, -99, 0},
+      {"abc", 0, -99, 0},        {"1e5", 1, 1, 1},        {"3.9", 1, 3, 1},
+      {"2147483647", 1, INT_MAX, 10},   {"2147483648", 1, INT_MAX, 10},
+      {"-2147483648", 1, INT_MIN, 11},  {"-2147483649", 1, INT_MIN, 11},
+      {"99999999999999999999999", 1, INT_MAX, 23},
+  };
+  for (const Case& c : cases) {
+    int v = -99, used = -1;
+    EXPECT_EQ(util_scan_int(c.text, &v, &used), c.result) << c.text;
+    EXPECT_EQ(v, c.value) << c.text;
+    EXPECT_EQ(used, c.used) << c.text;
+  }
+}
+
+TEST(UtilNum, RealsReadLongestDecimalPrefixAndRefuseNonFinite) {
+  struct Case {
+    const char* text;
+    int result;
+    double value;
+    int used;
+  } cases[] = {
+      {"1.5", 1, 1.5, 3},     {" -.5", 1, -0.5, 4},   {"5.", 1, 5.0, 2},
+      {"+7", 1, 7.0, 2},      {"1e3", 1, 1000.0, 3},  {"1.5E-1x", 1, 0.15, 6},
+      {"1e", 1, 1.0, 1},      {"1e+", 1, 1.0, 1},     {"0x10", 1, 0.0, 1},
+      {".", 0, -99, 0},       {"-", 0, -99, 0},       {"", 0, -99, 0},
+      {"nan", 0, -99, 0},     {"NaN", 0, -99, 0},     {"inf", 0, -99, 0},
+      {"-Infinity", 0, -99, 0}, {"1e39", 0, -99, 0},  {"-1e39", 0, -99, 0},
+      {"1e-50", 1, 0.0, 5},
+  };
+  for (const Case& c : cases) {
+    float v = -99.0f;
+    int used = -1;
+    EXPECT_EQ(util_scan_float(c.text, &v, &used), c.result) << c.text;
+    EXPECT_FLOAT_EQ(v, (float)c.value) << c.text;
+    EXPECT_EQ(used, c.used) << c.text;
+  }
+  double d = -99;
+  EXPECT_EQ(util_scan_double("1e39", &d), 1);
+  EXPECT_DOUBLE_EQ(d, 1e39);
+  d = -99;
+  EXPECT_EQ(util_scan_double("1e400", &d), 0);
+  EXPECT_EQ(util_scan_double("infinity", &d), 0);
+  EXPECT_EQ(d, -99);
+  EXPECT_EQ(util_scan_double("0.1", &d), 1);
+  EXPECT_EQ(d, 0.1);
+}
+
+TEST(UtilNum, ReadsInTheCLocaleWhateverTheProgramLocale) {
+  // A locale with a decimal comma must not change how files are read.
+  const char* set = setlocale(LC_NUMERIC, "de_DE.UTF-8");
+  if (!set) set = setlocale(LC_NUMERIC, "fr_FR.UTF-8");
+  if (!set) GTEST_SKIP() << "no locale with a decimal comma installed";
+  float v = 0;
+  EXPECT_EQ(util_scan_float("2.25", &v), 1);
+  EXPECT_EQ(v, 2.25f);
+  v = 0;
+  EXPECT_EQ(util_scan_float("2,25", &v), 1);
+  EXPECT_EQ(v, 2.0f);
+  setlocale(LC_NUMERIC, "C");
+}
+
+TEST(UtilNum, VeryLongNumbersAreReadWhole) {
+  std::string digits = "1." + std::string(5000, '0') + "5";
+  double d = 0;
+  int used = 0;
+  EXPECT_EQ(util_scan_double(digits.c_str(), &d, &used), 1);
+  EXPECT_EQ(used, (int)digits.size());
+  EXPECT_EQ(d, 1.0);
+  std::string big = std::string(5000, '9');
+  int i = 0;
+  EXPECT_EQ(util_scan_int(big.c_str(), &i), 1);
+  EXPECT_EQ(i, INT_MAX);
+  float f = 0;
+  EXPECT_EQ(util_scan_float(big.c_str(), &f), 0);  // beyond the float range
+  std::string small = "0." + std::string(300, '0') + "1";
+  EXPECT_EQ(util_scan_float(small.c_str(), &f), 1);
+  EXPECT_EQ(f, 0.0f);
+}
