@@ -1,0 +1,54 @@
+#include "base/opt.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "base/main_note.h"
+#include "base/main_settings.h"
+#include "base/msg.h"
+
+void opt_parse_args(int argc, char** argv, char* config_name, int* env_index,
+                    int* toolbar_flag) {
+  *env_index = 0;
+  config_name[0] = '\0';
+  *toolbar_flag = 0;
+
+  // Both states last across the words of one call.
+  bool d_state = false;
+  bool l_state = false;
+  for (int a = 1; a < argc; a++) {
+    const char* word = argv[a];
+    if (!word) continue;
+    if (word[0] != '-') {
+      if (std::strlen(word) >= MAIN_PATH_SIZE) {
+        main_note_too_long("option word", word);
+        continue;
+      }
+      std::snprintf(d_state ? main_def_file : config_name, MAIN_PATH_SIZE, "%s", word);
+      continue;
+    }
+    for (const char* c = word + 1; *c; c++) {
+      if (*c >= '0' && *c <= '9') {
+        int digit = *c - '0';
+        *env_index = *env_index > (INT_MAX - digit) / 10 ? INT_MAX : *env_index * 10 + digit;
+        continue;
+      }
+      switch (*c) {
+        case 'D': d_state = true; break;
+        case 'L': l_state = true; break;
+        case 'F':
+          if (l_state) { msg_language = 1; l_state = false; }
+          break;
+        case 'U':
+          if (l_state) { msg_language = 2; l_state = false; }
+          break;
+        case 'd': opt_debug = 1; break;
+        case 'i': opt_echo = 1; break;
+        case 'm': opt_macro_step = 1; break;
+        case 'w': *toolbar_flag = 1; break;
+        default: break;
+      }
+    }
+  }
+}

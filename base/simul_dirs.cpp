@@ -1,0 +1,24 @@
+#include <string>
+
+#include "base/main_note.h"
+#include "base/simul.h"
+#include "kernel/trait_path.h"
+
+char simul_apt_dir[SIMUL_FIELD_SIZE] = "";
+char simul_clfile_dir[SIMUL_FIELD_SIZE] = "";
+char simul_nctape_dir[SIMUL_FIELD_SIZE] = "";
+
+// Directory of an input kind; one beyond the 255 characters of a dialog
+// directory is refused (left empty) rather than cut.
+static void simul_input_dir(SIMUL* record, int kind, char* out) {
+  char dir[TRAIT_PATH_SIZE];
+  out[0] = '\0';
+  if (!trait_chemin(record, kind, dir)) return;
+  if (!simul_set_field(out, dir)) main_note_too_long("directory", dir);
+}
+
+void simul_set_file_dirs(SIMUL* record) {
+  simul_input_dir(record, 2, simul_apt_dir);
+  simul_input_dir(record, 1, simul_clfile_dir);
+  simul_input_dir(record, 4, simul_nctape_dir);
+}

@@ -1,0 +1,58 @@
+#include "toolkit/gr_font.h"
+
+#include <cstring>
+#include <string>
+
+#include "base/util_num.h"
+
+namespace {
+GR_FONT fonts[GR_FONT_SLOTS];
+bool started = false;
+
+void ensure_started() {
+  if (!started) gr_font_init();
+}
+
+// Text from pos up to the next ',' or '.' (or the end); pos moves past it.
+std::string next_part(const char* spec, size_t* pos) {
+  size_t start = *pos;
+  size_t end = start;
+  while (spec[end] && spec[end] != ',' && spec[end] != '.') end++;
+  *pos = spec[end] ? end + 1 : end;
+  return std::string(spec + start, end - start);
+}
+}  // namespace
+
+void gr_font_init() {
+  started = true;
+  gr_font_create("Courier,medium,12", 0);
+  gr_font_create("Courier,bold,12", 1);
+  gr_font_create("Courier,medium,10", 2);
+  gr_font_create("Courier,bold,10", 3);
+}
+
+GR_FONT* gr_font_create(const char* spec, int slot) {
+  ensure_started();
+  if (slot < 0 || slot >= GR_FONT_SLOTS) return nullptr;
+  size_t len = std::strlen(spec);
+  if (len >= GR_FONT_SPEC_SIZE) return nullptr;
+  GR_FONT font{};
+  std::memcpy(font.spec, spec, len + 1);
+  size_t pos = 0;
+  std::string face = next_part(spec, &pos);
+  std::memcpy(font.face, face.c_str(), face.size() + 1);
+  std::string weight = next_part(spec, &pos);
+  font.weight = weight == "bold" ? 700 : weight == "thin" ? 100 : 400;
+  int size = 0;
+  // Without its size the specification gets the toolkit's usual 12.
+  if (!util_scan_int(spec + pos, &size) || size <= 0) size = 12;
+  font.size = size;
+  fonts[slot] = font;
+  return &fonts[slot];
+}
+
+GR_FONT* gr_font(int slot) {
+  ensure_started();
+  if (slot < 0 || slot >= GR_FONT_SLOTS) return nullptr;
+  return &fonts[slot];
+}
