@@ -1,0 +1,125 @@
+// Parsed statements (ACTION), the statement stack and the saved calls of the
+// running macros, and the APT statement parser.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+struct CN;
+struct MAJOR;
+struct MINOR;
+struct MACROLINE;
+struct VARIABLE;
+struct VARTABLE;
+
+constexpr int ACTION_TEXT_SIZE = 1024;   // text and args buffers
+constexpr int ACTION_STACK_SIZE = 7;     // action_pile: level 0 is the statement being read
+constexpr int ACTION_SAVED_COUNT = 9;    // action_sauvees: 0 = running macro's call, i = call of level i
+
+// Codes the statement layer itself relies on.
+constexpr int32_t ACTION_MAJOR_COMMENT = 3011;
+constexpr int32_t ACTION_MAJOR_ASSIGN = 7000;   // OP=
+constexpr int32_t ACTION_MINOR_VALUE = 6013;
+constexpr int32_t ACTION_MINOR_STRING = 7001;
+constexpr int32_t ACTION_MINOR_POINT = 7002;
+constexpr int32_t ACTION_MINOR_LINE = 7003;
+constexpr int32_t ACTION_MINOR_CIRCLE = 7004;
+constexpr int32_t ACTION_MINOR_MATRIX = 7005;
+
+constexpr uint32_t ACTION_FLAG_TEXT_ARG = 0x2;
+constexpr uint32_t ACTION_FLAG_CONTROL = 0x8;
+constexpr uint32_t ACTION_FLAG_IGNORE = 0x800;
+constexpr uint32_t ACTION_FLAG_STRING_EXPR = 0x2000;
+
+// One slot per RELATION of the major, in relation order.
+struct ACTIONSLOT {
+  int32_t minor_code = 0;
+  const char* minor_name = nullptr;  // the RELATION's (grammar-owned) name
+  int32_t maximum = 0;               // values allowed (never above the allocated room)
+  int32_t present = 0;
+  int32_t count = 0;
+  float* values = nullptr;           // room for ACTION::value_capacity values
+};
+
+struct ACTION {
+  MAJOR* major = nullptr;            // null for an empty statement
+  int32_t code = 0;                  // major code, set by action_save
+  char text[ACTION_TEXT_SIZE] = {};  // text argument, assignment target, condition, comment
+  char args[ACTION_TEXT_SIZE] = {};  // text after "/", or right side of "="
+  MACROLINE* macro_line = nullptr;
+  int32_t slot_count = 0;            // slots in use (the major's relation count)
+  ACTIONSLOT* slots = nullptr;
+  // Room allocated by action_alloc_slots: slots never go beyond slot_capacity
+  // and a slot never holds more than value_capacity values.
+  int32_t slot_capacity = 0;
+  int32_t value_capacity = 0;
+};
+
+// The 16 global records.
+extern ACTION action_pile[ACTION_STACK_SIZE];
+extern ACTION action_sauvees[ACTION_SAVED_COUNT];
+
+void action_store_init();
+void action_store_free();
+// Allocates slot_count slots of values_per_slot values (growing only, content
+// kept); failure is fatal 2.23.
+void action_alloc_slots(ACTION* a, int32_t slot_count, int32_t values_per_slot);
+void action_free_slots(ACTION* a);
+// Gives each of the 16 ACTIONs M slots of V values (after a grammar is read).
+// The room only grows, keeping what the ACTIONs hold, so a statement or a
+// saved call of one machine always fits whatever machine was built last.
+void action_store_alloc(int32_t slots, int32_t values_per_slot);
+// Called after the slot arrays moved (the ARG variables alias them).
+void action_set_slots_moved_hook(void (*hook)());
+
+// op 1 push (new level cleared; 2.24 and null beyond level 6), -1 pop (not
+// below 0, nothing cleared), 0 reset (level 0, cleared). Returns the ACTION
+// at the new level.
+ACTION* action_stack(int op);
+int action_level();                   // current stack level, 0..6
+ACTION* action_clear(ACTION* a);
+ACTION* action_saved(int i);          // 0..8, null outside
+void action_save(ACTION* source, int i);   // i = -1: into stack level 0
+void action_reset_slots(ACTION* a);
+uint32_t action_major_flags(const ACTION* a);
+int32_t action_major_code(const ACTION* a);
+
+ACTIONSLOT* action_slot_for_minor(ACTION* a, const MINOR* minor);
+// Same rules with the minor given by code and name (CL and tape readers).
+ACTIONSLOT* action_slot_for_minor_code(ACTION* a, int32_t minor_code, const char* minor_name);
+ACTIONSLOT* action_add_value(CN* cn, ACTION* a, ACTIONSLOT* slot, float value);
+// Adds a variable's value (element is 1-based) or its reference; the index
+// stored for a reference is the variable's index in the table in force.
+ACTIONSLOT* action_add_expr(CN* cn, ACTION* a, ACTIONSLOT* slot, VARIABLE* v, int32_t element);
+// Same with the variable's table index given by the caller.
+ACTIONSLOT* action_add_expr_index(CN* cn, ACTION* a, ACTIONSLOT* slot, VARIABLE* v,
+                                  int32_t var_index, int32_t element);
+ACTIONSLOT* action_find_slot(ACTION* a, int32_t minor_code);
+int action_has_minor(const ACTION* a, int32_t minor_code);
+
+// Arguments of the running macro's call (saved ACTION 0), by minor name.
+int action_arg_present(const char* minor_name);
+int action_arg_count(const char* minor_name);
+float action_arg_value(const char* minor_name, int i);   // 1-based; 0.0 outside
+
+// APT statement parser.
+void action_parse_text(CN* cn, ACTION* a, const char* statement);
+void action_parse_args(CN* cn, ACTION* a);
+
+// Turns what the APT reader returned into the statement: a comment alone
+// gives COMMENT with the comment as text, a statement is parsed, anything
+// else leaves the ACTION empty. Returns 0 empty, 1 comment, 2 statement.
+int action_apt_statement(CN* cn, ACTION* a, const char* statement, const char* comment);
+// The APT case of reading the next statement of an input level: reads one
+// statement from the level's file into a (stack level 0), echoes it, links
+// it (level index, level position), copies it into the level's text
+// (1024 bytes) and records the block flags. Returns 1 at the end of the file
+// (the caller closes the level), else 0.
+int action_read_apt(CN* cn, FILE* f, int32_t level, long* position, int32_t* new_line,
+                    int32_t* line_counter, char* level_text, ACTION* a);
+
+// Expressions evaluated while a statement is being built may run a whole
+// macro (GETVAR), whose reading resets the stack under that statement. Between
+// begin and end, the first reset of the stack keeps a copy of the stack, which
+// end puts back. Guards nest.
+void action_guard_begin();
+void action_guard_end();

@@ -1,0 +1,34 @@
+#include "kernel/trait_path.h"
+
+#include <cstring>
+
+#include "base/main_settings.h"
+#include "base/msg.h"
+#include "base/simul.h"
+#include "base/util_path.h"
+
+int trait_chemin(const SIMUL* simul, int kind, char* out) {
+  out[0] = '\0';
+  if (!simul) return 0;
+  const char* field = nullptr;
+  switch (kind) {
+    case 1: field = simul->CLFILE; break;
+    case 2: field = simul->APT; break;
+    case 3: field = simul->MACRO; break;
+    case 4: field = simul->NCTAPE; break;
+    case 5: field = simul->MACGEN; break;
+    case 6: field = simul->MACHINE; break;
+    default: return 0;
+  }
+  const char* root = util_path_is_explicit(field) ? "" : main_root_dir;
+  size_t need = std::strlen(root) + std::strlen(field) + 1;
+  if (need >= (size_t)TRAIT_PATH_SIZE) {
+    // A cut directory would name another one: refuse it.
+    msg_error(msg_fmt_str(3, 36, field));
+    return 0;
+  }
+  std::strcpy(out, root);
+  std::strcat(out, field);
+  std::strcat(out, "\\");
+  return 1;
+}

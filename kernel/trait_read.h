@@ -1,0 +1,23 @@
+// The APT line reader: one statement per call, for APT sources and macro files.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+constexpr int TRAIT_STATEMENT_SIZE = 1024;   // statement and comment buffers
+constexpr int TRAIT_LABEL_SIZE = 256;
+
+// CL types whose rules change the reader.
+constexpr int TRAIT_CLTYPE_CATIA = 2;
+constexpr int TRAIT_CLTYPE_DEFAULT = 3;
+constexpr int TRAIT_CLTYPE_PTC = 4;
+constexpr int TRAIT_CLTYPE_UG = 8;
+
+// Reads one statement, with the rules of the CL type of the selected
+// environment record (clfile_type). statement and comment hold 1024 bytes, label 256.
+// Returns 0 when a statement was read, 1 at the end of the file.
+int trait_lire_instruction(FILE* f, char* statement, char* label, char* comment,
+                           long* position, int32_t* new_line, int32_t* line_counter);
+
+// Column at which the first line of a statement is cut; 0 = none.
+int32_t trait_colonne_apt();
+void trait_set_colonne_apt(int32_t column);
