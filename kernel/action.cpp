@@ -346,7 +346,9 @@ ACTIONSLOT* action_add_expr_index(CN* cn, ACTION* a, ACTIONSLOT* slot, VARIABLE*
     s->count = 1;
     s->values[0] = (float)var_index;
   }
-  return s;
+  // The slot holds the reference alone: numbers that follow go to VALUE
+  // (LINE/P1,4,5,6 is the line from (4,5,6) to P1).
+  return nullptr;
 }
 
 ACTIONSLOT* action_find_slot(ACTION* a, int32_t minor_code) {

@@ -1,0 +1,80 @@
+// The services these functions call are not part of the kernel yet. Until
+// they are, each function says so through the error path and gives the
+// value a missing result has (zeros, an empty text), so a macro that uses
+// one is visibly wrong instead of silently wrong.
+#include "kernel/expr_func_pending.h"
+
+#include <cstdio>
+
+#include "base/msg.h"
+#include "kernel/expr_func.h"
+
+static void unavailable(const char* name) {
+  char text[96];
+  std::snprintf(text, sizeof text, "ERROR this function is not available yet : %s", name);
+  msg_error(text);
+}
+
+void expr_kin_vector(int code, const float args[3], float out[3]) {
+  (void)args;
+  // Real form: the nine axes of mach_etat_current(), three of them replaced
+  // by args, through kin_inverse_5x / kin_mach_to_part / kin_part_to_mach /
+  // kin_axes_to_pts / kin_axes_to_axis.
+  const char* name = "?";
+  switch (code) {
+    case EXPR_FN_ABC: name = "ABC"; break;
+    case EXPR_FN_XYZM: name = "XYZM"; break;
+    case EXPR_FN_XYZL: name = "XYZL"; break;
+    case EXPR_FN_ABCM: name = "ABCM"; break;
+    case EXPR_FN_ABCL: name = "ABCL"; break;
+    case EXPR_FN_PTS: name = "PTS"; break;
+    case EXPR_FN_IJK: name = "IJK"; break;
+    default: break;
+  }
+  out[0] = out[1] = out[2] = 0.0f;
+  unavailable(name);
+}
+
+void expr_kin_plan(const float angles[3], float out[9]) {
+  (void)angles;
+  // Real form: kin_rot_from_angles (R = Rz Ry Rx).
+  for (int i = 0; i < 9; i++) out[i] = 0.0f;
+  unavailable("PLAN");
+}
+
+float expr_iso_value(int group, int n) {
+  (void)group;
+  (void)n;
+  unavailable("ISOVAL");  // iso_word_value
+  return 0.0f;
+}
+
+float expr_iso_count(int group) {
+  (void)group;
+  unavailable("ISODEF");  // iso_count_group
+  return 0.0f;
+}
+
+float expr_iso_position(int group, int n) {
+  (void)group;
+  (void)n;
+  unavailable("ISOPOS");  // iso_find_word
+  return 0.0f;
+}
+
+float expr_iso_group(int n) {
+  (void)n;
+  unavailable("ISOCODE");  // iso_word_group
+  return 0.0f;
+}
+
+float expr_iso_getvar(int n, float value) {
+  (void)n;
+  (void)value;
+  // Real form: post_code_get(current CN, n); when there is one, iso_var_read
+  // runs the GETVAR macro with the value inside action_guard_begin/end (the
+  // macro's reading resets the statement stack under the statement being
+  // built) and its RETURN value is the result.
+  unavailable("GETVAR");
+  return 0.0f;
+}

@@ -1,0 +1,57 @@
+// Number formats of the post-processor: how a number is written on the NC
+// tape (sign, zero or blank filling, decimal separator, decimals).
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct CN;
+
+struct FORMAT {
+  int32_t defined;     // 0 until a format line defined it: empty text
+  int32_t sign_mode;   // 0: "-" only; other: "+" or "-"; 2 on reading: text value
+  int32_t zero_mode;   // > 0 leading "0" fill, < 0 leading blank fill, 0 none
+  int32_t int_digits;  // minimum width of the integer part
+  int32_t point_mode;  // 1 ".", 2 ",", -1/-2 none after a whole number,
+                       // 0 implied decimals, 3/4 reading only (no separator)
+  int32_t keep_zeros;  // non-zero: trailing fraction zeros stay
+  int32_t decimals;    // fraction digits
+  int32_t scale;       // 10^decimals (1 when decimals <= 0)
+  int32_t width;       // int_digits + decimals (+1 signed) (+1 separator)
+};
+
+// Formats past this number are refused (a typo must not allocate gigabytes).
+constexpr int POST_FORMAT_MAX = 10000;
+// More decimals than this cannot be scaled in 32 bits; such formats are refused.
+constexpr int POST_FORMAT_MAX_DECIMALS = 9;
+// Values are clamped to +/- this magnitude before scaling.
+constexpr float POST_FORMAT_CLAMP = 1e9f;
+
+// Every field 0, scale 1.
+void post_format_init(FORMAT* f);
+// Record n of the machine, growing the table to max(5, n + 1) records when n
+// is at or past its end (new records initialised). Null for n < 0 or
+// n >= POST_FORMAT_MAX; the caller reports it (6.12).
+FORMAT* post_format_get(CN* cn, int n);
+// Record n when the table holds it, else null; never grows the table.
+FORMAT* post_format_find(CN* cn, int n);
+int post_format_count(const CN* cn);
+
+// Fills a record as a format line does: defined, the six given fields, keep
+// zeros forced on for implied decimals, scale and width. Returns 0, or -1
+// (record unchanged) when decimals is above POST_FORMAT_MAX_DECIMALS.
+int post_format_define(FORMAT* f, int sign_mode, int zero_mode, int int_digits,
+                       int point_mode, int keep_zeros, int decimals);
+
+// value (clamped to +/-1e9) times scale, rounded half toward zero, as a
+// 32-bit integer (saturated when the product does not fit).
+int32_t post_round(float value, int32_t scale);
+// The same in 64 bits: exact for every clamped value and scale up to 10^9.
+int64_t post_round64(float value, int64_t scale);
+
+// Number text of value in format f (empty for an undefined or null format).
+// A value beyond the clamp or not finite is reported (msg_error) and written
+// as the clamp (0 when not a number); a format with more than 9 decimals is
+// reported and gives the empty text.
+void post_format_value(const FORMAT* f, float value, std::string& out);
+// The same, appended to out.
+void post_format_append(const FORMAT* f, float value, std::string& out);
