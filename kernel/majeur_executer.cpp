@@ -1,0 +1,142 @@
+// Built-in execution of a statement by its major code.
+#include "base/msg.h"
+#include "kernel/action.h"
+#include "kernel/gram.h"
+#include "kernel/mach.h"
+#include "kernel/majeur.h"
+#include "kernel/trait.h"
+#include "kernel/trajet.h"
+#include "kernel/vocab.h"
+#include "ui/ui_message.h"
+
+// The restart marker is a word of the machine's major-word file.
+constexpr int32_t MAJEUR_RESTART = 1006;
+
+void majeur_texte(ACTION* a) { ui_message(a->text); }
+
+void majeur_fichier(ACTION* a, int kind) {
+  // The name is the statement's text without its surrounding blanks.
+  const char* s = a->text;
+  while (*s == ' ') s++;
+  char name[ACTION_TEXT_SIZE];
+  int n = 0;
+  while (s[n] && n < ACTION_TEXT_SIZE - 1) {
+    name[n] = s[n];
+    n++;
+  }
+  while (n > 0 && name[n - 1] == ' ') n--;
+  name[n] = '\0';
+  trait_ouvrir(kind, name, nullptr, nullptr);
+}
+
+void majeur_executer(ACTION* a) {
+  if (!a || !a->major) return;
+  switch (a->major->code) {
+    case 0:
+      break;
+    case MAJOR_END:
+      trec_arret(2);
+      break;
+    case MAJOR_STOP:
+      trec_arret(0);
+      break;
+    case MAJOR_OPSTOP:
+      trec_arret(1);
+      break;
+    case MAJEUR_RESTART: {
+      ACTIONSLOT* s = action_find_slot(a, MAJOR_VALUE);
+      trec_reprise(s && s->present && s->count > 0 ? s->values[0] : 0.0f);
+      break;
+    }
+    case MAJOR_RAPID:
+      if (ETAT* e = mach_etat_current()) e->move = 0;
+      break;
+    case MAJOR_MACHIN:
+    case MAJOR_PPRINT:
+    case MAJOR_PARTNO:
+    case MAJOR_COMMENT:
+      majeur_texte(a);
+      break;
+    case MAJOR_PRINT:
+      msg_warning(a->text);
+      break;
+    case MAJOR_ERROR:
+      msg_error(a->text);
+      break;
+    case MAJOR_APTSRC:
+      majeur_fichier(a, TRAIT_KIND_APT);
+      break;
+    case MAJOR_CLFILE:
+      majeur_fichier(a, TRAIT_KIND_CL);
+      break;
+    case MAJOR_NCTAPE:
+      majeur_fichier(a, TRAIT_KIND_NCTAPE);
+      break;
+    case MAJOR_OPENR:
+      majeur_openr(a->text);
+      break;
+    case MAJOR_OPENW:
+      majeur_openw(a->text);
+      break;
+    case MAJOR_WRITEF:
+      majeur_writef(a->text);
+      break;
+    case MAJOR_CLOSER:
+      majeur_closer();
+      break;
+    case MAJOR_CLOSEW:
+      majeur_closew();
+      break;
+    case MAJOR_BOX:
+      majeur_box_tube(1, a);
+      break;
+    case MAJOR_TUBE:
+      majeur_box_tube(2, a);
+      break;
+    // Words whose built-in does nothing.
+    case MAJOR_AUXFUN:
+    case MAJOR_INSERT:
+    case MAJOR_PREFUN:
+    case MAJOR_UNITS:
+    case MAJOR_OUTTOL:
+    case MAJOR_TLON:
+    case MAJOR_TLLFT:
+    case MAJOR_TLRGT:
+    case MAJOR_EOF:
+    case MAJOR_MULTAX:
+    case MAJOR_AUTOPS:
+    case MAJOR_INDIRV:
+    case MAJOR_PSIS:
+    case MAJOR_FINI:
+      break;
+    // Words with a built-in of the motion and machine words, which this
+    // kernel does not execute yet: they are linked and recorded like any
+    // statement and change nothing.
+    case MAJOR_DRILL:
+    case MAJOR_HEAD:
+    case MAJOR_CUTCOM:
+    case MAJOR_DELAY:
+    case MAJOR_TRANS:
+    case MAJOR_TRACUT:
+    case MAJOR_INDEX:
+    case MAJOR_COPY:
+    case MAJOR_POSITN:
+    case MAJOR_CUTTER:
+    case MAJOR_INTOL:
+    case MAJOR_TLDEF:
+    case MAJOR_TLREF:
+    case MAJOR_TABLE:
+    case MAJOR_CODE:
+    case MAJOR_LABEL:
+    case MAJOR_FROM:
+    case MAJOR_GOTO:
+    case MAJOR_GOCYCL:
+    case MAJOR_GOCIR:
+    case MAJOR_GODLTA:
+    case MAJOR_MOVE:
+      break;
+    default:
+      msg_error(msg_fmt_str(3, 17, a->major->name));
+      break;
+  }
+}
