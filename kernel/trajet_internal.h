@@ -1,0 +1,44 @@
+// Shared by the recorded-program store's own files.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+struct TRAJET;
+
+// What the recorder wrote last, one for the whole kernel; trajet_init resets it.
+struct TRAJET_RECORDER {
+  float last_axes[9];
+  float last_position[9];     // point, tool axis, head X direction
+  float zero_offset[3];
+  int32_t last_offset_record; // index of the last type 22 record, -1 none
+};
+extern TRAJET_RECORDER trajet_recorder;
+
+// Room for one more entry: the capacity grows by whole steps, at least one
+// step and otherwise doubling, so that long programs append in constant
+// time. False when the memory cannot be had.
+template <class T>
+bool trajet_grow(std::vector<T>& v, size_t step) {
+  if (v.size() < v.capacity()) return true;
+  size_t want = v.size() + step;
+  size_t twice = v.size() * 2;
+  if (twice > want) want = (twice + step - 1) / step * step;
+  try {
+    v.reserve(want);
+  } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const std::length_error&) {
+    return false;
+  }
+  return true;
+}
+
+// The store that records now: the current channel's while its recording
+// flag is on, else null.
+TRAJET* trajet_recording();
+// Appends a link of that source text, level and offset after the last link
+// and makes it current; its index, -1 when the memory cannot be had.
+int trajet_add_link(TRAJET* t, int file, int level, long source_offset);

@@ -1,0 +1,60 @@
+// A machine with one channel whose recorded program records, and the status
+// line captured.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/msg.h"
+#include "base/msg_kernel.h"
+#include "kernel/mach.h"
+#include "kernel/tfile.h"
+#include "kernel/trajet.h"
+#include "tests/support/tmpdir.h"
+#include "ui/ui_message.h"
+
+inline std::vector<std::string>& trajet_test_shown() {
+  static std::vector<std::string> v;
+  return v;
+}
+
+struct TrajetEnv : ::testing::Test {
+  TestTmpDir dir;
+  CN* m = nullptr;
+  PROG* p = nullptr;
+  TRAJET* t = nullptr;
+  void SetUp() override {
+    msg_language = 2;
+    trajet_test_shown().clear();
+    ui_message_set_status_bar([](const char* s) { trajet_test_shown().push_back(s ? s : ""); });
+    mach_listing_base_set(MACH_LISTING_INFO, (dir.path + "/info").c_str());
+    mach_listing_base_set(MACH_LISTING_ERROR, (dir.path + "/erreur").c_str());
+    mach_listing_base_set(MACH_LISTING_COLLI, (dir.path + "/collision").c_str());
+    mach_cn_free_all();
+    m = mach_cn_append(nullptr);
+    mach_cn_cur = 0;
+    float o[3] = {0, 0, 0};
+    mach_axe_add(m, -1, o);
+    mach_etat_alloc(&m->etat, 1, 1, 1);
+    mach_cn_vars_default(m);
+    mach_prog_select(0);
+    p = m->progs[0].get();
+    mach_prog_start(m, p, 0);
+    m->prog_view = 1;
+    t = &p->trajet;
+    trajet_init(t);
+    trajet_activer(t);
+  }
+  void TearDown() override {
+    mach_cn_free_all();
+    for (int k = 0; k < 3; k++) mach_listing_base_set(k, nullptr);
+    ui_message_set_status_bar(nullptr);
+    msg_kernel_register(nullptr);
+  }
+  // A store state that tells whether anything was recorded.
+  std::vector<size_t> sizes() const {
+    return {t->files.size(), t->links.size(), t->records.size(), (size_t)t->current_link,
+            (size_t)t->current_file};
+  }
+};
