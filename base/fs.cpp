@@ -88,7 +88,15 @@ FILE* fs_fopen(const char* path, const char* mode) {
   for (const char* c = mode; *c && k < sizeof m - 1; ++c)
     if (*c != 't') m[k++] = *c;
   m[k] = 0;
-  return std::fopen(fs_native_path(path).c_str(), m);
+  std::string native = fs_native_path(path);
+  // The C library opens a directory for reading; the files these paths name
+  // are never directories, so such a path cannot be opened.
+  struct stat st;
+  if (::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return nullptr;
+  }
+  return std::fopen(native.c_str(), m);
 }
 
 int fs_stat(const char* path, struct stat* st) {

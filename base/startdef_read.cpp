@@ -1,3 +1,4 @@
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -104,7 +105,9 @@ void tolerance(Reader& r, float* setting, float def) {
   if (!field.empty() && !util_scan_float(field.c_str(), &v)) {
     char* end = nullptr;
     double d = std::strtod(field.c_str(), &end);
-    if (end != field.c_str() && !std::isfinite(static_cast<float>(d))) {
+    // Beyond the float range is checked on the double: converting it to
+    // float first is undefined.
+    if (end != field.c_str() && !(std::isfinite(d) && std::fabs(d) <= FLT_MAX)) {
       std::string note = "ERROR " + r.keyword + " : " + field + " is not a number, value kept";
       main_note(note.c_str());
       return;
@@ -227,15 +230,19 @@ bool apply_fixed(Reader& r) {
   return false;
 }
 
+[[noreturn]] void cannot_open(const char* path) {
+  ui_error_box(msg_fmt_str(7, 1, path));
+  sys_exit(1);
+}
+
 }  // namespace
 
 void startdef_read(const char* path, int geometry[4]) {
   geometry[0] = 0, geometry[1] = 0, geometry[2] = 700, geometry[3] = 600;
-  FILE* f = fs_fopen(path, "r");
-  if (!f) {
-    ui_error_box(msg_fmt_str(7, 1, path));
-    sys_exit(1);
-  }
+  // A directory opens for reading here, then reads nothing: it would pass for
+  // an empty file and start the program on defaults.
+  FILE* f = fs_is_dir(path) ? nullptr : fs_fopen(path, "r");
+  if (!f) cannot_open(path);
   Reader r;
   std::string line;
   while (fs_read_line(f, line)) {
@@ -253,7 +260,10 @@ void startdef_read(const char* path, int geometry[4]) {
     }
     if (!done) apply_fixed(r);
   }
+  // A read that failed part way is no complete file either.
+  bool failed = std::ferror(f) != 0;
   std::fclose(f);
+  if (failed) cannot_open(path);
   if (simul_count() == 0) simul_add("Default");
   std::memcpy(startdef_geometry, geometry, sizeof startdef_geometry);
 }

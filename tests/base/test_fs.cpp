@@ -18,6 +18,9 @@ TEST(Fs, BackslashesAndCaseAreResolvedComponentByComponent) {
   // A file to be created keeps its own name below a resolved directory.
   std::string fresh = t.path + "\\T\\New.txt";
   EXPECT_EQ(fs_native_path(fresh.c_str()), t / "t/New.txt");
+  // A directory is never a file to read or write.
+  EXPECT_EQ(fs_fopen((t.path + "\\T").c_str(), "r"), nullptr);
+  EXPECT_EQ(fs_fopen((t / "t").c_str(), "w"), nullptr);
   // Below a missing component nothing is guessed.
   std::string missing = t.path + "\\none\\KORVEL.DEF";
   EXPECT_EQ(fs_native_path(missing.c_str()), t / "none/KORVEL.DEF");

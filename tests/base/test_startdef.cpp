@@ -330,6 +330,21 @@ TEST_F(Startdef, MissingFileEndsTheProgram) {
       testing::ExitedWithCode(1), "ERROR can't open : " + path);
 }
 
+TEST_F(Startdef, DirectoryInPlaceOfTheFileEndsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // A directory opens for reading here but holds no lines: it must not pass
+  // for an empty start-up file (one "Default" record, every default).
+  const std::string path = std::string(KORVEL_BUILD_DIR);
+  msg_language = 2;
+  EXPECT_EXIT(
+      {
+        int g[4];
+        startdef_read(path.c_str(), g);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(1), "ERROR can't open : " + path);
+}
+
 TEST_F(Startdef, FailedWriteLeavesTheFileAndGoesOn) {
   msg_language = 2;
   simul_add("A");
