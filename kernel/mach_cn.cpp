@@ -8,6 +8,7 @@
 #include "kernel/mach.h"
 #include "kernel/macro.h"
 #include "kernel/post_state.h"
+#include "ui/ui_main.h"
 
 std::vector<std::unique_ptr<CN>> mach_cn_tab;
 int mach_cn_cur = 0;
@@ -134,6 +135,8 @@ void mach_cn_free_all() {
   for (auto& m : mach_cn_tab) mach_cn_free(m.get());
   mach_cn_tab.clear();
   mach_cn_cur = 0;
+  // The text windows showed texts of the channels' stores, which are gone.
+  ui_close_texts();
 }
 
 int mach_cn_index() { return mach_cn_cur; }

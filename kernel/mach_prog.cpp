@@ -105,7 +105,7 @@ void mach_prog_free(PROG* p, int with_states) {
   if (!p) return;
   p->state = 0;
   p->report_written = 0;
-  // The store holds no source texts of its own yet; its records and links go.
+  // Assigning an empty store releases the old one with its source texts.
   p->trajet = TRAJET{};
   outil_lib_vider(&p->tools);
   var_table_clear(&p->vars, with_states);

@@ -57,8 +57,9 @@ void post_read_format(CN* cn, const char* text) {
   int n = v[0];
   if (n < 0 || n >= POST_FORMAT_MAX)
     fatal_number(" ERREUR numero de format hors de 0 a 9999", " ERROR format number outside 0 to 9999", n);
-  if (v[6] > POST_FORMAT_MAX_DECIMALS || v[6] < 0)
-    fatal_number(" ERREUR nombre de decimales hors de 0 a 9", " ERROR number of decimals outside 0 to 9", v[6]);
+  // No decimals or fewer (a negative count) scale by 1; more than 9 cannot be scaled.
+  if (v[6] > POST_FORMAT_MAX_DECIMALS)
+    fatal_number(" ERREUR nombre de decimales superieur a 9", " ERROR number of decimals above 9", v[6]);
   FORMAT* f = post_format_get(cn, n);
   if (!f) msg_fatal(msg_text(6, 12));
   post_format_define(f, v[1], v[2], v[3], v[4], v[5], v[6]);

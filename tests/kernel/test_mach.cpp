@@ -7,8 +7,10 @@
 #include "base/fs.h"
 #include "kernel/mach.h"
 #include "kernel/post_state.h"
+#include "kernel/trajet.h"
 #include "kernel/var.h"
 #include "tests/support/tmpdir.h"
+#include "ui/ui_list.h"
 
 namespace {
 
@@ -46,6 +48,23 @@ TEST_F(MachFixture, StateInForceFollowsFlagAndChannelState) {
     EXPECT_EQ(mach_outilib_current(), c.channel ? &p->tools : &m->tools);
     EXPECT_EQ(mach_vars_current(), c.channel ? &p->vars : &m->vars);
   }
+}
+
+// Releasing the machines closes the text windows first: the program list
+// holds a source text of a channel's store, which goes with the channel.
+TEST_F(MachFixture, FreeAllClosesTheTextWindows) {
+  std::string src = dir / "part.apt";
+  test_write_file(src, "GOTO/1,2,3\n");
+  mach_prog_select(0);
+  m->progs[0]->state = 1;
+  m->prog_view = 1;
+  trajet_activer(&m->progs[0]->trajet);
+  ASSERT_EQ(putfile(2, src.c_str()), 0);
+  ASSERT_EQ(putlien(0, 0), 0);
+  ui_show_block(0, 0, 0);
+  ASSERT_NE(ui_list_file(), nullptr);
+  mach_cn_free_all();
+  EXPECT_EQ(ui_list_file(), nullptr);
 }
 
 TEST_F(MachFixture, ChannelAccessors) {

@@ -11,10 +11,12 @@
 #include "base/main_settings.h"
 #include "base/msg.h"
 #include "base/simul.h"
+#include "kernel/action.h"
 #include "kernel/gram.h"
 #include "kernel/mach.h"
 #include "kernel/mach_def.h"
 #include "kernel/post_def.h"
+#include "kernel/var.h"
 #include "kernel/vocab.h"
 #include "tests/support/tmpdir.h"
 #include "toolkit/gr_color.h"
@@ -526,6 +528,50 @@ TEST_F(MachDefFixture, MissingFiles) {
   EXPECT_EXIT(load("mill3_fr.def", "no_such_control"), ::testing::ExitedWithCode(1),
               "ERROR can't open : .*no_such_control");
   EXPECT_EXIT(load("mill3_fr.def", ""), ::testing::ExitedWithCode(1), "ERROR can't open");
+}
+
+// A whole environment: grammar, both definition files and a macro directory.
+// The statement slots hold every relation the controller file added, the ARG
+// variables alias them, the macros compile into the machine's table, and a
+// channel's table names every variable at the same index as the machine's.
+TEST_F(MachDefFixture, NewMachineFromAFixtureEnvironment) {
+  std::snprintf(env.MACRO, sizeof env.MACRO, "macro");
+  CN* m = load("head5_fr.def", "control_fr");
+  ASSERT_NE(gram_find_major(m, "INIT"), nullptr);
+  EXPECT_NE(gram_find_major(m, "INIT")->macro, nullptr);
+  EXPECT_NE(gram_find_major(m, "GOTO")->macro, nullptr);
+  EXPECT_EQ(gram_find_major(m, "FINI")->macro, nullptr);
+
+  int32_t slots = 0, values = 0;
+  gram_max_sizes(m, &slots, &values);
+  ASSERT_GT(slots, 0);
+  for (int i = 0; i < ACTION_STACK_SIZE; i++) {
+    EXPECT_GE(action_pile[i].slot_capacity, slots);
+    EXPECT_GE(action_pile[i].value_capacity, values);
+  }
+  for (int i = 0; i < ACTION_SAVED_COUNT; i++) EXPECT_GE(action_sauvees[i].slot_capacity, slots);
+  ACTION* call = action_saved(0);
+  char name[32];
+  std::snprintf(name, sizeof name, "ARG%d.nval", slots);
+  VARIABLE* last = var_lookup(&m->vars, name, nullptr, nullptr);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(static_cast<VARVALUE*>(last->value)->int_alias, &call->slots[slots - 1].count);
+
+  // State variables alias the machine's own state; the macro's name follows.
+  int passes = var_find_in(&m->vars, "PASSES", nullptr, nullptr);
+  EXPECT_GE(passes, var_find_in(&m->vars, "FILE.eof", nullptr, nullptr));
+  VARIABLE* sens = var_lookup(&m->vars, "AXE5.sens", nullptr, nullptr);
+  ASSERT_NE(sens, nullptr);
+  EXPECT_EQ(static_cast<VARVALUE*>(sens->value)->int_alias, &m->axes[4].sens);
+
+  ASSERT_EQ(mach_prog_select(0), 0);
+  VARTABLE* ch = &m->progs[0]->vars;
+  EXPECT_EQ(ch->count, m->vars.count);
+  for (const char* n : {"ARG1.val", "ETAT.xyzabc", "LIMIT1.max", "AXE8.sens", "FICHIER.nom", "PASSES"})
+    EXPECT_EQ(var_find_in(ch, n, nullptr, nullptr), var_find_in(&m->vars, n, nullptr, nullptr)) << n;
+  VARIABLE* xyz = var_lookup(ch, "ETAT.xyzabc", nullptr, nullptr);
+  EXPECT_EQ(static_cast<VARVALUE*>(xyz->value)->float_alias, m->progs[0]->run.xyzabc);
+  mach_cn_free_all();
 }
 
 }  // namespace

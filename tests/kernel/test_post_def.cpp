@@ -71,6 +71,9 @@ TEST_F(PostFixture, FormatLinesGiveTheNumberText) {
       {"1 , 0 , 0 , 5 , 0 , 0 , 3", 3000000.0f, "3000000000"},
       {"1 , 0 , 0 , 5 , 1 , 0 , 9", 1.5f, "1.5"},
       {"1 , 0 , 0 , 5 , 1 , 0 , 3", 1e9f, "1000000000."},
+      // A negative decimal count scales by 1 like none.
+      {"1 , 0 , 0 , 4 , 1 , 0 , -1", 12.4f, "12."},
+      {"1 , 0 , 0 , 4 , -1 , 0 , -2", -7.6f, "-8"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.line) + " / " + std::to_string(c.value));
@@ -91,6 +94,10 @@ TEST_F(PostFixture, FormatFieldsScaleAndWidth) {
   EXPECT_EQ(f->scale, 1000);
   EXPECT_EQ(f->width, 8);        // 4 + 3 + sign, no separator
   post_read_format(m, "2 , 0 , 0 , 3 , 1 , 0 , 0");   // redefined
+  EXPECT_EQ(f->scale, 1);
+  EXPECT_EQ(f->width, 4);
+  post_read_format(m, "2 , 0 , 0 , 4 , 1 , 0 , -1");
+  EXPECT_EQ(f->decimals, -1);
   EXPECT_EQ(f->scale, 1);
   EXPECT_EQ(f->width, 4);
 }
@@ -165,7 +172,7 @@ TEST_F(PostFixture, FormatLineErrorsEndTheProgram) {
   EXPECT_EXIT(post_read_format(m, "1e9 , 0 , 0 , 5 , 1 , 0 , 3"), ::testing::ExitedWithCode(1),
               "format number outside");
   EXPECT_EXIT(post_read_format(m, "1 , 0 , 0 , 5 , 1 , 0 , 12"), ::testing::ExitedWithCode(1),
-              "decimals outside 0 to 9 : 12");
+              "decimals above 9 : 12");
 }
 
 TEST_F(PostFixture, CodeLinesBindWordsChainLettersAndListVarCodes) {
