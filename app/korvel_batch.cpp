@@ -1,0 +1,14 @@
+// Entry of korvel-batch, the program with no window: the shell has already
+// split the command line into words, so argv goes to the program as given.
+#include "base/korvel_main.h"
+#include "base/simul_select.h"
+#include "ui/ui_progress.h"
+
+int main(int argc, char** argv) {
+  // Ctrl-C interrupts the file being processed, as closing the progress
+  // window does; the run then ends its macros, runs FINI and closes its files.
+  ui_progress_install_signal();
+  // The listings are the run's report: they stay after the program ends.
+  simul_release_keep_listings(1);
+  return korvel_main(argc, argv);
+}

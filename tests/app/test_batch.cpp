@@ -1,0 +1,233 @@
+// korvel-batch run as a process on a copy of the demo environment: the NC
+// tape, the listings, a missing INIT, the user's interrupt, long paths and
+// paths with blanks.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/tmpdir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Child {
+  pid_t pid = -1;
+  int out = -1;   // read end of the child's standard output
+};
+
+struct Result {
+  int code = -1;          // exit code, -1 when killed by a signal
+  std::string out;        // standard output and standard error
+};
+
+class BatchTest : public ::testing::Test {
+ protected:
+  TestTmpDir tmp;
+  std::string env;   // TMX of the runs and their working directory
+  std::string temp;  // TMPDIR of the runs: the listings go below it
+
+  void SetUp() override {
+    env = tmp / "demo";
+    temp = tmp / "t";
+    fs::copy(KORVEL_SOURCE_DIR "/data/demo", env, fs::copy_options::recursive);
+    fs::create_directory(temp);
+  }
+
+  Child spawn(const std::vector<std::string>& words) {
+    int p[2];
+    if (pipe(p) != 0) return {};
+    pid_t pid = fork();
+    if (pid == 0) {
+      dup2(p[1], 1);
+      dup2(p[1], 2);
+      close(p[0]);
+      close(p[1]);
+      if (chdir(env.c_str()) != 0) _exit(127);
+      setenv("TMX", env.c_str(), 1);
+      setenv("TMX_US", "1", 1);
+      setenv("TMPDIR", temp.c_str(), 1);
+      unsetenv("TMX_DATA");
+      std::vector<char*> argv;
+      std::string exe = KORVEL_BUILD_DIR "/app/korvel-batch";
+      argv.push_back(exe.data());
+      std::vector<std::string> copy = words;
+      for (std::string& w : copy) argv.push_back(w.data());
+      argv.push_back(nullptr);
+      execv(exe.c_str(), argv.data());
+      _exit(127);
+    }
+    close(p[1]);
+    return {pid, p[0]};
+  }
+
+  Result finish(Child c) {
+    Result r;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(c.out, buf, sizeof buf)) > 0) r.out.append(buf, (size_t)n);
+    close(c.out);
+    int status = 0;
+    waitpid(c.pid, &status, 0);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+  }
+
+  Result run(const std::vector<std::string>& words) { return finish(spawn(words)); }
+
+  void write_config(const std::string& name, const std::string& text) {
+    ASSERT_TRUE(test_write_file(env + "/config/" + name, text));
+  }
+
+  std::string tape() { return test_read_file(env + "/apt/demo.nc"); }
+  std::string error_listing() { return test_read_file(temp + "/korvel/erreur.0.1"); }
+};
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  size_t p = 0;
+  while (p < text.size()) {
+    size_t e = text.find('\n', p);
+    if (e == std::string::npos) e = text.size();
+    out.push_back(text.substr(p, e - p));
+    p = e + 1;
+  }
+  return out;
+}
+
+TEST_F(BatchTest, DemoWritesTheGoldenTape) {
+  Result r = run({"demo"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("End of processing"), std::string::npos) << r.out;
+  EXPECT_EQ(tape(), test_read_file(KORVEL_FIXTURES "/demo/demo.nc"));
+  // The listings of a clean run hold their header only.
+  EXPECT_EQ(error_listing(), "\n---> apt\\demo.apt\n\n");
+  EXPECT_EQ(test_read_file(temp + "/korvel/info.0.1"), "\n---> apt\\demo.apt\n\n");
+}
+
+TEST_F(BatchTest, WrongStatementIsListedWithItsLink) {
+  fs::copy(KORVEL_FIXTURES "/batch/wrong.apt", env + "/apt/wrong.apt");
+  write_config("wrong.cnf", "MACHINAME= DEMO\nFICHIER= 0 2 0 0 apt\\wrong.apt (A)\n");
+  Result r = run({"wrong"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  const std::string text = " ERROR too many numerical values with MINOR : VALUE";
+  EXPECT_NE(r.out.find(text), std::string::npos) << r.out;
+  // The record names the statement by its link: INIT's four lines are links
+  // 0 to 3, each of the three statements before the wrong one is a link
+  // followed by the link of its macro line, so the wrong one is link 10.
+  std::string listing = error_listing();
+  std::vector<std::string> lines = lines_of(listing);
+  ASSERT_EQ(lines.size(), 4u) << listing;
+  EXPECT_EQ(lines[0], "");
+  EXPECT_EQ(lines[1], "---> apt\\wrong.apt");
+  EXPECT_EQ(lines[2], "");
+  EXPECT_EQ(lines[3], std::string("\001") + "10" + "\002" + text);
+  // The good statements around it still reach the tape.
+  EXPECT_NE(tape().find("G1 X1. Y2. Z3.\n"), std::string::npos) << tape();
+  EXPECT_NE(tape().find("G1 X7. Y8. Z9.\n"), std::string::npos) << tape();
+}
+
+TEST_F(BatchTest, MissingInitProcessesNothing) {
+  fs::remove(env + "/macro/INIT");
+  Result r = run({"demo"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_FALSE(fs::exists(env + "/apt/demo.nc"));
+  EXPECT_EQ(r.out.find("End of processing"), std::string::npos) << r.out;
+}
+
+TEST_F(BatchTest, MissingConfigurationGivesExitCode2) {
+  Result r = run({"nosuch"});
+  EXPECT_EQ(r.code, 2) << r.out;
+  EXPECT_FALSE(fs::exists(env + "/apt/demo.nc"));
+}
+
+TEST_F(BatchTest, InterruptEndsWithFiniAndAWholeTape) {
+  // A program long in time rather than in text: each move's macro counts a
+  // while before it writes its block.
+  ASSERT_TRUE(test_write_file(env + "/macro/GOTO",
+                              "LOOP(I,1,1,20)\n"
+                              "A = I * 2\n"
+                              "ENDLOOP\n" +
+                                  test_read_file(env + "/macro/GOTO")));
+  const int count = 100000;
+  {
+    std::string text = "PARTNO/LONG\nFEDRAT/IPM,500\n";
+    for (int i = 0; i < count; i++) text += "GOTO/" + std::to_string(i % 97) + ",1,-1\n";
+    ASSERT_TRUE(test_write_file(env + "/apt/long.apt", text));
+  }
+  write_config("long.cnf", "FICHIER= 0 2 0 0 apt\\long.apt (A)\n");
+  Child c = spawn({"long"});
+  ASSERT_GT(c.pid, 0);
+  // Interrupt once the tape has visibly grown: the run is under way.
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  struct stat st = {};
+  while (std::chrono::steady_clock::now() < until &&
+         !(stat((env + "/apt/demo.nc").c_str(), &st) == 0 && st.st_size > 8192))
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_GT(st.st_size, 8192);
+  kill(c.pid, SIGINT);
+  Result r = finish(c);
+  EXPECT_EQ(r.code, 0) << r.out.substr(0, 2000);
+  EXPECT_NE(r.out.find("Interrupt of processing"), std::string::npos);
+  EXPECT_EQ(r.out.find("End of processing"), std::string::npos);
+  std::vector<std::string> lines = lines_of(tape());
+  ASSERT_GT(lines.size(), 10u);
+  EXPECT_LT(lines.size(), (size_t)count);
+  EXPECT_EQ(lines[0], "%");
+  EXPECT_EQ(lines[lines.size() - 2], "M30");
+  EXPECT_EQ(lines.back(), "%");
+  // Every block between the header and FINI's is whole.
+  for (size_t i = 4; i + 2 < lines.size(); i++)
+    ASSERT_EQ(lines[i].rfind("G1 X", 0), 0u) << i << ": " << lines[i];
+}
+
+TEST_F(BatchTest, LongPathsAndBlanksInPaths) {
+  // A part program whose path is longer than the 249 characters the line
+  // would once have been read in, and one whose directory has a blank.
+  std::string dir = "apt";
+  std::string rel;
+  while ((env + "/" + dir).size() < 230) {
+    dir += "/" + std::string(20, 'd');
+    rel += std::string(20, 'd') + "\\";
+  }
+  fs::create_directories(env + "/" + dir);
+  std::string name = "apt\\" + rel + "part_with_a_long_name.apt";
+  ASSERT_GE((env + "/" + name).size(), 250u);
+  fs::copy(env + "/apt/demo.apt", env + "/" + dir + "/part_with_a_long_name.apt");
+  write_config("long.cnf", "FICHIER= 0 2 0 0 " + name + " (A)\n");
+  std::string line = "FICHIER= 0 2 0 0 " + name + " (A)";
+  ASSERT_GT(line.size(), 249u);
+  Result r = run({"long"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("End of processing"), std::string::npos) << r.out;
+  EXPECT_EQ(tape(), test_read_file(KORVEL_FIXTURES "/demo/demo.nc"));
+
+  fs::remove(env + "/apt/demo.nc");
+  fs::create_directories(env + "/apt/my parts");
+  fs::copy(env + "/apt/demo.apt", env + "/apt/my parts/demo part.apt");
+  write_config("blank.cnf", "FICHIER= 0 2 0 0 apt\\my parts\\demo part.apt (A)\n");
+  r = run({"blank"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(tape(), test_read_file(KORVEL_FIXTURES "/demo/demo.nc"));
+}
+
+TEST_F(BatchTest, OutOfRangeEnvironmentSelectsTheFirst) {
+  Result r = run({"-7", "demo"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("environment 7 does not exist"), std::string::npos) << r.out;
+  EXPECT_EQ(tape(), test_read_file(KORVEL_FIXTURES "/demo/demo.nc"));
+}
+
+}  // namespace

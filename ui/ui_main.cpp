@@ -1,0 +1,80 @@
+#include "ui/ui_main.h"
+
+#include <string>
+
+#include "base/msg.h"
+#include "base/startdef.h"
+#include "base/util2_geom.h"
+#include "base/util2_vec.h"
+#include "display/ecran_light.h"
+#include "toolkit/gr_color.h"
+#include "toolkit/tk_main.h"
+#include "toolkit/tk_win.h"
+#include "ui/ui_colours.h"
+
+namespace {
+std::string g_title;
+int g_main = -1;       // window record of the main window, -1 before it is made
+int g_toolbar = 0;
+int g_mode = 0;
+void (*g_dispatch)() = nullptr;
+}  // namespace
+
+void ui_start() {
+  util2_sqrt_table_init();
+  msg_lang_init();
+  tk_start();
+  gr_color_init();
+  ui_text_colours_init();
+  float light[4] = {-2.0f, -3.0f, 1.0f, 0.3f};
+  util2_normalize(light, 0.0001f);
+  ecran_lumiere(light);
+}
+
+void ui_build_main(const char* title, const char* def_path) {
+  int geometry[4] = {0, 0, 700, 600};
+  startdef_read(def_path ? def_path : "", geometry);
+  g_main = tk_win_alloc();
+  if (WINDOW* w = tk_win(g_main)) {
+    w->used = 1;
+    w->x = geometry[0];
+    w->y = geometry[1];
+    w->w = geometry[2];
+    w->h = geometry[3];
+  }
+  tk_win_set_main(g_main);
+  ui_set_title(title);
+}
+
+// No window is shown, so there is no event to wait for: the loop ends.
+int ui_loop_step() { return 0; }
+
+void ui_flush_events() {
+  if (g_dispatch) g_dispatch();
+}
+
+void ui_set_event_dispatch(void (*dispatch)()) { g_dispatch = dispatch; }
+
+void ui_set_title(const char* text) { g_title = text ? text : ""; }
+const char* ui_title() { return g_title.c_str(); }
+
+void ui_toolbar(int show) { g_toolbar = show ? 1 : 0; }
+int ui_toolbar_shown() { return g_toolbar; }
+// The tool bar's toggles are only drawn; nothing to copy without a window.
+void ui_toolbar_refresh() {}
+
+int ui_mode(int value) {
+  if (value >= 0) g_mode = value;
+  return g_mode;
+}
+
+// No status panel to draw on.
+void ui_status_line(int, const char*) {}
+
+void ui_main_reset() {
+  g_title.clear();
+  g_main = -1;
+  g_toolbar = 0;
+  g_mode = 0;
+  g_dispatch = nullptr;
+}
