@@ -212,12 +212,12 @@ void util2_mcopy(const float src[9], float dst[9]) {
 
 void util2_rot_axis(int axis, float m[9], float angle) {
   double a = angle;
+  util2_mident(m);
+  if (axis < -3 || axis == 0 || axis > 3) return;  // before negating: INT_MIN has no opposite
   if (axis < 0) {
     a = -a;
     axis = -axis;
   }
-  util2_mident(m);
-  if (axis < 1 || axis > 3) return;
   float c = (float)std::cos(a), s = (float)std::sin(a);
   // The two coordinates turned, in order: about X (y, z), Y (z, x), Z (x, y).
   int i = axis % 3, j = (axis + 1) % 3;

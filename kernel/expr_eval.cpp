@@ -250,8 +250,9 @@ float expr_factor_r(const char* s, int* pos, int end) {
   *pos = q;
   if (len == 0) return 0.0f;
   VARTABLE* tab = expr_table();
-  int i = 1, j = VAR_INDEX_END;
-  VARIABLE* var = tab ? var_lookup(tab, name, &i, &j) : nullptr;
+  // Only the first index counts here: a second one is not checked against it.
+  int i = 1;
+  VARIABLE* var = tab ? var_lookup(tab, name, &i, nullptr) : nullptr;
   if (!var) {
     expr_report_str(5, 27, name);
     return 0.0f;

@@ -152,8 +152,8 @@ float* expr_vector_arg_n(VARTABLE* table, const char* ref, int count) {
     expr_report_str(5, 27, ref);
     return nullptr;
   }
-  int i = 1, j = VAR_INDEX_END;
-  VARIABLE* v = table ? var_lookup(table, ref, &i, &j) : nullptr;
+  int i = 1;  // the referenced element; a second index plays no part
+  VARIABLE* v = table ? var_lookup(table, ref, &i, nullptr) : nullptr;
   if (!v) {
     expr_report_str(5, 27, ref);
     return nullptr;

@@ -44,7 +44,8 @@ int post_format_define(FORMAT* f, int sign_mode, int zero_mode, int int_digits, 
   int32_t scale = 1;
   for (int i = 0; i < decimals; i++) scale *= 10;
   f->scale = scale;
-  f->width = int_digits + decimals + (sign_mode != 0 ? 1 : 0) + (point_mode != 0 ? 1 : 0);
+  int64_t width = (int64_t)int_digits + decimals + (sign_mode != 0 ? 1 : 0) + (point_mode != 0 ? 1 : 0);
+  f->width = width > INT32_MAX ? INT32_MAX : width < INT32_MIN ? INT32_MIN : (int32_t)width;
   return 0;
 }
 
@@ -110,6 +111,13 @@ static void format_into(const FORMAT* f, float value, OUT& out) {
     char text[96];
     std::snprintf(text, sizeof text, "ERROR the format has more than %d decimals : %d",
                   POST_FORMAT_MAX_DECIMALS, f->decimals);
+    msg_error(text);
+    return;
+  }
+  if (f->int_digits > POST_FORMAT_MAX_INT_DIGITS) {
+    char text[96];
+    std::snprintf(text, sizeof text, "ERROR the format has more than %d integer digits : %d",
+                  POST_FORMAT_MAX_INT_DIGITS, f->int_digits);
     msg_error(text);
     return;
   }

@@ -23,6 +23,9 @@ struct FORMAT {
 constexpr int POST_FORMAT_MAX = 10000;
 // More decimals than this cannot be scaled in 32 bits; such formats are refused.
 constexpr int POST_FORMAT_MAX_DECIMALS = 9;
+// A wider integer part is refused when a number is written: a mistyped
+// controller line must not make every number text gigabytes long.
+constexpr int POST_FORMAT_MAX_INT_DIGITS = 255;
 // Values are clamped to +/- this magnitude before scaling.
 constexpr float POST_FORMAT_CLAMP = 1e9f;
 
@@ -37,8 +40,8 @@ FORMAT* post_format_find(CN* cn, int n);
 int post_format_count(const CN* cn);
 
 // Fills a record as a format line does: defined, the six given fields, keep
-// zeros forced on for implied decimals, scale and width. Returns 0, or -1
-// (record unchanged) when decimals is above POST_FORMAT_MAX_DECIMALS.
+// zeros forced on for implied decimals, scale and width (saturated). Returns
+// 0, or -1 (record unchanged) when decimals is above POST_FORMAT_MAX_DECIMALS.
 int post_format_define(FORMAT* f, int sign_mode, int zero_mode, int int_digits,
                        int point_mode, int keep_zeros, int decimals);
 
@@ -50,8 +53,9 @@ int64_t post_round64(float value, int64_t scale);
 
 // Number text of value in format f (empty for an undefined or null format).
 // A value beyond the clamp or not finite is reported (msg_error) and written
-// as the clamp (0 when not a number); a format with more than 9 decimals is
-// reported and gives the empty text.
+// as the clamp (0 when not a number); a format with more than 9 decimals or
+// more than POST_FORMAT_MAX_INT_DIGITS integer digits is reported and gives
+// the empty text.
 void post_format_value(const FORMAT* f, float value, std::string& out);
 // The same, appended to out.
 void post_format_append(const FORMAT* f, float value, std::string& out);

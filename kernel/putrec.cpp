@@ -35,16 +35,15 @@ int trajet_add_link(TRAJET* t, int file, int level, long source_offset) {
   return index;
 }
 
-int putfile(int kind, const char* name) {
-  TRAJET* t = trajet_recording();
-  if (!t) return -1;
+namespace {
+
+// The index of the text of that kind and name, a new one when there is
+// none; -1 when it cannot be had.
+int add_file(TRAJET* t, int kind, const char* name) {
   if (name) {
     for (size_t i = 0; i < t->files.size(); i++) {
       const TFILE* f = t->files[i];
-      if (f->kind == kind && f->name && std::strcmp(f->name, name) == 0) {
-        t->current_file = (int32_t)i;
-        return (int)i;
-      }
+      if (f->kind == kind && f->name && std::strcmp(f->name, name) == 0) return (int)i;
     }
   }
   // A link keeps its file in 16 bits.
@@ -63,8 +62,19 @@ int putfile(int kind, const char* name) {
     return -1;
   }
   t->files.push_back(f);
-  t->current_file = (int32_t)t->files.size() - 1;
-  return t->current_file;
+  return (int)t->files.size() - 1;
+}
+
+}  // namespace
+
+int putfile(int kind, const char* name) {
+  TRAJET* t = trajet_recording();
+  if (!t) return -1;
+  int index = add_file(t, kind, name);
+  // Without its text the input's statements must not be linked to the text
+  // that was current before: nothing is linked until a text is chosen again.
+  t->current_file = index;
+  return index;
 }
 
 TFILE* trajet_choisir_fichier(int index) {

@@ -128,7 +128,10 @@ int tfile_charger(TFILE* t) {
   tfile_clear(t);
   FILE* f = t->name && t->name[0] ? fs_fopen(t->name, "rb") : nullptr;
   if (!f) {
-    if (text_room(t, 1000)) tfile_ajouter_ligne(t, nullptr, 0);
+    if ((t->text = static_cast<char*>(std::malloc(1000)))) {
+      t->text_capacity = 1000;
+      tfile_ajouter_ligne(t, nullptr, 0);
+    }
     return 1;
   }
   long size = -1;

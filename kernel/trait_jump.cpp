@@ -14,7 +14,7 @@ void trait_jumpto(ACTION* a, NIVEAU* n) {
   const char* text = a ? a->text : "";
   size_t i = 0;
   while (text[i] == ' ') i++;
-  if (text[i] == '#') i++;
+  // Labels are named without their "#": a "#" here is part of the name.
   std::string label;
   while (text[i] && text[i] != ' ') label += text[i++];
   if (label.empty()) msg_error(msg_text(3, 5));

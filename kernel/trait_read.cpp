@@ -18,8 +18,25 @@ int g_cltype = TRAIT_CLTYPE_DEFAULT;   // of the statement being read
 FILE* g_resume_file = nullptr;
 long g_resume_pos = -1;
 long g_resume_col = 0;
+// The rest of a split line is scanned on in the line already read (reading
+// it again for every statement of a long line of commas is quadratic).
+long g_resume_line = -1;     // file offset of the text held in g_line at the split
+size_t g_resume_index = 0;   // where the rest starts in g_line
 
 std::string g_line;
+FILE* g_line_file = nullptr;   // what g_line holds: file, offset of its first
+long g_line_start = -1;        // character, column of that character in its
+long g_line_col0 = 0;          // line, and (at a split) offset after its end
+long g_line_end = -1;
+
+bool read_line(FILE* f, std::string& line, long start, long col0) {
+  g_line_file = nullptr;
+  if (!fs_read_line(f, line)) return false;
+  g_line_file = f;
+  g_line_start = start;
+  g_line_col0 = col0;
+  return true;
+}
 
 // The C library keeps a stream's offset once the stream has been positioned,
 // and then tells the position without asking the system: position each new
@@ -109,27 +126,36 @@ int trait_lire_instruction(FILE* f, char* statement, char* label, char* comment,
   if (*new_line) *position = line_start;
 
   std::string& line = g_line;
-  if (!fs_read_line(f, line)) return 1;
+  bool resume = f == g_resume_file && line_start == g_resume_pos;
+  if (f == g_resume_file) g_resume_file = nullptr;
+  size_t i = 0;
+  long line_col0 = 0;
+  if (resume && g_line_file == f && g_line_start == g_resume_line && g_resume_index <= line.size()) {
+    std::fseek(f, g_line_end, SEEK_SET);
+    i = g_resume_index;
+    line_col0 = g_line_col0;
+  } else {
+    line_col0 = resume ? g_resume_col : 0;
+    if (!read_line(f, line, line_start, line_col0)) return 1;
+  }
   g_cltype = clfile_type();
 
   size_t limit = line.size();
   if (g_colonne_apt > 0) {
-    long col = g_colonne_apt;
-    if (f == g_resume_file && line_start == g_resume_pos) col -= g_resume_col;
+    // The column counts from the start of the line, whatever the split.
+    long col = g_colonne_apt - line_col0;
     if (col < 0) col = 0;
     if ((size_t)col < limit) limit = (size_t)col;
   }
-  long line_col0 = (f == g_resume_file && line_start == g_resume_pos) ? g_resume_col : 0;
-  if (f == g_resume_file) g_resume_file = nullptr;
   (*line_counter)++;
 
   Scan s;
   s.stmt = statement;
   s.label = label;
   s.comment = comment;
-  size_t i = 0;
   long comma_pos = -1;
   long comma_col = 0;
+  size_t comma_index = 0;
 
   for (;;) {
     for (; i < limit; i++) {
@@ -182,8 +208,9 @@ int trait_lire_instruction(FILE* f, char* statement, char* label, char* comment,
         case ',':
           if (s.slash < 0 && !s.equal && s.depth == 0 && g_cltype != TRAIT_CLTYPE_UG) {
             s.ended_comma = true;
-            comma_pos = line_start + (long)i + 1;
+            comma_pos = g_line_start + (long)i + 1;
             comma_col = line_col0 + (long)i + 1;
+            comma_index = i + 1;
           } else {
             s.put(c);
           }
@@ -210,7 +237,7 @@ int trait_lire_instruction(FILE* f, char* statement, char* label, char* comment,
     // leading blanks, and without the column limit.
     line_start = std::ftell(f);
     line_col0 = 0;
-    if (!fs_read_line(f, line)) {
+    if (!read_line(f, line, line_start, 0)) {
       statement[s.len] = '\0';
       if (s.label_len >= 0) label[s.label_len] = '\0';
       comment[s.comment_len] = '\0';
@@ -228,12 +255,16 @@ int trait_lire_instruction(FILE* f, char* statement, char* label, char* comment,
   if (s.label_len >= 0) label[s.label_len] = '\0';
   comment[s.comment_len] = '\0';
   if (s.ended_comma) {
+    // g_line is the line last read, so the file stands at its end.
+    g_line_end = std::ftell(f);
     std::fseek(f, comma_pos, SEEK_SET);
     *new_line = 0;
     (*line_counter)--;
     g_resume_file = f;
     g_resume_pos = comma_pos;
     g_resume_col = comma_col;
+    g_resume_line = g_line_start;
+    g_resume_index = comma_index;
   } else {
     *new_line = 1;
   }

@@ -170,7 +170,13 @@ void trajet_prog_courant(int prog) {
   if (!cn || prog < 0 || prog >= (int)cn->progs.size()) return;
   cn->prog_cur = prog;
   cn->prog_view = 1;
-  mach_prog_start(cn, cn->progs[(size_t)prog].get(), 1);
+  // Showing a channel never changes whether it is free, in use or reserved:
+  // a free one has nothing to restart, and starting marks a channel in use.
+  PROG* p = cn->progs[(size_t)prog].get();
+  if (!p || p->state == 0) return;
+  int state = p->state;
+  mach_prog_start(cn, p, 1);
+  p->state = state;
 }
 
 void trajet_transformer(const TRAJET* t, const float p[3], float out[3]) {

@@ -91,7 +91,8 @@ int trajet_titre(int prog, char* out);
 // joined by "|" (text of size bytes, or null; cut at a whole name).
 int trajet_liste_progs(int* indexes, char* text, int size);
 // The channel becomes current, the machine shows a program, and the
-// channel's running state goes back to its start state.
+// channel's running state goes back to its start state; its state (free,
+// in use, reserved) stays what it was.
 void trajet_prog_courant(int prog);
 void trajet_transformer(const TRAJET* t, const float p[3], float out[3]);
 // Display transform; null rotation: identity, null translation: zero.

@@ -155,10 +155,10 @@ void trajet_etat_outil(TRAJET* t, int link, int* mode, int* kind, float start[9]
         std::memcpy(move + 6, hx, sizeof hx);
       } else if (type == TREC_ARC_CW || type == TREC_ARC_CCW) {
         step++;
-        float* target = nullptr;
-        if (step == steps / 2 + 1) target = move;
-        if (step == steps) target = arc_end;
-        if (target) {
+        // With one or two step points the middle step is also the last.
+        float* targets[2] = {step == steps / 2 + 1 ? move : nullptr, step == steps ? arc_end : nullptr};
+        for (float* target : targets) {
+          if (!target) continue;
           std::memcpy(target, v, 3 * sizeof(float));
           std::memcpy(target + 3, tool, sizeof tool);
           std::memcpy(target + 6, hx, sizeof hx);

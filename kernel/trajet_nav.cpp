@@ -172,7 +172,12 @@ TFILE* trajet_source(int prog, int level, int link, int* line) {
   if (l.file < 0 || l.file >= (int)t->files.size()) return nullptr;
   TFILE* f = t->files[(size_t)l.file];
   if (!f->text) {
-    if (tfile_charger(f) != 0) return nullptr;
+    if (tfile_charger(f) != 0) {
+      // Left without text, so that every later call tries the file again
+      // instead of showing what a failed load left.
+      tfile_clear(f);
+      return nullptr;
+    }
     tfile_colorer(f);
   }
   if (line) *line = tfile_ligne_offset(f, (long)l.source_offset);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <random>
 
@@ -132,7 +133,7 @@ TEST(Util2Vec, RotationEdgeCases) {
   util2_rot_axis(-3, m, (float)(kPi / 2));
   util2_mxv(m, v, out);
   expect_vec(out, 0, -1, 0);
-  for (int ax : {0, 4, -4}) {
+  for (int ax : {0, 4, -4, INT_MAX, INT_MIN}) {  // a saturated number read from a file
     util2_rot_axis(ax, m, 1.0f);
     float id[9];
     util2_mident(id);

@@ -4,10 +4,14 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/fs.h"
 #include "kernel/action.h"
 #include "kernel/trait_read.h"
+#include "kernel/trajet.h"
+#include "base/msg_kernel.h"
 #include "kernel/var.h"
 #include "kernel/vocab.h"
 #include "tests/kernel/test_action_support.h"
@@ -39,31 +43,51 @@ std::string dump_action(const ACTION* a) {
   return out;
 }
 
-// Reads a whole APT file into ACTIONs, as the run does, and dumps every
-// statement with the errors it raised.
+// Errors with the link of the listing record they are tagged with.
+std::vector<std::pair<long, std::string>> g_tagged;
+void record_tagged(const char* text) {
+  g_tagged.push_back({msg_current_code() & ((1L << 27) - 1), text ? text : ""});
+}
+
+// Reads a whole APT file into ACTIONs as the run does (each statement linked
+// in a recording channel), and dumps every statement with its link and the
+// errors it raised, each with the link its listing record carries.
 std::string dump_file(CN* cn, const std::string& path) {
   FILE* f = fs_fopen(path.c_str(), "rb");
   if (!f) return "cannot open " + path;
+  mach_prog_select(0);
+  mach_prog_start(cn, cn->progs[0].get(), 0);   // a channel in use, not the one in view
+  TRAJET* t = mach_trajet_current();
+  if (!t) return "no channel";
+  trajet_init(t);
+  trajet_activer(t);
+  putfile(2, path.c_str());
+  trajet_msg_register();
+  g_tagged.clear();
+  ui_message_set_status_bar(record_tagged);
   std::string out;
-  char statement[TRAIT_STATEMENT_SIZE], label[TRAIT_LABEL_SIZE], comment[TRAIT_STATEMENT_SIZE];
+  char text[TRAIT_STATEMENT_SIZE];
   long position = 0;
   int32_t new_line = 1, lines = 0;
-  stmt_number = 0;
-  for (;;) {
-    size_t before = stmt_errors.size();
-    if (trait_lire_instruction(f, statement, label, comment, &position, &new_line, &lines)) break;
+  for (int n = 0;; n++) {
+    size_t errors = g_tagged.size();
+    size_t links = t->links.size();
+    text[0] = '\0';
     ACTION* a = action_stack(0);
-    action_apt_statement(cn, a, statement, comment);
-    out += "#" + std::to_string(stmt_number) + " @" + std::to_string(position) + " line " +
-           std::to_string(lines);
-    if (label[0]) out += std::string(" label=") + label;
-    out += std::string(" \"") + statement + "\"\n";
+    if (action_read_apt(cn, f, 0, &position, &new_line, &lines, text, a)) break;
+    out += "#" + std::to_string(n) + " @" + std::to_string(position) + " line " + std::to_string(lines);
+    if (t->links.size() > links)
+      out += " link " + std::to_string(t->links.size() - 1) + "@" +
+             std::to_string(t->links.back().source_offset);
+    out += std::string(" \"") + text + "\"\n";
     out += dump_action(a);
-    for (size_t e = before; e < stmt_errors.size(); e++)
-      out += "  error: " + stmt_errors[e].second + "\n";
-    stmt_number++;
+    for (size_t e = errors; e < g_tagged.size(); e++)
+      out += "  error [link " + std::to_string(g_tagged[e].first) + "]: " + g_tagged[e].second + "\n";
   }
   std::fclose(f);
+  ui_message_set_status_bar(nullptr);
+  trajet_desactiver(t);
+  msg_kernel_register(nullptr);
   return out;
 }
 

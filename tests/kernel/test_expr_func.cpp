@@ -80,6 +80,7 @@ TEST_F(ExprFunc, NumericTable) {
       {"COS + 1", 8.0f, ""},
       {"VECLEN(P)", 3.0f, ""},
       {"VECLEN(P2)", 0.0f, "5.5"},
+      {"VECLEN(P[1,2000])", 3.0f, ""},  // a reference names one element
       {"VECLEN(NOPE)", 0.0f, "5.27"},
       {"VECLEN1(P, Q)", 5.0f, ""},
       {"VECLEN1(P, Q[2])", 0.0f, "5.5"},

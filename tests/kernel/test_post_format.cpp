@@ -121,6 +121,14 @@ TEST(PostFormat, ValuesBeyondTheFormatAreReported) {
   g.decimals = 12;  // set past the reader's check
   EXPECT_EQ(text(g, 1.0f), "");
   EXPECT_EQ(expr_test_messages().size(), 1u);
+  expr_test_messages().clear();
+  // A mistyped integer width: no text of a million fill characters.
+  FORMAT w = make(0, 1, 1000000, 1, 0, 3);
+  EXPECT_EQ(text(w, 1.0f), "");
+  ASSERT_EQ(expr_test_messages().size(), 1u);
+  EXPECT_NE(expr_test_messages()[0].find("integer digits"), std::string::npos);
+  EXPECT_EQ(make(1, 0, INT32_MAX, 1, 0, 3).width, INT32_MAX);
+  EXPECT_EQ(text(make(0, 1, 255, 1, 0, 0), 7.0f), std::string(254, '0') + "7.");
 }
 
 TEST(PostFormat, TableOfTheMachine) {

@@ -74,6 +74,7 @@ TEST(TfileLoad, MissingFileAndEmptyPath) {
   TFILE t;
   EXPECT_EQ(tfile_ouvrir(&t, (dir / "none.txt").c_str()), 1);
   ASSERT_EQ(t.line_count, 1);
+  EXPECT_EQ(t.text_capacity, 1000);
   EXPECT_STREQ(tfile_ligne(&t, 0, nullptr), "");
   EXPECT_EQ(tfile_ouvrir(&t, ""), 1);
   EXPECT_EQ(tfile_ouvrir(&t, nullptr), 0);

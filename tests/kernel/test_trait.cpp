@@ -157,8 +157,10 @@ TEST_F(RunTest, BlocksAndLoopsOfAMacroGiveTheirExactTape) {
 
 TEST_F(RunTest, WithoutInitNothingIsProcessedAndFiniStillRuns) {
   std::filesystem::remove(tmp / "macro/INIT");
+  write("apt/seen.apt", "PPRINT/SEEN\nGOTO/1,2,3\n");
   build();
-  run_apt("part.apt");
+  run_apt("seen.apt");
+  EXPECT_FALSE(shown("SEEN"));
   EXPECT_FALSE(std::filesystem::exists(tmp / "apt/demo.nc"));
   EXPECT_TRUE(shown("ERROR can't open "));
   EXPECT_TRUE(shown("Interrupt of processing"));
@@ -308,6 +310,29 @@ TEST_F(RunTest, ClearingAChannelEmptiesItsFileAndListings) {
   EXPECT_STREQ(var_string_at(nom, 1), "");
 }
 
+// Putting the list on block 0 starts the channel again (tool change
+// included); a cleared channel is left free, its run's data gone.
+TEST_F(RunTest, ClearingAChannelLeavesItFreeWithoutTools) {
+  MACH_TOOLS hooks = {nullptr, [](OUTILIB* lib, ETAT*, LOADTL*) { lib->tools.emplace_back(); }, nullptr};
+  mach_tools_register(&hooks);
+  write("apt/var.apt", "RUNVAR = 5\nGOTO/1,2,3\n");
+  build();
+  run_apt("var.apt");
+  PROG* p = mach_cn_current()->progs[0].get();
+  int first = 1;
+  ASSERT_NE(var_lookup(&p->vars, "RUNVAR", &first, nullptr), nullptr);
+  ASSERT_FALSE(p->tools.tools.empty());
+  ASSERT_FALSE(p->trajet.links.empty());
+  trait_executer(0, TRAIT_KIND_CLEAR, "", 0);
+  mach_tools_register(nullptr);
+  EXPECT_EQ(p->state, 0);
+  EXPECT_TRUE(p->tools.tools.empty());
+  EXPECT_TRUE(p->trajet.links.empty());
+  first = 1;
+  EXPECT_EQ(var_lookup(&p->vars, "RUNVAR", &first, nullptr), nullptr);
+  EXPECT_STREQ(trait_fichier_run(), "");
+}
+
 // One macro (word CASE) and the APT text that calls it, the tape between
 // INIT's "%" and FINI's "M30", and the errors shown.
 struct FlowCase {
@@ -377,10 +402,17 @@ const FlowCase kFlowCases[] = {
      {"ERROR too many IF ELSE ENDIF : CASE", "ERROR too many IF ELSE ENDIF : CASE"}},
     {"IfWithoutStatement", "IF(1 > 0)\nWRITEF/'AFTER'\n", "CASE/1\n", {"AFTER"}, {"Syntax error IF : CASE"}},
     {"OneLineIfFalse", "IF(0 > 1) WRITEF/'NO'\nWRITEF/'YES'\n", "CASE/1\n", {"YES"}, {}},
+    {"AllBlockWordsInOneMacro",
+     "A = VAL('VALUE',1)\nIF(A > 0) THEN\nWRITEF/'POS'\nELSEIF(A < 0) THEN\nWRITEF/'NEG'\nELSE\nWRITEF/'ZERO'\n"
+     "ENDIF\nIF(A < 0) JUMPTO/DONE\nLOOP(I,1,1,2)\nWRITEF/'I='+I\nENDLOOP\n#DONE\nWRITEF/'END'\n",
+     "CASE/1\nCASE/-1\nCASE/0\n",
+     {"POS", "I=1.0000", "I=2.0000", "END", "NEG", "END", "ZERO", "I=1.0000", "I=2.0000", "END"}, {}},
     {"JumpBackToALabel", "N = 0\n#TOP\nN = N + 1\nWRITEF/'N='+N\nIF(N < 3) JUMPTO/TOP\n", "CASE/1\n",
      {"N=1.0000", "N=2.0000", "N=3.0000"}, {}},
     {"JumpToAMissingLabel", "JUMPTO/L9\nWRITEF/'AFTER'\n", "CASE/1\n", {"AFTER"},
      {"ERROR this label dosn't exist : L9 : CASE"}},
+    {"JumpToNamesTheLabelWithoutItsHash", "JUMPTO/#L1\nWRITEF/'SKIPPED'\n#L1\nWRITEF/'AFTER'\n", "CASE/1\n",
+     {"SKIPPED", "AFTER"}, {"ERROR this label dosn't exist : #L1 : CASE"}},
     {"ReturnEndsTheMacro", "IF(1 > 0) THEN\nRETURN/5\nENDIF\nWRITEF/'AFTER'\n", "CASE/1\nGOTO/1,1,1\n",
      {"G1 X1.000 Y1.000 Z1.000"}, {}},
     {"OwnWordRunsTheBuiltIn", "WRITEF/'IN'\nCASE\n", "CASE/1\n", {"IN"},

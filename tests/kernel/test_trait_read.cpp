@@ -2,6 +2,7 @@
 // comments, continuation, escapes and the CL-type rules.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -44,7 +45,7 @@ std::vector<Read> read_all(const std::string& text, const char* cltype = "", int
   char statement[TRAIT_STATEMENT_SIZE], label[TRAIT_LABEL_SIZE], comment[TRAIT_STATEMENT_SIZE];
   long position = -1;
   int32_t new_line = 1, lines = 0;
-  for (int guard = 0; guard < 10000; guard++) {
+  for (int guard = 0; guard < 100000; guard++) {
     if (trait_lire_instruction(f, statement, label, comment, &position, &new_line, &lines)) break;
     out.push_back({statement, label, comment, position, lines});
   }
@@ -182,6 +183,53 @@ TEST_F(TraitRead, EmptyCommasAlwaysMoveOn) {
   ASSERT_EQ(r.size(), 5u);
   EXPECT_EQ(r[4].statement, "GOTO/1");
   EXPECT_EQ(r[4].line, 2);
+}
+
+TEST_F(TraitRead, LongLineOfCommasIsReadInOnePass) {
+  std::string line;
+  for (int i = 0; i < 50000; i++) line += "A,";
+  auto t0 = std::chrono::steady_clock::now();
+  auto r = read_all(line + "B\nGOTO/1\n");
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  ASSERT_EQ(r.size(), 50002u);
+  EXPECT_EQ(r[49999].statement, "A");
+  EXPECT_EQ(r[49999].position, 0);
+  EXPECT_EQ(r[49999].line, 0);
+  EXPECT_EQ(r[50000].statement, "B");
+  EXPECT_EQ(r[50000].line, 1);
+  EXPECT_EQ(r[50001].statement, "GOTO/1");
+  EXPECT_EQ(r[50001].position, (long)line.size() + 2);
+  EXPECT_EQ(r[50001].line, 2);
+  // Reading the rest of the line again at every comma took minutes here.
+  EXPECT_LT(seconds, 10.0);
+}
+
+TEST_F(TraitRead, SplitLineGoesOnAfterAnotherFileWasRead) {
+  TestTmpDir dir;
+  std::string a = dir / "a.apt", b = dir / "b.apt";
+  test_write_file(a, "RAPID,GOTO/4,5,6" + std::string(56, ' ') + "SEQ00020\nSTOP\n");
+  test_write_file(b, "PPRINT/NESTED,FILE\n");
+  set_cltype("CATIA");
+  trait_set_colonne_apt(72);
+  FILE* fa = fs_fopen(a.c_str(), "rb");
+  FILE* fb = fs_fopen(b.c_str(), "rb");
+  char statement[TRAIT_STATEMENT_SIZE], label[TRAIT_LABEL_SIZE], comment[TRAIT_STATEMENT_SIZE];
+  long pa = 0, pb = 0;
+  int32_t na = 1, nb = 1, la = 0, lb = 0;
+  ASSERT_EQ(trait_lire_instruction(fa, statement, label, comment, &pa, &na, &la), 0);
+  EXPECT_STREQ(statement, "RAPID");
+  ASSERT_EQ(trait_lire_instruction(fb, statement, label, comment, &pb, &nb, &lb), 0);
+  EXPECT_STREQ(statement, "PPRINT/NESTED,FILE");
+  ASSERT_EQ(trait_lire_instruction(fa, statement, label, comment, &pa, &na, &la), 0);
+  EXPECT_EQ(std::string(statement), "GOTO/4,5,6" + std::string(56, ' '));
+  EXPECT_EQ(pa, 0);
+  ASSERT_EQ(trait_lire_instruction(fa, statement, label, comment, &pa, &na, &la), 0);
+  EXPECT_STREQ(statement, "STOP");
+  EXPECT_EQ(la, 2);
+  EXPECT_EQ(trait_lire_instruction(fa, statement, label, comment, &pa, &na, &la), 1);
+  std::fclose(fa);
+  std::fclose(fb);
+  trait_set_colonne_apt(0);
 }
 
 TEST(TraitPath, DirectoryOfEachKind) {

@@ -59,6 +59,46 @@ TEST_F(Trajet, SourceTextsAreReusedByKindAndName) {
   EXPECT_STREQ(tfile_ligne(t->files[1], 1, nullptr), "GOTO/2");
 }
 
+TEST_F(Trajet, ASourceTextThatCannotBeHadLinksNothing) {
+  putfile(2, "part.apt");
+  putlien(0, 0);
+  // A link keeps its text in 16 bits: the store takes no more texts.
+  while (t->files.size() < 32767) ASSERT_GE(putfile(1, nullptr), 0);
+  EXPECT_EQ(putfile(3, "M\\GOTO"), -1);
+  EXPECT_EQ(t->current_file, -1);
+  EXPECT_EQ(putlien(1, 0), 1);
+  EXPECT_EQ(putline("x"), -1);
+  EXPECT_EQ(t->links.size(), 1u);
+  // The macro's moves stay with the statement that called it.
+  float v[3] = {1, 2, 3};
+  EXPECT_EQ(putrec(TREC_FEED, 0, v), 0);
+  EXPECT_EQ(t->links[0].record_count, 1);
+  EXPECT_EQ(trajet_choisir_fichier(0), t->files[0]);
+  EXPECT_EQ(putlien(0, 9), 0);
+}
+
+TEST_F(Trajet, ShowingAChannelKeepsWhetherItIsFree) {
+  mach_prog_select(2);
+  PROG* free_one = m->progs[1].get();
+  PROG* special = m->progs[2].get();
+  special->state = 2;
+  special->run.time = 5;
+  struct Case {
+    int prog, state;
+  };
+  for (const Case& c : {Case{1, 0}, Case{2, 2}, Case{0, 1}}) {
+    SCOPED_TRACE(c.prog);
+    m->prog_view = 0;
+    trajet_etat_au_lien(c.prog, 0);
+    EXPECT_EQ(m->prog_cur, c.prog);
+    EXPECT_EQ(m->prog_view, 1);
+    EXPECT_EQ(m->progs[(size_t)c.prog]->state, c.state);
+  }
+  EXPECT_EQ(free_one->state, 0);
+  // A channel that is not free goes back to its start state.
+  EXPECT_EQ(special->run.time, 0.0f);
+}
+
 TEST_F(Trajet, WithoutRecordingNothingChanges) {
   putfile(2, "a.apt");
   putlien(0, 0);

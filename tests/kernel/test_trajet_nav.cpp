@@ -1,5 +1,6 @@
 // Moves along the chain of links, the source line of a link and the state
 // rebuilt at a link.
+#include <cstdio>
 #include <cstring>
 
 #include "base/main_settings.h"
@@ -142,6 +143,15 @@ TEST_F(TrajetNav, SourceLineLoadedOnFirstUse) {
   EXPECT_EQ(f, t->files[0]);
   EXPECT_EQ(line, -1);
   EXPECT_EQ(trajet_source(4, 0, 0, &line), nullptr);
+  // A source that cannot be loaded gives no text, also when asked again.
+  tfile_clear(t->files[1]);
+  std::remove((dir / "CALL").c_str());
+  for (int i = 0; i < 2; i++) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(trajet_source(0, 1, M2, &line), nullptr);
+    EXPECT_EQ(line, -1);
+    EXPECT_EQ(t->files[1]->text, nullptr);
+  }
 }
 
 TEST_F(TrajetNav, StateRebuiltAtALink) {
@@ -208,6 +218,14 @@ TEST_F(TrajetNav, PositionsAroundALinkForTheToolDisplay) {
   }
   t->current_link = M1;
   trec_axe_outil(axis, 1);
+  // An arc of two step points: its middle step is its last.
+  float two[3] = {0.01f, 2, 1};
+  t->current_link = S3;
+  putrec(TREC_ARC_STEPS, 0, two);
+  for (int i = 6; i <= 7; i++) {
+    float q[3] = {(float)i, 0, 0};
+    trec_mouvement(3, q);
+  }
   trajet_desactiver(t);
   int mode = 0, kind = 0;
   float start[9], move[9], end[9], arc[7] = {0, 0, 0, 0, 0, 0, 0};
@@ -220,6 +238,11 @@ TEST_F(TrajetNav, PositionsAroundALinkForTheToolDisplay) {
   EXPECT_EQ(std::vector<float>(end, end + 3), std::vector<float>({3, 0, 0}));
   EXPECT_EQ(std::vector<float>(arc, arc + 7), std::vector<float>({2, 3, 0, 0, 0, 1, 2}));
   EXPECT_EQ(next_offset, 14);
+  trajet_etat_outil(t, S3, &mode, &kind, start, move, end, arc, &next_offset);
+  EXPECT_EQ(mode, 3);
+  EXPECT_EQ(std::vector<float>(start, start + 3), std::vector<float>({4, 0, 0}));
+  EXPECT_EQ(std::vector<float>(move, move + 6), std::vector<float>({7, 0, 0, 0, 1, 0}));
+  EXPECT_EQ(std::vector<float>(end, end + 3), std::vector<float>({7, 0, 0}));
   trajet_etat_outil(t, 99, &mode, &kind, start, move, end, arc, &next_offset);
   EXPECT_EQ(mode, -1);
   EXPECT_EQ(kind, 3);
