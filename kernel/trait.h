@@ -86,10 +86,6 @@ void trait_jusqua(int level);
 // The run's file as given to trait_executer, whole (FICHIER.nom holds it cut
 // to 80 characters); empty outside a run.
 const char* trait_fichier_run();
-// Asks the running file to stop, as closing its progress window does (the
-// batch program's interrupt). Taken like the window's interrupt: only
-// outside macro levels.
-void trait_interrompre();
 
 // Searching flag of the forward search of POSITN: the readers read without
 // echo and without links while it is set.

@@ -25,8 +25,6 @@
 
 namespace {
 
-int g_interrupt = 0;
-
 constexpr int FICHIER_NOM_SIZE = 80;
 
 void set_file_variables(VARTABLE* t, const char* path, int kind) {
@@ -47,7 +45,6 @@ int progress_of(int64_t position, int64_t size) {
 
 }  // namespace
 
-void trait_interrompre() { g_interrupt = 1; }
 
 void trait_reinitialiser(PROG* p) {
   majeur_fichiers_fermer();
@@ -75,8 +72,6 @@ void trait_executer(int p, int kind, const char* path, int keep) {
     set_file_variables(&prog->vars, "", 0);
     ui_show_block(p, 0, 0);
     ui_set_position(p, 0);
-    // Putting the position on a channel restarts it; a cleared one stays free.
-    prog->state = 0;
     return;
   }
   mach_prog_start(cn, prog, keep);
@@ -85,7 +80,6 @@ void trait_executer(int p, int kind, const char* path, int keep) {
   trait_niveau_set(-1);
   // Each run starts with balanced blocks, whatever the last one left.
   trait_controle_reset();
-  g_interrupt = 0;
   trait_set_colonne_apt(clfile_type() == CLFILE_CATIA ? 72 : 0);
   msg_listing_open(prog, path);
   trajet_activer(&prog->trajet);
@@ -105,7 +99,7 @@ void trait_executer(int p, int kind, const char* path, int keep) {
     int shown = 0;
     NIVEAU* levels = trait_niveaux();
     while (trait_niveau() >= 0) {
-      if (ui_progress_poll() || g_interrupt) interrupted = true;
+      if (ui_progress_poll()) interrupted = true;
       int value = progress_of(levels[0].position, size);
       if (value - shown >= 2) {
         ui_progress_set(value);
