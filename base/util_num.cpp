@@ -94,26 +94,23 @@ int util_scan_int(const char* text, int* value, int* used) {
   return 1;
 }
 
-int util_scan_float(const char* text, float* value, int* used) {
+template <typename T, typename Conv>
+static int scan_real(const char* text, T* value, int* used, Conv conv) {
   if (used) *used = 0;
   if (!text) return 0;
   int i = 0;
   while (is_space(text[i])) i++;
   int len = real_extent(text + i);
   if (len == 0) return 0;
-  if (!convert<float>(text + i, len, value, strtof_l)) return 0;
+  if (!convert<T>(text + i, len, value, conv)) return 0;
   if (used) *used = i + len;
   return 1;
 }
 
+int util_scan_float(const char* text, float* value, int* used) {
+  return scan_real<float>(text, value, used, strtof_l);
+}
+
 int util_scan_double(const char* text, double* value, int* used) {
-  if (used) *used = 0;
-  if (!text) return 0;
-  int i = 0;
-  while (is_space(text[i])) i++;
-  int len = real_extent(text + i);
-  if (len == 0) return 0;
-  if (!convert<double>(text + i, len, value, strtod_l)) return 0;
-  if (used) *used = i + len;
-  return 1;
+  return scan_real<double>(text, value, used, strtod_l);
 }
