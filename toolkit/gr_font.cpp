@@ -44,7 +44,7 @@ GR_FONT* gr_font_create(const char* spec, int slot) {
   std::string weight = next_part(spec, &pos);
   font.weight = weight == "bold" ? 700 : weight == "thin" ? 100 : 400;
   int size = 0;
-  // Without its size the specification gets the toolkit's usual 12.
+  // Without its size the font description gets the toolkit's usual 12.
   if (!util_scan_int(spec + pos, &size) || size <= 0) size = 12;
   font.size = size;
   fonts[slot] = font;

@@ -98,7 +98,7 @@ TEST_F(GrColor, PaletteCapacity) {
   EXPECT_EQ(gr_color_alloc("#998877", 1), 1);
 }
 
-TEST(GrFont, Specifications) {
+TEST(GrFont, Descriptions) {
   gr_font_init();
   EXPECT_STREQ(gr_font(0)->spec, "Courier,medium,12");
   EXPECT_EQ(gr_font(3)->weight, 700);
