@@ -1,4 +1,4 @@
-// The pieces start-up sets up besides the machine: element slots, stock
+// What start-up sets up besides the machine: element slots, stock
 // margins, stock engine settings, the list of undecoded tape characters, the
 // progress record with the user's interrupt, and the busy mode.
 #include <gtest/gtest.h>
