@@ -73,14 +73,6 @@ struct Reader {
   bool refused_block = false;  // a SIMUL name that did not fit: its paths are skipped
 };
 
-// Toward zero, saturating instead of overflowing.
-int trunc_int(float f) {
-  if (!(f == f)) return 0;
-  if (f >= 2147483647.0f) return INT_MAX;
-  if (f <= -2147483648.0f) return INT_MIN;
-  return static_cast<int>(f);
-}
-
 float number(Reader& r) {
   float v = 0.0f;
   util_field_float(r.line, &r.pos, &v);
@@ -132,12 +124,12 @@ void font(Reader& r, char* setting, int slot) {
 void apply_display(Reader& r, int key, int geometry[4]) {
   switch (key) {
     case K_SCREEN:
-      for (int i = 0; i < 4; i++) geometry[i] = trunc_int(number(r));
+      for (int i = 0; i < 4; i++) geometry[i] = util_trunc_int(number(r));
       win_clamp_screen(&geometry[2], &geometry[3]);
       break;
     case K_TEXT: {
-      int w = trunc_int(number(r));
-      int h = trunc_int(number(r));
+      int w = util_trunc_int(number(r));
+      int h = util_trunc_int(number(r));
       if (w > 0) startdef_text_width = w;
       if (h > 0) startdef_text_height = h;
       break;
@@ -150,7 +142,7 @@ void apply_display(Reader& r, int key, int geometry[4]) {
       break;
     }
     case K_NCOLOR: {
-      int n = trunc_int(number(r));
+      int n = util_trunc_int(number(r));
       if (n > 0) startdef_ncolor = n;
       break;
     }

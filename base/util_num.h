@@ -28,5 +28,9 @@
 #pragma once
 
 int util_scan_int(const char* text, int* value, int* used = nullptr);
+
+// A float to an int toward zero, saturating at INT_MAX / INT_MIN instead of
+// overflowing; NaN gives 0.
+int util_trunc_int(float v);
 int util_scan_float(const char* text, float* value, int* used = nullptr);
 int util_scan_double(const char* text, double* value, int* used = nullptr);

@@ -38,13 +38,6 @@ void expr_report_range(int group, int index, const char* s, int begin, int end) 
   expr_report_str(group, index, t.c_str());
 }
 
-int expr_trunc_int(float v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0f) return INT_MAX;
-  if (v <= -2147483648.0f) return INT_MIN;
-  return static_cast<int>(v);
-}
-
 void expr_append_f4(float v, std::string& out) {
   char buf[64];
   int n = std::snprintf(buf, sizeof buf, "%.4f", static_cast<double>(v));

@@ -45,7 +45,5 @@ void expr_report(int group, int index);
 void expr_report_str(int group, int index, const char* text);
 void expr_report_range(int group, int index, const char* s, int begin, int end);
 
-// Float to int truncated toward zero, saturated; NaN gives 0.
-int expr_trunc_int(float v);
 // "%.4f" of v appended to out.
 void expr_append_f4(float v, std::string& out);

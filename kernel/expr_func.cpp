@@ -221,21 +221,21 @@ int expr_numfunc_r(VARTABLE* table, int code, const char* s, int* pos, int end, 
         p = q;
       else
         b = 1.0f;
-      v = code == EXPR_FN_ISOVAL ? expr_iso_value(expr_trunc_int(a), expr_trunc_int(b))
-                                 : expr_iso_position(expr_trunc_int(a), expr_trunc_int(b));
+      v = code == EXPR_FN_ISOVAL ? expr_iso_value(util_trunc_int(a), util_trunc_int(b))
+                                 : expr_iso_position(util_trunc_int(a), util_trunc_int(b));
       break;
     }
     case EXPR_FN_ISODEF:
       if (!expr_arg_r(s, &p, end, &a)) return 0;
-      v = expr_iso_count(expr_trunc_int(a));
+      v = expr_iso_count(util_trunc_int(a));
       break;
     case EXPR_FN_ISOCODE:
       if (!expr_arg_r(s, &p, end, &a)) return 0;
-      v = expr_iso_group(expr_trunc_int(a));
+      v = expr_iso_group(util_trunc_int(a));
       break;
     case EXPR_FN_MODULO: {
       if (!expr_arg_r(s, &p, end, &a) || !expr_arg_r(s, &p, end, &b)) return 0;
-      int ia = expr_trunc_int(a), ib = expr_trunc_int(b);
+      int ia = util_trunc_int(a), ib = util_trunc_int(b);
       if (ib == 0) {
         expr_report(5, 41);
         v = 0.0f;
@@ -256,7 +256,7 @@ int expr_numfunc_r(VARTABLE* table, int code, const char* s, int* pos, int end, 
       break;
     case EXPR_FN_VAL:
       if (!expr_name_arg_r(s, &p, end, sa) || !expr_arg_r(s, &p, end, &a)) return 0;
-      v = action_arg_value(sa.c_str(), expr_trunc_int(a));
+      v = action_arg_value(sa.c_str(), util_trunc_int(a));
       break;
     case EXPR_FN_MAJOR: {
       if (!expr_name_arg_r(s, &p, end, sa)) return 0;
@@ -286,7 +286,7 @@ int expr_numfunc_r(VARTABLE* table, int code, const char* s, int* pos, int end, 
     }
     case EXPR_FN_GETVAR: {
       if (!expr_arg_r(s, &p, end, &a) || !expr_arg_r(s, &p, end, &b)) return 0;
-      int n = expr_trunc_int(a);
+      int n = util_trunc_int(a);
       // A code number beyond any table a controller defines is refused
       // rather than growing the table to it.
       if (n < 0 || n >= POST_CODE_MAX) {
@@ -451,11 +451,11 @@ void expr_strfunc_r(int code, const char* s, int* pos, int end, std::string& out
   std::string sa, sb;
   switch (code) {
     case EXPR_FN_FORMAT:
-      if (expr_arg_r(s, &p, end, &a) && expr_arg_r(s, &p, end, &b)) expr_format(expr_trunc_int(a), b, out);
+      if (expr_arg_r(s, &p, end, &a) && expr_arg_r(s, &p, end, &b)) expr_format(util_trunc_int(a), b, out);
       break;
     case EXPR_FN_CHAR:
       if (expr_arg_r(s, &p, end, &a)) {
-        char c = static_cast<char>(expr_trunc_int(a) & 127);
+        char c = static_cast<char>(util_trunc_int(a) & 127);
         if (c) out.assign(1, c);
       }
       break;
@@ -472,9 +472,9 @@ void expr_strfunc_r(int code, const char* s, int* pos, int end, std::string& out
       if (expr_arg_r(s, &p, end, &a)) {
         char line[MAJEUR_LINE_SIZE];
         if (code == EXPR_FN_READF)
-          majeur_readf(expr_trunc_int(a), line);
+          majeur_readf(util_trunc_int(a), line);
         else
-          majeur_readn(expr_trunc_int(a), line);
+          majeur_readn(util_trunc_int(a), line);
         line[MAJEUR_LINE_SIZE - 1] = 0;
         out = line;
       } else {
@@ -502,7 +502,7 @@ void expr_strfunc_r(int code, const char* s, int* pos, int end, std::string& out
         break;
       }
       char field[EXPR_TEXT_MAX + 1];
-      expr_field(sa.c_str(), expr_trunc_int(a), code == EXPR_FN_STRGET ? " =;," : sb.c_str(), field);
+      expr_field(sa.c_str(), util_trunc_int(a), code == EXPR_FN_STRGET ? " =;," : sb.c_str(), field);
       out = field;
       break;
     }

@@ -4,6 +4,7 @@
 
 #include "base/msg.h"
 #include "base/util2_vec.h"
+#include "base/util_num.h"
 #include "kernel/action.h"
 #include "kernel/expr_assign.h"
 #include "kernel/gram.h"
@@ -20,7 +21,7 @@ constexpr float NORMAL_TOL = 0.0001f;
 // Floats of the geometric variable whose index a slot carries.
 const float* slot_geometry(VARTABLE* tab, const ACTIONSLOT& s) {
   if (s.count < 1 || !s.values) return nullptr;
-  VARIABLE* v = var_entry_in(tab, var_trunc(s.values[0]));
+  VARIABLE* v = var_entry_in(tab, util_trunc_int(s.values[0]));
   if (!v || !v->value) return nullptr;
   switch (v->kind) {
     case VAR_POINT:

@@ -24,20 +24,13 @@ void mach_solids_register(const MACH_SOLIDS* s) {
   solids = s ? *s : MACH_SOLIDS{nullptr, nullptr, nullptr, nullptr};
 }
 
-static int to_int(float v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0f) return INT32_MAX;
-  if (v <= -2147483648.0f) return INT32_MIN;
-  return static_cast<int>(v);
-}
-
 static float next_float(const char* line, int* pos) {
   float v = 0;
   util_field_float(line, pos, &v);
   return v;
 }
 
-static int next_int(const char* line, int* pos) { return to_int(next_float(line, pos)); }
+static int next_int(const char* line, int* pos) { return util_trunc_int(next_float(line, pos)); }
 
 [[noreturn]] static void bad_direction() { msg_fatal(msg_text(6, 32)); }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/fs.h"
+#include "base/util_num.h"
 #include "base/main_settings.h"
 #include "base/msg.h"
 #include "base/simul.h"
@@ -23,20 +24,13 @@ static MACH_DEF_STATE def_state;
 
 MACH_DEF_STATE* mach_def_state() { return &def_state; }
 
-static int to_int(float v) {
-  if (v != v) return 0;
-  if (v >= 2147483647.0f) return INT32_MAX;
-  if (v <= -2147483648.0f) return INT32_MIN;
-  return static_cast<int>(v);
-}
-
 static float next_float(const char* line, int* pos) {
   float v = 0;
   util_field_float(line, pos, &v);
   return v;
 }
 
-static int next_int(const char* line, int* pos) { return to_int(next_float(line, pos)); }
+static int next_int(const char* line, int* pos) { return util_trunc_int(next_float(line, pos)); }
 
 static bool is_kw(const std::string& kw, int index) { return msg_keyword_is(kw.c_str(), 6, index) != 0; }
 

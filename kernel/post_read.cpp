@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/msg.h"
+#include "base/util_num.h"
 #include "base/util_text.h"
 #include "kernel/gram.h"
 #include "kernel/mach.h"
@@ -12,14 +13,6 @@
 #include "kernel/vocab.h"
 
 int32_t post_word_next = POST_WORD_FIRST;
-
-// Truncation toward zero that saturates instead of overflowing.
-static int to_int(float v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0f) return INT32_MAX;
-  if (v <= -2147483648.0f) return INT32_MIN;
-  return static_cast<int>(v);
-}
 
 // The text ends here: nothing but blanks and line ends remain.
 static bool at_end(const char* line, int pos) {
@@ -47,7 +40,7 @@ static int need_int(const char* line, int* pos, const char* keyword, int missing
   if (at_end(line, *pos)) post_missing_values(keyword, missing);
   float v = 0;
   util_field_float(line, pos, &v);
-  return to_int(v);
+  return util_trunc_int(v);
 }
 
 void post_read_format(CN* cn, const char* text) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/msg.h"
+#include "base/util_num.h"
 #include "base/util_text.h"
 #include "kernel/action.h"
 #include "kernel/expr_eval.h"
@@ -12,13 +13,6 @@
 #include "kernel/var.h"
 
 namespace {
-
-int32_t to_int(float v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0f) return INT32_MAX;
-  if (v <= -2147483648.0f) return INT32_MIN;
-  return (int32_t)v;
-}
 
 // A refused LOOP still runs its body once; the entry only lets its own
 // ENDLOOP close it instead of stepping an enclosing loop.
@@ -71,7 +65,7 @@ void trait_loop(ACTION* a, NIVEAU* n) {
     push_once(n);
     return;
   }
-  int32_t start = to_int(v[0]), step = to_int(v[1]), end = to_int(v[2]);
+  int32_t start = util_trunc_int(v[0]), step = util_trunc_int(v[1]), end = util_trunc_int(v[2]);
   if (step == 0) {
     msg_error(msg_text(3, 38));
     push_once(n);

@@ -44,7 +44,7 @@ static void var_parse_indexes(const char* name, int* first, int* second) {
     nidx++;
     if (want && nidx <= 2) {
       std::string e(name + start, (size_t)(end - start));
-      vals[nidx - 1] = var_trunc(expr_eval(e.c_str()));
+      vals[nidx - 1] = util_trunc_int(expr_eval(e.c_str()));
     }
   };
   for (int i = 0; name[i]; i++) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/util_num.h"
 #include "kernel/var.h"
 
 // Own element arrays never grow beyond this: an index above it is refused
@@ -12,9 +13,6 @@ constexpr int VAR_ELEMENTS_MAX = 1 << 20;
 
 // Reports message 5.idx joined with the name.
 void var_report(int idx, const char* name);
-
-// Float to int, truncated toward zero and saturated (NaN gives 0).
-int32_t var_trunc(float f);
 
 // Index of the entry of that exact name part, -1 when none (no parsing).
 int var_index_of(VARTABLE* tab, std::string_view name);

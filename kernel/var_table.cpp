@@ -13,13 +13,6 @@ void var_report(int idx, const char* name) {
   msg_error(msg_fmt_str(5, idx, name ? name : ""));
 }
 
-int32_t var_trunc(float f) {
-  if (f != f) return 0;
-  if (f >= 2147483648.0f) return INT32_MAX;
-  if (f <= -2147483648.0f) return INT32_MIN;
-  return (int32_t)f;
-}
-
 VARTABLE* var_table_current() { return mach_vars_current(); }
 
 void var_table_init(VARTABLE* tab) {

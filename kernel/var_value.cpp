@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/msg.h"
+#include "base/util_num.h"
 #include "kernel/trajet.h"
 #include "kernel/var.h"
 #include "kernel/var_internal.h"
@@ -66,7 +67,7 @@ void cell_store(const VarCell& c, float value) {
   if (c.f)
     *c.f = value;
   else if (c.i)
-    *c.i = var_trunc(value);
+    *c.i = util_trunc_int(value);
 }
 
 float cell_load(const VarCell& c) { return c.f ? *c.f : c.i ? (float)*c.i : 0.0f; }
