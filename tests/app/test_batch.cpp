@@ -43,6 +43,8 @@ class BatchTest : public ::testing::Test {
     env = tmp / "demo";
     temp = tmp / "t";
     fs::copy(KORVEL_SOURCE_DIR "/data/demo", env, fs::copy_options::recursive);
+    // A tape left by scripts/demo is no part of the environment.
+    fs::remove(env + "/apt/demo.nc");
     fs::create_directory(temp);
   }
 

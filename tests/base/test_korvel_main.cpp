@@ -39,6 +39,8 @@ class KorvelMainTest : public ::testing::Test {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     env = tmp / "demo";
     fs::copy(KORVEL_SOURCE_DIR "/data/demo", env, fs::copy_options::recursive);
+    // A tape left by scripts/demo is no part of the environment.
+    fs::remove(env + "/apt/demo.nc");
     old_cwd = fs::current_path();
     fs::current_path(env);
     setenv("TMX", env.c_str(), 1);
