@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "base/main_settings.h"
+#include "stock/usi_stock.h"
 
 namespace {
 ELEMENT g_slots[ELEM_SLOT_COUNT];
@@ -49,6 +50,7 @@ void elem_init(ELEMENT* e) {
   e->collision = 1;
   for (int32_t& p : e->progs) p = -1;
   e->table = 0;
+  if (e >= g_slots && e < g_slots + ELEM_SLOT_COUNT) usi_stock_reset(usi_stock_get(int(e - g_slots)));
 }
 
 void elem_free(ELEMENT* e) {
@@ -57,5 +59,6 @@ void elem_free(ELEMENT* e) {
   // are plain blocks.
   std::free(e->entities);
   std::free(e->frames);
+  if (e >= g_slots && e < g_slots + ELEM_SLOT_COUNT) usi_stock_free(usi_stock_get(int(e - g_slots)));
   elem_init(e);
 }

@@ -1,5 +1,7 @@
 #include "stock/usi_init.h"
 
+#include "stock/usi_stock.h"
+
 float usi_tol = 0.1f;
 float usi_axis_cos = 0.9995f;
 float usi_refresh_dist = 10.0f;
@@ -19,6 +21,9 @@ int g_started = 0;
 }
 
 void usi_init() {
+  usi_stock_reset(&usi_stock_minus);
+  usi_stock_reset(&usi_stock_plus);
+  usi_stock_reset(&usi_tool_stock);
   usi_tol = 0.1f;
   usi_axis_cos = 0.9995f;
   usi_refresh_dist = 10.0f;
@@ -32,8 +37,12 @@ void usi_init() {
   g_started = 1;
 }
 
-// The stocks and envelope arrays come with the removal engine; until then
-// the engine holds nothing to free, and its settings survive a release.
-void usi_exit() {}
+// Freed stocks are left reset, so that the next stock can be built without a
+// new usi_init; the settings survive a release.
+void usi_exit() {
+  usi_stock_free(&usi_stock_minus);
+  usi_stock_free(&usi_stock_plus);
+  usi_stock_free(&usi_tool_stock);
+}
 
 int usi_started() { return g_started; }

@@ -8,6 +8,7 @@
 #include "base/util2_geom.h"
 #include "base/util2_vec.h"
 #include "display/ecran_light.h"
+#include "display/ecran_view.h"
 #include "toolkit/gr_color.h"
 #include "toolkit/tk_main.h"
 #include "toolkit/tk_win.h"
@@ -46,6 +47,7 @@ void ui_build_main(const char* title, const char* def_path) {
   }
   tk_win_set_main(g_main);
   ui_set_title(title);
+  ecran_init();
 }
 
 // No window is shown, so there is no event to wait for: the loop ends.

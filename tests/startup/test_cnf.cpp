@@ -10,6 +10,7 @@
 
 #include "base/main_settings.h"
 #include "base/simul.h"
+#include "display/ecran_view.h"
 #include "geometry/elem_slot.h"
 #include "kernel/action.h"
 #include "kernel/mach.h"
@@ -78,6 +79,7 @@ class CnfTest : public ::testing::Test {
     startdef_reset();
     ui_main_reset();
     ui_list_reset();
+    ecran_view_reset();
     ui_message_set_status_bar(nullptr);
     tk_dialog_set_confirm_box(nullptr);
     for (int k = 0; k < 3; k++) mach_listing_base_set(k, nullptr);
@@ -149,8 +151,12 @@ TEST_F(CnfTest, SaveNamesAndRefusals) {
   EXPECT_EQ(cnf_save((tmp / "shop").c_str()), 0);
   std::string saved = test_read_file(tmp / "shop.cnf");
   EXPECT_EQ(saved.rfind("TOLERANCE= 0.050000 0.500000 10.000000\nUSINTOL= 0.100000 0.999500 10.000000\n"
-                        "MACHINAME= DEMO\n", 0), 0u)
+                        "REPERE= ", 0), 0u)
       << saved;
+  // The machine's line follows the views.
+  size_t machine = saved.find("MACHINAME= DEMO\n");
+  ASSERT_NE(machine, std::string::npos) << saved;
+  EXPECT_LT(saved.rfind("ECRAN0Z= 2 "), machine);
   EXPECT_EQ(cnf_save((tmp / "a.cnf.bak").c_str()), 0);
   EXPECT_TRUE(std::filesystem::exists(tmp / "a.cnf.bak"));
   EXPECT_FALSE(std::filesystem::exists(tmp / "a.cnf.bak.cnf"));
@@ -209,9 +215,11 @@ TEST_F(CnfTest, LoadPassesAndKeptLines) {
   // No MACHINAME= line names a record: the machine stays as it was.
   EXPECT_EQ(mach_cn_current(), before);
   // The lines no reader takes are kept whole, in file order.
-  ASSERT_EQ(cnf_unread_lines().size(), 2u);
-  EXPECT_EQ(cnf_unread_lines()[0], "REPERE= 1 2 3");
-  EXPECT_EQ(cnf_unread_lines()[1], long_line);
+  // The views take theirs in the last pass.
+  EXPECT_EQ(ecran_mode(-1), 1);
+  EXPECT_EQ(ecran_vue_index[1], 3);
+  ASSERT_EQ(cnf_unread_lines().size(), 1u);
+  EXPECT_EQ(cnf_unread_lines()[0], long_line);
 }
 
 TEST_F(CnfTest, MachineLineSelectsTheFirstKnownRecord) {

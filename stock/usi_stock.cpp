@@ -1,0 +1,304 @@
+#include "stock/usi_stock.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "base/msg.h"
+#include "base/sys_exit.h"
+#include "geometry/elem_slot.h"
+#include "ui/ui_message.h"
+#include "ui/ui_view_preset.h"
+
+BRUT3D usi_stock_minus;
+BRUT3D usi_stock_plus;
+BRUT3D usi_tool_stock;
+
+namespace {
+BRUT3D g_slot_stocks[ELEM_SLOT_COUNT];
+constexpr long kLinkMax = (1L << 27) - 1;
+}  // namespace
+
+uint32_t usi_ident(int channel, long link) {
+  if (channel < 0) channel = 0;
+  if (channel > 31) channel = 31;
+  if (link < 0) link = 0;
+  if (link > kLinkMax) link = kLinkMax;
+  uint32_t id = (static_cast<uint32_t>(channel) << 27) | static_cast<uint32_t>(link);
+  return id == USI_IDENT_STOCK ? id - 1 : id;
+}
+
+uint8_t usi_tool_colour(int k) {
+  if (k < 0) k = 0;
+  return k >= 245 ? 255 : static_cast<uint8_t>(10 + k);
+}
+
+BRUT3D* usi_stock_get(int i) {
+  if (i < 0) i = elem_set_current(-2);
+  if (i < ELEM_SLOT_COUNT) return &g_slot_stocks[i];
+  if (i == USI_STOCK_MINUS) return &usi_stock_minus;
+  if (i == USI_STOCK_PLUS) return &usi_stock_plus;
+  return nullptr;
+}
+
+int usi_screen_has_stock(int slot, char* name) {
+  if (slot < 0 || slot >= ELEM_SLOT_COUNT) return 0;
+  if (g_slot_stocks[slot].state == 0) return 0;
+  ELEMENT* e = elem_slot(slot);
+  if (name) std::memcpy(name, e->file_name, ELEM_NAME_SIZE);
+  return e->kind;
+}
+
+int usi_path_count(int slot) {
+  if (!usi_screen_has_stock(slot, nullptr)) return 0;
+  int n = 0;
+  for (int32_t p : elem_slot(slot)->progs)
+    if (p != -1) n++;
+  return n;
+}
+
+void usi_stock_extent(int* x0, int* y0, float* width, float* height, int* resolution) {
+  const BRUT3D* s = usi_stock_get(-1);
+  *x0 = *y0 = 0;
+  bool has = s && s->state != 0;
+  *width = has ? static_cast<float>(s->width) : 0.0f;
+  *height = has ? static_cast<float>(s->height) : 0.0f;
+  *resolution = has && s->resolution > 1 ? s->resolution : 1;
+}
+
+void usi_stock_reset(BRUT3D* s) {
+  s->state = 0;
+  s->slot = 0;
+  s->ident = USI_IDENT_STOCK;
+  s->columns = s->rows = s->width = s->height = 0;
+  s->zmin = USI_Z_EMPTY_MIN;
+  s->zmax = USI_Z_EMPTY_MAX;
+  s->tiles = nullptr;
+  s->rec_count = s->rec_capacity = 0;
+  s->recs = nullptr;
+  s->free_count = s->free_capacity = 0;
+  s->free_stack = nullptr;
+  s->resolution = 1;
+  ui_view_preset(&s->view, 1);
+}
+
+void usi_stock_free(BRUT3D* s) {
+  std::free(s->tiles);
+  std::free(s->recs);
+  std::free(s->free_stack);
+  usi_stock_reset(s);
+}
+
+void usi_row_init(BLOCROW* r) {
+  r->active = 0;
+  r->zmin = USI_Z_EMPTY_MIN;
+  r->zmax = USI_Z_EMPTY_MAX;
+  for (int32_t& h : r->heads) h = -1;
+}
+
+void usi_bloc_init(BLOC* b, int x0, int y0) {
+  b->active = 0;
+  b->modified = 0;
+  b->x0 = x0;
+  b->y0 = y0;
+  b->zmin = USI_Z_EMPTY_MIN;
+  b->zmax = USI_Z_EMPTY_MAX;
+  for (BLOCROW& r : b->rows) usi_row_init(&r);
+}
+
+int usi_stock_alloc_blocs(BRUT3D* s, int slot) {
+  std::free(s->tiles);
+  s->tiles = nullptr;
+  s->rec_count = 0;
+  s->free_count = 0;
+  s->state = 1;
+  s->slot = slot;
+  if (s->width >= 0 && s->height >= 0) {
+    s->columns = s->width / USI_BLOC_SIZE + 1;
+    s->rows = s->height / USI_BLOC_SIZE + 1;
+    s->tiles = static_cast<BLOC*>(
+        std::malloc(static_cast<size_t>(s->columns) * static_cast<size_t>(s->rows) * sizeof(BLOC)));
+  }
+  if (!s->tiles) {
+    s->state = 0;
+    s->columns = s->rows = 0;
+    ui_message(msg_text(18, 1));
+    return 1;
+  }
+  for (int j = 0; j < s->rows; j++)
+    for (int i = 0; i < s->columns; i++)
+      usi_bloc_init(&s->tiles[j * s->columns + i], USI_BLOC_SIZE * i, USI_BLOC_SIZE * j);
+  s->zmin = USI_Z_EMPTY_MIN;
+  s->zmax = USI_Z_EMPTY_MAX;
+  return 0;
+}
+
+void usi_stock_clear(BRUT3D* s) {
+  s->rec_count = 0;
+  s->free_count = 0;
+  int n = s->tiles ? s->columns * s->rows : 0;
+  for (int k = 0; k < n; k++) {
+    BLOC* b = &s->tiles[k];
+    if (!b->active) continue;
+    usi_bloc_init(b, b->x0, b->y0);
+  }
+  s->zmin = USI_Z_EMPTY_MIN;
+  s->zmax = USI_Z_EMPTY_MAX;
+}
+
+void usi_stock_save_view(int slot) {
+  BRUT3D* s = usi_stock_get(slot);
+  if (!s) return;
+  s->def_view = s->view;
+  s->def_resolution = s->resolution;
+  s->def_width = s->width;
+  s->def_height = s->height;
+}
+
+RECORD* usi_rec_alloc(BRUT3D* s, int32_t* link) {
+  if (s->free_count > 0) {
+    int32_t i = s->free_stack[--s->free_count];
+    *link = i;
+    return &s->recs[i];
+  }
+  int32_t i = s->rec_count;
+  *link = i;
+  if (i >= s->rec_capacity) {
+    void* p = nullptr;
+    if (s->rec_capacity <= INT32_MAX - USI_REC_STEP)
+      p = std::realloc(s->recs, (static_cast<size_t>(s->rec_capacity) + USI_REC_STEP) * sizeof(RECORD));
+    if (!p) {
+      ui_message(msg_text(18, 3));
+      sys_exit(1);
+    }
+    s->recs = static_cast<RECORD*>(p);
+    s->rec_capacity += USI_REC_STEP;
+  }
+  s->rec_count++;
+  return &s->recs[i];
+}
+
+void usi_rec_release(BRUT3D* s, int32_t index) {
+  if (s->free_count >= s->free_capacity) {
+    void* p = std::realloc(s->free_stack,
+                           (static_cast<size_t>(s->free_capacity) + USI_FREE_STEP) * sizeof(int32_t));
+    if (!p) {
+      std::free(s->free_stack);
+      s->free_stack = nullptr;
+      s->free_count = s->free_capacity = 0;
+      return;
+    }
+    s->free_stack = static_cast<int32_t*>(p);
+    s->free_capacity += USI_FREE_STEP;
+  }
+  s->free_stack[s->free_count++] = index;
+}
+
+int32_t* usi_dexel_head_ref(BRUT3D* s, int x, int y) {
+  if (!s->tiles || x < 0 || y < 0) return nullptr;
+  int i = x / USI_BLOC_SIZE, j = y / USI_BLOC_SIZE;
+  if (i >= s->columns || j >= s->rows) return nullptr;
+  return &s->tiles[j * s->columns + i].rows[y % USI_BLOC_SIZE].heads[x % USI_BLOC_SIZE];
+}
+
+int32_t usi_dexel_head(const BRUT3D* s, int x, int y) {
+  if (x < 0 || y < 0 || x >= s->width || y >= s->height) return -1;
+  const int32_t* h = usi_dexel_head_ref(const_cast<BRUT3D*>(s), x, y);
+  return h ? *h : -1;
+}
+
+RECORD* usi_rec_get(BRUT3D* s, int32_t index) {
+  return index >= 0 && index < s->rec_count ? &s->recs[index] : nullptr;
+}
+
+RECORD* usi_rec_last(BRUT3D* s, int32_t index) {
+  RECORD* r = usi_rec_get(s, index);
+  while (r && r->next >= 0) r = &s->recs[r->next];
+  return r;
+}
+
+RECORD* usi_rec_before_last(BRUT3D* s, int32_t index) {
+  RECORD* r = usi_rec_get(s, index);
+  RECORD* before = nullptr;
+  while (r && r->next >= 0) {
+    before = r;
+    r = &s->recs[r->next];
+  }
+  return before;
+}
+
+int usi_list_length(const BRUT3D* s, int32_t index) {
+  int n = 0;
+  for (int32_t i = index; i >= 0 && i < s->rec_count; i = s->recs[i].next) n++;
+  return n;
+}
+
+void usi_bloc_tidy(BRUT3D* s, BLOC* b) {
+  b->zmin = USI_Z_EMPTY_MIN;
+  b->zmax = USI_Z_EMPTY_MAX;
+  for (BLOCROW& row : b->rows) {
+    if (!row.active) continue;
+    row.zmin = USI_Z_EMPTY_MIN;
+    row.zmax = USI_Z_EMPTY_MAX;
+    for (int32_t& head : row.heads) {
+      if (head < 0) continue;
+      RECORD* first = &s->recs[head];
+      RECORD* last = usi_rec_last(s, head);
+      if (first->depth > row.zmax) row.zmax = first->depth;
+      if (last->depth < row.zmin) row.zmin = last->depth;
+      int n = usi_list_length(s, head);
+      if (n == 1) {
+        usi_rec_release(s, head);
+        head = -1;
+      } else if (n == 3) {
+        int32_t mid = first->next;
+        first->next = s->recs[mid].next;
+        usi_rec_release(s, mid);
+      }
+    }
+    if (row.zmin < b->zmin) b->zmin = row.zmin;
+    if (row.zmax > b->zmax) b->zmax = row.zmax;
+  }
+}
+
+void usi_stock_zrange(BRUT3D* s) {
+  s->zmin = USI_Z_EMPTY_MIN;
+  s->zmax = USI_Z_EMPTY_MAX;
+  int n = s->tiles ? s->columns * s->rows : 0;
+  for (int k = 0; k < n; k++) {
+    const BLOC& b = s->tiles[k];
+    if (!b.active) continue;
+    if (b.zmin < s->zmin) s->zmin = b.zmin;
+    if (b.zmax > s->zmax) s->zmax = b.zmax;
+  }
+}
+
+void usi_stock_tidy(BRUT3D* s) {
+  if (s->state == 0) return;
+  int n = s->tiles ? s->columns * s->rows : 0;
+  for (int k = 0; k < n; k++)
+    if (s->tiles[k].active) usi_bloc_tidy(s, &s->tiles[k]);
+  usi_stock_zrange(s);
+}
+
+double usi_stock_volume(const BRUT3D* s) {
+  int n = s->tiles ? s->columns * s->rows : 0;
+  double sum = 0.0;
+  for (int k = 0; k < n; k++) {
+    const BLOC& b = s->tiles[k];
+    if (!b.active) continue;
+    for (const BLOCROW& row : b.rows) {
+      if (!row.active) continue;
+      for (int32_t head : row.heads) {
+        int32_t i = head;
+        while (i >= 0 && i < s->rec_count) {
+          int32_t j = s->recs[i].next;
+          if (j < 0 || j >= s->rec_count) break;
+          sum += static_cast<double>(s->recs[i].depth) - s->recs[j].depth;
+          i = s->recs[j].next;
+        }
+      }
+    }
+  }
+  double sc = s->view.scale;
+  return sc != 0.0 ? sum / (sc * sc * sc) : 0.0;
+}

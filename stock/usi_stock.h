@@ -1,0 +1,133 @@
+// The dexel stock: for every pixel of a window in the image space of a view,
+// the depths at which a ray along the view's depth axis enters and leaves
+// material, from the largest depth down (material between records 1 and 2,
+// 3 and 4, ...). Pixels are grouped in tiles of 30 x 30; the depths of all
+// lists live in one pool of records per stock, reused through a free stack.
+#pragma once
+#include <cstdint>
+
+#include "display/ecran_view.h"
+
+enum {
+  USI_BLOC_SIZE = 30,
+  USI_REC_STEP = 10000,      // growth of the record pool
+  USI_FREE_STEP = 1000,      // growth of the free stack
+  USI_STOCK_MINUS = 10,      // comparison stocks
+  USI_STOCK_PLUS = 11,
+};
+
+constexpr float USI_Z_EMPTY_MIN = 100000.0f;   // depth range of an empty tile
+constexpr float USI_Z_EMPTY_MAX = -100000.0f;
+constexpr uint32_t USI_IDENT_STOCK = 0xFFFFFFFFu;  // surface of the initial stock
+constexpr uint8_t USI_SHADE_ALERT = 128;       // bit 7 of a record's shade
+
+struct RECORD {
+  float depth;
+  uint32_t ident;    // channel << 27 | link, USI_IDENT_STOCK for the initial stock
+  int32_t next;      // next record of the list, -1 at its end
+  uint8_t colour;    // below 10: element slot of the initial stock; else 10 + tool index
+  uint8_t shade;     // bits 0-6 lighting 0..127, bit 7 alert or non-cutting surface
+};
+
+struct BLOCROW {
+  uint8_t active;
+  float zmin, zmax;
+  int32_t heads[USI_BLOC_SIZE];   // first record of each pixel, -1 empty
+};
+
+struct BLOC {
+  uint8_t active;
+  uint8_t modified;   // changed by a removal, cleared by the stock display
+  int32_t x0, y0;     // first pixel (multiples of 30)
+  float zmin, zmax;
+  BLOCROW rows[USI_BLOC_SIZE];
+};
+
+struct BRUT3D {
+  int32_t state;       // 0 none, 1 built, 2 read from a material file
+  int32_t slot;        // element slot (tool stock: library index of the tool)
+  uint32_t ident;      // move being removed; -1 after a reset
+  int32_t resolution;  // dexels per display pixel, 1 to 8
+  int32_t def_resolution;
+  ECRAN view;          // projection into dexel space
+  ECRAN def_view;      // kept view with which the stock can be rebuilt
+  int32_t def_width, def_height;
+  int32_t columns, rows;   // tile grid: width / 30 + 1, height / 30 + 1
+  int32_t width, height;   // pixel window
+  float zmin, zmax;
+  BLOC* tiles;             // columns x rows, row-major
+  int32_t rec_count, rec_capacity;
+  RECORD* recs;
+  int32_t free_count, free_capacity;
+  int32_t* free_stack;
+};
+
+// Element slot stocks and the two comparison stocks; the tool stock of one
+// tile into which envelopes are rasterised.
+extern BRUT3D usi_stock_minus;
+extern BRUT3D usi_stock_plus;
+extern BRUT3D usi_tool_stock;
+
+// Ident of a move: channel in bits 27-31, link in bits 0-26. A channel
+// outside 0..31 or a link outside 0..2^27-1 is clamped into its field, and
+// never yields the initial stock's ident.
+uint32_t usi_ident(int channel, long link);
+// Colour code of a surface cut by tool index k of a library: 10 + k,
+// saturated at 255 (a negative index counts as 0) so that it never reads
+// as an initial-stock surface.
+uint8_t usi_tool_colour(int k);
+
+// 0..9 the slot's stock, negative the current slot's, 10 and 11 the
+// comparison stocks; null for any other index.
+BRUT3D* usi_stock_get(int i);
+// 0 when the slot holds no stock; else the element's kind, and its file
+// name copied into name (256 bytes) when name is not null.
+int usi_screen_has_stock(int slot, char* name);
+// Number of the slot's 50 path slots that hold a channel; 0 without stock.
+int usi_path_count(int slot);
+// Width and height of the current slot's stock (0 when none) and its
+// resolution (at least 1); x0 = y0 = 0.
+void usi_stock_extent(int* x0, int* y0, float* width, float* height, int* resolution);
+
+// Empty stock (state 0, ident -1, resolution 1, view Top preset); the
+// defined view, resolution and sizes are kept.
+void usi_stock_reset(BRUT3D* s);
+// Frees what the stock holds, then resets it.
+void usi_stock_free(BRUT3D* s);
+// State 1, slot, tile grid from width and height. 0 done; 1 (message 18.1,
+// state 0) when the tiles cannot be allocated.
+int usi_stock_alloc_blocs(BRUT3D* s, int slot);
+// Keeps the tile grid and the pool's memory; every list empty.
+void usi_stock_clear(BRUT3D* s);
+void usi_bloc_init(BLOC* b, int x0, int y0);
+void usi_row_init(BLOCROW* r);
+// The defined view, resolution and sizes become the current ones.
+void usi_stock_save_view(int slot);
+
+// New record (fields left to the caller): the last released one, else the
+// end of the pool, which grows by 10000 (failure: 18.3, exit 1). Its index
+// is written to *link before the pool may move; link may lie in the pool.
+RECORD* usi_rec_alloc(BRUT3D* s, int32_t* link);
+// The record goes on the free stack (growth failure: the stack is dropped).
+void usi_rec_release(BRUT3D* s, int32_t index);
+// First record of pixel (x, y), -1 outside the window or for an empty pixel.
+int32_t usi_dexel_head(const BRUT3D* s, int x, int y);
+// The head slot of pixel (x, y) (null outside the tile grid).
+int32_t* usi_dexel_head_ref(BRUT3D* s, int x, int y);
+RECORD* usi_rec_get(BRUT3D* s, int32_t index);
+// Last record of the list from index; the one before it (null for a list
+// of one record).
+RECORD* usi_rec_last(BRUT3D* s, int32_t index);
+RECORD* usi_rec_before_last(BRUT3D* s, int32_t index);
+// Records in the list from index.
+int usi_list_length(const BRUT3D* s, int32_t index);
+
+// Depth ranges of the active rows, then lists of 1 record emptied and of 3
+// records cut to their two ends; the tile's range is the union of its rows'.
+void usi_bloc_tidy(BRUT3D* s, BLOC* b);
+void usi_stock_tidy(BRUT3D* s);
+void usi_stock_zrange(BRUT3D* s);
+// Material of the stock in cubic model units: the lengths between records
+// 1-2, 3-4, ... of every list over scale^3 (an odd last record adds nothing).
+double usi_stock_volume(const BRUT3D* s);
+

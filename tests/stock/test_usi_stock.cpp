@@ -1,0 +1,246 @@
+// The dexel stock: lookup, tile grid, record pool and free stack, lists and
+// their tidying, and the engine's start and release.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "display/draw_area.h"
+#include "geometry/elem_slot.h"
+#include "stock/usi_init.h"
+#include "stock/usi_stock.h"
+#include "ui/ui_message.h"
+
+namespace {
+
+void quiet(const char*) {}
+
+class StockTest : public ::testing::Test {
+ protected:
+  BRUT3D s{};
+  void SetUp() override {
+    ui_message_set_status_bar(quiet);
+    usi_stock_reset(&s);
+  }
+  void TearDown() override {
+    usi_stock_free(&s);
+    ui_message_set_status_bar(nullptr);
+  }
+  void grid(int w, int h) {
+    s.width = w;
+    s.height = h;
+    ASSERT_EQ(usi_stock_alloc_blocs(&s, 3), 0);
+  }
+  // Puts the list (largest depth first) in pixel (x, y); returns its head.
+  int32_t put(int x, int y, const std::vector<float>& depths) {
+    BLOC& b = s.tiles[(y / 30) * s.columns + x / 30];
+    b.active = b.rows[y % 30].active = 1;
+    int32_t head = -1, prev = -1;
+    for (float d : depths) {
+      int32_t idx;
+      usi_rec_alloc(&s, &idx);
+      s.recs[idx] = {d, USI_IDENT_STOCK, -1, 3, 0};
+      if (prev < 0)
+        head = idx;
+      else
+        s.recs[prev].next = idx;
+      prev = idx;
+    }
+    *usi_dexel_head_ref(&s, x, y) = head;
+    return head;
+  }
+  std::vector<float> list(int x, int y) {
+    std::vector<float> out;
+    for (int32_t i = usi_dexel_head(&s, x, y); i >= 0; i = s.recs[i].next) out.push_back(s.recs[i].depth);
+    return out;
+  }
+};
+
+TEST_F(StockTest, TileGridSizes) {
+  struct Case { int w, h, columns, rows; };
+  for (Case c : {Case{29, 1, 1, 1}, Case{30, 59, 2, 2}, Case{60, 0, 3, 1}}) {
+    grid(c.w, c.h);
+    EXPECT_EQ(s.columns, c.columns) << c.w;
+    EXPECT_EQ(s.rows, c.rows) << c.h;
+    EXPECT_EQ(s.state, 1);
+    EXPECT_EQ(s.slot, 3);
+    const BLOC& last = s.tiles[s.columns * s.rows - 1];
+    EXPECT_EQ(last.x0, 30 * (c.columns - 1));
+    EXPECT_EQ(last.y0, 30 * (c.rows - 1));
+    EXPECT_EQ(last.rows[29].heads[29], -1);
+  }
+  // A window that cannot be laid out: 18.1 and no stock.
+  s.width = -5;
+  EXPECT_EQ(usi_stock_alloc_blocs(&s, 1), 1);
+  EXPECT_EQ(s.state, 0);
+}
+
+TEST_F(StockTest, DexelHeadOutsideTheWindow) {
+  grid(40, 20);
+  put(39, 19, {5, 1});
+  EXPECT_GE(usi_dexel_head(&s, 39, 19), 0);
+  for (auto [x, y] : {std::pair{40, 0}, {0, 20}, {-1, 0}, {0, -1}, {45, 25}})
+    EXPECT_EQ(usi_dexel_head(&s, x, y), -1) << x << "," << y;
+  EXPECT_EQ(usi_dexel_head(&s, 0, 0), -1);
+}
+
+TEST_F(StockTest, ReleasedRecordsAreReusedLastFirst) {
+  grid(10, 10);
+  int32_t a, b, c;
+  usi_rec_alloc(&s, &a);
+  usi_rec_alloc(&s, &b);
+  usi_rec_alloc(&s, &c);
+  usi_rec_release(&s, a);
+  usi_rec_release(&s, c);
+  int32_t n1, n2, n3;
+  usi_rec_alloc(&s, &n1);
+  usi_rec_alloc(&s, &n2);
+  usi_rec_alloc(&s, &n3);
+  EXPECT_EQ(n1, c);
+  EXPECT_EQ(n2, a);
+  EXPECT_EQ(n3, 3);
+  EXPECT_EQ(s.rec_count, 4);
+}
+
+TEST_F(StockTest, PoolGrowthKeepsALinkInsideThePool) {
+  grid(10, 10);
+  // A list of exactly one pool's worth; the next record's link lies in the
+  // last record, which moves with the pool.
+  std::vector<float> depths;
+  for (int i = 0; i < USI_REC_STEP; i++) depths.push_back(float(USI_REC_STEP - i));
+  int32_t head = put(2, 2, depths);
+  ASSERT_EQ(s.rec_capacity, USI_REC_STEP);
+  int32_t last_index = int32_t(usi_rec_last(&s, head) - s.recs);
+  RECORD* r = usi_rec_alloc(&s, &s.recs[last_index].next);
+  r->depth = 0.0f;
+  r->next = -1;
+  EXPECT_EQ(s.rec_capacity, 2 * USI_REC_STEP);
+  EXPECT_EQ(s.recs[last_index].next, USI_REC_STEP);
+  EXPECT_EQ(usi_list_length(&s, head), USI_REC_STEP + 1);
+  EXPECT_EQ(usi_rec_last(&s, head)->depth, 0.0f);
+  EXPECT_EQ(usi_rec_before_last(&s, head)->depth, 1.0f);
+  EXPECT_EQ(usi_rec_before_last(&s, int32_t(r - s.recs)), nullptr);
+}
+
+TEST_F(StockTest, TidyingFixesShortOddListsAndKeepsLongOnes) {
+  grid(30, 30);
+  struct Case { std::vector<float> in, out; };
+  const Case cases[] = {
+      {{}, {}}, {{7}, {}}, {{7, 2}, {7, 2}}, {{9, 5, 1}, {9, 1}}, {{9, 7, 5, 3, 1}, {9, 7, 5, 3, 1}},
+      {{8, 6, 4, 2}, {8, 6, 4, 2}},
+  };
+  int x = 0;
+  for (const Case& c : cases) {
+    if (!c.in.empty()) put(x, 4, c.in);
+    x++;
+  }
+  put(3, 9, {50, -60, -70});
+  usi_stock_tidy(&s);
+  x = 0;
+  for (const Case& c : cases) {
+    EXPECT_EQ(list(x, 4), c.out) << "pixel " << x;
+    x++;
+  }
+  EXPECT_EQ(list(3, 9), (std::vector<float>{50, -70}));
+  // Ranges are taken before the drops.
+  EXPECT_FLOAT_EQ(s.tiles[0].rows[4].zmax, 9.0f);
+  EXPECT_FLOAT_EQ(s.tiles[0].rows[4].zmin, 1.0f);
+  EXPECT_FLOAT_EQ(s.tiles[0].rows[9].zmin, -70.0f);
+  EXPECT_FLOAT_EQ(s.tiles[0].zmax, 50.0f);
+  EXPECT_FLOAT_EQ(s.zmax, 50.0f);
+  EXPECT_FLOAT_EQ(s.zmin, -70.0f);
+  EXPECT_EQ(s.free_count, 3);
+  // Material: 9-1; 9-7 + 5-3 (the odd fifth record adds nothing); 8-6 + 4-2;
+  // 7-2; 50+70.
+  s.view.scale = 1.0f;
+  EXPECT_DOUBLE_EQ(usi_stock_volume(&s), 8 + 4 + 4 + 5 + 120);
+}
+
+TEST_F(StockTest, ClearKeepsTheGridAndThePool) {
+  grid(70, 40);
+  put(65, 35, {3, 1});
+  put(1, 1, {3, 1});
+  usi_stock_tidy(&s);
+  int cap = s.rec_capacity;
+  RECORD* pool = s.recs;
+  usi_stock_clear(&s);
+  EXPECT_EQ(s.rec_count, 0);
+  EXPECT_EQ(s.free_count, 0);
+  EXPECT_EQ(s.rec_capacity, cap);
+  EXPECT_EQ(s.recs, pool);
+  EXPECT_EQ(s.columns, 3);
+  for (int k = 0; k < s.columns * s.rows; k++) {
+    EXPECT_EQ(s.tiles[k].active, 0);
+    EXPECT_FLOAT_EQ(s.tiles[k].zmax, USI_Z_EMPTY_MAX);
+  }
+  EXPECT_EQ(usi_dexel_head(&s, 65, 35), -1);
+  EXPECT_EQ(usi_dexel_head(&s, 1, 1), -1);
+}
+
+TEST(StockLookup, IndexesAndCodes) {
+  elem_set_current(4);
+  EXPECT_EQ(usi_stock_get(-1), usi_stock_get(4));
+  EXPECT_NE(usi_stock_get(4), usi_stock_get(5));
+  EXPECT_EQ(usi_stock_get(10), &usi_stock_minus);
+  EXPECT_EQ(usi_stock_get(11), &usi_stock_plus);
+  EXPECT_EQ(usi_stock_get(12), nullptr);
+  EXPECT_EQ(usi_stock_get(1 << 20), nullptr);
+  elem_set_current(0);
+
+  // Colour codes never fall back below 10 (initial stock).
+  EXPECT_EQ(usi_tool_colour(0), 10);
+  EXPECT_EQ(usi_tool_colour(244), 254);
+  EXPECT_EQ(usi_tool_colour(245), 255);
+  EXPECT_EQ(usi_tool_colour(246), 255);
+  EXPECT_EQ(usi_tool_colour(100000), 255);
+  // Idents keep the channel in its five bits and never read as the stock's.
+  EXPECT_EQ(usi_ident(3, 17), (3u << 27) | 17u);
+  EXPECT_EQ(usi_ident(1, 1L << 27) >> 27, 1u);
+  EXPECT_EQ(usi_ident(1, 1L << 27) & ((1u << 27) - 1), (1u << 27) - 1);
+  EXPECT_EQ(usi_ident(32, 0) >> 27, 31u);
+  EXPECT_NE(usi_ident(31, (1L << 27) - 1), USI_IDENT_STOCK);
+  EXPECT_NE(usi_ident(40, 1L << 40), USI_IDENT_STOCK);
+}
+
+TEST(StockEngine, ReleaseLeavesTheEngineUsable) {
+  ui_message_set_status_bar(quiet);
+  usi_init();
+  for (int round = 0; round < 2; round++) {
+    BRUT3D* m = usi_stock_get(USI_STOCK_MINUS);
+    m->width = 100;
+    m->height = 50;
+    ASSERT_EQ(usi_stock_alloc_blocs(m, 0), 0);
+    RECORD* r = usi_rec_alloc(m, usi_dexel_head_ref(m, 10, 10));
+    *r = {1.0f, USI_IDENT_STOCK, -1, 0, 0};
+    usi_rec_release(m, 0);
+    usi_exit();
+    EXPECT_EQ(m->state, 0);
+    EXPECT_EQ(m->tiles, nullptr);
+    EXPECT_EQ(m->recs, nullptr);
+    EXPECT_EQ(m->free_stack, nullptr);
+    EXPECT_EQ(m->rec_capacity, 0);
+    EXPECT_EQ(m->free_capacity, 0);
+  }
+  ui_message_set_status_bar(nullptr);
+}
+
+TEST(StockEngine, ResetKeepsTheDefinedView) {
+  draw_set_area(200, 100);
+  BRUT3D* st = usi_stock_get(2);
+  st->width = 40;
+  st->height = 30;
+  st->resolution = 4;
+  st->view.scale = 8.0f;
+  usi_stock_save_view(2);
+  usi_stock_free(st);
+  EXPECT_EQ(st->def_width, 40);
+  EXPECT_EQ(st->def_resolution, 4);
+  EXPECT_FLOAT_EQ(st->def_view.scale, 8.0f);
+  EXPECT_EQ(st->resolution, 1);
+  EXPECT_EQ(st->ident, USI_IDENT_STOCK);
+  EXPECT_FLOAT_EQ(st->view.scale, 1.0f);
+  EXPECT_FLOAT_EQ(st->view.off_x, 100.0f);
+  EXPECT_FLOAT_EQ(st->view.rot[8], 1.0f);
+  draw_set_area(0, 0);
+}
+
+}  // namespace
