@@ -1,0 +1,199 @@
+#include "stock/usi_scan.h"
+
+#include <cmath>
+
+#include "base/util2_geom.h"
+#include "display/ecran_light.h"
+#include "stock/usi_stock.h"
+
+namespace {
+
+struct Edge {
+  const float* lo;  // the end with the smaller row
+  double inv;       // 1 / (row difference)
+};
+
+// Values of the edge on row y, always computed from its end with the smaller
+// row, so that two polygons sharing the edge get the same bits.
+inline void edge_at(const Edge& e, const float* hi, double y, double out[3]) {
+  double t = (y - e.lo[1]) * e.inv;
+  out[0] = e.lo[0] + t * (hi[0] - e.lo[0]);
+  out[1] = e.lo[2] + t * (hi[2] - e.lo[2]);
+  out[2] = e.lo[3] + t * (hi[3] - e.lo[3]);
+}
+
+int shade_of(float lighting) {
+  int s = static_cast<int>(127.0f * lighting);
+  return s < 0 ? 0 : (s > 127 ? 127 : s);
+}
+
+void activate(BRUT3D* s, int x, int y) {
+  BLOC& b = s->tiles[(y / USI_BLOC_SIZE) * s->columns + x / USI_BLOC_SIZE];
+  b.active = 1;
+  b.rows[y % USI_BLOC_SIZE].active = 1;
+}
+
+// Sorted insertion with merging; the head lies in the tiles, the links in
+// the pool, which may move: only indexes are held across an allocation.
+void insert_sorted(BRUT3D* s, int32_t* head, float depth, uint32_t ident, uint8_t colour,
+                   uint8_t shade) {
+  float merge = 5e-5f * s->view.scale;
+  int32_t prev = -1;
+  int32_t cur = *head;
+  while (cur >= 0) {
+    const RECORD& r = s->recs[cur];
+    if (std::fabs(r.depth - depth) < merge) return;
+    if (r.depth < depth) break;
+    prev = cur;
+    cur = r.next;
+  }
+  RECORD* r = usi_rec_alloc(s, prev < 0 ? head : &s->recs[prev].next);
+  *r = {depth, ident, cur, colour, shade};
+}
+
+// The head of a pixel of the tool stock's one tile, null outside it.
+int32_t* tool_head(BRUT3D* t, int x, int y, int* lx, int* ly) {
+  if (!t->tiles) return nullptr;
+  *lx = x - t->tiles[0].x0;
+  *ly = y - t->tiles[0].y0;
+  if (*lx < 0 || *ly < 0 || *lx >= USI_BLOC_SIZE || *ly >= USI_BLOC_SIZE) return nullptr;
+  return &t->tiles[0].rows[*ly].heads[*lx];
+}
+
+void tool_activate(BRUT3D* t, int ly) {
+  t->tiles[0].active = 1;
+  t->tiles[0].rows[ly].active = 1;
+}
+
+uint8_t tool_shade(const BRUT3D* t, float lighting) {
+  return static_cast<uint8_t>(shade_of(lighting) + (t->state ? USI_SHADE_ALERT : 0));
+}
+
+}  // namespace
+
+void usi_scan_polygon(BRUT3D* target, int x0, int y0, int x1, int y1, int n,
+                      const float (*v)[4], USI_PUT put) {
+  if (n < 3 || n > 64) return;
+  double xmin = v[0][0], xmax = v[0][0], ymin = v[0][1], ymax = v[0][1];
+  for (int i = 0; i < n; i++) {
+    for (int k = 0; k < 4; k++)
+      if (!std::isfinite(v[i][k])) return;
+    if (v[i][0] < xmin) xmin = v[i][0];
+    if (v[i][0] > xmax) xmax = v[i][0];
+    if (v[i][1] < ymin) ymin = v[i][1];
+    if (v[i][1] > ymax) ymax = v[i][1];
+  }
+  if (!(x0 <= xmax && y0 <= ymax && x1 > xmin && y1 > ymin)) return;
+
+  Edge edges[64];
+  const float* his[64];
+  int ne = 0;
+  for (int i = 0; i < n; i++) {
+    const float* a = v[i];
+    const float* b = v[(i + 1) % n];
+    if (std::fabs(b[1] - a[1]) <= 1e-5f) continue;
+    const float* lo = a[1] < b[1] ? a : b;
+    const float* hi = a[1] < b[1] ? b : a;
+    edges[ne] = {lo, 1.0 / (static_cast<double>(hi[1]) - lo[1])};
+    his[ne] = hi;
+    ne++;
+  }
+  int ya = static_cast<int>(std::floor(ymin > y0 ? ymin : y0));
+  int yb = static_cast<int>(std::floor(ymax < y1 - 1 ? ymax : y1 - 1));
+  for (int y = ya; y <= yb; y++) {
+    double yy = y;
+    double side[2][3];
+    int found = 0;
+    for (int k = 0; k < ne && found < 2; k++)
+      if (edges[k].lo[1] <= yy && yy < his[k][1]) edge_at(edges[k], his[k], yy, side[found++]);
+    if (found < 2) continue;
+    const double* l = side[0][0] <= side[1][0] ? side[0] : side[1];
+    const double* r = l == side[0] ? side[1] : side[0];
+    double width = r[0] - l[0];
+    if (width <= 1e-5) continue;
+    double from = std::floor(l[0]) + 1.0, to = std::floor(r[0]);
+    if (from < x0) from = x0;
+    if (to > x1 - 1) to = x1 - 1;
+    double dd = (r[1] - l[1]) / width, dl = (r[2] - l[2]) / width;
+    for (int x = static_cast<int>(from); x <= static_cast<int>(to); x++) {
+      double t = x - l[0];
+      put(target, x, y, static_cast<float>(l[1] + t * dd), static_cast<float>(l[2] + t * dl));
+    }
+  }
+}
+
+void usi_scan_sphere(BRUT3D* t, int x0, int y0, int x1, int y1, const float c[4], float r) {
+  if (!(r > 0.0f) || !std::isfinite(r) || !std::isfinite(c[0]) || !std::isfinite(c[1]) ||
+      !std::isfinite(c[2]))
+    return;
+  double cx = c[0], cy = c[1], cz = c[2];
+  if (!(x0 <= cx + r && y0 <= cy + r && x1 > cx - r && y1 > cy - r)) return;
+  float light[4];
+  ecran_lumiere_get(light);
+  double a = light[3];
+  int ya = static_cast<int>(std::floor(cy - r > y0 ? cy - r : y0));
+  double ylast = cy + r < y1 - 1 ? cy + r : y1 - 1;
+  for (int y = ya; y <= ylast; y++) {
+    double dy = y - cy;
+    if (std::fabs(dy) > r) continue;
+    double w = r * util2_sqrt_fast(static_cast<float>(1.0 - dy * dy / (double(r) * r)));
+    if (w <= 0.0) continue;  // no width: 0 / 0 in the half thickness
+    double xa = std::floor(cx - w);
+    if (xa < x0) xa = x0;
+    double xlast = cx + r < x1 - 1 ? cx + r : x1 - 1;
+    for (int x = static_cast<int>(xa); x <= xlast; x++) {
+      double dx = x - cx;
+      double q = w * w - dx * dx;
+      if (q < 0.0) continue;
+      double h = std::sqrt(q);
+      double front = (1 - a) * std::fabs(dx * light[0] - dy * light[1] + h * light[2]) / r + a;
+      double back = (1 - a) * std::fabs(dx * light[0] - dy * light[1] - h * light[2]) / r + a;
+      usi_put_span(t, x, y, static_cast<float>(cz + h), static_cast<float>(front));
+      usi_put_span(t, x, y, static_cast<float>(cz - h), static_cast<float>(back));
+    }
+  }
+}
+
+void usi_put_depth(BRUT3D* s, int x, int y, float depth, float lighting) {
+  int32_t* head = usi_dexel_head_ref(s, x, y);
+  if (!head) return;
+  activate(s, x, y);
+  insert_sorted(s, head, depth, USI_IDENT_STOCK, static_cast<uint8_t>(s->slot),
+                static_cast<uint8_t>(shade_of(lighting)));
+}
+
+void usi_put_depth_tool(BRUT3D* t, int x, int y, float depth, float lighting) {
+  int lx, ly;
+  int32_t* head = tool_head(t, x, y, &lx, &ly);
+  if (!head) return;
+  tool_activate(t, ly);
+  insert_sorted(t, head, depth, t->ident, usi_tool_colour(t->slot), tool_shade(t, lighting));
+}
+
+void usi_put_span(BRUT3D* t, int x, int y, float depth, float lighting) {
+  int lx, ly;
+  int32_t* head = tool_head(t, x, y, &lx, &ly);
+  if (!head) return;
+  tool_activate(t, ly);
+  uint8_t shade = tool_shade(t, lighting);
+  if (*head < 0) {
+    RECORD* first = usi_rec_alloc(t, head);
+    *first = {depth, t->ident, -1, usi_tool_colour(t->slot), shade};
+    int32_t first_index = *head;
+    RECORD* second = usi_rec_alloc(t, &t->recs[first_index].next);
+    *second = {depth, t->ident, -1, usi_tool_colour(t->slot), shade};
+    return;
+  }
+  RECORD* first = &t->recs[*head];
+  if (depth <= first->depth) {
+    if (first->next < 0) return;
+    RECORD* second = &t->recs[first->next];
+    if (depth < second->depth) {
+      second->depth = depth;
+      second->shade = shade;
+    }
+  } else {
+    first->depth = depth;
+    first->shade = shade;
+  }
+}
