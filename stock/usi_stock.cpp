@@ -1,7 +1,6 @@
 #include "stock/usi_stock.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #include "base/msg.h"
 #include "base/sys_exit.h"
@@ -43,9 +42,7 @@ BRUT3D* usi_stock_get(int i) {
 int usi_screen_has_stock(int slot, char* name) {
   if (slot < 0 || slot >= ELEM_SLOT_COUNT) return 0;
   if (g_slot_stocks[slot].state == 0) return 0;
-  ELEMENT* e = elem_slot(slot);
-  if (name) std::memcpy(name, e->file_name, ELEM_NAME_SIZE);
-  return e->kind;
+  return elem_name(slot, name);
 }
 
 int usi_path_count(int slot) {

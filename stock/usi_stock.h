@@ -80,8 +80,8 @@ uint8_t usi_tool_colour(int k);
 // 0..9 the slot's stock, negative the current slot's, 10 and 11 the
 // comparison stocks; null for any other index.
 BRUT3D* usi_stock_get(int i);
-// 0 when the slot holds no stock; else the element's kind, and its file
-// name copied into name (256 bytes) when name is not null.
+// 0 when the slot holds no stock; else the element's kind, and its display
+// name in name (ELEM_LABEL_SIZE bytes) when name is not null.
 int usi_screen_has_stock(int slot, char* name);
 // Number of the slot's 50 path slots that hold a channel; 0 without stock.
 int usi_path_count(int slot);

@@ -157,6 +157,12 @@ TEST_F(CnfTest, SaveNamesAndRefusals) {
   size_t machine = saved.find("MACHINAME= DEMO\n");
   ASSERT_NE(machine, std::string::npos) << saved;
   EXPECT_LT(saved.rfind("ECRAN0Z= 2 "), machine);
+  // The models follow the views.
+  size_t models = saved.find("EPAISm= -10.000000 -10.000000 -10.000000\n"
+                             "EPAISM= 10.000000 10.000000 10.000000\nMODEL= 0\n"
+                             "MACHINAME= DEMO\n");
+  ASSERT_NE(models, std::string::npos) << saved;
+  EXPECT_EQ(saved.rfind("\nECRAN0Z= 2 ", models), saved.rfind('\n', models - 2)) << saved;
   EXPECT_EQ(cnf_save((tmp / "a.cnf.bak").c_str()), 0);
   EXPECT_TRUE(std::filesystem::exists(tmp / "a.cnf.bak"));
   EXPECT_FALSE(std::filesystem::exists(tmp / "a.cnf.bak.cnf"));
