@@ -4,6 +4,8 @@
 #include "display/draw_area.h"
 #include "display/ecran_view.h"
 #include "display/trajet_bornes.h"
+#include "geometry/elem_slot.h"
+#include "geometry/solid.h"
 #include "kernel/mach.h"
 #include "stock/usi_stock.h"
 #include "ui/ui_view_preset.h"
@@ -26,6 +28,17 @@ void widen_by_paths(const ECRAN* view, Bounds& b) {
   }
 }
 
+// The element solids. The machine's table frames come with the kinematic
+// chain; until then every element stands at its own placement.
+void widen_by_elements(const ECRAN* view, Bounds& b) {
+  for (int i = 0; i < ELEM_SLOT_COUNT; i++) {
+    SOLID* s = &elem_slot(i)->solid;
+    if (s->point_count <= 0) continue;
+    solid_place(nullptr, nullptr, s);
+    solid_extent(view->rot, s, &b.min1, &b.min2, &b.max1, &b.max2);
+  }
+}
+
 float axis_factor(float extent, float size, float cap) {
   return extent >= 0.0001f && extent <= cap ? 0.8f * size / extent : 1.0f;
 }
@@ -35,6 +48,7 @@ float axis_factor(float extent, float size, float cap) {
 void ecran_cadrer(ECRAN* view, int width, int height, int machine_frames) {
   (void)machine_frames;
   Bounds b;
+  widen_by_elements(view, b);
   widen_by_paths(view, b);
   ecran_cadrer_bornes(view, width, height, b.min1, b.min2, b.max1, b.max2);
 }

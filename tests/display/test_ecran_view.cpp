@@ -14,6 +14,7 @@
 #include "display/ecran_proj.h"
 #include "display/ecran_view.h"
 #include "geometry/elem_slot.h"
+#include "geometry/model.h"
 #include "stock/usi_stock.h"
 #include "tests/support/tmpdir.h"
 #include "ui/ui_message.h"
@@ -175,6 +176,19 @@ TEST_F(EcranTest, MachiningViewsCentreTheStock) {
   EXPECT_FLOAT_EQ(ecran_listes[2][1].off_y, 225.0f);
   EXPECT_FLOAT_EQ(ecran_vues[2].scale, 1.0f);
   usi_stock_reset(s);
+}
+
+TEST_F(EcranTest, FitToTheElements) {
+  const float c[6] = {0, 0, 0, 1000, 10, 5};
+  model_box(elem_slot(3), c, "LONG");
+  model_finish(elem_slot(3));
+  ECRAN v = ecran_listes[1][0];  // Top
+  ecran_cadrer(&v, 500, 400, 0);
+  EXPECT_FLOAT_EQ(v.scale, 0.4f);
+  EXPECT_FLOAT_EQ(v.off_x, 50.0f);
+  EXPECT_FLOAT_EQ(v.off_y, 202.0f);
+  // The model's load refitted the stored Top view of the model mode.
+  EXPECT_FLOAT_EQ(ecran_listes[1][0].scale, 0.8f * 800 / 1000);
 }
 
 TEST_F(EcranTest, RefitWithoutAnAreaKeepsTheViews) {
