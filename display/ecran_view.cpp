@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/msg.h"
+#include "kernel/colli_pair.h"
 #include "ui/ui_message.h"
 #include "ui/ui_view_preset.h"
 
@@ -68,6 +69,7 @@ void ecran_init() {
   ecran_centre[0] = ecran_centre[1] = ecran_centre[2] = 0.0f;
   ecran_pas_lineaire = 5.0f;
   ecran_pas_angulaire = 5.0f;
+  colli_pair_reset();
 }
 
 int ecran_mode(int mode) {

@@ -160,15 +160,20 @@ RECORD* usi_rec_alloc(BRUT3D* s, int32_t* link) {
   int32_t i = s->rec_count;
   *link = i;
   if (i >= s->rec_capacity) {
+    // Steps of 10000 records, at least half the pool at a time: a stock of
+    // millions of records is not copied over again every 10000.
+    long grow = s->rec_capacity / 2 / USI_REC_STEP * USI_REC_STEP;
+    if (grow < USI_REC_STEP) grow = USI_REC_STEP;
+    if (grow > INT32_MAX - s->rec_capacity) grow = INT32_MAX - s->rec_capacity;
     void* p = nullptr;
-    if (s->rec_capacity <= INT32_MAX - USI_REC_STEP)
-      p = std::realloc(s->recs, (static_cast<size_t>(s->rec_capacity) + USI_REC_STEP) * sizeof(RECORD));
+    if (grow > 0)
+      p = std::realloc(s->recs, (static_cast<size_t>(s->rec_capacity) + grow) * sizeof(RECORD));
     if (!p) {
       ui_message(msg_text(18, 3));
       sys_exit(1);
     }
     s->recs = static_cast<RECORD*>(p);
-    s->rec_capacity += USI_REC_STEP;
+    s->rec_capacity += static_cast<int32_t>(grow);
   }
   s->rec_count++;
   return &s->recs[i];

@@ -10,7 +10,7 @@
 
 enum {
   USI_BLOC_SIZE = 30,
-  USI_REC_STEP = 10000,      // growth of the record pool
+  USI_REC_STEP = 10000,      // growth step of the record pool
   USI_FREE_STEP = 1000,      // growth of the free stack
   USI_STOCK_MINUS = 10,      // comparison stocks
   USI_STOCK_PLUS = 11,
@@ -105,7 +105,8 @@ void usi_row_init(BLOCROW* r);
 void usi_stock_save_view(int slot);
 
 // New record (fields left to the caller): the last released one, else the
-// end of the pool, which grows by 10000 (failure: 18.3, exit 1). Its index
+// end of the pool, which grows in steps of 10000, by at least half its
+// capacity at a time (failure: 18.3, exit 1). Its index
 // is written to *link before the pool may move; link may lie in the pool.
 RECORD* usi_rec_alloc(BRUT3D* s, int32_t* link);
 // The record goes on the free stack (growth failure: the stack is dropped).

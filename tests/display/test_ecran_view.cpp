@@ -39,7 +39,10 @@ class EcranTest : public ::testing::Test {
   }
 };
 
-bool same_view(const ECRAN& a, const ECRAN& b) { return std::memcmp(&a, &b, sizeof(ECRAN)) == 0; }
+bool same_view(const ECRAN& a, const ECRAN& b) {
+  return a.defined == b.defined && std::memcmp(a.rot, b.rot, sizeof a.rot) == 0 && a.scale == b.scale &&
+         a.off_x == b.off_x && a.off_y == b.off_y && a.off_z == b.off_z;
+}
 
 TEST_F(EcranTest, StartPresetsAndModes) {
   ECRAN* iso = ecran_courant();

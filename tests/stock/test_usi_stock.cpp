@@ -119,6 +119,13 @@ TEST_F(StockTest, PoolGrowthKeepsALinkInsideThePool) {
   EXPECT_EQ(usi_rec_last(&s, head)->depth, 0.0f);
   EXPECT_EQ(usi_rec_before_last(&s, head)->depth, 1.0f);
   EXPECT_EQ(usi_rec_before_last(&s, int32_t(r - s.recs)), nullptr);
+  // Larger pools grow by half their size, in whole steps.
+  int32_t idx;
+  while (s.rec_count < 4 * USI_REC_STEP) usi_rec_alloc(&s, &idx);
+  EXPECT_EQ(s.rec_capacity, 4 * USI_REC_STEP);
+  usi_rec_alloc(&s, &idx);
+  EXPECT_EQ(s.rec_capacity, 6 * USI_REC_STEP);
+  EXPECT_EQ(usi_list_length(&s, head), USI_REC_STEP + 1);
 }
 
 TEST_F(StockTest, TidyingFixesShortOddListsAndKeepsLongOnes) {

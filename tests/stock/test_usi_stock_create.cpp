@@ -62,12 +62,12 @@ class StockCreate : public ::testing::Test {
   }
 };
 
-ECRAN top_view() {
+ECRAN top_view(float scale = 10.0f) {
   ECRAN v;
   ui_view_preset(&v, 1);
-  v.scale = 10.0f;
-  v.off_x = 5.0f;
-  v.off_y = 605.0f;
+  v.scale = scale;
+  v.off_x = scale / 2;
+  v.off_y = 60.5f * scale;
   v.off_z = 0.0f;
   return v;
 }
@@ -114,10 +114,10 @@ TEST_F(StockCreate, ObliqueViewsKeepTheVolume) {
   for (int preset : {4, 2, 6}) {
     ECRAN v;
     ui_view_preset(&v, preset);
-    v.scale = 4.0f;
+    v.scale = 3.0f;
     ASSERT_EQ(usi_stock_create(nullptr, 2, &v, nullptr, 2, 1), 0) << preset;
     BRUT3D* s = usi_stock_get(2);
-    EXPECT_FLOAT_EQ(s->view.scale, 8.0f);
+    EXPECT_FLOAT_EQ(s->view.scale, 6.0f);
     EXPECT_EQ(s->resolution, 2);
     EXPECT_NEAR(usi_stock_volume(s), 120000.0, 0.003 * 120000.0) << preset;
     // Every list is a whole number of intervals.
@@ -175,29 +175,29 @@ TEST_F(StockCreate, HiddenEntitiesLeaveNoDepth) {
   box();
   for (int k = 0; k < 6; k++) elem_add_entity(e, 0, uint16_t(k), 0);
   e->entities[1].visible = 0;  // the top face
-  ECRAN v = top_view();
-  const int dims[2] = {1010, 610};
+  ECRAN v = top_view(2.0f);
+  const int dims[2] = {202, 122};
   ASSERT_EQ(usi_stock_create(nullptr, 2, &v, dims, 1, 1), 0);
   BRUT3D* s = usi_stock_get(2);
   // The bottom face alone: one depth per pixel, which the tidying drops.
-  EXPECT_EQ(usi_dexel_head(s, 500, 300), -1);
+  EXPECT_EQ(usi_dexel_head(s, 100, 60), -1);
   EXPECT_EQ(usi_stock_volume(s), 0.0);
 }
 
 TEST_F(StockCreate, ComparisonReferenceGoesToTheMinusStock) {
   box();
-  ECRAN v = top_view();
-  const int dims[2] = {1010, 610};
+  ECRAN v = top_view(2.0f);
+  const int dims[2] = {202, 122};
   ASSERT_EQ(usi_stock_create(nullptr, 2, &v, dims, 1, 1), 0);
   BRUT3D* own = usi_stock_get(2);
   RECORD* pool = own->recs;
   ui_mode(4);
-  const int small[2] = {200, 100};
+  const int small[2] = {100, 50};
   ASSERT_EQ(usi_stock_create(nullptr, 2, &v, small, 1, 1), 0);
   ui_mode(0);
-  EXPECT_EQ(usi_stock_minus.width, 200);
+  EXPECT_EQ(usi_stock_minus.width, 100);
   EXPECT_GT(usi_stock_volume(&usi_stock_minus), 0.0);
-  EXPECT_EQ(own->width, 1010);
+  EXPECT_EQ(own->width, 202);
   EXPECT_EQ(own->recs, pool);
   EXPECT_EQ(usi_stock_volume(own), 120000.0);
 }
