@@ -13,24 +13,18 @@ void write_view(FILE* f, char set, int index, const ECRAN& v) {
                  v.rot[3 * r + 1], v.rot[3 * r + 2]);
 }
 
+int scan(const char* text, int* v, int* used) { return util_scan_int(text, v, used); }
+int scan(const char* text, float* v, int* used) { return util_scan_float(text, v, used); }
+
 // Up to n numbers, as "%d ..." or "%f ..." read them: the first missing one
 // ends the reading, the rest keep their value.
-const char* read_ints(const char* text, int* out, int n) {
+template <class T>
+void read_numbers(const char* text, T* out, int n) {
   for (int i = 0; i < n; i++) {
     int used = 0;
-    if (!util_scan_int(text, &out[i], &used)) return text;
+    if (!scan(text, &out[i], &used)) return;
     text += used;
   }
-  return text;
-}
-
-const char* read_floats(const char* text, float* out, int n) {
-  for (int i = 0; i < n; i++) {
-    int used = 0;
-    if (!util_scan_float(text, &out[i], &used)) return text;
-    text += used;
-  }
-  return text;
 }
 
 bool keyword(const char* line, const char* kw, const char** rest) {
@@ -61,19 +55,19 @@ int read_view_line(const char* line) {
   if (!v) return 1;
   switch (kind) {
     case 'S':
-      read_floats(p, &v->scale, 1);
+      read_numbers(p, &v->scale, 1);
       v->defined = 1;
       break;
     case 'T': {
       float t[3] = {v->off_x, v->off_y, v->off_z};
-      read_floats(p, t, 3);
+      read_numbers(p, t, 3);
       v->off_x = t[0];
       v->off_y = t[1];
       v->off_z = t[2];
       break;
     }
     default:
-      read_floats(p, &v->rot[3 * (kind - 'X')], 3);
+      read_numbers(p, &v->rot[3 * (kind - 'X')], 3);
       break;
   }
   return 1;
@@ -101,7 +95,7 @@ int ecran_lire_cnf(const char* line) {
   const char* p = nullptr;
   if (keyword(line, "REPERE=", &p)) {
     int v[4] = {ecran_mode_affichage, ecran_vue_index[0], ecran_vue_index[1], ecran_vue_index[2]};
-    read_ints(p, v, 4);
+    read_numbers(p, v, 4);
     // A mode or stored index that names nothing keeps the value in force.
     if (v[0] >= 0 && v[0] < ECRAN_MODES) ecran_mode_affichage = v[0];
     for (int m = 0; m < ECRAN_MODES; m++)
@@ -109,13 +103,13 @@ int ecran_lire_cnf(const char* line) {
     return 1;
   }
   if (keyword(line, "CENTRE=", &p)) {
-    read_floats(p, ecran_centre, 3);
+    read_numbers(p, ecran_centre, 3);
     return 1;
   }
   if (keyword(line, "AFFICHE=", &p)) {
     int v[9] = {ecran_opt_repere, ecran_opt_axe,  ecran_opt_courant,    0,  0,
                 ecran_opt_aspect, ecran_opt_depart, ecran_opt_correcteur, ecran_opt_outil};
-    read_ints(p, v, 9);
+    read_numbers(p, v, 9);
     ecran_opt_repere = v[0];
     ecran_opt_axe = v[1];
     ecran_opt_courant = v[2];
@@ -127,7 +121,7 @@ int ecran_lire_cnf(const char* line) {
   }
   if (keyword(line, "AFFICHEPAS=", &p)) {
     float v[2] = {ecran_pas_lineaire, ecran_pas_angulaire};
-    read_floats(p, v, 2);
+    read_numbers(p, v, 2);
     ecran_pas_lineaire = v[0];
     ecran_pas_angulaire = v[1];
     return 1;

@@ -7,14 +7,9 @@
 #include "display/ecran_view.h"
 
 void ecran_projeter(const ECRAN* v, const float p[3], float out[3]) {
-  const float* r = v->rot;
-  double x = p[0], y = p[1], z = p[2];
-  double r0 = r[0] * x + r[1] * y + r[2] * z;
-  double r1 = r[3] * x + r[4] * y + r[5] * z;
-  double r2 = r[6] * x + r[7] * y + r[8] * z;
-  out[0] = static_cast<float>(r0 * v->scale + v->off_x);
-  out[1] = static_cast<float>(v->off_y - r1 * v->scale);
-  out[2] = static_cast<float>(r2 * v->scale + v->off_z);
+  double pd[3] = {p[0], p[1], p[2]}, o[3];
+  ecran_projeter_d(v, pd, o);
+  for (int i = 0; i < 3; i++) out[i] = static_cast<float>(o[i]);
 }
 
 void ecran_projeter_d(const ECRAN* v, const double p[3], double out[3]) {
