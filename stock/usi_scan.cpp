@@ -114,6 +114,7 @@ void usi_scan_polygon(BRUT3D* target, int x0, int y0, int x1, int y1, int n,
     double from = std::floor(l[0]) + 1.0, to = std::floor(r[0]);
     if (from < x0) from = x0;
     if (to > x1 - 1) to = x1 - 1;
+    if (from > to) continue;
     double dd = (r[1] - l[1]) / width, dl = (r[2] - l[2]) / width;
     for (int x = static_cast<int>(from); x <= static_cast<int>(to); x++) {
       double t = x - l[0];
@@ -141,6 +142,7 @@ void usi_scan_sphere(BRUT3D* t, int x0, int y0, int x1, int y1, const float c[4]
     double xa = std::floor(cx - w);
     if (xa < x0) xa = x0;
     double xlast = cx + r < x1 - 1 ? cx + r : x1 - 1;
+    if (xa > xlast) continue;
     for (int x = static_cast<int>(xa); x <= xlast; x++) {
       double dx = x - cx;
       double q = w * w - dx * dx;

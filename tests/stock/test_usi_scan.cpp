@@ -92,6 +92,9 @@ TEST(Scan, WindowAndEdgeCases) {
       {"horizontal edge", {{0, 0, 0, 0}, {4, 0, 0, 0}, {0, 4, 0, 0}, {0, 0, 0, 0}}, 3, 0, 20, 10},
       {"flat polygon", {{0, 2, 0, 0}, {9, 2, 0, 0}, {5, 2, 0, 0}, {0, 0, 0, 0}}, 3, 0, 20, 0},
       {"not a number", {{0, 0, 0, 0}, {NAN, 0, 0, 0}, {4, 4, 0, 0}, {0, 0, 0, 0}}, 3, 0, 20, 0},
+      // Far beyond any integer column: rows 1 to 9 clipped to columns 1..19
+      // without overflow (row 0 has no width).
+      {"huge", {{0, 0, 0, 0}, {3e30f, 10, 0, 0}, {0, 10, 0, 0}, {0, 0, 0, 0}}, 3, 0, 20, 9 * 19},
   };
   for (const Case& c : cases) {
     clear_counts();

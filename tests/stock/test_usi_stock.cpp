@@ -2,6 +2,7 @@
 // their tidying, and the engine's start and release.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "display/draw_area.h"
@@ -227,6 +228,45 @@ TEST(StockEngine, ReleaseLeavesTheEngineUsable) {
     EXPECT_EQ(m->rec_capacity, 0);
     EXPECT_EQ(m->free_capacity, 0);
   }
+  ui_message_set_status_bar(nullptr);
+}
+
+TEST(StockLookup, SlotWithAStock) {
+  ui_message_set_status_bar(quiet);
+  ELEMENT* e = elem_slot(6);
+  elem_free(e);
+  e->kind = ELEM_BOX;
+  std::snprintf(e->file_name, sizeof e->file_name, "%s", "C:\\parts\\BLOCK");
+  e->progs[3] = 7;
+  e->progs[40] = 0;
+  char name[ELEM_LABEL_SIZE] = "x";
+  EXPECT_EQ(usi_screen_has_stock(6, name), 0);
+  EXPECT_EQ(usi_path_count(6), 0);
+  BRUT3D* s = usi_stock_get(6);
+  s->width = 90;
+  s->height = 40;
+  s->resolution = 3;
+  ASSERT_EQ(usi_stock_alloc_blocs(s, 6), 0);
+  EXPECT_EQ(usi_screen_has_stock(6, name), ELEM_BOX);
+  EXPECT_STREQ(name, "BLOCK (Bo)");
+  EXPECT_EQ(usi_path_count(6), 2);
+  EXPECT_EQ(usi_screen_has_stock(10, nullptr), 0);
+  elem_set_current(6);
+  int x0 = -1, y0 = -1, r = 0;
+  float w = 0, h = 0;
+  usi_stock_extent(&x0, &y0, &w, &h, &r);
+  EXPECT_EQ(x0, 0);
+  EXPECT_FLOAT_EQ(w, 90.0f);
+  EXPECT_FLOAT_EQ(h, 40.0f);
+  EXPECT_EQ(r, 3);
+  // Freeing the element frees its stock.
+  elem_free(e);
+  EXPECT_EQ(s->state, 0);
+  EXPECT_EQ(s->tiles, nullptr);
+  usi_stock_extent(&x0, &y0, &w, &h, &r);
+  EXPECT_FLOAT_EQ(w, 0.0f);
+  EXPECT_EQ(r, 1);
+  elem_set_current(0);
   ui_message_set_status_bar(nullptr);
 }
 
