@@ -74,7 +74,7 @@ int ent_profil_read(const char* path, PROFIL* p, uint16_t colour) {
     PROFIL_POINT* pt = add_or_die(p, colour);
     pt->x = x, pt->y = y;
     if (any) {
-      ent_profil_seg_normal(&p->points[p->count - 2], &p->points[p->count - 1]);
+      ent_profil_seg_normal(&p->points[p->count - 1], &p->points[p->count - 2]);
       PROFIL_POINT* copy = add_or_die(p, colour);
       copy->x = x, copy->y = y;
     }
@@ -88,7 +88,7 @@ int ent_profil_read(const char* path, PROFIL* p, uint16_t colour) {
       float x = a.x, y = a.y;
       PROFIL_POINT* close = add_or_die(p, colour);
       close->x = x, close->y = y;
-      ent_profil_seg_normal(&p->points[p->count - 2], &p->points[p->count - 1]);
+      ent_profil_seg_normal(&p->points[p->count - 1], &p->points[p->count - 2]);
     } else {
       p->count--;
     }
