@@ -123,6 +123,7 @@ TEST_F(StlTest, AsciiFacetsOfFourVerticesShortFacetsAndZeroNormals) {
   const float* zero = s.normals[s.facets[1].normals[0]];
   EXPECT_EQ(zero[0] * zero[0] + zero[1] * zero[1] + zero[2] * zero[2], 0.0f);
   EXPECT_EQ(s.point_count, 7);
+  EXPECT_EQ(s.normal_count, 2);  // the dropped facet's normal goes with it
 }
 
 TEST_F(StlTest, SolidWordsAndMissingFiles) {
