@@ -101,6 +101,19 @@ TEST(EntRevWires, RectangleTurnedAboutZ) {
   solid_free(&s);
 }
 
+TEST(EntRevWires, AMisreadHugeRadiusKeepsARingOfBoundedSize) {
+  TestTmpDir tmp;
+  test_write_file(tmp / "r.rev", "8888888888888888888888888880 0\n1010 5\n");
+  Profile pr;
+  ASSERT_EQ(ent_profil_read((tmp / "r.rev").c_str(), &pr.p, 0), 0);
+  pr.p.axis = 3;
+  SOLID s;
+  solid_init(&s);
+  ent_rev_wires(0, &pr.p, &s, 0.5f);
+  EXPECT_EQ(s.point_count, pr.p.count * 4001);
+  solid_free(&s);
+}
+
 TEST(EntRevWires, AxisMappingAndSmallRadius) {
   struct Case {
     int axis;
