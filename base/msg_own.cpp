@@ -16,8 +16,6 @@ const MSG_OWN kTable[] = {
      "ERROR this function is not available yet : %s"},
 
     // geometry: solids, slots, models, STL
-    {"geometry.no_workpiece", "ERREUR aucun element brut ne peut etre defini : %s",
-     "ERROR no workpiece element can be defined : %s"},
     {"geometry.stl_short", "%s : %ld triangles lus sur %ld, le fichier se termine avant les autres",
      "%s : %ld of %ld triangles read, the file ends before the others"},
     {"geometry.stl_cut", "%s : le fichier se termine au milieu d une facette (%ld sommets)",

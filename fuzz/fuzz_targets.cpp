@@ -11,6 +11,7 @@ int fuzz_target_startdef(const uint8_t* data, size_t size);
 int fuzz_target_cnf(const uint8_t* data, size_t size);
 int fuzz_target_machine(const uint8_t* data, size_t size);
 int fuzz_target_tfile(const uint8_t* data, size_t size);
+int fuzz_target_model(const uint8_t* data, size_t size);
 
 namespace {
 const FUZZ_TARGET kTargets[] = {
@@ -18,7 +19,7 @@ const FUZZ_TARGET kTargets[] = {
     {"apt", fuzz_target_apt},           {"expr", fuzz_target_expr},
     {"format", fuzz_target_format},     {"startdef", fuzz_target_startdef},
     {"cnf", fuzz_target_cnf},           {"machine", fuzz_target_machine},
-    {"tfile", fuzz_target_tfile},
+    {"tfile", fuzz_target_tfile},       {"model", fuzz_target_model},
 };
 }  // namespace
 

@@ -89,6 +89,13 @@ targets = {
                + with_choices([read(f) for f in files(fx + "/machines/control_*", demo + "/control")]
                               + long_lines("def"), [4, 5, 6, 7]),
     "tfile": [read(f) for f in files(fx + "/tfile/*")] + long_lines("text"),
+    "model": with_choices([read(f) for f in files(fx + "/stl/*.stl", demo + "/model/*.stl",
+                                                  demo + "/machine/*.stl")], [0, 1])
+             + with_choices([b"0 0\n10 0\n10 5\n0 5\n", b"1e1 5\n3\t4\n0 0\n"], [2])
+             + with_choices([read(f) for f in files(demo + "/config/*.cnf")]
+                            + [b"BOITEm= 0 0 0 0\nBOITEM= 0 10 10 10\nSOLID= 0\nPOSELEM= 0 1 2 3 4 5 6\n"
+                               b"TUBE= 1 10 20 0 50 1\nSOLID= 1\nVISELEM= 0 6 1 2 3 4 5 6\n"
+                               b"NOLAYER= 9 999\nMODEL= -4\n"], [3]),
 }
 
 for name, seeds in targets.items():

@@ -1,6 +1,7 @@
 // Contact tests of two placed solids: both cell trees walked in the frame of
 // the first solid, facet pairs of overlapping cells intersected.
 #include <cmath>
+#include <vector>
 
 #include "base/msg.h"
 #include "base/sys_exit.h"
@@ -193,18 +194,51 @@ int col_facet_pair(int na, const float* const A[], int nb, const float* const B[
   return 1;
 }
 
+// A polygon's box disjoint from a box: no facet inside that box can touch it
+// (the facet test rejects the same pairs by their boxes).
+static bool box_apart(int n, const float* const P[], const float mn[3], const float mx[3]) {
+  float pmin[3], pmax[3];
+  poly_box(n, P, pmin, pmax);
+  for (int k = 0; k < 3; k++)
+    if (pmax[k] < mn[k] || pmin[k] > mx[k]) return true;
+  return false;
+}
+
 int col_cells_test(const SOLID* a, const COL* ca, const SOLID* b, const COL* cb) {
   const float(*moved)[3] = g_moved[0];
+  // Only facets of cb whose box meets ca's box can meet a facet of ca, and
+  // only facets of ca whose box meets the box of those; the pairs left are
+  // tested in the same order as all of them would be.
+  static std::vector<int32_t> nb, na;
+  nb.clear();
+  float cmin[3] = {INFINITY, INFINITY, INFINITY}, cmax[3] = {-INFINITY, -INFINITY, -INFINITY};
   for (int32_t i = 0; i < cb->count; i++) {
-    int32_t fbi = cb->facets[i];
+    const FACETTE& fb = b->facets[cb->facets[i]];
+    const float* B[4];
+    facet_points(fb, moved, B);
+    if (nverts(fb) < 3 || box_apart(nverts(fb), B, ca->min, ca->max)) continue;
+    nb.push_back(cb->facets[i]);
+    for (int v = 0; v < nverts(fb); v++) col_box_extend(B[v], cmin, cmax);
+  }
+  if (nb.empty()) return 0;
+  na.clear();
+  for (int32_t j = 0; j < ca->count; j++) {
+    const FACETTE& fa = a->facets[ca->facets[j]];
+    const float* A[4];
+    facet_points(fa, a->points, A);
+    if (nverts(fa) >= 3 && !box_apart(nverts(fa), A, cmin, cmax)) na.push_back(ca->facets[j]);
+  }
+  for (int32_t fbi : nb) {
     const FACETTE& fb = b->facets[fbi];
     const float* B[4];
     facet_points(fb, moved, B);
-    for (int32_t j = 0; j < ca->count; j++) {
-      int32_t fai = ca->facets[j];
+    float bmin[3], bmax[3];
+    poly_box(nverts(fb), B, bmin, bmax);
+    for (int32_t fai : na) {
       const FACETTE& fa = a->facets[fai];
       const float* A[4];
       facet_points(fa, a->points, A);
+      if (box_apart(nverts(fa), A, bmin, bmax)) continue;
       float out[6];
       if (col_facet_pair(nverts(fa), A, nverts(fb), B, out)) {
         record(fai, out, fbi, out + 3);

@@ -183,15 +183,16 @@ void read_binary(FILE* f, ELEMENT* e, SOLID* s) {
 // points.
 struct AsciiFacet {
   int facet = -1;
+  int normal = -1;
   void end(SOLID* s) {
     if (facet < 0) return;
     FACETTE& f = s->facets[facet];
     if (f.count < 3 && facet == s->facet_count - 1) {
       s->point_count -= f.count;
-      if (s->normal_count > 0 && f.normals[0] == (uint32_t)(s->normal_count - 1)) s->normal_count--;
+      if (normal == s->normal_count - 1) s->normal_count--;
       s->facet_count--;
     }
-    facet = -1;
+    facet = normal = -1;
   }
 };
 
@@ -199,7 +200,6 @@ void read_ascii(FILE* f, ELEMENT* e, SOLID* s) {
   int k = 1;
   bool on = false;
   AsciiFacet cur;
-  uint32_t normal = 0;
   std::string line;
   while (fs_read_line(f, line)) {
     std::string w = word(line, 0);
@@ -221,7 +221,7 @@ void read_ascii(FILE* f, ELEMENT* e, SOLID* s) {
       float nv[3] = {0, 0, 0};
       numbers(line, 2, nv);
       util2_normalize(nv, 1e-4f);
-      normal = (uint32_t)solid_add_normal(s, nv);
+      cur.normal = solid_add_normal(s, nv);
       solid_add_facet(s, 0, k - 1);
       cur.facet = s->facet_count - 1;
     } else if (w.compare(0, 6, "vertex") == 0) {
@@ -231,7 +231,7 @@ void read_ascii(FILE* f, ELEMENT* e, SOLID* s) {
       int pi = solid_add_point(s, p);
       FACETTE& fc = s->facets[cur.facet];
       fc.points[fc.count] = (uint32_t)pi;
-      fc.normals[fc.count] = normal;
+      fc.normals[fc.count] = (uint32_t)cur.normal;
       fc.count++;
     }
   }

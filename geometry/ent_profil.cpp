@@ -41,6 +41,8 @@ void ent_profil_seg_normal(PROFIL_POINT* a, PROFIL_POINT* b) {
 
 namespace {
 
+const int kMaxQuarter = 1000;
+
 PROFIL_POINT* add_or_die(PROFIL* p, uint16_t colour) {
   PROFIL_POINT* pt = ent_profil_add(p, colour);
   if (!pt) sys_exit(1);  // already traced
@@ -74,7 +76,7 @@ int ent_profil_read(const char* path, PROFIL* p, uint16_t colour) {
     PROFIL_POINT* pt = add_or_die(p, colour);
     pt->x = x, pt->y = y;
     if (any) {
-      ent_profil_seg_normal(&p->points[p->count - 2], &p->points[p->count - 1]);
+      ent_profil_seg_normal(&p->points[p->count - 1], &p->points[p->count - 2]);
       PROFIL_POINT* copy = add_or_die(p, colour);
       copy->x = x, copy->y = y;
     }
@@ -88,7 +90,7 @@ int ent_profil_read(const char* path, PROFIL* p, uint16_t colour) {
       float x = a.x, y = a.y;
       PROFIL_POINT* close = add_or_die(p, colour);
       close->x = x, close->y = y;
-      ent_profil_seg_normal(&p->points[p->count - 2], &p->points[p->count - 1]);
+      ent_profil_seg_normal(&p->points[p->count - 1], &p->points[p->count - 2]);
     } else {
       p->count--;
     }
@@ -113,7 +115,9 @@ void ent_rev_wires(int entity, const PROFIL* p, SOLID* s, float tol) {
   float r = 0.0f;
   for (int k = 0; k < n; k++)
     if (p->points[k].x > r) r = p->points[k].x;
-  int q = util2_arc_segments((float)(M_PI / 2), r, tol, 3);
+  // A quarter turn gets at most 1000 chords: beyond about 1.6 km of radius
+  // at the default tolerance, where a radius is a misread rather than a part.
+  int q = util2_arc_segments_max((float)(M_PI / 2), r, tol, 3, kMaxQuarter);
   int R = 4 * q + 1;
   solid_reserve(s, 0, n * R, n * R);
   for (int k = 0; k < n; k++) {

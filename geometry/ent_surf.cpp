@@ -269,7 +269,7 @@ void ent_surf_wires(int entity, int kind, const void* body, SOLID* s, double tol
   int nu = 0, nv = 0;
   ent_surf_gridsize(kind, body, &nu, &nv, tol);
   if (nu < 2 || nv < 2) return;
-  double u[2], v[2];
+  double u[2] = {0, 0}, v[2] = {0, 0};
   ent_surf_range(kind, body, u, v);
   int P0 = s->point_count, N0 = s->normal_count;
   for (int j = 0; j < nv; j++)

@@ -195,12 +195,20 @@ FACETTE* solid_add_facet(SOLID* s, uint8_t count, int32_t entity) {
   return f;
 }
 
+namespace {
+
+// The point and normal tables grow alike: 500 first, then by 500.
+int append3(float (**table)[3], int32_t* count, int32_t* capacity, const float v[3], int msg) {
+  grow((void**)table, capacity, *count + 1, 500, sizeof(float[3]), msg);
+  float* q = (*table)[*count];
+  q[0] = v[0], q[1] = v[1], q[2] = v[2];
+  return (*count)++;
+}
+
+}  // namespace
+
 int solid_add_point(SOLID* s, const float p[3]) {
-  grow((void**)&s->points, &s->point_capacity, s->point_count + 1, 500,
-       sizeof(float[3]), 9);
-  float* q = s->points[s->point_count];
-  q[0] = p[0], q[1] = p[1], q[2] = p[2];
-  return s->point_count++;
+  return append3(&s->points, &s->point_count, &s->point_capacity, p, 9);
 }
 
 int solid_add_point_d(SOLID* s, const double p[3]) {
@@ -210,11 +218,7 @@ int solid_add_point_d(SOLID* s, const double p[3]) {
 }
 
 int solid_add_normal(SOLID* s, const float n[3]) {
-  grow((void**)&s->normals, &s->normal_capacity, s->normal_count + 1, 500,
-       sizeof(float[3]), 11);
-  float* q = s->normals[s->normal_count];
-  q[0] = n[0], q[1] = n[1], q[2] = n[2];
-  return s->normal_count++;
+  return append3(&s->normals, &s->normal_count, &s->normal_capacity, n, 11);
 }
 
 int solid_add_normal_d(SOLID* s, const double n[3]) {

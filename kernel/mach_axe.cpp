@@ -7,6 +7,7 @@
 #include "base/msg.h"
 #include "base/util2_vec.h"
 #include "kernel/mach.h"
+#include "kernel/mach_def.h"
 #include "kernel/post_state.h"
 
 void mach_axe_init(AXE* a) { *a = AXE{}; }
@@ -51,9 +52,8 @@ int mach_axe_add(CN* m, int parent, const float offset[3]) {
 void mach_axe_free(AXE* a) {
   std::vector<LIEN>().swap(a->links);
   std::vector<int32_t>().swap(a->partners);
-  // The solid belongs to the solid module, which releases it; the element
-  // only forgets it here.
-  a->solid = nullptr;
+  // The solid module that loaded the solid releases it.
+  mach_axe_solid_free(a);
 }
 
 void mach_collision_add(AXE* a, int n) {

@@ -24,6 +24,11 @@ void mach_solids_register(const MACH_SOLIDS* s) {
   solids = s ? *s : MACH_SOLIDS{nullptr, nullptr, nullptr, nullptr};
 }
 
+void mach_axe_solid_free(AXE* a) {
+  if (a->solid && solids.free) solids.free(a->solid);
+  a->solid = nullptr;
+}
+
 static float next_float(const char* line, int* pos) {
   float v = 0;
   util_field_float(line, pos, &v);
@@ -269,10 +274,7 @@ int mach_axe_solid(CN* m, AXE* a) {
     msg_error(text);
     return 0;
   }
-  if (a->solid) {
-    if (solids.free) solids.free(a->solid);
-    a->solid = nullptr;
-  }
+  mach_axe_solid_free(a);
   if (!a->solid_file[0]) return 0;
   std::string path;
   if (util_path_is_explicit(a->solid_file)) {

@@ -7,10 +7,13 @@
 
 #include "base/fs.h"
 #include "base/msg.h"
-#include "base/msg_own.h"
 #include "base/util_path.h"
+#include "geometry/elem_slot.h"
+#include "geometry/model.h"
+#include "kernel/action.h"
 #include "kernel/mach.h"
 #include "kernel/majeur.h"
+#include "kernel/trajet.h"
 #include "kernel/post_state.h"
 #include "kernel/trait.h"
 #include "kernel/trait_path.h"
@@ -158,12 +161,35 @@ void majeur_readn(int n, char* out) {
   std::fseek(f, here, SEEK_SET);
 }
 
-void majeur_box_tube(int kind, ACTION*) {
-  // The stock is a workpiece element; without the element module there is
-  // nothing to define it in.
-  char text[128];
-  std::snprintf(text, sizeof text, msg_own("geometry.no_workpiece"), kind == 1 ? "BOX" : "TUBE");
-  msg_error(text);
+void majeur_box_tube(int kind, ACTION* a) {
+  float v[6] = {0, 0, 0, 0, 0, 0};
+  for (int32_t i = 0; a && i < a->slot_count; i++) {
+    const ACTIONSLOT& slot = a->slots[i];
+    if (slot.minor_code != ACTION_MINOR_VALUE || !slot.values) continue;
+    for (int k = 0; k < slot.count && k < 6; k++) v[k] = slot.values[k];
+    break;
+  }
+  // The stock is named after the program: its base name with the dot of its
+  // extension turned into '0' (part.cl gives part0cl).
+  char title[TRAJET_NOM_SIZE] = "";
+  CN* m = mach_cn_current();
+  if (m && m->prog_cur >= 0) trajet_titre(m->prog_cur, title);
+  char name[ELEM_NAME_SIZE];
+  std::snprintf(name, sizeof name, "%s", title + util_basename_pos(title));
+  if (char* dot = std::strrchr(name, '.')) *dot = '0';
+  int slot = -1;
+  for (int i = 0; i < ELEM_SLOT_COUNT; i++) {
+    ELEMENT* e = elem_slot(i);
+    if (e->kind != ELEM_FREE && std::strcmp(e->file_name, name) == 0) {
+      slot = i;
+      break;
+    }
+  }
+  slot = slot >= 0 ? elem_set_current(slot) : elem_set_current(-1);
+  ELEMENT* e = elem_slot(slot);
+  if (kind == 1) model_box(e, v, name);
+  else model_tube(e, 3, v, name);
+  model_finish(e);
 }
 
 void majeur_plan_axes(int* i, int* j, int* k, int* sens) {

@@ -114,6 +114,12 @@ TEST_F(BatchTest, DemoWritesTheGoldenTape) {
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_NE(r.out.find("End of processing"), std::string::npos) << r.out;
   EXPECT_EQ(tape(), test_read_file(KORVEL_FIXTURES "/demo/demo.nc"));
+  // The machine's four element solids, the part model of five solids, and
+  // the stock box of the program's BOX statement.
+  EXPECT_NE(r.out.find(" Number of facets 60 points 180"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("DEMO POCKET\n Facets processing ..... wait \n Number of facets 6 points 24"),
+            std::string::npos)
+      << r.out;
   // The listings of a clean run hold their header only.
   EXPECT_EQ(error_listing(), "\n---> apt\\demo.apt\n\n");
   EXPECT_EQ(test_read_file(temp + "/korvel/info.0.1"), "\n---> apt\\demo.apt\n\n");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "base/util2_vec.h"
@@ -261,6 +262,58 @@ TEST(ColCollide, TreesOfManyFacetsFarApartAndCrossing) {
   float O[3] = {0.1f, 0.3f, 0.2f};
   solid_place(R, O, &b.s);
   EXPECT_EQ(col_collide(&a.s, &b.s), 1);
+}
+
+TEST(ColCollide, TheFirstPairIsTheOneOfTheFacetOrder) {
+  // One cell each: b's facets in order, each against a's in order; the pair
+  // reported is the first that meets, whatever the pruning does.
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> d(0.0f, 10.0f), e(-1.5f, 1.5f);
+  int hits = 0;
+  for (int round = 0; round < 20; round++) {
+    Solid a, b;
+    for (Solid* t : {&a, &b})
+      for (int i = 0; i < 80; i++) {
+        float c[3] = {d(rng), d(rng), d(rng)};
+        float p[3][3];
+        for (auto& v : p)
+          for (int k = 0; k < 3; k++) v[k] = c[k] + e(rng);
+        t->tri(p[0], p[1], p[2]);
+      }
+    col_build(&a.s);
+    col_build(&b.s);
+    ASSERT_EQ(a.s.cell_count, 1);
+    float O[3] = {0.3f, -0.2f, 0.1f};
+    solid_place(nullptr, nullptr, &a.s);
+    solid_place(nullptr, O, &b.s);
+    int want_a = -1, want_b = -1;
+    for (int fb = 0; fb < b.s.facet_count && want_b < 0; fb++) {
+      float B[3][3];
+      const float* pb[3];
+      for (int v = 0; v < 3; v++) {
+        for (int k = 0; k < 3; k++) B[v][k] = b.s.points[b.s.facets[fb].points[v]][k] + O[k];
+        pb[v] = B[v];
+      }
+      for (int fa = 0; fa < a.s.facet_count; fa++) {
+        const float* pa[3];
+        for (int v = 0; v < 3; v++) pa[v] = a.s.points[a.s.facets[fa].points[v]];
+        float out[6];
+        if (col_facet_pair(3, pa, 3, pb, out)) {
+          want_a = fa, want_b = fb;
+          break;
+        }
+      }
+    }
+    colli_pair_reset();
+    int hit = col_collide(&a.s, &b.s);
+    ASSERT_EQ(hit, want_b >= 0 ? 1 : 0) << round;
+    hits += hit;
+    if (hit) {
+      EXPECT_EQ(colli_pair_side(0)->facet, want_a) << round;
+      EXPECT_EQ(colli_pair_side(1)->facet, want_b) << round;
+    }
+  }
+  EXPECT_GT(hits, 10);
 }
 
 TEST(ColSweep, AMovingCubeHitsWhatLiesOnItsWay) {

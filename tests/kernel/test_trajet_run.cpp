@@ -19,44 +19,14 @@
 #include "kernel/tfile.h"
 #include "kernel/trait.h"
 #include "kernel/trajet.h"
+#include "tests/kernel/test_run_env.h"
 #include "tests/support/tmpdir.h"
 #include "ui/ui_message.h"
 #include "ui/ui_progress.h"
 
 namespace {
 
-struct TrajetRun : ::testing::Test {
-  TestTmpDir tmp;
-  std::string root;
-  void SetUp() override {
-    root = tmp / "nc data" + "/";
-    std::filesystem::create_directories(root);
-    std::filesystem::copy(KORVEL_FIXTURES "/run", root, std::filesystem::copy_options::recursive);
-    ui_progress_reset();
-    msg_language = 2;
-    std::snprintf(main_root_dir, sizeof main_root_dir, "%s", root.c_str());
-    SIMUL* s = simul_add("RUN");
-    simul_set_field(s->APT, "apt");
-    simul_set_current(0);
-    mach_listing_base_set(MACH_LISTING_INFO, (tmp / "lst/info").c_str());
-    mach_listing_base_set(MACH_LISTING_ERROR, (tmp / "lst/erreur").c_str());
-    mach_listing_base_set(MACH_LISTING_COLLI, (tmp / "lst/collision").c_str());
-    ui_message_set_status_bar([](const char*) {});
-    mach_cn_new(s);
-    mach_cn_cur = 0;
-  }
-  void TearDown() override {
-    for (auto& cn : mach_cn_tab)
-      for (MAJOR& m : cn->majors) macro_free(&m);
-    mach_cn_free_all();
-    action_store_free();
-    simul_clear_all();
-    ui_message_set_status_bar(nullptr);
-    for (int k = 0; k < 3; k++) mach_listing_base_set(k, nullptr);
-    msg_kernel_register(nullptr);
-    ui_progress_reset();
-  }
-};
+using TrajetRun = RunEnv;
 
 TEST_F(TrajetRun, FichierLineRunsTheFileAgainAndRestoresTheList) {
   std::string part = root + "apt/part.apt";

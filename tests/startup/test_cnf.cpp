@@ -302,4 +302,36 @@ TEST_F(CnfTest, SavedAfterARunLoadsAgainAndPositionsTheList) {
   EXPECT_EQ(pos.link, link);
 }
 
+TEST_F(CnfTest, ModelsComeBackIntoFreshSlotsAfterSave) {
+  start();
+  ASSERT_EQ(cnf_load((env + "/config/demo.cnf").c_str()), 0);
+  // The program's BOX made the first free slot its stock; the STLA= line
+  // filled slot 1 before.
+  ASSERT_EQ(elem_slot(0)->kind, ELEM_BOX);
+  EXPECT_STREQ(elem_slot(0)->file_name, "demo0apt");
+  ASSERT_EQ(elem_slot(1)->kind, ELEM_STL_ASCII);
+  EXPECT_EQ(elem_slot(1)->solid.facet_count, 60);
+  elem_slot(1)->position[2] = 40;
+  ASSERT_EQ(cnf_save((tmp / "models").c_str()), 0);
+  std::string saved = test_read_file(tmp / "models.cnf");
+  EXPECT_NE(saved.find("MODELNOM= demo0apt\nBOITEm= 0 -5.000000 -5.000000 -10.000000\n"
+                       "BOITEM= 0 52.500000 36.250000 0.000000\nSOLID= 0\n"),
+            std::string::npos)
+      << saved;
+  EXPECT_NE(saved.find("STLA= 1 model\\demo_part.stl\nSOLID= 1\n"
+                       "POSELEM= 1 0.000000 0.000000 40.000000"),
+            std::string::npos)
+      << saved;
+
+  ASSERT_EQ(simul_select(0), 1);  // releases every slot
+  ASSERT_EQ(elem_slot(0)->kind, ELEM_FREE);
+  ASSERT_EQ(cnf_load((tmp / "models.cnf").c_str()), 0);
+  EXPECT_EQ(elem_slot(0)->kind, ELEM_BOX);
+  EXPECT_FLOAT_EQ(elem_slot(0)->solid.bounds_max[1], 36.25f);
+  EXPECT_EQ(elem_slot(1)->kind, ELEM_STL_ASCII);
+  EXPECT_EQ(elem_slot(1)->solid.facet_count, 60);
+  EXPECT_FLOAT_EQ(elem_slot(1)->solid.local_offset[2], 40.0f);
+  EXPECT_EQ(elem_slot(2)->kind, ELEM_FREE);  // the run found its stock again
+}
+
 }  // namespace
