@@ -18,6 +18,12 @@ const MSG_OWN kTable[] = {
     // geometry: solids, slots, models, STL
     {"geometry.no_workpiece", "ERREUR aucun element brut ne peut etre defini : %s",
      "ERROR no workpiece element can be defined : %s"},
+    {"geometry.stl_short", "%s : %ld triangles lus sur %ld, le fichier se termine avant les autres",
+     "%s : %ld of %ld triangles read, the file ends before the others"},
+    {"geometry.stl_cut", "%s : le fichier se termine au milieu d une facette (%ld sommets)",
+     "%s : the file ends inside a facet (%ld vertices)"},
+    {"geometry.iges_pending", "Les fichiers IGES ne peuvent pas encore etre lus : %s",
+     "IGES files cannot be read yet : %s"},
 
     // geometry: tools and holders
     {"geometry.tool_invalid", "ERREUR outil sans geometrie (cos A = 0) : %d A = %.3f",

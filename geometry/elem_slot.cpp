@@ -1,8 +1,12 @@
 #include "geometry/elem_slot.h"
 
-#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "base/main_settings.h"
+#include "base/util_mem.h"
+#include "base/util_path.h"
 
 namespace {
 ELEMENT g_slots[ELEM_SLOT_COUNT];
@@ -29,6 +33,13 @@ int elem_set_current(int i) {
   return g_current;
 }
 
+SOLID* elem_solid(int i) {
+  ELEMENT* e = elem_slot(i);
+  return e ? &e->solid : nullptr;
+}
+
+void elem_place(const float R[9], const float O[3], ELEMENT* e) { solid_place(R, O, &e->solid); }
+
 void elem_init(ELEMENT* e) {
   if (!e) return;
   e->kind = ELEM_FREE;
@@ -47,15 +58,61 @@ void elem_init(ELEMENT* e) {
   for (int k = 0; k < 3; k++) e->position[k] = e->angles[k] = 0.0f;
   for (float& s : e->steps) s = 10.0f;
   e->collision = 1;
+  solid_init(&e->solid);
   for (int32_t& p : e->progs) p = -1;
   e->table = 0;
 }
 
 void elem_free(ELEMENT* e) {
   if (!e) return;
-  // Entity bodies come only with the model readers; the list and the frames
-  // are plain blocks.
-  std::free(e->entities);
-  std::free(e->frames);
+  for (int32_t i = 0; i < e->entity_count; i++)
+    elem_ent_free(e->entities[i].kind, e->entities[i].body);
+  util_free(e->entities);
+  util_free(e->frames);
+  solid_free(&e->solid);
   elem_init(e);
+}
+
+int elem_layer_shown(const ELEMENT* e, int layer) {
+  if (layer < 0 || layer >= ELEM_LAYERS) return 1;
+  return e->layers[layer] > 0 ? 1 : 0;
+}
+
+int elem_name(int slot, char* out) {
+  static const char* const tags[] = {"",      " (Bo)", " (I)", " (C)", " (Sa)",
+                                     " (Sb)", " (T)",  " (R)", " (M)", " (Ba)"};
+  ELEMENT* e = slot >= 0 ? elem_slot(slot) : nullptr;
+  int kind = e ? e->kind : 0;
+  if (out) {
+    out[0] = '\0';
+    if (kind >= 1 && kind <= 9) {
+      const char* base = e->file_name + util_basename_pos(e->file_name);
+      std::snprintf(out, ELEM_LABEL_SIZE, "%s%s", base, tags[kind]);
+    }
+  }
+  return kind;
+}
+
+int elem_list_used(int* out_slots, char* out_names) {
+  int n = 0;
+  std::string names;
+  for (int i = 0; i < ELEM_SLOT_COUNT - 1; i++) {
+    if (g_slots[i].kind == ELEM_FREE) continue;
+    if (out_slots) out_slots[n] = i;
+    char name[ELEM_LABEL_SIZE];
+    elem_name(i, name);
+    if (n) names += '|';
+    names += name;
+    n++;
+  }
+  if (out_names) std::memcpy(out_names, names.c_str(), names.size() + 1);
+  return n;
+}
+
+ENTITE* elem_wire_entity(int slot, int wire) {
+  ELEMENT* e = elem_slot(slot);
+  if (!e || !e->entities || wire < 0 || wire >= e->solid.wire_count) return nullptr;
+  const FILAIRE& w = e->solid.wires[wire];
+  if (w.code != FIL_ENTITY || w.index < 0 || w.index >= e->entity_count) return nullptr;
+  return &e->entities[w.index];
 }

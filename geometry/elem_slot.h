@@ -3,7 +3,12 @@
 #pragma once
 #include <cstdint>
 
+#include "geometry/ent_body.h"
+#include "geometry/solid.h"
+
 enum { ELEM_SLOT_COUNT = 10, ELEM_NAME_SIZE = 256, ELEM_LAYERS = 257, ELEM_PROGS = 50 };
+// Room for the name of a slot with its kind tag.
+enum { ELEM_LABEL_SIZE = ELEM_NAME_SIZE + 8 };
 
 // Kinds of element.
 enum : int32_t {
@@ -11,7 +16,11 @@ enum : int32_t {
   ELEM_STL_BINARY = 5, ELEM_TUBE = 6, ELEM_REVOLUTION = 7, ELEM_STOCK_FILE = 8, ELEM_BAR = 9,
 };
 
-struct ENTITE;
+// A placement frame of a model.
+struct CPL {
+  float R[9];
+  float O[3];
+};
 
 struct ELEMENT {
   int32_t kind;
@@ -25,23 +34,53 @@ struct ELEMENT {
   float tolerance;                // facetting tolerance (the model tolerance)
   int32_t frame_count;
   int32_t frame_selected;         // -1 none
-  float* frames;                  // 12 floats per frame
+  CPL* frames;
   float position[3];              // offset on the table
   float angles[3];                // rotations about X, Y, Z in degrees
   float steps[6];                 // jog steps of the position dialog
   int32_t collision;              // 1: takes part in collision tests
+  SOLID solid;                    // the facetted model
   int32_t progs[ELEM_PROGS];      // machined programs, -1 free
   int32_t table;                  // machine table that carries the element
 };
 
 // The slot i (0 to 9); a negative i gives the current slot; null above 9.
 ELEMENT* elem_slot(int i);
-// i >= 0 makes slot i current; -1 the first free slot among 0..8 (9 when
-// none); other negative values change nothing. Returns the current slot.
+// i from 0 to 9 makes slot i current; -1 the first free slot among 0..8 (9
+// when none); other values change nothing. Returns the current slot.
 int elem_set_current(int i);
+// The solid of slot i (the current slot when i < 0); null above 9.
+SOLID* elem_solid(int i);
+void elem_place(const float R[9], const float O[3], ELEMENT* e);
 // Empties a slot: kind 0, no entities or frames, placement 0, steps 10.0,
-// collision flag 1, facetting tolerance = the model tolerance, the 50
-// machined programs free, table 0.
+// collision flag 1, facetting tolerance = the model tolerance, an empty
+// solid, the 50 machined programs free, table 0. Frees nothing.
 void elem_init(ELEMENT* e);
-// Frees what the slot holds, then empties it as elem_init does.
+// Frees the entity bodies and list, the frames and the solid, then
+// elem_init.
 void elem_free(ELEMENT* e);
+// The entity list trimmed to its count.
+void elem_trim(ELEMENT* e);
+// Appends an entity (body null, visible); a layer below 257 becomes shown.
+// Null when the list cannot grow.
+ENTITE* elem_add_entity(ELEMENT* e, uint32_t layer, uint16_t id, uint16_t kind);
+// A cleared body of the kind (an array of count records for loops and
+// edges; new edges run forward); null on allocation failure.
+void* elem_ent_alloc(int kind, int count);
+// Frees a body and what it owns; loops and edges are records of an array and
+// free only what they own.
+void elem_ent_free(int kind, void* body);
+// A face over the whole parameter rectangle of a surface, outlined by one
+// loop of four lines in parameter space.
+void elem_add_face4(ELEMENT* e, int layer, uint16_t id, uint32_t surface_kind, void* surface);
+// The slot's kind; out (ELEM_LABEL_SIZE bytes, when given) its file's base
+// name and kind tag, empty for a free slot.
+int elem_name(int slot, char* out);
+// Slots 0..8 in use: their indexes (9 entries) and their names joined by
+// "|" (9 ELEM_LABEL_SIZE bytes).
+int elem_list_used(int* out_slots, char* out_names);
+// The entity named by wire record `wire` when it is an entity marker.
+ENTITE* elem_wire_entity(int slot, int wire);
+// 1 when the layer's entities are facetted and drawn: flag 1, or a layer
+// beyond the flag table.
+int elem_layer_shown(const ELEMENT* e, int layer);

@@ -10,6 +10,8 @@
 #include "base/util_path.h"
 #include "base/util_text.h"
 #include "display/ecran_view.h"
+#include "geometry/elem_slot.h"
+#include "geometry/model.h"
 #include "geometry/outil_kernel.h"
 #include "kernel/mach.h"
 #include "kernel/trajet.h"
@@ -77,13 +79,15 @@ void pass_machine(FILE* f) {
 
 // Pass 2: every reader but the views', in order; the first that takes the
 // line ends its handling.
-bool read_line_pass2(const char* line) {
+// The models' reader keeps a box's corners and a model's name from line to
+// line of one file.
+bool read_line_pass2(const char* line, float model_scratch[6], char* model_name) {
   if (cnf_read_tolerance(line)) return true;
   if (cnf_read_usintol(line)) return true;
   if (trajet_cnf_lire(line)) return true;
-  // The models', machine state's and stock's readers come next, in that
-  // order, with their subsystems; until then their lines are kept
-  // (cnf_unread_lines).
+  if (model_session_read(line, model_scratch, model_name)) return true;
+  // The machine state's and stock's readers come next, in that order, with
+  // their subsystems; until then their lines are kept (cnf_unread_lines).
   if (outil_cnf_lire(line)) return true;
   return false;
 }
@@ -146,12 +150,13 @@ int cnf_save(const char* path) {
     return -1;
   }
   // Order of the file: own lines, tool library, views, models, machine and
-  // its state, stock settings, recorded programs. The model and stock
-  // writers come with their subsystems.
+  // its state, stock settings, recorded programs. The stock writer comes
+  // with its subsystem.
   cnf_write_tolerance(r.f);
   cnf_write_usintol(r.f);
   outil_cnf_ecrire(r.f);
   ecran_ecrire_cnf(r.f);
+  model_session_write(r.f);
   write_machine_name(r.f);
   trajet_cnf_ecrire(r.f);
   if (!fs_replace_commit(&r)) {
@@ -175,9 +180,11 @@ int cnf_load(const char* path) {
   std::rewind(f);
   std::string line;
   std::vector<bool> taken;   // by line number, what pass 2 took
+  float model_scratch[6] = {0, 0, 0, 0, 0, 0};
+  char model_name[ELEM_NAME_SIZE] = "";
   while (fs_read_line(f, line)) {
     ui_flush_events();
-    taken.push_back(read_line_pass2(line.c_str()));
+    taken.push_back(read_line_pass2(line.c_str(), model_scratch, model_name));
   }
 
   std::rewind(f);

@@ -5,6 +5,7 @@
 #include "base/main_note.h"
 #include "base/main_settings.h"
 #include "base/simul.h"
+#include "geometry/elem_facet.h"
 #include "geometry/elem_slot.h"
 #include "geometry/model_epais.h"
 #include "kernel/action.h"
@@ -23,6 +24,7 @@ int korvel_main(int argc, char** argv) {
   ui_start();
   ui_build_main(main_title, main_def_file);
   for (int i = 0; i < ELEM_SLOT_COUNT; i++) elem_init(elem_slot(i));
+  elem_solids_register();
   iso_undecoded_reset();
   model_epais_init();
   action_store_init();

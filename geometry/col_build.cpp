@@ -1,0 +1,195 @@
+// The cell tree of a solid, built breadth-first over the growing cell array.
+#include <cstring>
+
+#include "base/msg.h"
+#include "base/sys_exit.h"
+#include "base/util_mem.h"
+#include "geometry/col.h"
+
+namespace {
+
+const int kLeaf = 100;
+
+[[noreturn]] void fail(int index) {
+  msg_trace(msg_text(13, index));
+  sys_exit(1);
+}
+
+void list_reserve(COL* c, int32_t want, int32_t step) {
+  if (want <= c->capacity) return;
+  int32_t cap = c->capacity;
+  while (cap < want) cap += step;
+  void* p = util_realloc(c->facets, (size_t)cap * sizeof(int32_t));
+  if (!p) fail(c->facets ? 17 : 16);
+  c->facets = (int32_t*)p;
+  c->capacity = cap;
+}
+
+void list_trim(COL* c) {
+  int32_t n = c->count > 0 ? c->count : 1;
+  void* p = util_realloc(c->facets, (size_t)n * sizeof(int32_t));
+  if (!p) fail(17);
+  c->facets = (int32_t*)p;
+  c->capacity = n;
+}
+
+// Axis of a cut: the first on the longest side (ties to the earlier axis),
+// the second on the longer of the two others (ties to the later one).
+int cut_axis(const float s[3], int cut, int first) {
+  if (cut == 0) {
+    int a = 0;
+    if (s[1] > s[0]) a = 1;
+    if (s[2] > s[a]) a = 2;
+    return a;
+  }
+  switch (first) {
+    case 0: return s[1] <= s[2] ? 2 : 1;
+    case 1: return s[0] <= s[2] ? 2 : 0;
+    default: return s[0] <= s[1] ? 1 : 0;
+  }
+}
+
+}  // namespace
+
+void col_box_extend(const float p[3], float min[3], float max[3]) {
+  for (int k = 0; k < 3; k++) {
+    if (p[k] < min[k]) min[k] = p[k];
+    if (p[k] > max[k]) max[k] = p[k];
+  }
+}
+
+int col_new_cell(SOLID* s, const float min[3], const float max[3]) {
+  if (s->cell_count >= s->cell_capacity) {
+    int32_t cap = s->cell_capacity + 50;
+    void* p = util_realloc(s->cells, (size_t)cap * sizeof(COL));
+    if (!p) fail(s->cells ? 15 : 14);
+    s->cells = (COL*)p;
+    s->cell_capacity = cap;
+  }
+  COL* c = &s->cells[s->cell_count];
+  for (int k = 0; k < 3; k++) c->min[k] = min[k], c->max[k] = max[k];
+  c->count = c->capacity = 0;
+  c->facets = nullptr;
+  for (int32_t& ch : c->children) ch = -1;
+  return s->cell_count++;
+}
+
+void col_cell_add_facet(COL* c, int facet) {
+  list_reserve(c, c->count + 1, 100);
+  c->facets[c->count++] = facet;
+}
+
+void col_cell_box(const SOLID* s, COL* c) {
+  if (c->count == 0) return;
+  float mn[3], mx[3];
+  bool first = true;
+  for (int32_t i = 0; i < c->count; i++) {
+    const FACETTE& f = s->facets[c->facets[i]];
+    for (int v = 0; v < f.count && v < 4; v++) {
+      const float* p = s->points[f.points[v]];
+      if (first) {
+        for (int k = 0; k < 3; k++) mn[k] = mx[k] = p[k];
+        first = false;
+      } else {
+        col_box_extend(p, mn, mx);
+      }
+    }
+  }
+  if (first) return;
+  for (int k = 0; k < 3; k++) c->min[k] = mn[k], c->max[k] = mx[k];
+}
+
+void col_split(SOLID* s, int cell) {
+  float size[3], bmin[3], bmax[3];
+  for (int k = 0; k < 3; k++) {
+    bmin[k] = s->cells[cell].min[k];
+    bmax[k] = s->cells[cell].max[k];
+    size[k] = bmax[k] - bmin[k];
+  }
+  int first_axis = 0;
+  for (int cut = 0; cut < 2 && s->cells[cell].count > kLeaf; cut++) {
+    int axis = cut_axis(size, cut, first_axis);
+    if (cut == 0) first_axis = axis;
+    // A side of zero size cannot be halved: every facet would land in the
+    // high child, the same set again.
+    if (!(size[axis] > 0.0f)) break;
+    double c = bmin[axis] + size[axis] / 2.0;
+
+    COL* cl = &s->cells[cell];
+    int32_t n = cl->count;
+    // 0 straddles, 1 low, 2 high.
+    int32_t low = 0, high = 0;
+    unsigned char* side = (unsigned char*)util_malloc((size_t)n);
+    if (!side) fail(16);
+    for (int32_t i = 0; i < n; i++) {
+      const FACETTE& f = s->facets[cl->facets[i]];
+      bool lo = false, hi = false;
+      for (int v = 0; v < f.count && v < 4; v++) {
+        if (s->points[f.points[v]][axis] < c) lo = true;
+        else hi = true;
+      }
+      side[i] = lo && hi ? 0 : lo ? 1 : 2;
+      if (side[i] == 1) low++;
+      if (side[i] == 2) high++;
+    }
+    // A cut that moves every facet into one child divides nothing.
+    if (low == n || high == n) {
+      util_free(side);
+      break;
+    }
+    float lmax[3], hmin[3];
+    for (int k = 0; k < 3; k++) lmax[k] = bmax[k], hmin[k] = bmin[k];
+    lmax[axis] = (float)(bmax[axis] - size[axis] / 2.0);
+    hmin[axis] = (float)c;
+    int li = low ? col_new_cell(s, bmin, lmax) : -1;
+    int hi = high ? col_new_cell(s, hmin, bmax) : -1;
+    cl = &s->cells[cell];
+    COL* lc = li >= 0 ? &s->cells[li] : nullptr;
+    COL* hc = hi >= 0 ? &s->cells[hi] : nullptr;
+    if (lc) list_reserve(lc, low, 100);
+    if (hc) list_reserve(hc, high, 100);
+    int32_t kept = 0;
+    for (int32_t i = 0; i < n; i++) {
+      int32_t fi = cl->facets[i];
+      if (side[i] == 0) cl->facets[kept++] = fi;
+      else if (side[i] == 1) lc->facets[lc->count++] = fi;
+      else hc->facets[hc->count++] = fi;
+    }
+    cl->count = kept;
+    util_free(side);
+    if (lc) col_cell_box(s, lc);
+    if (hc) col_cell_box(s, hc);
+    // Children fill the next two slots; an empty one is not kept, and a
+    // missing low child leaves its slot to the high one.
+    int slot = 2 * cut;
+    cl->children[slot] = li >= 0 ? li : hi;
+    cl->children[slot + 1] = li >= 0 ? hi : -1;
+  }
+  list_trim(&s->cells[cell]);
+}
+
+void col_build(SOLID* s) {
+  if (s->point_count <= 0 || s->facet_count <= 0) return;
+  int root = col_new_cell(s, s->bounds_min, s->bounds_max);
+  COL* r = &s->cells[root];
+  r->facets = (int32_t*)util_malloc((size_t)s->facet_count * sizeof(int32_t));
+  if (!r->facets) fail(16);
+  r->capacity = s->facet_count;
+  for (int32_t i = 0; i < s->facet_count; i++) r->facets[i] = i;
+  r->count = s->facet_count;
+  col_cell_box(s, r);
+  for (int k = 0; k < 3; k++) {
+    s->bounds_min[k] = r->min[k];
+    s->bounds_max[k] = r->max[k];
+  }
+  for (int i = 0; i < s->cell_count; i++) col_split(s, i);
+  int32_t n = s->cell_count > 0 ? s->cell_count : 1;
+  void* p = util_realloc(s->cells, (size_t)n * sizeof(COL));
+  if (!p) fail(15);
+  s->cells = (COL*)p;
+  s->cell_capacity = n;
+  util_free(s->traversal);
+  s->traversal = (int32_t*)util_malloc((size_t)n * sizeof(int32_t));
+  if (!s->traversal) fail(16);
+  s->traversal_count = 0;
+}
