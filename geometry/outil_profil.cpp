@@ -56,6 +56,13 @@ struct Writer {
       put(cx + rho * c, cy + rho * sn, sign * c, sign * sn, 1);
     }
   }
+  // The top of a tool without a separate shank: its side up to l and the
+  // flat top back to the axis, not cutting.
+  void top(T R, T l) {
+    put(R, l, 1, 0, 0);
+    put(R, l, 0, 1, 0);
+    put(0, l, 0, 1, 0);
+  }
   // The shank; the table leaves out its first two points.
   void rect(T x, T z0, T z1, bool table) {
     if (!table) {
@@ -105,9 +112,7 @@ int build(OUTIL* t, T* out, int cap, int n, int nb, int nt, bool table) {
       if (R - (T)t->r > (T)0.0001) w.put(0, 0, 0, -1, 1);
       w.arc(R - rr, rr, rr, deg((T)-90), deg((T)90), n);
       w.put(R, h, 1, 0, 1);
-      w.put(R, l, 1, 0, 0);
-      w.put(R, l, 0, 1, 0);
-      w.put(0, l, 0, 1, 0);
+      w.top(R, l);
       break;
     }
     case OUTIL_DRILL: {
@@ -118,9 +123,7 @@ int build(OUTIL* t, T* out, int cap, int n, int nb, int nt, bool table) {
       w.put(R, zc, mx, mz, 1);
       w.put(R, zc, 1, 0, 1);
       w.put(R, h, 1, 0, 1);
-      w.put(R, l, 1, 0, 0);
-      w.put(R, l, 0, 1, 0);
-      w.put(0, l, 0, 1, 0);
+      w.top(R, l);
       break;
     }
     case OUTIL_CONIC: {
@@ -199,9 +202,7 @@ int build(OUTIL* t, T* out, int cap, int n, int nb, int nt, bool table) {
       w.put(R, zt, std::sin(a), -std::cos(a), 1);
       w.put(R, zt, 1, 0, 1);
       if (zt < h) w.put(R, h, 1, 0, 1);
-      w.put(R, l, 1, 0, 0);
-      w.put(R, l, 0, 1, 0);
-      w.put(0, l, 0, 1, 0);
+      w.top(R, l);
       break;
     }
     case OUTIL_DISC:
