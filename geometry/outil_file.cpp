@@ -13,6 +13,7 @@
 #include "geometry/outil_colour.h"
 #include "geometry/outil_lib.h"
 #include "geometry/outil_solide.h"
+#include "kernel/clfile_cadds.h"
 #include "toolkit/tk_dialog.h"
 #include "ui/ui_message.h"
 
@@ -200,9 +201,25 @@ void outil_lib_lire(OUTILIB* lib) {
   }
   for (OUTIL& t : lib->tools) outil_liberer_geom(&t);
   lib->tools.clear();
-  // The CL systems' tool reader knows no format yet: it never reports tools,
-  // so the file is always read as text.
+  int count = 0;
+  clfile_cadds_outil_ouvrir(f, &count);
+  if (count > 0) {
+    lib->mode = 2;
+    int nc = outil_nb_couleurs();
+    for (int i = 0; i < count; i++) {
+      int k = outil_ajouter(lib);
+      if (k < 0) break;
+      OUTIL* t = &lib->tools[(size_t)k];
+      t->number = i + 1;
+      t->colour = nc > 0 ? i % nc : i;
+      t->holder_name[0] = '\0';
+      clfile_cadds_outil_lire(f, t->reference, &t->type, &t->d, &t->r, &t->h, &t->l, &t->A);
+    }
+    std::fclose(f);
+    return;
+  }
   lib->mode = 1;
+  std::rewind(f);
   char line[kLine];
   while (read_piece(f, line)) {
     int i = outil_ajouter(lib);

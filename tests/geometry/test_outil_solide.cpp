@@ -13,6 +13,7 @@
 #include "base/msg.h"
 #include "base/simul.h"
 #include "geometry/col.h"
+#include "geometry/outil_colour.h"
 #include "geometry/outil_geo.h"
 #include "geometry/outil_kernel.h"
 #include "geometry/outil_solide.h"
@@ -20,6 +21,7 @@
 #include "kernel/mach.h"
 #include "stock/usi_init.h"
 #include "tests/support/tmpdir.h"
+#include "ui/ui_colours.h"
 
 namespace {
 
@@ -170,6 +172,33 @@ TEST_F(OutilSolide, InsertFacesAndCollision) {
   const float far[3] = {40, 0, 0};
   solid_place(nullptr, far, s2);
   EXPECT_EQ(col_collide(s, s2), 0);
+}
+
+TEST_F(OutilSolide, ToolColourFromTheTableOrTheHolderColour) {
+  outil_couleur_vider();
+  outil_couleur_ajouter(7);
+  outil_couleur_ajouter(9);
+  ui_colours.tool = 3;
+  add(1, 1)->colour = 1;
+  add(2, 1)->colour = 5;    // outside the table (an APT colour)
+  add(3, 1)->colour = -1;
+  EXPECT_EQ(outil_couleur(&m->tools, 0), 9u);
+  EXPECT_EQ(outil_couleur(&m->tools, 1), 3u);
+  EXPECT_EQ(outil_couleur(&m->tools, 2), 3u);
+  EXPECT_EQ(outil_couleur(&m->tools, 7), 3u);
+  float tip[3];
+  SOLID* s = outil_solide(1, tip);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->colour, 9u);
+  // Cutting facets take the tool colour, the shank the holder colour.
+  bool tool = false, holder = false;
+  for (int i = 0; i < s->facet_count; i++) {
+    tool = tool || s->facets[i].colour == 9;
+    holder = holder || s->facets[i].colour == 3;
+  }
+  EXPECT_TRUE(tool && holder);
+  outil_couleur_vider();
+  ui_colours_reset();
 }
 
 TEST_F(OutilSolide, HolderFromPairsAndFromAFile) {
