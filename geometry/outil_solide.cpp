@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "base/main_settings.h"
 #include "base/util_mem.h"
@@ -129,47 +130,57 @@ void outilgeo_revolution(int n, const float* P, uint32_t colour, SOLID* s) {
   for (int k = 0; k < n; k++) rmax = P[k * OUTIL_PT] > rmax ? P[k * OUTIL_PT] : rmax;
   int m = 4 * util2_arc_segments((float)(kPi / 2), rmax, main_tolerance[1], 3);
   auto angle = [m](int j) { return (float)(2.0 * kPi * j / m); };
-  auto point = [&](const float* p, float a) {
-    float v[3] = {p[0] * std::cos(a), p[0] * std::sin(a), p[1]};
-    return solid_find_add_point(s, v);
+  // Each profile point at each sector angle is looked up once: the lookups
+  // give the same indexes whatever the order, so a memo changes nothing.
+  std::vector<int> pmemo((size_t)n * (m + 1), -1), nmemo((size_t)n * (m + 1), -1);
+  auto point = [&](int k, int j) {
+    int& i = pmemo[(size_t)k * (m + 1) + j];
+    if (i < 0) {
+      const float* p = P + k * OUTIL_PT;
+      float a = angle(j), v[3] = {p[0] * std::cos(a), p[0] * std::sin(a), p[1]};
+      i = solid_find_add_point(s, v);
+    }
+    return i;
   };
-  auto normal = [&](const float* p, float a) {
-    float v[3] = {p[2] * std::cos(a), p[2] * std::sin(a), p[3]};
-    return solid_find_add_normal(s, v);
+  auto normal = [&](int k, int j) {
+    int& i = nmemo[(size_t)k * (m + 1) + j];
+    if (i < 0) {
+      const float* p = P + k * OUTIL_PT;
+      float a = angle(j), v[3] = {p[2] * std::cos(a), p[2] * std::sin(a), p[3]};
+      i = solid_find_add_normal(s, v);
+    }
+    return i;
   };
-  auto on_axis = [](const float* p) { return p[0] <= 0.0001f && p[2] <= 0.0001f; };
+  auto on_axis = [&](int k) { return P[k * OUTIL_PT] <= 0.0001f && P[k * OUTIL_PT + 2] <= 0.0001f; };
+  auto flag = [&](int k) { return flag_colour(P[k * OUTIL_PT + 4], colour); };
   for (int j = 0; j < m; j++) {
-    float a0 = angle(j), a1 = angle(j + 1);
     for (int k = 0; k + 1 < n; k++) {
       const float* p = P + k * OUTIL_PT;
       const float* q = p + OUTIL_PT;
-      add_wire(s, k == 0 ? FIL_FIRST : FIL_NEXT, point(p, a0), flag_colour(p[4], colour));
+      add_wire(s, k == 0 ? FIL_FIRST : FIL_NEXT, point(k, j), flag(k));
       if (std::hypot(q[0] - p[0], q[1] - p[1]) < 0.0001f) continue;
       int pts[4], nrm[4], c = 0;
-      pts[c] = point(p, a0);
-      nrm[c++] = normal(p, a0);
-      if (!on_axis(p)) {
-        pts[c] = point(p, a1);
-        nrm[c++] = normal(p, a1);
+      pts[c] = point(k, j);
+      nrm[c++] = normal(k, j);
+      if (!on_axis(k)) {
+        pts[c] = point(k, j + 1);
+        nrm[c++] = normal(k, j + 1);
       }
-      pts[c] = point(q, a1);
-      nrm[c++] = normal(q, a1);
-      if (!on_axis(q)) {
-        pts[c] = point(q, a0);
-        nrm[c++] = normal(q, a0);
+      pts[c] = point(k + 1, j + 1);
+      nrm[c++] = normal(k + 1, j + 1);
+      if (!on_axis(k + 1)) {
+        pts[c] = point(k + 1, j);
+        nrm[c++] = normal(k + 1, j);
       }
-      add_facet(s, c, pts, nrm, flag_colour(q[4], colour));
+      add_facet(s, c, pts, nrm, flag(k + 1));
     }
-    const float* last = P + (n - 1) * OUTIL_PT;
-    add_wire(s, FIL_LAST, point(last, a0), flag_colour(last[4], colour));
+    add_wire(s, FIL_LAST, point(n - 1, j), flag(n - 1));
   }
   for (int k = 1; k + 1 < n; k++) {
-    const float* p = P + k * OUTIL_PT;
-    if (p[0] < 0.0001f) continue;
-    uint32_t c = flag_colour(p[4], colour);
-    add_wire(s, FIL_FIRST, point(p, 0), c);
-    for (int j = 1; j < m; j++) add_wire(s, FIL_NEXT, point(p, angle(j)), c);
-    add_wire(s, FIL_LAST, point(p, 0), c);
+    if (P[k * OUTIL_PT] < 0.0001f) continue;
+    add_wire(s, FIL_FIRST, point(k, 0), flag(k));
+    for (int j = 1; j < m; j++) add_wire(s, FIL_NEXT, point(k, j), flag(k));
+    add_wire(s, FIL_LAST, point(k, 0), flag(k));
   }
   solid_shrink(s);
   col_build(s);
