@@ -13,5 +13,9 @@ void outil_couleur_ajouter(uint32_t colour);
 // Replaces an entry below outil_couleur_nb; otherwise nothing.
 void outil_couleur_poser(int entry, uint32_t colour);
 int outil_nb_couleurs();
+struct OUTILIB;
+// The table entry of a record's colour; the holder colour for a colour
+// outside the table or a record that is not there.
+uint32_t outil_couleur(const OUTILIB* lib, int index);
 // Empties the table (tests).
 void outil_couleur_vider();

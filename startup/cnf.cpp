@@ -12,6 +12,7 @@
 #include "display/ecran_view.h"
 #include "geometry/elem_slot.h"
 #include "geometry/model.h"
+#include "geometry/outil_kernel.h"
 #include "kernel/mach.h"
 #include "kernel/trajet.h"
 #include "startup/simul_select.h"
@@ -85,9 +86,9 @@ bool read_line_pass2(const char* line, float model_scratch[6], char* model_name)
   if (cnf_read_usintol(line)) return true;
   if (trajet_cnf_lire(line)) return true;
   if (model_session_read(line, model_scratch, model_name)) return true;
-  // The machine state's, stock's and tool library's readers come next, in
-  // that order, with their subsystems; until then their lines are kept
-  // (cnf_unread_lines).
+  // The machine state's and stock's readers come next, in that order, with
+  // their subsystems; until then their lines are kept (cnf_unread_lines).
+  if (outil_cnf_lire(line)) return true;
   return false;
 }
 
@@ -149,10 +150,11 @@ int cnf_save(const char* path) {
     return -1;
   }
   // Order of the file: own lines, tool library, views, models, machine and
-  // its state, stock settings, recorded programs. The tool library and
-  // stock writers come with their subsystems.
+  // its state, stock settings, recorded programs. The stock writer comes
+  // with its subsystem.
   cnf_write_tolerance(r.f);
   cnf_write_usintol(r.f);
+  outil_cnf_ecrire(r.f);
   ecran_ecrire_cnf(r.f);
   model_session_write(r.f);
   write_machine_name(r.f);

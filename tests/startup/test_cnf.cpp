@@ -12,6 +12,7 @@
 #include "base/simul.h"
 #include "display/ecran_view.h"
 #include "geometry/elem_slot.h"
+#include "geometry/outil_kernel.h"
 #include "kernel/action.h"
 #include "kernel/mach.h"
 #include "kernel/trajet.h"
@@ -151,6 +152,7 @@ TEST_F(CnfTest, SaveNamesAndRefusals) {
   EXPECT_EQ(cnf_save((tmp / "shop").c_str()), 0);
   std::string saved = test_read_file(tmp / "shop.cnf");
   EXPECT_EQ(saved.rfind("TOLERANCE= 0.050000 0.500000 10.000000\nUSINTOL= 0.100000 0.999500 10.000000\n"
+                        "OUTILIB= 0 outil\\defaut.lib\nCORRECTEUR= 1 2 \n"
                         "REPERE= ", 0), 0u)
       << saved;
   // The machine's line follows the views.
@@ -246,6 +248,30 @@ TEST_F(CnfTest, MachineLineSelectsTheFirstKnownRecord) {
   EXPECT_EQ(mach_cn_count(), 1);
   EXPECT_EQ(simul_current(), 1);
   (void)old;
+}
+
+TEST_F(CnfTest, ToolLinesRoundTrip) {
+  start();
+  ASSERT_TRUE(test_write_file(tmp / "shop tools.lib", " 1*      21*                   A* 10.000\n"));
+  CN* m = mach_cn_current();
+  ASSERT_NE(m, nullptr);
+  std::snprintf(m->tools.lib_path, sizeof m->tools.lib_path, "%s", (tmp / "shop tools.lib").c_str());
+  outil_mode_rayon = 2;
+  outil_mode_longueur = 3;
+  ASSERT_EQ(cnf_save((tmp / "t.cnf").c_str()), 0);
+  outil_mode_rayon = 1;
+  outil_mode_longueur = 2;
+  outil_lib_vider(&m->tools);
+  ASSERT_EQ(cnf_load((tmp / "t.cnf").c_str()), 0);
+  m = mach_cn_current();
+  EXPECT_EQ(outil_mode_rayon, 2);
+  EXPECT_EQ(outil_mode_longueur, 3);
+  EXPECT_EQ(std::string(m->tools.lib_path), tmp / "shop tools.lib");
+  ASSERT_EQ(outil_lib_count(&m->tools), 1);
+  EXPECT_EQ(m->tools.tools[0].number, 21);
+  EXPECT_TRUE(cnf_unread_lines().empty());
+  outil_mode_rayon = 1;
+  outil_mode_longueur = 2;
 }
 
 int g_inner = 1;
