@@ -14,6 +14,7 @@
 #include "base/main_settings.h"
 #include "base/msg.h"
 #include "base/simul.h"
+#include "kernel/expr_func.h"
 #include "kernel/kin.h"
 #include "kernel/mach.h"
 #include "kernel/mach_def.h"
@@ -367,6 +368,31 @@ TEST_F(KinFixture, TravelBoxAndReferenceAxis) {
   float b[6];
   kin_travel_box(m, &m->etat, b);
   expect_near(b, {-100, -50, 0, 300, 20, 400});
+}
+
+TEST_F(KinFixture, MacroFunctions) {
+  CN* m = load("head5_en.def");
+  float v[3], r[9];
+  ASSERT_EQ(expr_vecfunc(&m->vars, "ABC(0.70710678, 0, 0.70710678)", v), EXPR_FN_ABC);
+  expect_near(v, {0, 45, 0});
+  m->etat.xyzabc[4] = 45;
+  expr_vecfunc(&m->vars, "IJK(0, 45, 0)", v);
+  expect_near(v, {0.7071f, 0, 0.7071f});
+  expr_vecfunc(&m->vars, "PTS(106.066, 0, 106.066)", v);
+  expect_near(v, {0, 0, 0}, 2e-3f);
+  ASSERT_EQ(expr_matfunc(&m->vars, "PLAN(0, 0, 90)", r), EXPR_FN_PLAN);
+  expect_near(r, {0, -1, 0, 1, 0, 0, 0, 0, 1});
+
+  m = load("mill3_en.def");   // G55 (100, 0, -5) in force
+  expr_vecfunc(&m->vars, "XYZL(0, 0, 0)", v);
+  expect_near(v, {-100, 0, 5});
+  expr_vecfunc(&m->vars, "XYZM(0, 0, 0)", v);
+  expect_near(v, {100, 0, -5});
+  expr_vecfunc(&m->vars, "ABCM(1, 2, 3)", v);
+  expect_near(v, {1, 2, 3});
+  expr_vecfunc(&m->vars, "ABCL(4, 5, 6)", v);
+  expect_near(v, {4, 5, 6});
+  EXPECT_TRUE(shown().empty()) << (shown().empty() ? "" : shown()[0]);
 }
 
 }  // namespace
