@@ -6,6 +6,7 @@
 #include <vector>
 
 struct TFILE;
+struct TRAJET_INDEX;
 
 // One processed statement.
 struct TLIEN {
@@ -57,6 +58,9 @@ struct TRAJET {
   int32_t display = 1;
   float translation[3] = {0, 0, 0};
   float rotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  // Chain and state index of the finished store, built on first use by the
+  // navigation and dropped whenever the store changes.
+  TRAJET_INDEX* index = nullptr;
 
   TRAJET() = default;
   TRAJET(const TRAJET&) = delete;
