@@ -27,6 +27,19 @@
 
 namespace {
 
+// What a run of a file leaves: machines, macros, statement store, records.
+void release_run() {
+    for (auto& cn : mach_cn_tab)
+      for (MAJOR& m : cn->majors) macro_free(&m);
+    mach_cn_free_all();
+    action_store_free();
+    simul_clear_all();
+    ui_message_set_status_bar(nullptr);
+    for (int k = 0; k < 3; k++) mach_listing_base_set(k, nullptr);
+    msg_kernel_register(nullptr);
+    ui_progress_reset();
+}
+
 struct TrajetRun : ::testing::Test {
   TestTmpDir tmp;
   std::string root;
@@ -48,15 +61,7 @@ struct TrajetRun : ::testing::Test {
     mach_cn_cur = 0;
   }
   void TearDown() override {
-    for (auto& cn : mach_cn_tab)
-      for (MAJOR& m : cn->majors) macro_free(&m);
-    mach_cn_free_all();
-    action_store_free();
-    simul_clear_all();
-    ui_message_set_status_bar(nullptr);
-    for (int k = 0; k < 3; k++) mach_listing_base_set(k, nullptr);
-    msg_kernel_register(nullptr);
-    ui_progress_reset();
+    release_run();
   }
 };
 
@@ -141,15 +146,7 @@ struct DemoNav : ::testing::Test {
   }
   void TearDown() override {
     opt_macro_step = 0;
-    for (auto& cn : mach_cn_tab)
-      for (MAJOR& m : cn->majors) macro_free(&m);
-    mach_cn_free_all();
-    action_store_free();
-    simul_clear_all();
-    ui_message_set_status_bar(nullptr);
-    for (int k = 0; k < 3; k++) mach_listing_base_set(k, nullptr);
-    msg_kernel_register(nullptr);
-    ui_progress_reset();
+    release_run();
   }
 };
 
