@@ -1,0 +1,9 @@
+// What only the X11 backend offers.
+#pragma once
+#include "toolkit/platform/plat_types.h"
+
+// The pixels the X server holds for a shown top-level, read back from it
+// (tests compare them with the composed frame). False without X11.
+bool plat_x11_grab(PlatWin top, PlatSurface* out);
+// The Windows virtual-key code of an X key symbol, 0 for none.
+int plat_x11_vk(unsigned long keysym);
