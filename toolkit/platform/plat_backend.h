@@ -15,7 +15,7 @@ struct PlatBackendOps {
   void (*top_create)(PlatWin top);
   void (*top_destroy)(PlatWin top);
   void (*top_update)(PlatWin top);  // position, size, visibility, title or stacking changed
-  void (*present)(PlatWin top, const PlatSurface* frame);
+  void (*present)(PlatWin top, const PlatSurface* frame);  // null: no screen to show frames on
   void (*set_cursor)(PlatCursor c);
   void (*beep)();
 };

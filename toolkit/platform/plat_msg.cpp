@@ -67,6 +67,13 @@ bool take(PlatMsg* m) {
   if (!st.queue.empty()) {
     *m = st.queue.front();
     st.queue.pop_front();
+    // Shift, Ctrl and Alt as they were when this key came.
+    if (m->kind == PlatMsgKind::KeyDown || m->kind == PlatMsgKind::KeyUp) {
+      bool down = m->kind == PlatMsgKind::KeyDown;
+      if (m->a == 16) st.shift = down;
+      if (m->a == 17) st.ctrl = down;
+      if (m->a == 18) st.alt = down;
+    }
     return true;
   }
   if (st.quit) {
@@ -160,9 +167,6 @@ void plat_input_button(int button, bool down) {
 
 void plat_input_key(int vk, bool down, int ch) {
   if (!st.up) return;
-  if (vk == 16) st.shift = down;
-  if (vk == 17) st.ctrl = down;
-  if (vk == 18) st.alt = down;
   if (plat_menu_input_key(vk, down)) return;
   if (vk == 46 || ch == 127) ch = 0;  // Delete gives no character
   PlatWin target = plat_focus();
@@ -189,8 +193,9 @@ bool plat_next_msg(PlatMsg* m, bool wait) {
   if (!st.up || !m) return false;
   plat_release_pending();
   for (;;) {
-    plat_present();
     st.be->pump();
+    // Finished pictures are shown once the queue has run dry.
+    if (st.queue.empty()) plat_present();
     if (take(m)) return true;
     if (!wait) return false;
     st.be->wait(timer_wait());

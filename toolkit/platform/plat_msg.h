@@ -6,7 +6,7 @@
 
 PlatMsg plat_msg_make(PlatWin w, PlatMsgKind k, int a = 0, int b = 0);
 
-// The next message. Dirty windows are presented first. With wait, sleeps
+// The next message. Changed windows are presented when the queue is empty. With wait, sleeps
 // until one comes (headless: runs the next scripted step); without, answers
 // false at once when there is none. The quit message comes as kind Quit once
 // the queue is empty.

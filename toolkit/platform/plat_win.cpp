@@ -579,7 +579,8 @@ void plat_screen_compose(PlatSurface* out) {
 }
 
 void plat_present() {
-  if (!state.up) return;
+  // Without a screen (headless) frames are composed when asked for.
+  if (!state.up || !state.be->present) return;
   std::vector<PlatWin> tops = state.tops;
   for (PlatWin t : tops) {
     PlatWindow* w = plat_w(t);

@@ -65,7 +65,6 @@ void hl_screen(int* w, int* h) {
 }
 
 void hl_nothing(PlatWin) {}
-void hl_present(PlatWin, const PlatSurface*) {}
 void hl_cursor(PlatCursor c) { cursor = c; }
 void hl_beep() { beeps++; }
 
@@ -91,7 +90,7 @@ void stall_now(const std::string& what) {
 }  // namespace
 
 const PlatBackendOps plat_headless_ops = {hl_open,    hl_close,   hl_now,     hl_pump,    hl_wait,  hl_screen,
-                                          hl_nothing, hl_nothing, hl_nothing, hl_present, hl_cursor, hl_beep};
+                                          hl_nothing, hl_nothing, hl_nothing, nullptr, hl_cursor, hl_beep};
 
 void plat_test_mouse_move(int sx, int sy) { plat_input_pointer(sx, sy); }
 void plat_test_mouse_button(int button, bool down) { plat_input_button(button, down); }
