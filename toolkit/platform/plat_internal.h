@@ -114,8 +114,8 @@ void plat_dirty(PlatWindow* w);
 void plat_queue_push(const PlatMsg& m);
 // Frees the slots of windows destroyed during a dispatch once none runs.
 void plat_release_pending();
-// Waits for input once, inside a platform loop (menus, message boxes):
-// delivers waiting non-input messages; false when the quit came.
+// One turn of a platform loop (menus): delivers one waiting message, input
+// left out, or waits once; false when the quit came.
 bool plat_modal_pump();
 
 // Controls (plat_ctl_*.cpp).

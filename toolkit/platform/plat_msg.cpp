@@ -296,7 +296,13 @@ bool plat_dialog_nav(PlatWin form, const PlatMsg& m) {
 
 bool plat_modal_pump() {
   PlatMsg m;
-  if (!plat_next_msg(&m, true)) return false;
+  if (!st.up) return false;
+  if (!plat_next_msg(&m, false)) {
+    // Input may go straight to the loop's owner (menus): wait once only,
+    // so that the caller looks at its state again.
+    st.be->wait(timer_wait());
+    return true;
+  }
   if (m.kind == PlatMsgKind::Quit) {
     plat_post_quit(m.a);
     return false;

@@ -22,7 +22,7 @@ intptr_t box_proc(const PlatMsg& m, void* user) {
   Box* b = static_cast<Box*>(user);
   switch (m.kind) {
     case PlatMsgKind::Command:
-      if (m.a == 1 || m.a == 2) b->done = true;
+      if ((m.a == 1 || m.a == 2) && m.notify == PlatNotify::Clicked) b->done = true;
       return 0;
     case PlatMsgKind::Close:
       b->done = true;
