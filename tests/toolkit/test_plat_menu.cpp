@@ -3,6 +3,8 @@
 // screenshots of an open menu and of a message box.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -181,6 +183,33 @@ TEST_F(PlatMenuTest, AMessageBoxLooksAsItsGoldenAndReturnClosesIt) {
   EXPECT_EQ(plat_win_children(0, nullptr, 0), 1) << "the box is gone, the form stays";
   EXPECT_TRUE(plat_golden(shot, "message_box"));
   plat_surface_free(shot);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PlatGolden, AMismatchFailsAndLeavesActualExpectedAndDifferenceImages) {
+  std::string golden = std::string(KORVEL_FIXTURES) + "/platform/message_box.png";
+  PlatSurface* s = plat_png_read(golden.c_str());
+  ASSERT_NE(s, nullptr);
+  s->px[5] ^= 0x010101;
+  std::string out = std::string(KORVEL_BUILD_DIR) + "/golden-message_box";
+  for (const char* k : {"-actual.png", "-expected.png", "-diff.png"}) std::remove((out + k).c_str());
+  if (const char* upd = std::getenv("KORVEL_UPDATE_GOLDEN"); upd && *upd == '1') GTEST_SKIP() << "updating goldens";
+  auto r = plat_golden(s, "message_box");
+  EXPECT_FALSE(r);
+  EXPECT_NE(std::string(r.message()).find("1 pixels differ"), std::string::npos) << r.message();
+  PlatSurface* d = plat_png_read((out + "-diff.png").c_str());
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->px[5], 0xFF0000u);
+  EXPECT_EQ(d->px[6], 0xFFFFFFu);
+  PlatSurface* e = plat_png_read((out + "-expected.png").c_str());
+  PlatSurface* a = plat_png_read((out + "-actual.png").c_str());
+  ASSERT_TRUE(e && a);
+  EXPECT_EQ(a->px[5], s->px[5]);
+  EXPECT_NE(e->px[5], s->px[5]);
+  for (PlatSurface* p : {s, d, e, a}) plat_surface_free(p);
 }
 
 }  // namespace

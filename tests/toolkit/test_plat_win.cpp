@@ -212,6 +212,23 @@ TEST_F(PlatWinTest, ShowPaintsAndTheDefaultEraseLeavesTheButtonFace) {
   EXPECT_EQ(flog.of(PlatMsgKind::Paint).size(), 2u);
 }
 
+TEST_F(PlatWinTest, BeepsAreCountedAndTheCursorIsRecorded) {
+  make();
+  plat_beep();
+  plat_beep();
+  EXPECT_EQ(plat_test_beeps(), 2);
+  plat_cursor_set(PlatCursor::SizeWE);
+  EXPECT_EQ(plat_test_cursor(), PlatCursor::SizeWE);
+  // Over a window that leaves the cursor to the default: the arrow again.
+  plat_test_mouse_move(100 + 20, 50 + 20);
+  plat_pump();
+  EXPECT_EQ(plat_test_cursor(), PlatCursor::Arrow);
+  EXPECT_EQ(plat_metric(PlatMetric::ScreenW), 1280);
+  EXPECT_EQ(plat_metric(PlatMetric::ScreenH), 1024);
+  EXPECT_EQ(plat_metric(PlatMetric::CaptionH), 0);
+  EXPECT_EQ(plat_metric(PlatMetric::MouseButtons), 3);
+}
+
 TEST_F(PlatWinTest, TopLevelsStackAndAlwaysOnTopStaysAbove) {
   PlatWin low = plat_win_create(PlatKind::TopLevel, 0, {0, 0, 200, 200}, PLAT_VISIBLE, 0, "low");
   PlatWin top = plat_win_create(PlatKind::TopLevel, 0, {50, 50, 200, 200}, PLAT_VISIBLE | PLAT_ALWAYS_ON_TOP, 0, "top");

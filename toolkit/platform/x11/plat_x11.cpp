@@ -329,3 +329,7 @@ int plat_x11_vk(unsigned long ks) {
     default: return 0;
   }
 }
+
+void plat_x11_sync() {
+  if (dpy) XSync(dpy, False);
+}

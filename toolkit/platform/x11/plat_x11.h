@@ -7,3 +7,5 @@
 bool plat_x11_grab(PlatWin top, PlatSurface* out);
 // The Windows virtual-key code of an X key symbol, 0 for none.
 int plat_x11_vk(unsigned long keysym);
+// Waits until the X server has done every request sent (benchmarks).
+void plat_x11_sync();
