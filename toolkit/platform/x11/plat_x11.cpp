@@ -333,3 +333,8 @@ int plat_x11_vk(unsigned long ks) {
 void plat_x11_sync() {
   if (dpy) XSync(dpy, False);
 }
+
+unsigned long plat_x11_window(PlatWin id) {
+  Top* t = dpy ? find(id) : nullptr;
+  return t ? t->xw : 0;
+}

@@ -9,3 +9,5 @@ bool plat_x11_grab(PlatWin top, PlatSurface* out);
 int plat_x11_vk(unsigned long keysym);
 // Waits until the X server has done every request sent (benchmarks).
 void plat_x11_sync();
+// The X window that shows a top-level, 0 for none (tests send it events).
+unsigned long plat_x11_window(PlatWin top);
