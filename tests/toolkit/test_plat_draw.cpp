@@ -59,6 +59,26 @@ TEST(PlatDraw, EveryOperationClipsToTheClipAndTheSurface) {
   plat_text(a.s, {0, 0, 16, 16}, plat_font_get("Courier", 12, 400), -40, 30, "clipped", 7, 0xFFFFFF);
 }
 
+TEST(PlatDraw, FarCoordinatesAreCutWithoutOverflowAndKeepTheLinesShape) {
+  Surf a(32, 32);
+  PlatRect all = plat_surface_rect(a.s);
+  const int big = 2000000000;
+  PlatPoint far[] = {{-big, 16}, {big, 16}, {big, -big}, {-big, big}};
+  plat_polyline(a.s, all, far, 4, 0xFFFFFF, 2, PlatRop::Copy);
+  for (int x = 0; x < 32; x++) EXPECT_EQ(a.at(x, 16), 0xFFFFFFu) << x;
+  EXPECT_EQ(a.at(0, 0), 0xFFFFFFu) << "the far diagonal x + y = 0 crosses the corner";
+  plat_fill_rect(a.s, {big, big, big, big}, {-big, -big, big, big}, 0xFF0000);
+  plat_fill_rect(a.s, all, {big, 0, big, 10}, 0xFF0000);
+  EXPECT_EQ(a.count(0xFF0000), 0);
+  PlatPoint tri[] = {{-big, -big}, {big, -big}, {0, big}};
+  plat_polygon(a.s, all, tri, 3, 0x00FF00, 0x0000FF);
+  EXPECT_EQ(a.at(16, 16), 0x0000FFu);
+  PlatSurface* huge = plat_surface_new(-5, 1 << 30);
+  EXPECT_EQ(huge->w, 0);
+  plat_fill_rect(huge, {0, 0, 100, 100}, {0, 0, 100, 100}, 1);
+  plat_surface_free(huge);
+}
+
 TEST(PlatDraw, PolygonFillsThePixelsWhoseCentresAreInside) {
   Surf a(20, 20);
   PlatPoint sq[] = {{2, 2}, {12, 2}, {12, 7}, {2, 7}};

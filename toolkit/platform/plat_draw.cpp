@@ -2,15 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 PlatRect plat_rect_intersect(PlatRect a, PlatRect b) {
-  int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
-  int x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
-  if (x1 <= x0 || y1 <= y0) return {x0, y0, 0, 0};
-  return {x0, y0, x1 - x0, y1 - y0};
+  // In 64 bits: a far position plus a large size must not wrap.
+  int64_t x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  int64_t x1 = std::min(int64_t{a.x} + a.w, int64_t{b.x} + b.w), y1 = std::min(int64_t{a.y} + a.h, int64_t{b.y} + b.h);
+  if (x1 <= x0 || y1 <= y0) return {static_cast<int>(x0), static_cast<int>(y0), 0, 0};
+  return {static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)};
 }
 
 PlatSurface* plat_surface_new(int w, int h) {
@@ -54,8 +56,46 @@ inline void put(PlatSurface* s, PlatRect c, int x, int y, uint32_t rgb, PlatRop 
   p = rop == PlatRop::Invert ? (~p & 0xFFFFFFu) : rgb;
 }
 
+// Cuts a segment of far ends down to the part near the clip (Liang-Barsky
+// in double); false when nothing of it is near. The ends are rounded, so only
+// segments too long to walk pixel by pixel take this path.
+bool cut_far(PlatRect c, PlatPoint* a, PlatPoint* b, bool* end_kept) {
+  double x0 = a->x, y0 = a->y, dx = double(b->x) - a->x, dy = double(b->y) - a->y;
+  double t0 = 0, t1 = 1;
+  double lo_x = c.x - 2.0, hi_x = double(c.x) + c.w + 1, lo_y = c.y - 2.0, hi_y = double(c.y) + c.h + 1;
+  double p[4] = {-dx, dx, -dy, dy}, q[4] = {x0 - lo_x, hi_x - x0, y0 - lo_y, hi_y - y0};
+  for (int i = 0; i < 4; i++) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    double t = q[i] / p[i];
+    if (p[i] < 0) t0 = std::max(t0, t);
+    else t1 = std::min(t1, t);
+    if (t0 > t1) return false;
+  }
+  *end_kept = t1 >= 1;
+  PlatPoint na{static_cast<int>(std::lround(x0 + t0 * dx)), static_cast<int>(std::lround(y0 + t0 * dy))};
+  PlatPoint nb{static_cast<int>(std::lround(x0 + t1 * dx)), static_cast<int>(std::lround(y0 + t1 * dy))};
+  if (!*end_kept) *b = nb;
+  *a = na;
+  return true;
+}
+
 // One segment by Bresenham from a to b, b itself excluded.
 void segment(PlatSurface* s, PlatRect c, PlatPoint a, PlatPoint b, uint32_t rgb, int width, PlatRop rop) {
+  if (c.w <= 0 || c.h <= 0) return;
+  int64_t span = std::max(std::abs(int64_t{b.x} - a.x), std::abs(int64_t{b.y} - a.y));
+  bool end_kept = true;
+  if (span > (1 << 16) && !cut_far(c, &a, &b, &end_kept)) return;
+  if (!end_kept) {
+    // The original end lies outside: the cut end may be drawn.
+    PlatPoint past{b.x + (b.x > a.x) - (b.x < a.x), b.y + (b.y > a.y) - (b.y < a.y)};
+    if (std::abs(b.x - a.x) >= std::abs(b.y - a.y)) past.y = b.y;
+    else past.x = b.x;
+    segment(s, c, a, past, rgb, width, rop);
+    return;
+  }
   int dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
   int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
   bool x_major = dx >= dy;
@@ -111,10 +151,11 @@ void plat_polygon(PlatSurface* s, PlatRect clip, const PlatPoint* p, int n, uint
       PlatPoint a = p[i], b = p[(i + 1) % n];
       if (a.y == b.y) continue;
       if (a.y > b.y) std::swap(a, b);
-      if (2 * y + 1 < 2 * a.y || 2 * y + 1 >= 2 * b.y) continue;
-      double xc = a.x + (y + 0.5 - a.y) * (b.x - a.x) / (b.y - a.y);
-      // The first pixel whose centre lies at or right of the crossing.
-      int first = static_cast<int>(std::ceil(xc - 0.5));
+      if (y + 0.5 < a.y || y + 0.5 >= b.y) continue;
+      double xc = a.x + (y + 0.5 - a.y) * (double(b.x) - a.x) / (double(b.y) - a.y);
+      // The first pixel whose centre lies at or right of the crossing, kept
+      // in a range where nothing overflows.
+      int first = static_cast<int>(std::clamp(std::ceil(xc - 0.5), c.x - 1.0, double(c.x) + c.w + 1));
       xs.push_back(first);
     }
     std::sort(xs.begin(), xs.end());
