@@ -164,7 +164,10 @@ int64_t x_now() { return mono_ms(); }
 void x_pump() {
   if (!dpy) return;
   if (XQLength(dpy) == 0) {
-    // Asking the server costs a system call: at most every 2 ms.
+    // Asking the server costs a system call: at most every 2 ms, and the
+    // clock is read only every 4th time.
+    static unsigned calls = 0;
+    if (++calls % 4) return;
     int64_t now = mono_ms();
     if (now - last_check < 2) return;
     last_check = now;
