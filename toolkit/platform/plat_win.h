@@ -37,6 +37,8 @@ bool plat_win_valid(PlatWin w);
 PlatKind plat_win_kind(PlatWin w);
 PlatWin plat_win_parent(PlatWin w);
 int plat_win_ctl_id(PlatWin w);
+// Top-levels, popups and plain children; controls keep their own behaviour
+// and take a filter instead.
 void plat_win_set_proc(PlatWin w, PlatProc proc, void* user);
 void plat_ctl_set_filter(PlatWin w, PlatFilter filter, void* user);
 bool plat_ctl_has_filter(PlatWin w);
