@@ -1,0 +1,46 @@
+// What a backend gives the platform core, and what the core offers backends:
+// raw input in screen coordinates and the top-levels to show.
+#pragma once
+#include <cstdint>
+
+#include "toolkit/platform/plat_types.h"
+
+struct PlatBackendOps {
+  bool (*open)(const PlatConfig& cfg);
+  void (*close)();
+  int64_t (*now_ms)();
+  void (*pump)();                 // feeds the input already there, never waits
+  void (*wait)(int timeout_ms);   // feeds input, waits at most timeout (-1: until some comes)
+  void (*screen_size)(int* w, int* h);
+  void (*top_create)(PlatWin top);
+  void (*top_destroy)(PlatWin top);
+  void (*top_update)(PlatWin top);  // position, size, visibility, title or stacking changed
+  void (*present)(PlatWin top, const PlatSurface* frame);  // null: no screen to show frames on
+  void (*set_cursor)(PlatCursor c);
+  void (*beep)();
+};
+
+extern const PlatBackendOps plat_headless_ops;
+extern const PlatBackendOps plat_x11_ops;
+
+// Raw input from a backend.
+void plat_input_pointer(int sx, int sy);
+void plat_input_button(int button, bool down);
+void plat_input_key(int vk, bool down, int ch);
+void plat_input_close(PlatWin top);
+// The window manager gave the top-level another outer size or position.
+void plat_input_configure(PlatWin top, PlatRect outer);
+
+// What a backend needs of a top-level.
+struct PlatTopInfo {
+  PlatRect outer;
+  bool visible;
+  bool popup;
+  bool always_on_top;
+  const char* title;
+};
+bool plat_top_info(PlatWin top, PlatTopInfo* info);
+// Shown top-levels bottom first, for the backends' stacking.
+int plat_top_order(PlatWin* out, int cap);
+// The title of the form that takes keys (for a stalled wait's report).
+const char* plat_active_title();

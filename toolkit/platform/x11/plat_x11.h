@@ -1,0 +1,13 @@
+// What only the X11 backend offers.
+#pragma once
+#include "toolkit/platform/plat_types.h"
+
+// The pixels the X server holds for a shown top-level, read back from it
+// (tests compare them with the composed frame). False without X11.
+bool plat_x11_grab(PlatWin top, PlatSurface* out);
+// The Windows virtual-key code of an X key symbol, 0 for none.
+int plat_x11_vk(unsigned long keysym);
+// Waits until the X server has done every request sent (benchmarks).
+void plat_x11_sync();
+// The X window that shows a top-level, 0 for none (tests send it events).
+unsigned long plat_x11_window(PlatWin top);
