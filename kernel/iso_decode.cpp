@@ -7,6 +7,7 @@
 
 #include "base/main_settings.h"
 #include "base/msg.h"
+#include "base/msg_own.h"
 #include "base/util_num.h"
 #include "kernel/gram.h"
 #include "kernel/iso.h"
@@ -57,12 +58,6 @@ void index_build(CN* cn) {
       g_index.by_byte[(unsigned char)c.letters[0]].push_back((int32_t)n);
     }
   }
-}
-
-// Messages of ours for the limits of a block.
-void long_line_message() {
-  msg_error(msg_language == 2 ? " ERROR block longer than 1023 characters : read as several blocks"
-                              : " ERREUR bloc de plus de 1023 caracteres : lu en plusieurs blocs");
 }
 
 void word_append(const BUF& w) {
@@ -263,10 +258,8 @@ void iso_parse_value(CN* cn, const char* line, int* col, const CODE* code, BUF* 
   *col = r.used;
   if (r.missing_dot) msg_error(msg_fmt_str(9, 9, code->letters));
   if (r.too_long) {
-    char text[96];
-    std::snprintf(text, sizeof text, "%s : %s",
-                  msg_language == 2 ? " ERROR number too long, read as 0" : " ERREUR nombre trop long, lu comme 0",
-                  code->letters);
+    char text[160];
+    std::snprintf(text, sizeof text, msg_own("iso.number_too_long"), code->letters);
     msg_error(text);
   }
 }
@@ -362,7 +355,7 @@ int iso_decode_block(CN* cn, FILE* f, char* line, long* position, long read_limi
     if (c == EOF) cut = false;
     else std::ungetc(c, f);
   }
-  if (cut && !s_cut) long_line_message();
+  if (cut && !s_cut) msg_error(msg_own("iso.block_too_long"));
   s_cut = cut;
   join_lines(cn, f, line);
   if (opt_echo && !trait_recherche()) {
