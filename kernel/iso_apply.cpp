@@ -100,7 +100,7 @@ void iso_apply_reset() {
 
 void iso_apply_word(CN* cn, int index, BUF* w, const float state[9]) {
   if (!cn || w->kind != ISO_WORD_CODE) return;
-  int32_t word = iso_word_code(*w);
+  int32_t word = iso_word_code(cn, *w);
   if (word < MAJOR_NCODE || word > MAJOR_FCODE) return;
   switch (word) {
     case MAJOR_NCODE:

@@ -159,8 +159,7 @@ BUF* iso_mots() { return g_mots.data(); }
 int iso_mots_count() { return g_count; }
 const char* iso_ligne() { return g_line; }
 
-int32_t iso_word_code(const BUF& w) {
-  CN* cn = mach_cn_current();
+int32_t iso_word_code(const CN* cn, const BUF& w) {
   if (!cn || w.kind != ISO_WORD_CODE || w.code < 0 || w.code >= (int)cn->codes.size()) return 0;
   return cn->codes[(std::size_t)w.code].word;
 }
@@ -230,8 +229,7 @@ void iso_parse_value(CN* cn, const char* line, int* col, const CODE* code, BUF* 
   w->sign = sign;
   // A variable reference: the letters of a VAR code, then its number read by
   // the VAR code's own format (a reference inside a reference is bounded).
-  int nvar = 0;
-  post_varcode_get(0, &nvar);
+  int nvar = cn->varcode_count;
   for (int k = 0; k < nvar && depth < 4; k++) {
     CODE* vc = post_varcode_get(k, nullptr);
     if (!vc || !vc->letters[0]) continue;
@@ -421,7 +419,7 @@ int iso_decode_block(CN* cn, FILE* f, char* line, long* position, long read_limi
   if (!simple) {
     uint32_t ctx = 0;
     for (int i = 0; i < g_count; i++) {
-      int32_t word = iso_word_code(g_mots[(std::size_t)i]);
+      int32_t word = iso_word_code(cn, g_mots[(std::size_t)i]);
       if (word == MAJOR_GCODE || word == MAJOR_MCODE) ctx |= apply_table(cn, word, g_mots[(std::size_t)i].value);
     }
     for (int i = 0; i < g_count; i++) {
@@ -433,7 +431,7 @@ int iso_decode_block(CN* cn, FILE* f, char* line, long* position, long read_limi
     if (ETAT* e = mach_etat_current()) iso_kin_part(e->xyzabc, state);
   }
   for (int i = 0; i < g_count; i++) {
-    int32_t word = iso_word_code(g_mots[(std::size_t)i]);
+    int32_t word = iso_word_code(cn, g_mots[(std::size_t)i]);
     if (word == MAJOR_EVAL) {
       int k = i;
       float v = iso_expr(cn, &k);

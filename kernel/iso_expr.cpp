@@ -22,8 +22,8 @@ constexpr double PI = 3.141592653589793;
 
 BUF& word_at(int i) { return iso_mots()[i]; }
 
-bool code_word_is(int i, int32_t code) {
-  return i >= 0 && i < iso_mots_count() && word_at(i).kind == ISO_WORD_CODE && iso_word_code(word_at(i)) == code;
+bool code_word_is(const CN* cn, int i, int32_t code) {
+  return i >= 0 && i < iso_mots_count() && word_at(i).kind == ISO_WORD_CODE && iso_word_code(cn, word_at(i)) == code;
 }
 
 // Name of a tape variable: the VAR code's letters and the integer part of
@@ -111,7 +111,7 @@ float iso_operand(CN* cn, int i) {
     w.sign = 0;
     return v;
   }
-  if (code_word_is(i + 1, MAJOR_OP_LBRACKET)) {
+  if (code_word_is(cn, i + 1, MAJOR_OP_LBRACKET)) {
     word_at(i + 1).kind = ISO_WORD_USED;
     int k = i + 1;
     float v = iso_expr(cn, &k);
@@ -125,7 +125,7 @@ float iso_term(CN* cn, int* i) {
   float v = iso_operand(cn, *i);
   int j = *i + 1;
   if (j < iso_mots_count() && word_at(j).kind == ISO_WORD_CODE) {
-    int32_t fn = iso_word_code(word_at(j));
+    int32_t fn = iso_word_code(cn, word_at(j));
     if (fn >= MAJOR_OPCOS && fn <= MAJOR_OPATAN) {
       *i = j;
       word_at(j).kind = ISO_WORD_USED;
@@ -145,7 +145,7 @@ float iso_expr(CN* cn, int* i) {
       continue;
     }
     if (w.kind != ISO_WORD_CODE) break;
-    int32_t op = iso_word_code(w);
+    int32_t op = iso_word_code(cn, w);
     if (op >= MAJOR_OP_PLUS && op <= MAJOR_OP_DIV) {
       w.kind = ISO_WORD_USED;
       *i = j;
@@ -173,12 +173,12 @@ float iso_expr(CN* cn, int* i) {
 
 void iso_var_assign(CN* cn, int* i) {
   int at = *i;
-  if (!code_word_is(at + 1, MAJOR_OP_ASSIGN)) return;
+  if (!code_word_is(cn, at + 1, MAJOR_OP_ASSIGN)) return;
   BUF& eq = word_at(at + 1);
   eq.kind = ISO_WORD_USED;
   // The sign written after "=" applies once to the result: a number carries
   // it already, a variable reference applies it, a bracket is negated here.
-  bool bracket = eq.sub_code < 0 && code_word_is(at + 2, MAJOR_OP_LBRACKET);
+  bool bracket = eq.sub_code < 0 && code_word_is(cn, at + 2, MAJOR_OP_LBRACKET);
   int sign = eq.sign;
   if (bracket) eq.sign = 0;
   int k = at + 1;

@@ -15,7 +15,7 @@ extern MAJOR* iso_codes_speciaux[ISO_SPECIAL_COUNT];
 
 // Code of the grammar word bound to a code word's CODE, 0 for a comment or
 // a used word.
-int32_t iso_word_code(const BUF& w);
+int32_t iso_word_code(const CN* cn, const BUF& w);
 // Longest-letters code at text among the current machine's codes.
 CODE* iso_code_at(CN* cn, const char* text);
 // Steps of the block reading.
