@@ -4,6 +4,7 @@
 // macros, records and positioning words.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -263,6 +264,56 @@ TEST_F(IsoRun, NctapeWordReadsARangeOfBlocks) {
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(blocks(t), (std::vector<int>{20, 30}));
   EXPECT_TRUE(shown("can't open"));
+}
+
+}  // namespace
+
+namespace {
+
+// The tape that the demo machine's macros write for the demo part program
+// (kept byte for byte by the batch test) reads back, with the demo
+// controller, to the points and feeds of the program's GOTO and FEDRAT.
+TEST(IsoDemo, TheDemoTapeReadsBackToTheMovesOfItsProgram) {
+  struct Env : IsoEnv {
+    void TestBody() override {}
+  } env;
+  env.SetUp();
+  // The demo controller in place of the fixture's.
+  std::filesystem::copy_file(KORVEL_SOURCE_DIR "/data/demo/control", env.root + "control",
+                             std::filesystem::copy_options::overwrite_existing);
+  mach_cn_free_all();
+  mach_cn_new(simul_get(0));
+  mach_cn_cur = 0;
+  env.cn = mach_cn_current();
+  ASSERT_NE(env.cn, nullptr);
+  iso_init();
+  iso_test_shown().clear();
+
+  std::vector<std::array<float, 4>> expected;   // x, y, z, feed
+  float feed = 0;
+  FILE* apt = std::fopen(KORVEL_SOURCE_DIR "/data/demo/apt/demo.apt", "r");
+  ASSERT_NE(apt, nullptr);
+  char text[256];
+  while (std::fgets(text, sizeof text, apt)) {
+    float x, y, z;
+    if (std::sscanf(text, "FEDRAT/IPM,%f", &feed) == 1) continue;
+    if (std::sscanf(text, "GOTO/%f,%f,%f", &x, &y, &z) == 3) expected.push_back({x, y, z, feed});
+  }
+  std::fclose(apt);
+  ASSERT_EQ(expected.size(), 7u);
+
+  std::vector<IsoGot> got = env.read_all(test_read_file(KORVEL_FIXTURES "/demo/demo.nc"));
+  std::vector<std::array<float, 4>> moves;
+  for (const IsoGot& g : got)
+    if (g.word == "MOVE") moves.push_back({g.axes[0], g.axes[1], g.axes[2], 0});
+  ASSERT_EQ(moves.size(), expected.size());
+  for (size_t k = 0; k < moves.size(); k++)
+    for (int c = 0; c < 3; c++) EXPECT_NEAR(moves[k][(size_t)c], expected[k][(size_t)c], 1e-4) << k;
+  EXPECT_FLOAT_EQ(mach_etat_current()->FEDRAT.upm, expected.back()[3]);
+  EXPECT_EQ(mach_etat_current()->plane, 1);
+  // The start text itself is decoded, and no code reads "%".
+  EXPECT_EQ(iso_test_shown(), (std::vector<std::string>{" WARNING not decoded instruction : %"}));
+  env.TearDown();
 }
 
 }  // namespace
