@@ -112,6 +112,13 @@ TEST_F(IsoDecode, ColumnsCommentsAndUndecodedCharacters) {
   EXPECT_EQ(iso_undecoded_at(0, 7), 1);
   EXPECT_EQ(iso_undecoded_at(0, 4), 0);
   EXPECT_TRUE(shown("not decoded instruction : ?!"));
+  // A block decoded again after a jump back is still found.
+  iso_undecoded_add(500, 2);
+  iso_undecoded_add(40, 1);
+  iso_undecoded_add(40, 1);
+  EXPECT_EQ(iso_undecoded_at(40, 1), 1);
+  EXPECT_EQ(iso_undecoded_at(500, 2), 1);
+  EXPECT_EQ(iso_undecoded_count(), 4);
 }
 
 TEST_F(IsoDecode, StartAndEndMarksAndBlockSkip) {
