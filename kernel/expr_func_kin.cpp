@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "kernel/expr_func.h"
-#include "kernel/expr_func_pending.h"
+#include "kernel/expr_func_kin.h"
 #include "kernel/kin.h"
 #include "kernel/mach.h"
 

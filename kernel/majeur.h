@@ -34,5 +34,12 @@ void majeur_plan_axes(int* i, int* j, int* k, int* sens);
 
 // Status-line texts (MACHIN, PPRINT, PARTNO, COMMENT).
 void majeur_texte(ACTION* a);
-// Nested input file of kind 2 (APTSRC), 1 (CLFILE) or 4 (NCTAPE).
+// Nested input file of kind 2 (APTSRC) or 1 (CLFILE).
 void majeur_fichier(ACTION* a, int kind);
+// NCTAPE/'name, first block, last block': a nested tape read from its first
+// block up to its last block.
+void majeur_nctape(ACTION* a);
+// LABEL/n and POSITN/n on an NC tape: the tape goes on at label n or at the
+// block numbered n (9.7, 9.6 when there is none); elsewhere nothing happens.
+void majeur_label(ACTION* a);
+void majeur_positn(ACTION* a);

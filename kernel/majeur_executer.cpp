@@ -2,6 +2,7 @@
 #include "base/msg.h"
 #include "kernel/action.h"
 #include "kernel/gram.h"
+#include "kernel/iso.h"
 #include "kernel/mach.h"
 #include "kernel/majeur.h"
 #include "kernel/trait.h"
@@ -70,7 +71,16 @@ void majeur_executer(ACTION* a) {
       majeur_fichier(a, TRAIT_KIND_CL);
       break;
     case MAJOR_NCTAPE:
-      majeur_fichier(a, TRAIT_KIND_NCTAPE);
+      majeur_nctape(a);
+      break;
+    case MAJOR_CODE:
+      iso_exec_code(a);
+      break;
+    case MAJOR_LABEL:
+      majeur_label(a);
+      break;
+    case MAJOR_POSITN:
+      majeur_positn(a);
       break;
     case MAJOR_OPENR:
       majeur_openr(a->text);
@@ -120,14 +130,11 @@ void majeur_executer(ACTION* a) {
     case MAJOR_TRACUT:
     case MAJOR_INDEX:
     case MAJOR_COPY:
-    case MAJOR_POSITN:
     case MAJOR_CUTTER:
     case MAJOR_INTOL:
     case MAJOR_TLDEF:
     case MAJOR_TLREF:
     case MAJOR_TABLE:
-    case MAJOR_CODE:
-    case MAJOR_LABEL:
     case MAJOR_FROM:
     case MAJOR_GOTO:
     case MAJOR_GOCYCL:

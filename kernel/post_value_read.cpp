@@ -1,5 +1,5 @@
 // A value read back from the text its format writes, as an NC tape holds it.
-#include <string>
+#include <cstdint>
 
 #include "base/util_num.h"
 #include "kernel/post_def.h"
@@ -24,23 +24,31 @@ int post_format_read(const FORMAT* f, const char* text, POST_READ* r) {
     i++;
     while (text[i] == ' ') i++;
   }
-  std::string number;
   if (text[i] == '+' || text[i] == '-') {
     r->sign = text[i] == '+' ? 1 : -1;
-    number += text[i];
     i++;
   }
+  return post_format_read_number(f, text, i, r);
+}
+
+int post_format_read_number(const FORMAT* f, const char* text, int i, POST_READ* r) {
+  static const double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   int pm = f->point_mode;
   bool dot_ok = pm == 1 || pm == 3 || pm == 4 || pm == -1;
   bool comma_ok = pm == 2 || pm == -2;
-  int taken = 0;
+  int start = i, taken = 0, significant = 0, decimals = 0, digits = 0;
+  int64_t mantissa = 0;
+  r->point = -1;
   while (taken < f->width) {
     char c = text[i];
     if (c >= '0' && c <= '9') {
-      number += c;
+      digits++;
+      if (mantissa != 0 || c != '0') significant++;
+      if (significant <= 15) mantissa = mantissa * 10 + (c - '0');
+      if (r->point >= 0) decimals++;
     } else if (r->point < 0 && ((c == '.' && dot_ok) || (c == ',' && comma_ok))) {
       r->point = i;
-      number += '.';
     } else {
       break;
     }
@@ -48,9 +56,31 @@ int post_format_read(const FORMAT* f, const char* text, POST_READ* r) {
     taken++;
   }
   r->used = i;
+  r->value = 0;
   if (taken == 0) return 0;
   float v = 0;
-  util_scan_float(number.c_str(), &v);
+  if (digits == 0) {
+    v = 0;   // a separator alone reads nothing
+  } else if (significant <= 15 && decimals <= 22) {
+    // The integer of the digits over a power of ten is exact in a double and
+    // correctly rounded; tapes hold short numbers.
+    double d = (double)mantissa / kPow10[decimals];
+    v = (float)(r->sign < 0 ? -d : d);
+  } else {
+    // A number text too long to be a float reads as no number.
+    char number[320];
+    int len = 0;
+    bool overflow = i - start + 2 > (int)sizeof number;
+    if (!overflow) {
+      if (r->sign < 0) number[len++] = '-';
+      for (int k = start; k < i; k++) number[len++] = text[k] == ',' ? '.' : text[k];
+      number[len] = '\0';
+    }
+    if (overflow || !util_scan_float(number, &v)) {
+      r->too_long = 1;
+      v = 0;
+    }
+  }
   if (r->point < 0 && pm == 3 && f->scale > 0) v /= static_cast<float>(f->scale);
   if (r->point < 0 && pm == 4) r->missing_dot = 1;
   r->value = v;

@@ -1,0 +1,123 @@
+// Running an NC tape: 200,000 blocks of G1 X Y Z moves with a feed change
+// every 1,000 blocks, decoded, applied to the state and dispatched as
+// statements by the run of a file, every block linked in the recorded
+// program. Reports blocks per second and the peak heap per block.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/main_settings.h"
+#include "base/msg.h"
+#include "base/simul.h"
+#include "kernel/mach.h"
+#include "kernel/trait.h"
+#include "kernel/trajet.h"
+#include "ui/ui_message.h"
+
+// Heap in use and its peak, counted by the global allocation functions.
+namespace {
+std::size_t g_in_use = 0, g_peak = 0;
+constexpr std::size_t kHeader = 16;
+}  // namespace
+
+void* operator new(std::size_t n) {
+  void* p = std::malloc(n + kHeader);
+  if (!p) throw std::bad_alloc();
+  *static_cast<std::size_t*>(p) = n;
+  g_in_use += n;
+  if (g_in_use > g_peak) g_peak = g_in_use;
+  return static_cast<char*>(p) + kHeader;
+}
+void operator delete(void* p) noexcept {
+  if (!p) return;
+  char* base = static_cast<char*>(p) - kHeader;
+  g_in_use -= *reinterpret_cast<std::size_t*>(base);
+  std::free(base);
+}
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+
+namespace {
+
+constexpr int kBlocks = 200000;
+
+void write(const std::string& path, const std::string& text) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+}
+
+struct Fixture {
+  std::string dir, tape;
+};
+
+Fixture& fixture() {
+  static Fixture fx = [] {
+    Fixture x;
+    char tmpl[] = "/tmp/bench_isoXXXXXX";
+    x.dir = mkdtemp(tmpl);
+    mkdir((x.dir + "/macro").c_str(), 0755);
+    mkdir((x.dir + "/nctape").c_str(), 0755);
+    write(x.dir + "/major", "");
+    write(x.dir + "/minor", "");
+    write(x.dir + "/grammar", "");
+    write(x.dir + "/macro/INIT", "RUNS=1\n");
+    write(x.dir + "/control",
+          "format = 1 , 0 , 0 , 5 , 1 , 0 , 3\nformat = 2 , 0 , 0 , 5 , 0 , 0 , 0\n"
+          "code = 1 , N , 2 , 0 , NCODE\ncode = 2 , G , 2 , 0 , GCODE\ncode = 3 , X , 1 , 0 , XCODE\n"
+          "code = 4 , Y , 1 , 0 , YCODE\ncode = 5 , Z , 1 , 0 , ZCODE\ncode = 6 , F , 1 , 0 , FCODE\n"
+          "gcode = 1 , 1 , 1\ngcode = 90 , 90 , 0\ncircularmodee = 1\n");
+    std::string text;
+    text.reserve((std::size_t)kBlocks * 32);
+    char line[96];
+    text += "G90\n";
+    for (int i = 0; i < kBlocks; i++) {
+      if (i % 1000 == 0) {
+        std::snprintf(line, sizeof line, "G1 X%.3f Y%.3f Z%.3f F%d\n", (i % 1000) * 0.125,
+                      (i % 333) * -0.5, (i % 17) * 0.01, 500 + (i / 1000) % 7 * 100);
+      } else {
+        std::snprintf(line, sizeof line, "G1 X%.3f Y%.3f Z%.3f\n", (i % 1000) * 0.125, (i % 333) * -0.5,
+                      (i % 17) * 0.01);
+      }
+      text += line;
+    }
+    x.tape = x.dir + "/nctape/part.nc";
+    write(x.tape, text);
+    std::snprintf(main_root_dir, sizeof main_root_dir, "%s/", x.dir.c_str());
+    for (int k = 0; k < 3; k++) mach_listing_base_set(k, (x.dir + "/lst" + std::to_string(k)).c_str());
+    ui_message_set_status_bar([](const char*) {});
+    SIMUL* s = simul_add("BENCH");
+    simul_set_current(0);
+    mach_cn_new(s);
+    mach_cn_cur = 0;
+    return x;
+  }();
+  return fx;
+}
+
+void BM_IsoTapeRun(benchmark::State& state) {
+  Fixture& fx = fixture();
+  long blocks = 0;
+  double per_block = 0;
+  for (auto _ : state) {
+    trait_executer(0, TRAIT_KIND_CLEAR, "", 0);
+    std::size_t before = g_in_use;
+    g_peak = g_in_use;
+    trait_executer(0, TRAIT_KIND_NCTAPE, fx.tape.c_str(), 0);
+    per_block = (double)(g_peak - before) / kBlocks;
+    TRAJET* t = mach_trajet_of_prog(0);
+    benchmark::DoNotOptimize(t);
+    if (!t || t->links.size() < (std::size_t)kBlocks) state.SkipWithError("blocks were not linked");
+    blocks += kBlocks;
+  }
+  state.counters["blocks/s"] = benchmark::Counter((double)blocks, benchmark::Counter::kIsRate);
+  state.counters["peak bytes/block"] = per_block;
+}
+BENCHMARK(BM_IsoTapeRun)->Unit(benchmark::kMillisecond);
+
+}  // namespace
