@@ -1,12 +1,6 @@
-<<<<<<< HEAD
-// Functions of the macro language that are windows onto the kinematics
-// (expr_func_kin.cpp) and the NC tape decoder. Each body is the one place
-// where the function meets that service; the argument reading stays in
-=======
 // Functions of the macro language that are windows onto the kinematics.
-// Each body here is the one place where
-// the function meets that service; the argument reading stays in
->>>>>>> i17
+// Each body is the one place where the function meets that service; the
+// argument reading stays in
 // expr_func.cpp.
 #pragma once
 
