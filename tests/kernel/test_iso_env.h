@@ -44,6 +44,7 @@ struct IsoEnv : ::testing::Test {
     root = tmp / "env/";
     std::filesystem::create_directories(root);
     std::filesystem::copy(KORVEL_FIXTURES "/iso", root, std::filesystem::copy_options::recursive);
+    std::filesystem::create_directories(root + "nctape");  // the tapes a test writes
     ui_progress_reset();
     msg_language = 2;
     std::snprintf(main_root_dir, sizeof main_root_dir, "%s", root.c_str());

@@ -19,6 +19,19 @@
 #include "ui/ui_message.h"
 #include "ui/ui_progress.h"
 
+// What a run of a file leaves: machines, macros, statement store, records.
+inline void run_env_release() {
+  for (auto& cn : mach_cn_tab)
+    for (MAJOR& m : cn->majors) macro_free(&m);
+  mach_cn_free_all();
+  action_store_free();
+  simul_clear_all();
+  ui_message_set_status_bar(nullptr);
+  for (int k = 0; k < 3; k++) mach_listing_base_set(k, nullptr);
+  msg_kernel_register(nullptr);
+  ui_progress_reset();
+}
+
 struct RunEnv : ::testing::Test {
   TestTmpDir tmp;
   std::string root;
@@ -39,15 +52,5 @@ struct RunEnv : ::testing::Test {
     mach_cn_new(s);
     mach_cn_cur = 0;
   }
-  void TearDown() override {
-    for (auto& cn : mach_cn_tab)
-      for (MAJOR& m : cn->majors) macro_free(&m);
-    mach_cn_free_all();
-    action_store_free();
-    simul_clear_all();
-    ui_message_set_status_bar(nullptr);
-    for (int k = 0; k < 3; k++) mach_listing_base_set(k, nullptr);
-    msg_kernel_register(nullptr);
-    ui_progress_reset();
-  }
+  void TearDown() override { run_env_release(); }
 };

@@ -111,7 +111,7 @@ struct DemoNav : ::testing::Test {
   }
   void TearDown() override {
     opt_macro_step = 0;
-    release_run();
+    run_env_release();
   }
 };
 
