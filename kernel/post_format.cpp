@@ -143,6 +143,16 @@ static void format_into(const FORMAT* f, float value, OUT& out) {
     if (sign) out += sign;
     return;
   }
+  // Point modes 3 and 4 are reading modes; they write as 0 and 1 do so that
+  // the text reads back to the same value under the same format.
+  int point_mode = f->point_mode;
+  int keep_zeros = f->keep_zeros;
+  if (point_mode == 3) {
+    point_mode = 0;
+    keep_zeros = 1;
+  } else if (point_mode == 4) {
+    point_mode = 1;
+  }
   uint64_t m = n < 0 ? static_cast<uint64_t>(-n) : static_cast<uint64_t>(n);
   uint64_t q = m / static_cast<uint64_t>(scale);
   uint64_t r = m % static_cast<uint64_t>(scale);
@@ -162,12 +172,12 @@ static void format_into(const FORMAT* f, float value, OUT& out) {
   out.append(digits, static_cast<size_t>(nd));
 
   if (r == 0) {
-    if (f->point_mode < 0) return;
-    if (n == 0 && f->point_mode == 0 && f->keep_zeros == 0) return;
+    if (point_mode < 0) return;
+    if (n == 0 && point_mode == 0 && keep_zeros == 0) return;
   }
-  if (f->point_mode == 1 || f->point_mode == -1)
+  if (point_mode == 1 || point_mode == -1)
     out += '.';
-  else if (f->point_mode == 2 || f->point_mode == -2)
+  else if (point_mode == 2 || point_mode == -2)
     out += ',';
   if (f->decimals > 0) {
     char frac[24];
@@ -176,7 +186,7 @@ static void format_into(const FORMAT* f, float value, OUT& out) {
     size_t start = out.size();
     if (dec > nf) out.append(static_cast<size_t>(dec - nf), '0');
     out.append(frac, static_cast<size_t>(nf));
-    if (!f->keep_zeros) {
+    if (!keep_zeros) {
       size_t end = out.size();
       int removed = 0;
       while (end > start && removed < dec && out[end - 1] == '0') {

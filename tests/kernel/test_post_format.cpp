@@ -54,8 +54,13 @@ TEST(PostFormat, NumberTextTable) {
       {0, 0, 4, 1, 0, 3, -0.0001f, "0."},
       {0, 1, 3, 1, 0, 3, 0.5f, "000.5"},
       {1, -1, 6, 1, 1, 2, 7.0f, "    +7.00"},
-      {0, 0, 1, 3, 0, 3, 1.5f, "15"},
-      {0, 0, 1, 4, 1, 3, 1.5f, "1500"},
+      // Reading modes write what reads back under them: 3 as implied
+      // decimals with their zeros, 4 with its point.
+      {0, 0, 1, 3, 0, 3, 1.5f, "1500"},
+      {0, 0, 1, 3, 0, 3, 0.0f, "0000"},
+      {0, 0, 1, 4, 0, 3, 1.5f, "1.5"},
+      {0, 0, 1, 4, 0, 3, 12.0f, "12."},
+      {0, 0, 1, 4, 1, 3, 1.5f, "1.500"},
       // Beyond 32 bits once scaled: exact text all the same.
       {0, 0, 1, 1, 1, 3, 99999.0f, "99999.000"},
       {0, 0, 1, 1, 1, 3, 3000000.0f, "3000000.000"},

@@ -392,6 +392,13 @@ const FlowCase kFlowCases[] = {
      "LOOP(J,1,1,2)\nLOOP(I,1,0,5)\nWRITEF/'B'+J\nENDLOOP\nENDLOOP\n", "CASE/1\n",
      {"B1.0000", "B2.0000"},
      {"ERROR null LOOP increment : CASE", "ERROR null LOOP increment : CASE"}},
+    {"LoopWithZeroStepRunsOnceAndItsEndloopIsUnused", "LOOP(I,1,0,5)\nWRITEF/'B'\nENDLOOP\nWRITEF/'END'\n",
+     "CASE/1\n", {"B", "END"},
+     {"ERROR null LOOP increment : CASE", "Syntax error : ENDLOOP unusefull : CASE"}},
+    // Messages name the target as written, not its compiled reference.
+    {"BracketAndIndexErrorsOfATarget", "B]=2\nC[1=3\nX[0]=5\nWRITEF/'B'+B+' C'+C+' X'+X\n", "CASE/1\n",
+     {"B2.0000 C3.0000 X5.0000"},
+     {" ERROR parenthesis [] : B] : CASE", " ERROR parenthesis [] : C[1 : CASE", " ERROR index < 1 : X[0] : CASE"}},
     {"LoopInsideSkippedBlock",
      "IF(0 > 1) THEN\nLOOP(I,1,1,3)\nLOOP(J,1,1,3)\nWRITEF/'X'\nENDLOOP\nENDLOOP\nENDIF\nWRITEF/'END'\n",
      "CASE/1\n", {"END"}, {}},
@@ -436,6 +443,16 @@ TEST_F(RunTest, ReturnCarriesItsValue) {
   build();
   run_apt("case.apt");
   EXPECT_EQ(trait_valeur_retour(), 5.0f);
+}
+
+TEST_F(RunTest, OwnTextWordInItsMacroRunsWithItsOwnText) {
+  write("macro/PPRINT", "WRITEF/'IN '+ARG0\nPPRINT/OTHER\n");
+  write("apt/case.apt", "PPRINT/FIRST\n");
+  build();
+  run_apt("case.apt");
+  EXPECT_TRUE(shown("OTHER"));
+  EXPECT_FALSE(shown("FIRST"));
+  EXPECT_EQ(tape(), (Lines{"%", "IN FIRST", "IN FINI DONE", "M30"}));
 }
 
 TEST_F(RunTest, StatusRunExecutesTheStatusMacro) {
