@@ -455,6 +455,36 @@ TEST_F(RunTest, OwnTextWordInItsMacroRunsWithItsOwnText) {
   EXPECT_EQ(tape(), (Lines{"%", "IN FIRST", "IN FINI DONE", "M30"}));
 }
 
+TEST_F(RunTest, ArgumentsComeBackAfterANestedMacro) {
+  write("macro/CASE", "WRITEF/'A'+ARG1.val+' N'+ARG1.nval\nGOTO/5,6,7\nWRITEF/'B'+ARG1.val+' N'+ARG1.nval\n");
+  write("apt/case.apt", "CASE/3\n");
+  build();
+  run_apt("case.apt");
+  EXPECT_EQ(tape(), (Lines{"%", "A3.0000 N1.0000", "G1 X5.000 Y6.000 Z7.000", "B3.0000 N1.0000", "M30"}));
+  EXPECT_TRUE(errors().empty());
+}
+
+// Two macros that call each other: the ninth level is refused, the call has
+// no effect, and every level finds its own arguments again on the way out.
+TEST_F(RunTest, NineLevelsAtMostAndEachKeepsItsArguments) {
+  const char* body = "WRITEF/'IN'+ARG1.val\nIF(ARG1.val < 20) %s/ARG1.val+1\nWRITEF/'OUT'+ARG1.val\n";
+  char text[256];
+  std::snprintf(text, sizeof text, body, "OPENIF");
+  write("macro/CASE", text);
+  std::snprintf(text, sizeof text, body, "CASE");
+  write("macro/OPENIF", text);
+  write("apt/case.apt", "CASE/1\n");
+  build();
+  run_apt("case.apt");
+  Lines want = {"%"};
+  for (int i = 1; i <= 8; i++) want.push_back("IN" + std::to_string(i) + ".0000");
+  for (int i = 8; i >= 1; i--) want.push_back("OUT" + std::to_string(i) + ".0000");
+  want.push_back("M30");
+  EXPECT_EQ(tape(), want);
+  EXPECT_EQ(errors(), (Lines{"ERROR too many level used : OPENIF"}));
+  expect_idle();
+}
+
 TEST_F(RunTest, StatusRunExecutesTheStatusMacro) {
   write("macro/STATUS", "S = 7\nIF(S > 1) PRINT/'BIG'\nNOMAC/1\nJUMPTO/NOWHERE\nPRINT/'DEMO'\n");
   CN* cn = build();
