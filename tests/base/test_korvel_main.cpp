@@ -122,4 +122,16 @@ TEST_F(KorvelMainTest, MissingStartupFileEndsWithCode1) {
   EXPECT_EXIT(run({}), ::testing::ExitedWithCode(1), "ERROR can't open : .*korvel.def");
 }
 
+// Without TMX_US the start-up speaks French unless -LU asks for English;
+// TMX_US gives English even after -LF.
+TEST_F(KorvelMainTest, StartupErrorsInTheLanguageOfTheOptions) {
+  fs::remove(env + "/korvel.def");
+  unsetenv("TMX_US");
+  EXPECT_EXIT(run({}), ::testing::ExitedWithCode(1), "ERREUR a l ouverture : .*korvel.def");
+  EXPECT_EXIT(run({"-LF"}), ::testing::ExitedWithCode(1), "ERREUR a l ouverture : .*korvel.def");
+  EXPECT_EXIT(run({"-LU"}), ::testing::ExitedWithCode(1), "ERROR can't open : .*korvel.def");
+  setenv("TMX_US", "1", 1);
+  EXPECT_EXIT(run({"-LF"}), ::testing::ExitedWithCode(1), "ERROR can't open : .*korvel.def");
+}
+
 }  // namespace
