@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/msg.h"
+#include "base/msg_own.h"
 #include "kernel/mach.h"
 
 void post_format_init(FORMAT* f) {
@@ -109,25 +110,23 @@ template <class OUT>
 static void format_into(const FORMAT* f, float value, OUT& out) {
   if (f->decimals > POST_FORMAT_MAX_DECIMALS) {
     char text[96];
-    std::snprintf(text, sizeof text, "ERROR the format has more than %d decimals : %d",
-                  POST_FORMAT_MAX_DECIMALS, f->decimals);
+    std::snprintf(text, sizeof text, msg_own("kernel.format_decimals"), POST_FORMAT_MAX_DECIMALS, f->decimals);
     msg_error(text);
     return;
   }
   if (f->int_digits > POST_FORMAT_MAX_INT_DIGITS) {
     char text[96];
-    std::snprintf(text, sizeof text, "ERROR the format has more than %d integer digits : %d",
-                  POST_FORMAT_MAX_INT_DIGITS, f->int_digits);
+    std::snprintf(text, sizeof text, msg_own("kernel.format_int_digits"), POST_FORMAT_MAX_INT_DIGITS,
+                  f->int_digits);
     msg_error(text);
     return;
   }
   if (std::isnan(value)) {
-    msg_error("ERROR the value to format is not a number");
+    msg_error(msg_own("kernel.format_nan"));
     value = 0.0f;
   } else if (value > POST_FORMAT_CLAMP || value < -POST_FORMAT_CLAMP) {
     char text[96];
-    std::snprintf(text, sizeof text, "ERROR the value is too large for its format : %g",
-                  static_cast<double>(value));
+    std::snprintf(text, sizeof text, msg_own("kernel.format_too_large"), static_cast<double>(value));
     msg_error(text);
   }
   int64_t scale = f->scale > 0 ? f->scale : 1;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/msg.h"
 #include "kernel/mach.h"
 #include "kernel/post_format.h"
 #include "tests/kernel/test_expr_eval_sink.h"
@@ -120,7 +121,16 @@ TEST(PostFormat, ValuesBeyondTheFormatAreReported) {
   EXPECT_NE(expr_test_messages()[0].find("too large"), std::string::npos);
   expr_test_messages().clear();
   EXPECT_EQ(text(f, std::nanf("")), "0.");
-  EXPECT_EQ(expr_test_messages().size(), 1u);
+  ASSERT_EQ(expr_test_messages().size(), 1u);
+  EXPECT_NE(expr_test_messages()[0].find("ERROR the value to format is not a number"), std::string::npos);
+  expr_test_messages().clear();
+  // Our own messages follow the language in force, as the catalogue's do.
+  int language = msg_language;
+  msg_language = 1;
+  EXPECT_EQ(text(f, std::nanf("")), "0.");
+  msg_language = language;
+  ASSERT_EQ(expr_test_messages().size(), 1u);
+  EXPECT_NE(expr_test_messages()[0].find("ERREUR la valeur a formater n'est pas un nombre"), std::string::npos);
   expr_test_messages().clear();
   FORMAT g = make(0, 0, 1, 1, 0, 3);
   g.decimals = 12;  // set past the reader's check

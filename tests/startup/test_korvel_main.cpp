@@ -87,7 +87,12 @@ TEST_F(KorvelMainTest, StartsRunsTheConfigurationAndReleases) {
 }
 
 TEST_F(KorvelMainTest, ConfigurationThatCannotBeOpened) {
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(run({"nosuch"}), 2);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("ERROR the configuration file cannot be opened : " + env + "/config/nosuch.cnf\n"),
+            std::string::npos)
+      << err;
   EXPECT_FALSE(fs::exists(env + "/apt/demo.nc"));
   // Without a configuration name nothing is loaded and all is well.
   EXPECT_EQ(run({}), 0);
