@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -152,9 +153,35 @@ bool fs_read_line(FILE* f, std::string& line) {
   return true;
 }
 
+// The file a path finally names, symbolic links followed (a dangling link
+// names its target, which the rename then creates).
+static std::string follow_links(const std::string& path) {
+  std::string p = path;
+  for (int hops = 0; hops < 40; hops++) {
+    struct stat st;
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    std::vector<char> buf((size_t)st.st_size + 256);
+    ssize_t n = ::readlink(p.c_str(), buf.data(), buf.size() - 1);
+    if (n < 0) return p;
+    std::string link(buf.data(), (size_t)n);
+    if (link.empty()) return p;
+    if (link[0] == '/') {
+      p = link;
+    } else {
+      size_t slash = p.rfind('/');
+      p = slash == std::string::npos ? link : p.substr(0, slash + 1) + link;
+    }
+  }
+  return p;
+}
+
 bool fs_replace_open(FS_REPLACE* r, const char* path, const char* mode) {
-  r->target = fs_native_path(path);
+  // Through a symbolic link the file it points to is rewritten, the link kept.
+  r->target = follow_links(fs_native_path(path));
   r->temp = r->target + ".tmp" + std::to_string(::getpid());
+  r->mode = -1;
+  struct stat st;
+  if (::stat(r->target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) r->mode = (int)(st.st_mode & 07777);
   bool binary = mode && std::strchr(mode, 'b');
   r->f = std::fopen(r->temp.c_str(), binary ? "wb" : "w");
   return r->f != nullptr;
@@ -163,6 +190,11 @@ bool fs_replace_open(FS_REPLACE* r, const char* path, const char* mode) {
 bool fs_replace_commit(FS_REPLACE* r) {
   if (!r->f) return false;
   bool ok = std::fflush(r->f) == 0 && !std::ferror(r->f);
+  int fd = ::fileno(r->f);
+  // The new contents reach the disk before the name points to them, and the
+  // file keeps the permissions of the one it replaces.
+  if (ok && r->mode >= 0) ok = ::fchmod(fd, (mode_t)r->mode) == 0;
+  if (ok) ok = ::fsync(fd) == 0;
   ok = (std::fclose(r->f) == 0) && ok;
   r->f = nullptr;
   if (ok) ok = std::rename(r->temp.c_str(), r->target.c_str()) == 0;

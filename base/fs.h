@@ -31,15 +31,18 @@ std::vector<std::string> fs_list_dir(const char* path);
 bool fs_read_line(FILE* f, std::string& line);
 
 // Rewriting a file safely: write to a temporary file beside it, then rename it
-// over the target, so a failed write never leaves a half file.
+// over the target, so a failed write never leaves a half file. A symbolic link
+// is followed: the file it points to is replaced and the link stays.
 struct FS_REPLACE {
   FILE* f = nullptr;
   std::string target;  // native path of the file to replace
   std::string temp;    // native path of the temporary file
+  int mode = -1;       // permissions of the replaced file, -1 when it is new
 };
 // Opens the temporary file ("w" or "wb" mode); false when it cannot.
 bool fs_replace_open(FS_REPLACE* r, const char* path, const char* mode);
-// Flushes, closes and renames; false (temporary removed, target untouched) on
+// Flushes to the disk, gives the replaced file's permissions, closes and
+// renames; false (temporary removed, target untouched) on
 // any write, close or rename failure.
 bool fs_replace_commit(FS_REPLACE* r);
 // Closes and removes the temporary file; the target is untouched.

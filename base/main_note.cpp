@@ -5,6 +5,7 @@
 
 #include "base/msg.h"
 #include "base/msg_hooks.h"
+#include "base/msg_own.h"
 
 void main_note(const char* text) {
   msg_trace(text);
@@ -13,8 +14,7 @@ void main_note(const char* text) {
 
 void main_note_too_long(const char* what, const char* value) {
   std::string shown(value, strnlen(value, 40));
-  std::string text = std::string("ERROR ") + what + " : value of " +
-                     std::to_string(std::strlen(value)) +
-                     " characters refused (at most 255): " + shown + "...";
-  main_note(text.c_str());
+  char text[400];
+  std::snprintf(text, sizeof text, msg_own("base.too_long"), what, (int)std::strlen(value), shown.c_str());
+  main_note(text);
 }

@@ -10,6 +10,7 @@
 
 #include "base/main_note.h"
 #include "base/msg.h"
+#include "base/msg_own.h"
 #include "base/sys_exit.h"
 
 // A deque never moves its records when it grows: machines keep pointers.
@@ -88,9 +89,7 @@ int simul_set_current(int index) {
 int simul_start_index(int index) {
   if (index >= 0 && index < simul_count()) return index;
   char text[160];
-  std::snprintf(text, sizeof text,
-                "ERROR environment %d does not exist (%d environments): environment 0 selected",
-                index, simul_count());
+  std::snprintf(text, sizeof text, msg_own("base.no_environment"), index, simul_count());
   main_note(text);
   return 0;
 }

@@ -50,9 +50,11 @@ int lines_meet(const double l1[6], const double l2[6], double out[6], double tol
 }
 
 int arc_segments(double angle, double radius, double tol, int nmin, double small_radius) {
-  if (radius < small_radius) return 2;
   int n = 0;
-  if (radius > tol) {
+  if (!(radius > tol)) {
+    // A point-like arc within the tolerance: two segments whatever the minimum.
+    if (radius < small_radius) return 2;
+  } else {
     double c = (radius - tol) / radius;
     if (c > 1.0) c = 1.0;  // a negative tolerance
     if (c < -1.0) c = -1.0;

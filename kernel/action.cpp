@@ -226,6 +226,11 @@ ACTION* action_saved(int i) {
   return &action_sauvees[i];
 }
 
+static void clear_values(ACTIONSLOT* d, int32_t from, int32_t capacity) {
+  if (d->values && from < capacity)
+    std::memset(d->values + from, 0, sizeof(float) * (size_t)(capacity - from));
+}
+
 void action_save(ACTION* source, int i) {
   if (!source) return;
   ACTION* dst = i == -1 ? &action_pile[0] : action_saved(i);
@@ -247,7 +252,20 @@ void action_save(ACTION* source, int i) {
     d.present = s.present;
     int32_t nv = std::min(clamp_count(&s, source->value_capacity), dst->value_capacity);
     d.count = nv;
+    d.maximum = s.maximum;
     if (nv > 0) std::memcpy(d.values, s.values, sizeof(float) * (size_t)nv);
+    clear_values(&d, nv, dst->value_capacity);
+  }
+  // The ARG variables alias every slot: what a previous call left past this
+  // call's count must not show through.
+  for (int32_t k = count; k < dst->slot_capacity; k++) {
+    ACTIONSLOT& d = dst->slots[k];
+    d.minor_code = 0;
+    d.minor_name = nullptr;
+    d.maximum = 0;
+    d.present = 0;
+    d.count = 0;
+    clear_values(&d, 0, dst->value_capacity);
   }
 }
 

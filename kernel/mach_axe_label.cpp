@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/msg.h"
+#include "base/msg_own.h"
 #include "kernel/mach.h"
 
 // Letters of the first code, in number order, bound to the word of an axis
@@ -76,7 +77,7 @@ void mach_solids_extent(const float axes[6], CN* m, float* min1, float* min2, fl
   // chain evaluation and the solid module, which this build does not hold.
   for (const AXE& a : m->axes)
     if (a.solid) {
-      msg_error(" ERROR machine solids cannot be placed (no solid module)");
+      msg_error(msg_own("kernel.no_solid_placing"));
       return;
     }
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/msg.h"
+#include "base/msg_own.h"
 #include "base/util2_vec.h"
 #include "base/util_num.h"
 #include "base/util_path.h"
@@ -242,10 +243,7 @@ static int name_field(const char* line, int* pos, char* out, size_t size) {
   util_field_next(line, pos, field, 1);
   if (field.size() >= size) {
     char text[1100];
-    std::snprintf(text, sizeof text, "%s : %s",
-                  msg_language == 2 ? " ERROR name longer than 79 characters"
-                                    : " ERREUR nom de plus de 79 caracteres",
-                  field.c_str());
+    std::snprintf(text, sizeof text, msg_own("kernel.name_too_long"), field.c_str());
     msg_warning(text);
     out[0] = '\0';
     return -1;
@@ -267,10 +265,7 @@ int mach_axe_solid(CN* m, AXE* a) {
   if (!m || !a) return 0;
   if (!solids.load) {
     char text[1100];
-    std::snprintf(text, sizeof text, "%s : %s",
-                  msg_language == 2 ? " ERROR solids cannot be loaded (no solid module)"
-                                    : " ERREUR les solides ne peuvent pas etre charges (pas de module solide)",
-                  a->solid_file);
+    std::snprintf(text, sizeof text, msg_own("kernel.no_solid_module"), a->solid_file);
     msg_error(text);
     return 0;
   }

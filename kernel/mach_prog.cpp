@@ -8,6 +8,7 @@
 
 #include "base/fs.h"
 #include "base/msg.h"
+#include "base/msg_own.h"
 #include "base/sys_exit.h"
 #include "base/util_path.h"
 #include "geometry/outil_kernel.h"
@@ -123,7 +124,7 @@ void mach_prog_free(PROG* p, int with_states) {
 // Channel count refused: the listing code of a channel must fit.
 static void report_too_many() {
   char text[128];
-  std::snprintf(text, sizeof text, " ERROR channel number above %d", MACH_PROG_MAX - 1);
+  std::snprintf(text, sizeof text, msg_own("kernel.channel_limit"), MACH_PROG_MAX - 1);
   msg_error(text);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/msg.h"
+#include "base/msg_own.h"
 #include "kernel/mach.h"
 
 void post_format_init(FORMAT* f) {
@@ -109,25 +110,23 @@ template <class OUT>
 static void format_into(const FORMAT* f, float value, OUT& out) {
   if (f->decimals > POST_FORMAT_MAX_DECIMALS) {
     char text[96];
-    std::snprintf(text, sizeof text, "ERROR the format has more than %d decimals : %d",
-                  POST_FORMAT_MAX_DECIMALS, f->decimals);
+    std::snprintf(text, sizeof text, msg_own("kernel.format_decimals"), POST_FORMAT_MAX_DECIMALS, f->decimals);
     msg_error(text);
     return;
   }
   if (f->int_digits > POST_FORMAT_MAX_INT_DIGITS) {
     char text[96];
-    std::snprintf(text, sizeof text, "ERROR the format has more than %d integer digits : %d",
-                  POST_FORMAT_MAX_INT_DIGITS, f->int_digits);
+    std::snprintf(text, sizeof text, msg_own("kernel.format_int_digits"), POST_FORMAT_MAX_INT_DIGITS,
+                  f->int_digits);
     msg_error(text);
     return;
   }
   if (std::isnan(value)) {
-    msg_error("ERROR the value to format is not a number");
+    msg_error(msg_own("kernel.format_nan"));
     value = 0.0f;
   } else if (value > POST_FORMAT_CLAMP || value < -POST_FORMAT_CLAMP) {
     char text[96];
-    std::snprintf(text, sizeof text, "ERROR the value is too large for its format : %g",
-                  static_cast<double>(value));
+    std::snprintf(text, sizeof text, msg_own("kernel.format_too_large"), static_cast<double>(value));
     msg_error(text);
   }
   int64_t scale = f->scale > 0 ? f->scale : 1;
@@ -142,6 +141,16 @@ static void format_into(const FORMAT* f, float value, OUT& out) {
   if (f->int_digits == 0 && f->decimals == 0) {
     if (sign) out += sign;
     return;
+  }
+  // Point modes 3 and 4 are reading modes; they write as 0 and 1 do so that
+  // the text reads back to the same value under the same format.
+  int point_mode = f->point_mode;
+  int keep_zeros = f->keep_zeros;
+  if (point_mode == 3) {
+    point_mode = 0;
+    keep_zeros = 1;
+  } else if (point_mode == 4) {
+    point_mode = 1;
   }
   uint64_t m = n < 0 ? static_cast<uint64_t>(-n) : static_cast<uint64_t>(n);
   uint64_t q = m / static_cast<uint64_t>(scale);
@@ -162,12 +171,12 @@ static void format_into(const FORMAT* f, float value, OUT& out) {
   out.append(digits, static_cast<size_t>(nd));
 
   if (r == 0) {
-    if (f->point_mode < 0) return;
-    if (n == 0 && f->point_mode == 0 && f->keep_zeros == 0) return;
+    if (point_mode < 0) return;
+    if (n == 0 && point_mode == 0 && keep_zeros == 0) return;
   }
-  if (f->point_mode == 1 || f->point_mode == -1)
+  if (point_mode == 1 || point_mode == -1)
     out += '.';
-  else if (f->point_mode == 2 || f->point_mode == -2)
+  else if (point_mode == 2 || point_mode == -2)
     out += ',';
   if (f->decimals > 0) {
     char frac[24];
@@ -176,7 +185,7 @@ static void format_into(const FORMAT* f, float value, OUT& out) {
     size_t start = out.size();
     if (dec > nf) out.append(static_cast<size_t>(dec - nf), '0');
     out.append(frac, static_cast<size_t>(nf));
-    if (!f->keep_zeros) {
+    if (!keep_zeros) {
       size_t end = out.size();
       int removed = 0;
       while (end > start && removed < dec && out[end - 1] == '0') {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/msg.h"
+#include "base/msg_own.h"
 #include "base/util_num.h"
 #include "base/util_text.h"
 #include "kernel/gram.h"
@@ -27,10 +28,10 @@ void post_missing_values(const char* keyword, int count) {
   msg_fatal(text);
 }
 
-// Our own line errors: the text in the current language, " : " and the value.
-[[noreturn]] static void fatal_number(const char* fr, const char* en, long value) {
+// Our own line errors: the text of the key and the value.
+[[noreturn]] static void fatal_number(const char* key, long value) {
   char text[256];
-  std::snprintf(text, sizeof text, "%s : %ld", msg_language == 2 ? en : fr, value);
+  std::snprintf(text, sizeof text, msg_own(key), value);
   msg_fatal(text);
 }
 
@@ -49,10 +50,10 @@ void post_read_format(CN* cn, const char* text) {
   for (int k = 0; k < 7; k++) v[k] = need_int(text, &pos, "FORMAT", 7 - k);
   int n = v[0];
   if (n < 0 || n >= POST_FORMAT_MAX)
-    fatal_number(" ERREUR numero de format hors de 0 a 9999", " ERROR format number outside 0 to 9999", n);
+    fatal_number("kernel.format_number_range", n);
   // No decimals or fewer (a negative count) scale by 1; more than 9 cannot be scaled.
   if (v[6] > POST_FORMAT_MAX_DECIMALS)
-    fatal_number(" ERREUR nombre de decimales superieur a 9", " ERROR number of decimals above 9", v[6]);
+    fatal_number("kernel.format_decimals_above", v[6]);
   FORMAT* f = post_format_get(cn, n);
   if (!f) msg_fatal(msg_text(6, 12));
   post_format_define(f, v[1], v[2], v[3], v[4], v[5], v[6]);
@@ -100,7 +101,7 @@ void post_read_code(CN* cn, const char* text) {
   int pos = 0;
   int n = need_int(text, &pos, "CODE", 4);
   if (n < 0 || n >= POST_CODE_MAX)
-    fatal_number(" ERREUR numero de code hors de 0 a 9999", " ERROR code number outside 0 to 9999", n);
+    fatal_number("kernel.code_number_range", n);
   CODE* existing = post_code_find(cn, n);
   if (existing && existing->state != 0) msg_fatal(msg_fmt_long(6, 61, n));
   if (!post_code_get(cn, n)) msg_fatal(msg_text(6, 15));

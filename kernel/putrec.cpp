@@ -1,6 +1,7 @@
 // Recording into the current channel's store: source texts, links and
 // records, appended in processing order. Allocation failures are noted on
 // the trace channel and the run goes on with nothing recorded.
+#include <climits>
 #include <cstring>
 #include <new>
 
@@ -16,21 +17,24 @@ TRAJET* trajet_recording() {
 }
 
 int trajet_add_link(TRAJET* t, int file, int level, long source_offset) {
-  if (!trajet_grow(t->links, TRAJET_LINK_STEP)) {
+  if (t->links.size() >= (size_t)INT32_MAX) {
     msg_trace(msg_fmt_long(1, 4, (long)t->links.size() + TRAJET_LINK_STEP));
     return -1;
   }
   TLIEN l;
   l.record_count = 0;
-  l.file = (int16_t)file;
+  l.file = (uint32_t)file;
   l.first_record = -1;
   l.source_offset = (uint32_t)source_offset;
   l.time = 0;
-  l.next = -1;
-  l.level = (uint8_t)(level < 0 ? 0 : level > 255 ? 255 : level);
+  l.level = (uint32_t)(level < 0 ? 0 : level > 15 ? 15 : level);
   int index = (int)t->links.size();
-  if (index > 0) t->links[(size_t)index - 1].next = index;
-  t->links.push_back(l);
+  try {
+    t->links.push_back(l);
+  } catch (const std::bad_alloc&) {
+    msg_trace(msg_fmt_long(1, 4, (long)t->links.size() + 1));
+    return -1;
+  }
   t->current_link = index;
   return index;
 }
@@ -46,8 +50,8 @@ int add_file(TRAJET* t, int kind, const char* name) {
       if (f->kind == kind && f->name && std::strcmp(f->name, name) == 0) return (int)i;
     }
   }
-  // A link keeps its file in 16 bits.
-  if (t->files.size() >= 32767 || !trajet_grow(t->files, TRAJET_FILE_STEP)) {
+  // A link keeps its file in 13 bits.
+  if (t->files.size() >= (size_t)TRAJET_FILE_MAX || !trajet_grow(t->files, TRAJET_FILE_STEP)) {
     msg_trace(msg_fmt_long(1, 1, (long)t->files.size() + TRAJET_FILE_STEP));
     return -1;
   }

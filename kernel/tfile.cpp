@@ -2,10 +2,12 @@
 // lines back.
 #include "kernel/tfile.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/fs.h"
 #include "toolkit/tk_text_colours.h"
@@ -86,6 +88,10 @@ void tfile_clear(TFILE* t) {
   t->line_count = t->line_capacity = 0;
   t->text_used = t->text_capacity = 0;
   t->crlf = 0;
+  std::free(t->odd_ends);
+  t->odd_ends = nullptr;
+  t->odd_count = 0;
+  t->open_line = -1;
   release_runs(t);
 }
 
@@ -141,49 +147,65 @@ int tfile_charger(TFILE* t) {
     std::fclose(f);
     return 2;
   }
-  // One allocation for the whole file; the small one lets the lines grow it.
+  // The whole file in one read: each line occupies exactly its bytes (its
+  // line end becomes zeros), so it starts at its byte offset; a last line
+  // without line end takes one byte more for its terminator.
   t->text = static_cast<char*>(std::malloc((size_t)size + 10));
-  if (t->text) t->text_capacity = (int32_t)size + 10;
-  else if ((t->text = static_cast<char*>(std::malloc(2)))) t->text_capacity = 2;
   if (!t->text) {
     std::fclose(f);
     return 2;
   }
-  // Each line occupies exactly its bytes in the file (its line end becomes
-  // zeros), so it starts at its byte offset; a last line without line end
-  // takes one byte more for its terminator.
-  std::string line;
+  t->text_capacity = (int32_t)size + 10;
+  size_t got = std::fread(t->text, 1, (size_t)size, f);
+  std::fclose(f);
+  int32_t n = (int32_t)got;
   int result = 0;
-  bool first = true;
-  for (;;) {
-    long start = std::ftell(f);
-    if (!fs_read_line(f, line)) break;
-    long end = std::ftell(f);
-    int64_t bytes = end - start;
-    if (bytes < (int64_t)line.size()) bytes = (int64_t)line.size();
-    if (first) t->crlf = bytes == (int64_t)line.size() + 2;
-    first = false;
-    int64_t room = bytes > (int64_t)line.size() ? bytes : (int64_t)line.size() + 1;
-    int offset = tfile_ajouter_ligne(t, nullptr, (int)(room - 1));
-    if (offset < 0) {
+  std::vector<uint32_t> odd;   // lines whose end is not the first line's
+  for (int32_t start = 0; start < n;) {
+    char* nl = static_cast<char*>(std::memchr(t->text + start, '\n', (size_t)(n - start)));
+    int32_t end = nl ? (int32_t)(nl - t->text) : n;
+    uint8_t kind = TFILE_END_NONE;
+    if (nl) {
+      kind = end > start && t->text[end - 1] == '\r' ? TFILE_END_CRLF : TFILE_END_LF;
+      if (kind == TFILE_END_CRLF) t->text[end - 1] = '\0';
+    }
+    t->text[end] = '\0';
+    if (!line_room(t)) {
       result = 3;
       break;
     }
-    std::memcpy(t->text + offset, line.data(), line.size());
+    t->line_offsets[t->line_count++] = (uint32_t)start;
+    if (start == 0) t->crlf = kind == TFILE_END_CRLF;
+    if (kind == TFILE_END_NONE) t->open_line = (int64_t)start;
+    else if ((kind == TFILE_END_CRLF) != (t->crlf != 0)) odd.push_back((uint32_t)start);
+    start = end + 1;
   }
-  std::fclose(f);
+  t->text_used = n + (t->open_line >= 0 ? 1 : 0);
+  if (!odd.empty()) {
+    t->odd_ends = static_cast<uint32_t*>(std::malloc(odd.size() * sizeof(uint32_t)));
+    if (!t->odd_ends) return 2;
+    std::memcpy(t->odd_ends, odd.data(), odd.size() * sizeof(uint32_t));
+    t->odd_count = (int32_t)odd.size();
+  }
   return result;
+}
+
+// Line end of the line that starts at that offset, as it was in the file; a
+// line made since (edited or added) takes the file's usual end.
+static const char* line_end(const TFILE* t, uint32_t offset) {
+  if (t->open_line == (int64_t)offset) return "";
+  bool odd = t->odd_count > 0 && std::binary_search(t->odd_ends, t->odd_ends + t->odd_count, offset);
+  return (t->crlf != 0) != odd ? "\r\n" : "\n";
 }
 
 int tfile_sauver(TFILE* t) {
   if (!t || !t->name || !t->name[0]) return 1;
   FS_REPLACE r;
   if (!fs_replace_open(&r, t->name, "wb")) return 1;
-  const char* end = t->crlf ? "\r\n" : "\n";
   for (int i = 0; i < t->line_count; i++) {
     const char* s = tfile_ligne(t, i, nullptr);
     std::fputs(s ? s : "", r.f);
-    std::fputs(end, r.f);
+    std::fputs(line_end(t, t->line_offsets[i]), r.f);
   }
   return fs_replace_commit(&r) ? 0 : 1;
 }

@@ -45,14 +45,22 @@ struct TFILE {
   int32_t text_used = 0;
   int32_t text_capacity = 0;       // 5000, then +5000 (or what one line needs)
   TCOLOR* colours = nullptr;
-  // The loaded file's lines ended with CR LF; saving writes them so again.
+  // The loaded file's first line ended with CR LF; saving writes the lines so
+  // again, except the loaded lines whose end was the other one (odd_ends:
+  // their offsets, ascending) and the last line when it had no line end.
   uint8_t crlf = 0;
+  uint32_t* odd_ends = nullptr;
+  int32_t odd_count = 0;
+  int64_t open_line = -1;          // offset of the line without line end
 
   TFILE() = default;
   TFILE(const TFILE&) = delete;
   TFILE& operator=(const TFILE&) = delete;
   ~TFILE();
 };
+
+// Line ends as loaded.
+enum : uint8_t { TFILE_END_NONE = 0, TFILE_END_LF = 1, TFILE_END_CRLF = 2 };
 
 constexpr int TFILE_LINE_STEP = 250;
 constexpr int TFILE_TEXT_STEP = 5000;

@@ -35,7 +35,10 @@ int trait_saut() {
   return trait_if_saut[d] ? 1 : 0;
 }
 
+// No minor and, for a text-argument word, no text: the statement gives no
+// argument of its own.
 static bool no_minor(const ACTION* a) {
+  if (a->text[0]) return false;
   for (int32_t i = 0; i < a->slot_count; i++)
     if (a->slots[i].present) return false;
   return true;

@@ -68,7 +68,9 @@ void trait_loop(ACTION* a, NIVEAU* n) {
   int32_t start = util_trunc_int(v[0]), step = util_trunc_int(v[1]), end = util_trunc_int(v[2]);
   if (step == 0) {
     msg_error(msg_text(3, 38));
-    push_once(n);
+    // No entry: the body runs once and its ENDLOOP is reported as unused.
+    // Inside another loop the entry keeps that ENDLOOP from stepping it.
+    if (trait_loop_prof > 0) push_once(n);
     return;
   }
   if ((step > 0 && start > end) || (step < 0 && start < end)) {

@@ -6,6 +6,7 @@
 
 #include "base/fs.h"
 #include "base/msg.h"
+#include "base/msg_own.h"
 #include "base/simul.h"
 #include "base/util_path.h"
 #include "kernel/action.h"
@@ -93,8 +94,7 @@ int open_file(NIVEAU* n, int kind, const char* name) {
   // CL files need their reader: they are refused before anything is opened.
   if (kind != TRAIT_KIND_APT && kind != TRAIT_KIND_NCTAPE) {
     char text[TRAIT_PATH_SIZE + 96];
-    std::snprintf(text, sizeof text, "%s : %s (this input kind cannot be read yet)", msg_text(3, 2),
-                  name ? name : "");
+    std::snprintf(text, sizeof text, msg_own("kernel.input_kind_pending"), msg_text(3, 2), name ? name : "");
     return refuse(n, text);
   }
   char path[TRAIT_PATH_SIZE];

@@ -80,7 +80,7 @@ void trajet_liberer(TRAJET* t) {
   if (!t) return;
   delete_files(t);
   std::vector<TFILE*>().swap(t->files);
-  std::vector<TLIEN>().swap(t->links);
+  std::deque<TLIEN>().swap(t->links);
   std::vector<TREC>().swap(t->records);
   trajet_init(t);
 }

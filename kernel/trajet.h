@@ -3,21 +3,25 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <vector>
 
 struct TFILE;
 struct TRAJET_INDEX;
 
-// One processed statement.
+// One processed statement: 16 bytes, as a long program records two per
+// statement. Links are appended in order, so the next link of the chain is
+// always the following one (trajet_lien_suivant).
 struct TLIEN {
-  int16_t record_count = 0;   // at most 32001
-  int16_t file = 0;
   int32_t first_record = -1;
   uint32_t source_offset = 0;
   float time = 0;
-  int32_t next = -1;
-  uint8_t level = 0;
+  uint32_t record_count : 15 = 0;   // at most 32001
+  uint32_t file : 13 = 0;           // below TRAJET_FILE_MAX
+  uint32_t level : 4 = 0;           // input level, 0 .. 8
 };
+
+constexpr int TRAJET_FILE_MAX = 8191;   // source texts of one store
 
 // One recorded point or event.
 constexpr uint16_t TREC_INTERMEDIATE = 0x100;
@@ -47,7 +51,9 @@ constexpr int TRAJET_RECORD_STEP = 2000;
 // releases the old one as trajet_liberer does (recorder state reset too).
 struct TRAJET {
   std::vector<TFILE*> files;  // owned, in order of first use (file count = size)
-  std::vector<TLIEN> links;   // in order of recording (link count = size)
+  // In order of recording (link count = size); in blocks, so a long program
+  // never copies them all to grow.
+  std::deque<TLIEN> links;
   std::vector<TREC> records;  // in order of recording (record count = size)
   int32_t current_link = -1;
   int32_t current_file = -1;
@@ -178,7 +184,17 @@ int trajet_sortir(int prog, int* link);
 // loads and colours it on first use. line: the line that starts at the
 // statement's offset, -1 when none.
 TFILE* trajet_source(int prog, int level, int link, int* line);
+// The list position part of trajet_source: (level, link) become the current
+// ones (-1 keeps them), nothing is loaded.
+void trajet_source_position(int prog, int level, int link);
+// The text part: the source of the statement at (level, link), -1 for the
+// current ones, loaded and coloured on first use; the position stays.
+TFILE* trajet_source_at(int prog, int level, int link, int* line);
 int trajet_lien_courant();
+// The link after link i in the chain, -1 after the last.
+inline int trajet_lien_suivant(const TRAJET* t, int i) {
+  return i >= 0 && i + 1 < (int)t->links.size() ? i + 1 : -1;
+}
 int trajet_niveau_courant();
 // Rebuilds the channel's running state as it was after the link from the
 // records (the channel becomes current first); the linear axes come from

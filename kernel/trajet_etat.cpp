@@ -26,10 +26,7 @@ constexpr size_t CHECKPOINT_RECORDS = 1024;
 
 bool is_move(int type) { return type >= TREC_POSITION && type <= TREC_ARC_CCW; }
 
-int chain_next(const TRAJET* t, int i) {
-  int n = t->links[(size_t)i].next;
-  return n > i && n < (int)t->links.size() ? n : -1;
-}
+int chain_next(const TRAJET* t, int i) { return trajet_lien_suivant(t, i); }
 
 // The records of a link that lie within the store.
 template <class F>

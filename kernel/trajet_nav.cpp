@@ -19,10 +19,7 @@ int count(const TRAJET* t) { return (int)t->links.size(); }
 // A link index kept inside the chain (the last link for one past the end).
 int bound(const TRAJET* t, int link) { return link >= count(t) ? count(t) - 1 : link; }
 
-int next(const TRAJET* t, int i) {
-  int n = t->links[(size_t)i].next;
-  return n > i && n < count(t) ? n : -1;
-}
+int next(const TRAJET* t, int i) { return trajet_lien_suivant(t, i); }
 
 int lv(const TRAJET* t, int i) { return t->links[(size_t)i].level; }
 
@@ -187,14 +184,21 @@ int trajet_sortir(int prog, int* link) {
   return L;
 }
 
-TFILE* trajet_source(int prog, int level, int link, int* line) {
-  if (line) *line = -1;
+void trajet_source_position(int prog, int level, int link) {
   TRAJET* t = store(prog);
-  if (!t) return nullptr;
+  if (!t) return;
   link = bound(t, link);
   if (link >= 0) t->current_link = link;
   if (level >= 0) t->current_level = level;
-  int s = level_at_or_before(t, current_level(t), t->current_link < 0 ? 0 : t->current_link);
+}
+
+TFILE* trajet_source_at(int prog, int level, int link, int* line) {
+  if (line) *line = -1;
+  TRAJET* t = store(prog);
+  if (!t) return nullptr;
+  if (level < 0) level = current_level(t);
+  if (link < 0) link = t->current_link < 0 ? 0 : t->current_link;
+  int s = level_at_or_before(t, level, link);
   const TLIEN& l = t->links[(size_t)s];
   if (l.file < 0 || l.file >= (int)t->files.size()) return nullptr;
   TFILE* f = t->files[(size_t)l.file];
@@ -209,6 +213,11 @@ TFILE* trajet_source(int prog, int level, int link, int* line) {
   }
   if (line) *line = tfile_ligne_offset(f, (long)l.source_offset);
   return f;
+}
+
+TFILE* trajet_source(int prog, int level, int link, int* line) {
+  trajet_source_position(prog, level, link);
+  return trajet_source_at(prog, -1, -1, line);
 }
 
 int trajet_lien_courant() {

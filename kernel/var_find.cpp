@@ -13,7 +13,8 @@
 int var_name_part_length(const char* name) {
   if (!name) return 0;
   int n = 0;
-  while (name[n] && name[n] != '[') n++;
+  // An unmatched ']' ends the name too: it is reported, never part of a name.
+  while (name[n] && name[n] != '[' && name[n] != ']') n++;
   while (n > 0 && name[n - 1] == ' ') n--;
   return n;
 }
@@ -32,10 +33,18 @@ int var_find_part(VARTABLE* tab, const char* name, int len) {
   return var_index_of(tab, std::string_view(name, (size_t)len));
 }
 
+// Messages name the reference as the user wrote it: X[0], not $159[0].
+static void var_report_written(VARTABLE* tab, int idx, const char* name) {
+  if (name[0] == '$')
+    var_report(idx, var_display_name(tab, name).c_str());
+  else
+    var_report(idx, name);
+}
+
 // Index part of a reference: evaluates the first two index expressions,
 // reports bracket and range errors. Commas inside parentheses (function
 // arguments) do not split an index.
-static void var_parse_indexes(const char* name, int* first, int* second) {
+static void var_parse_indexes(VARTABLE* tab, const char* name, int* first, int* second) {
   int depth = 0, paren = 0, nidx = 0, start = -1;
   bool unbalanced = false;
   int vals[2] = {1, VAR_INDEX_END};
@@ -72,15 +81,15 @@ static void var_parse_indexes(const char* name, int* first, int* second) {
     }
   }
   if (depth != 0) unbalanced = true;
-  if (unbalanced) var_report(12, name);
-  if (nidx > 2) var_report(13, name);
+  if (unbalanced) var_report_written(tab, 12, name);
+  if (nidx > 2) var_report_written(tab, 13, name);
   if (!want) return;
   int i1 = nidx >= 1 ? vals[0] : 1;
   int i2 = nidx >= 2 ? vals[1] : VAR_INDEX_END;
-  if (i1 < 1 || i2 < 1) var_report(14, name);
+  if (i1 < 1 || i2 < 1) var_report_written(tab, 14, name);
   if (first && second) {
-    if (i2 < i1) var_report(15, name);
-    if (i2 != VAR_INDEX_END && (long long)i2 - i1 >= 1024) var_report(16, name);
+    if (i2 < i1) var_report_written(tab, 15, name);
+    if (i2 != VAR_INDEX_END && (long long)i2 - i1 >= 1024) var_report_written(tab, 16, name);
   }
   if (first) *first = i1;
   if (second) *second = i2;
@@ -98,7 +107,7 @@ int var_find_in(VARTABLE* tab, const char* name, int* first, int* second) {
       break;
     }
   if (brackets) {
-    var_parse_indexes(name, first, second);
+    var_parse_indexes(tab, name, first, second);
     n = var_name_part_length(name);
   } else {
     while (n > 0 && name[n - 1] == ' ') n--;
@@ -156,12 +165,12 @@ char* var_compile_ref(const char* name) {
   VARIABLE* v = var_add(tab, VAR_UNTYPED, part.c_str(), nullptr);
   if (!v) return nullptr;
   int idx = (int)(v - tab->entries);
-  const char* bracket = std::strchr(name, '[');
+  const char* bracket = std::strpbrk(name, "[]");
   size_t size = 16 + (bracket ? std::strlen(bracket) : 0);
   char* out = (char*)std::malloc(size);
   if (!out) return nullptr;
   if (bracket)
-    std::snprintf(out, size, "$%d[%s", idx, bracket + 1);
+    std::snprintf(out, size, "$%d%s", idx, bracket);
   else
     std::snprintf(out, size, "$%d", idx);
   return out;
@@ -185,6 +194,6 @@ std::string var_display_name(VARTABLE* tab, const char* ref) {
   if (ref[0] != '$') return ref;
   VARIABLE* v = var_entry_in(tab, var_find_part(tab, ref, var_name_part_length(ref)));
   if (!v || !v->name) return ref;
-  const char* bracket = std::strchr(ref, '[');
+  const char* bracket = std::strpbrk(ref, "[]");
   return std::string(v->name) + (bracket ? bracket : "");
 }

@@ -48,12 +48,6 @@ void read_floats(const char* text, float* out, int n) {
 
 // The path with ".cnf" appended when it holds ".cnf" nowhere; false when the
 // result does not fit a path.
-bool with_extension(const char* path, std::string& out) {
-  out = path ? path : "";
-  if (out.find(".cnf") == std::string::npos) out += ".cnf";
-  return out.size() < CNF_PATH_SIZE;
-}
-
 // Stands in for the first line of the machine-state writer, which is not
 // there yet: without it a saved file would not bring its machine back.
 void write_machine_name(FILE* f) {
@@ -136,9 +130,15 @@ int cnf_read_usintol(const char* line) {
   return 1;
 }
 
+bool cnf_file_name(const char* path, std::string& out) {
+  out = path ? path : "";
+  if (out.find(".cnf") == std::string::npos) out += ".cnf";
+  return out.size() < CNF_PATH_SIZE;
+}
+
 int cnf_save(const char* path) {
   std::string p;
-  if (!with_extension(path, p)) {
+  if (!cnf_file_name(path, p)) {
     ui_message(msg_fmt_str(15, 1, p.c_str()));
     return -1;
   }
@@ -169,7 +169,7 @@ int cnf_save(const char* path) {
 int cnf_load(const char* path) {
   if (g_loading) return -2;
   std::string p;
-  if (!with_extension(path, p)) return -1;
+  if (!cnf_file_name(path, p)) return -1;
   FILE* f = fs_fopen(p.c_str(), "r");
   if (!f) return -1;
   g_loading = true;

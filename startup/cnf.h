@@ -27,6 +27,10 @@ int cnf_save(const char* path);
 // between lines, so a callback could ask for a second one): refused.
 int cnf_load(const char* path);
 
+// The file name a save or load uses for path: ".cnf" appended when the path
+// holds it nowhere. false when it is too long for a path.
+bool cnf_file_name(const char* path, std::string& out);
+
 // 1 while a load runs (the user interface refuses a second load and the
 // selection of another environment meanwhile).
 int cnf_load_running();

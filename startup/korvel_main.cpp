@@ -1,9 +1,14 @@
 #include "startup/korvel_main.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <unistd.h>
 
+#include "base/fs.h"
 #include "base/main_note.h"
 #include "base/main_settings.h"
+#include "base/msg_own.h"
 #include "base/simul.h"
 #include "geometry/elem_facet.h"
 #include "geometry/elem_slot.h"
@@ -35,11 +40,21 @@ int korvel_main(int argc, char** argv) {
     char path[CNF_PATH_SIZE];
     if (cnf_path(path) && std::strlen(path) + std::strlen(config_name) < sizeof path) {
       std::strcat(path, config_name);
-      // Nothing is reported for a file that cannot be opened; the exit code
-      // tells a batch run that its script did not run.
-      if (cnf_load(path) == -1) code = 2;
+      // The load itself reports nothing for a file that cannot be opened;
+      // the exit code and standard error tell a batch run that its script
+      // did not run, and which file it was.
+      if (cnf_load(path) == -1) {
+        std::string name;
+        cnf_file_name(path, name);
+        std::string shown = fs_native_path(name.c_str());
+        char cwd[4096];
+        if (shown[0] != '/' && ::getcwd(cwd, sizeof cwd)) shown = std::string(cwd) + "/" + shown;
+        std::fprintf(stderr, msg_own("base.config_not_opened"), shown.c_str());
+        std::fputc('\n', stderr);
+        code = 2;
+      }
     } else {
-      main_note_too_long("configuration path", config_name);
+      main_note_too_long(msg_own("base.what_config_path"), config_name);
       code = 2;
     }
   }

@@ -7,6 +7,7 @@
 #include "base/main_note.h"
 #include "base/main_settings.h"
 #include "base/msg.h"
+#include "base/msg_own.h"
 
 void opt_parse_args(int argc, char** argv, char* config_name, int* env_index,
                     int* toolbar_flag) {
@@ -22,7 +23,7 @@ void opt_parse_args(int argc, char** argv, char* config_name, int* env_index,
     if (!word) continue;
     if (word[0] != '-') {
       if (std::strlen(word) >= MAIN_PATH_SIZE) {
-        main_note_too_long("option word", word);
+        main_note_too_long(msg_own("base.what_option_word"), word);
         continue;
       }
       std::snprintf(d_state ? main_def_file : config_name, MAIN_PATH_SIZE, "%s", word);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/main_note.h"
+#include "base/msg_own.h"
 #include "base/simul.h"
 #include "kernel/trait_path.h"
 
@@ -12,7 +13,7 @@ static void simul_input_dir(SIMUL* record, int kind, char* out) {
   char dir[TRAIT_PATH_SIZE];
   out[0] = '\0';
   if (!trait_chemin(record, kind, dir)) return;
-  if (!simul_set_field(out, dir)) main_note_too_long("directory", dir);
+  if (!simul_set_field(out, dir)) main_note_too_long(msg_own("base.what_directory"), dir);
 }
 
 void simul_set_file_dirs(SIMUL* record) {

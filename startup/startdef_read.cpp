@@ -10,6 +10,7 @@
 #include "base/main_note.h"
 #include "base/main_settings.h"
 #include "base/msg.h"
+#include "base/msg_own.h"
 #include "base/simul.h"
 #include "base/sys_exit.h"
 #include "base/util2_vec.h"
@@ -79,7 +80,8 @@ void tolerance(Reader& r, float* setting, float def) {
     // Beyond the float range is checked on the double: converting it to
     // float first is undefined.
     if (end != field.c_str() && !(std::isfinite(d) && std::fabs(d) <= FLT_MAX)) {
-      std::string note = "ERROR " + r.keyword + " : " + field + " is not a number, value kept";
+      std::string note(r.keyword.size() + field.size() + 100, '\0');
+      std::snprintf(note.data(), note.size(), msg_own("base.not_a_number_kept"), r.keyword.c_str(), field.c_str());
       main_note(note.c_str());
       return;
     }

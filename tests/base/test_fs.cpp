@@ -1,6 +1,8 @@
 #include "base/fs.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -62,4 +64,31 @@ TEST(Fs, ReplaceLeavesTargetUntouchedUntilCommit) {
   EXPECT_EQ(test_read_file(target), "new");
   // A directory that does not exist cannot take the temporary file.
   EXPECT_FALSE(fs_replace_open(&r, (t / "no/such/file").c_str(), "w"));
+}
+
+TEST(Fs, ReplaceKeepsPermissionsAndWritesThroughALink) {
+  TestTmpDir t;
+  std::string real = t / "real.txt";
+  std::string link = t / "link.txt";
+  ASSERT_TRUE(test_write_file(real, "old"));
+  ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+  ASSERT_EQ(::symlink("real.txt", link.c_str()), 0);
+  FS_REPLACE r;
+  ASSERT_TRUE(fs_replace_open(&r, link.c_str(), "w"));
+  std::fputs("new", r.f);
+  ASSERT_TRUE(fs_replace_commit(&r));
+  struct stat st;
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(test_read_file(real), "new");
+  ASSERT_EQ(::stat(real.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(fs_list_dir(t.path.c_str()).size(), 2u);
+  // A link to a file not there yet creates it where the link points.
+  ASSERT_EQ(::symlink("sub/later.txt", (t / "dangling").c_str()), 0);
+  ASSERT_EQ(::mkdir((t / "sub").c_str(), 0755), 0);
+  ASSERT_TRUE(fs_replace_open(&r, (t / "dangling").c_str(), "w"));
+  std::fputs("made", r.f);
+  ASSERT_TRUE(fs_replace_commit(&r));
+  EXPECT_EQ(test_read_file(t / "sub/later.txt"), "made");
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/main_settings.h"
+#include "base/msg.h"
 #include "base/simul.h"
 #include "startup/simul_dirs.h"
 
@@ -115,12 +116,22 @@ TEST_F(Simul, StartIndexOutsideTheRecordsSelectsRecordZero) {
   simul_add("A");
   simul_add("B");
   EXPECT_EQ(simul_start_index(1), 1);
+  int language = msg_language;
+  msg_language = 2;
   for (int bad : {2, 12, INT_MAX, -1}) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(simul_start_index(bad), 0);
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("environment " + std::to_string(bad)), std::string::npos) << out;
+    EXPECT_NE(out.find("ERROR environment " + std::to_string(bad) + " does not exist (2 environments)"),
+              std::string::npos)
+        << out;
   }
+  msg_language = 1;
+  testing::internal::CaptureStdout();
+  simul_start_index(5);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("ERREUR l'environnement 5 n'existe pas"), std::string::npos) << out;
+  msg_language = language;
 }
 
 TEST_F(Simul, FileDialogDirectories) {

@@ -173,6 +173,10 @@ TEST(Util2Geom, ArcSegments) {
   EXPECT_EQ(util2_arc_segments_d(kPi, 10, 0.01, 4), 35);
   EXPECT_EQ(util2_arc_segments(0.00005f, 0.00005f, 0.01f, 8), 2);
   EXPECT_EQ(util2_arc_segments_d(1, 0.00005, 0.01, 8), 2);
+  // A small radius above the tolerance is an arc like any other.
+  EXPECT_EQ(util2_arc_segments((float)kPi, 0.00005f, 0.00001f, 8), 8);
+  EXPECT_EQ(util2_arc_segments_d(kPi, 0.00005, 0.00001, 1), 2);
+  EXPECT_EQ(util2_arc_segments_d(kPi, 0.00005, 0.000001, 1), 7);
   EXPECT_EQ(util2_arc_segments(1, 0.005f, 0.01f, 3), 3);  // radius <= tol: min
   EXPECT_EQ(util2_arc_segments(1, 0.005f, 0.01f, -1), 0);
   EXPECT_EQ(util2_arc_segments((float)-kPi, 10, 0.01f, 4), 35);

@@ -192,6 +192,28 @@ TEST_F(ActionStore, SaveStripsBlanksAndFeedsTheArgVariables) {
   EXPECT_STREQ(var_string_at(arg0, 1), "HELLO");
 }
 
+// A word with fewer relations than the previous call's: its macro sees no
+// trace of that call past its own slots and values.
+TEST_F(ActionStore, ArgSlotsPastTheSavedCallReadEmpty) {
+  action_save(parse("FEDRAT/IPR,5"), 0);   // slot 2 of FEDRAT
+  ASSERT_EQ(action_saved(0)->slots[1].present, 1);
+  action_save(parse("GOTO/1,2,3,4"), 0);
+  action_save(parse("GOTO/7"), 0);
+  int first = 1, second = 0;
+  VARIABLE* on2 = var_lookup(&cn->vars, "ARG2.on", &first, &second);
+  VARIABLE* minor2 = var_lookup(&cn->vars, "ARG2.minor", &first, &second);
+  VARIABLE* nval2 = var_lookup(&cn->vars, "ARG2.nval", &first, &second);
+  VARIABLE* val2 = var_lookup(&cn->vars, "ARG2.val", &first, &second);
+  VARIABLE* val1 = var_lookup(&cn->vars, "ARG1.val", &first, &second);
+  ASSERT_TRUE(on2 && minor2 && nval2 && val2 && val1);
+  EXPECT_EQ(var_get_value(&cn->vars, on2, 1), 0.0f);
+  EXPECT_EQ(var_get_value(&cn->vars, minor2, 1), 0.0f);
+  EXPECT_EQ(var_get_value(&cn->vars, nval2, 1), 0.0f);
+  EXPECT_EQ(var_get_value(&cn->vars, val2, 1), 0.0f);
+  EXPECT_EQ(var_get_value(&cn->vars, val1, 1), 7.0f);
+  for (int k = 2; k <= 4; k++) EXPECT_EQ(var_get_value(&cn->vars, val1, k), 0.0f) << k;
+}
+
 TEST_F(ActionStore, SavingAnEmptyStatementCopiesOnlyItsCode) {
   action_save(parse("GOTO/1,2,3"), 3);
   ACTION empty;

@@ -52,6 +52,15 @@ TEST_F(AssignTest, ElementsAndIndexes) {
   EXPECT_EQ(count_of("X"), 1);
   EXPECT_EQ(get("X", 1), 5.0f);
 
+  // An unmatched bracket either way is reported and ends the name: no
+  // variable "B]" is made.
+  for (const char* target : {"B]", "B[2"}) {
+    assign(target, "2");
+    EXPECT_EQ(take_messages(), Msgs{var_msg(12, target)}) << target;
+  }
+  EXPECT_EQ(get("B", 1), 2.0f);
+  for (int i = 0; i < tab->count; i++) EXPECT_STRNE(tab->entries[i].name, "B]");
+
   // A compiled target names its variable by index.
   int a = index_of("A");
   assign(("$" + std::to_string(a) + "[2]").c_str(), "9");

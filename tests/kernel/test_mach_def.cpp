@@ -14,6 +14,7 @@
 #include "kernel/action.h"
 #include "kernel/gram.h"
 #include "kernel/mach.h"
+#include "kernel/post_format.h"
 #include "kernel/mach_def.h"
 #include "kernel/post_def.h"
 #include "kernel/var.h"
@@ -431,9 +432,20 @@ TEST_F(MachDefFixture, MachineLineForms) {
 TEST_F(MachDefFixture, LongLinesAreReadWhole) {
   std::string pad(280, ' ');
   std::string text = "position = 1 , 2 , 3 ," + pad + "4 , 5\n* " + pad + "\navancemaximum = XCODE ," + pad + "77\n";
-  CN* m = load_text(text.c_str(), "");
+  // The controller file's lines too: a format whose last fields lie past the
+  // 249th character keeps them, and the rest is no line of its own.
+  std::string control = "format = 1 , 1 , 0 ," + pad + "4 , 1 , 1 , 3\n* " + pad + "format = 2 , 0\n";
+  CN* m = load_text(text.c_str(), control.c_str());
   expect_vec(m->etat.xyzabc, {1, 2, 3, 4, 5, 0});
   EXPECT_EQ(m->max_feed[0], 77.0f);
+  const FORMAT* f = post_format_find(m, 1);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->defined, 1);
+  EXPECT_EQ(f->int_digits, 4);
+  EXPECT_EQ(f->decimals, 3);
+  const FORMAT* g = post_format_find(m, 2);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->defined, 0);
 }
 
 TEST_F(MachDefFixture, LinesWithoutElementsAndBadActiveHead) {

@@ -103,7 +103,8 @@ TEST_F(PostFixture, FormatFieldsScaleAndWidth) {
 }
 
 // Every value a format writes reads back from its text to within half a unit
-// of its last decimal (implied decimals read back through point mode 3).
+// of its last decimal, for every point mode (implied decimals of mode 0 read
+// back through point mode 3; the reading modes 3 and 4 through themselves).
 TEST_F(PostFixture, NumberTextReadsBackToItsValue) {
   struct Pair { const char* write; const char* read; } pairs[] = {
       {"1 , 0 , 0 , 5 , 1 , 0 , 3", nullptr},
@@ -114,6 +115,10 @@ TEST_F(PostFixture, NumberTextReadsBackToItsValue) {
       {"1 , 1 , 0 , 5 , 0 , 0 , 3", "2 , 1 , 0 , 5 , 3 , 0 , 3"},
       {"1 , 0 , 1 , 6 , 0 , 0 , 2", "2 , 0 , 0 , 6 , 3 , 0 , 2"},
       {"1 , 0 , 0 , 5 , 1 , 0 , 0", nullptr},
+      {"1 , 0 , 0 , 5 , 3 , 0 , 3", nullptr},
+      {"1 , 1 , 1 , 5 , 3 , 0 , 2", nullptr},
+      {"1 , 0 , 0 , 5 , 4 , 0 , 3", nullptr},
+      {"1 , 0 , -1 , 6 , 4 , 1 , 2", nullptr},
   };
   for (const Pair& p : pairs) {
     SCOPED_TRACE(p.write);
@@ -138,6 +143,7 @@ TEST_F(PostFixture, NumberTextReadsBackToItsValue) {
       SCOPED_TRACE(text);
       ASSERT_EQ(got, text.find_first_not_of(" +-") != std::string::npos ? 1 : 0);
       EXPECT_EQ(rd.used, static_cast<int>(text.size()));
+      EXPECT_EQ(rd.missing_dot, 0);
       EXPECT_NEAR(rd.value, v, unit / 2 + std::fabs(v) * 1e-6);
     }
   }

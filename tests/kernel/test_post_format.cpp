@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/msg.h"
 #include "kernel/mach.h"
 #include "kernel/post_format.h"
 #include "tests/kernel/test_expr_eval_sink.h"
@@ -54,8 +55,13 @@ TEST(PostFormat, NumberTextTable) {
       {0, 0, 4, 1, 0, 3, -0.0001f, "0."},
       {0, 1, 3, 1, 0, 3, 0.5f, "000.5"},
       {1, -1, 6, 1, 1, 2, 7.0f, "    +7.00"},
-      {0, 0, 1, 3, 0, 3, 1.5f, "15"},
-      {0, 0, 1, 4, 1, 3, 1.5f, "1500"},
+      // Reading modes write what reads back under them: 3 as implied
+      // decimals with their zeros, 4 with its point.
+      {0, 0, 1, 3, 0, 3, 1.5f, "1500"},
+      {0, 0, 1, 3, 0, 3, 0.0f, "0000"},
+      {0, 0, 1, 4, 0, 3, 1.5f, "1.5"},
+      {0, 0, 1, 4, 0, 3, 12.0f, "12."},
+      {0, 0, 1, 4, 1, 3, 1.5f, "1.500"},
       // Beyond 32 bits once scaled: exact text all the same.
       {0, 0, 1, 1, 1, 3, 99999.0f, "99999.000"},
       {0, 0, 1, 1, 1, 3, 3000000.0f, "3000000.000"},
@@ -115,7 +121,16 @@ TEST(PostFormat, ValuesBeyondTheFormatAreReported) {
   EXPECT_NE(expr_test_messages()[0].find("too large"), std::string::npos);
   expr_test_messages().clear();
   EXPECT_EQ(text(f, std::nanf("")), "0.");
-  EXPECT_EQ(expr_test_messages().size(), 1u);
+  ASSERT_EQ(expr_test_messages().size(), 1u);
+  EXPECT_NE(expr_test_messages()[0].find("ERROR the value to format is not a number"), std::string::npos);
+  expr_test_messages().clear();
+  // Our own messages follow the language in force, as the catalogue's do.
+  int language = msg_language;
+  msg_language = 1;
+  EXPECT_EQ(text(f, std::nanf("")), "0.");
+  msg_language = language;
+  ASSERT_EQ(expr_test_messages().size(), 1u);
+  EXPECT_NE(expr_test_messages()[0].find("ERREUR la valeur a formater n'est pas un nombre"), std::string::npos);
   expr_test_messages().clear();
   FORMAT g = make(0, 0, 1, 1, 0, 3);
   g.decimals = 12;  // set past the reader's check

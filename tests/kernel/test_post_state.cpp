@@ -283,7 +283,7 @@ TEST_F(StateFixture, FullLinkContinuesOnANewLink) {
   EXPECT_EQ(p->trajet.links[0].record_count, TREC_LINK_MAX);
   trec_variable(5, 0, -1.0f);
   ASSERT_EQ(p->trajet.links.size(), 2u);
-  EXPECT_EQ(p->trajet.links[0].next, 1);
+  EXPECT_EQ(trajet_lien_suivant(&p->trajet, 0), 1);
   EXPECT_EQ(p->trajet.current_link, 1);
   EXPECT_EQ(p->trajet.links[1].record_count, 1);
   EXPECT_EQ(p->trajet.links[1].first_record, TREC_LINK_MAX);

@@ -69,6 +69,39 @@ TEST(TfileLoad, SavingGivesTheFileBack) {
   }
 }
 
+// Line ends as they were, line by line: mixed ends, a carriage return inside
+// a line or before another, a last line without line end, empty lines.
+TEST(TfileLoad, SavingKeepsEveryLineEndByteForByte) {
+  TestTmpDir dir;
+  const std::string texts[] = {
+      "A\r\nB\nC\r\n\nD",
+      "A\nB\r\nC\r\n",
+      "X\rY\n\r\n\r\r\nlast\r",
+      "only",
+      "\n\n",
+  };
+  for (const std::string& original : texts) {
+    SCOPED_TRACE(original);
+    std::string copy = dir / "mixed.txt";
+    ASSERT_TRUE(test_write_file(copy, original));
+    TFILE t;
+    ASSERT_EQ(tfile_ouvrir(&t, copy.c_str()), 0);
+    ASSERT_TRUE(test_write_file(copy, "changed"));
+    ASSERT_EQ(tfile_sauver(&t), 0);
+    EXPECT_EQ(test_read_file(copy), original);
+  }
+  // Offsets and texts of the mixed file.
+  TFILE t;
+  ASSERT_TRUE(test_write_file(dir / "m.txt", "A\r\nB\nC\rD\r\n"));
+  ASSERT_EQ(tfile_ouvrir(&t, (dir / "m.txt").c_str()), 0);
+  EXPECT_EQ(lines_of(&t), (std::vector<std::string>{"A", "B", "C\rD"}));
+  EXPECT_EQ(t.line_offsets[2], 5u);
+  // An edited line takes the file's usual end (the first line's).
+  ASSERT_EQ(tfile_inserer(&t, 1, -1, "2", 1), 0);
+  ASSERT_EQ(tfile_sauver(&t), 0);
+  EXPECT_EQ(test_read_file(dir / "m.txt"), "A\r\nB2\r\nC\rD\r\n");
+}
+
 TEST(TfileLoad, MissingFileAndEmptyPath) {
   TestTmpDir dir;
   TFILE t;

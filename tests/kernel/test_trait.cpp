@@ -395,6 +395,13 @@ const FlowCase kFlowCases[] = {
      "LOOP(J,1,1,2)\nLOOP(I,1,0,5)\nWRITEF/'B'+J\nENDLOOP\nENDLOOP\n", "CASE/1\n",
      {"B1.0000", "B2.0000"},
      {"ERROR null LOOP increment : CASE", "ERROR null LOOP increment : CASE"}},
+    {"LoopWithZeroStepRunsOnceAndItsEndloopIsUnused", "LOOP(I,1,0,5)\nWRITEF/'B'\nENDLOOP\nWRITEF/'END'\n",
+     "CASE/1\n", {"B", "END"},
+     {"ERROR null LOOP increment : CASE", "Syntax error : ENDLOOP unusefull : CASE"}},
+    // Messages name the target as written, not its compiled reference.
+    {"BracketAndIndexErrorsOfATarget", "B]=2\nC[1=3\nX[0]=5\nWRITEF/'B'+B+' C'+C+' X'+X\n", "CASE/1\n",
+     {"B2.0000 C3.0000 X5.0000"},
+     {" ERROR parenthesis [] : B] : CASE", " ERROR parenthesis [] : C[1 : CASE", " ERROR index < 1 : X[0] : CASE"}},
     {"LoopInsideSkippedBlock",
      "IF(0 > 1) THEN\nLOOP(I,1,1,3)\nLOOP(J,1,1,3)\nWRITEF/'X'\nENDLOOP\nENDLOOP\nENDIF\nWRITEF/'END'\n",
      "CASE/1\n", {"END"}, {}},
@@ -439,6 +446,46 @@ TEST_F(RunTest, ReturnCarriesItsValue) {
   build();
   run_apt("case.apt");
   EXPECT_EQ(trait_valeur_retour(), 5.0f);
+}
+
+TEST_F(RunTest, OwnTextWordInItsMacroRunsWithItsOwnText) {
+  write("macro/PPRINT", "WRITEF/'IN '+ARG0\nPPRINT/OTHER\n");
+  write("apt/case.apt", "PPRINT/FIRST\n");
+  build();
+  run_apt("case.apt");
+  EXPECT_TRUE(shown("OTHER"));
+  EXPECT_FALSE(shown("FIRST"));
+  EXPECT_EQ(tape(), (Lines{"%", "IN FIRST", "IN FINI DONE", "M30"}));
+}
+
+TEST_F(RunTest, ArgumentsComeBackAfterANestedMacro) {
+  write("macro/CASE", "WRITEF/'A'+ARG1.val+' N'+ARG1.nval\nGOTO/5,6,7\nWRITEF/'B'+ARG1.val+' N'+ARG1.nval\n");
+  write("apt/case.apt", "CASE/3\n");
+  build();
+  run_apt("case.apt");
+  EXPECT_EQ(tape(), (Lines{"%", "A3.0000 N1.0000", "G1 X5.000 Y6.000 Z7.000", "B3.0000 N1.0000", "M30"}));
+  EXPECT_TRUE(errors().empty());
+}
+
+// Two macros that call each other: the ninth level is refused, the call has
+// no effect, and every level finds its own arguments again on the way out.
+TEST_F(RunTest, NineLevelsAtMostAndEachKeepsItsArguments) {
+  const char* body = "WRITEF/'IN'+ARG1.val\nIF(ARG1.val < 20) %s/ARG1.val+1\nWRITEF/'OUT'+ARG1.val\n";
+  char text[256];
+  std::snprintf(text, sizeof text, body, "OPENIF");
+  write("macro/CASE", text);
+  std::snprintf(text, sizeof text, body, "CASE");
+  write("macro/OPENIF", text);
+  write("apt/case.apt", "CASE/1\n");
+  build();
+  run_apt("case.apt");
+  Lines want = {"%"};
+  for (int i = 1; i <= 8; i++) want.push_back("IN" + std::to_string(i) + ".0000");
+  for (int i = 8; i >= 1; i--) want.push_back("OUT" + std::to_string(i) + ".0000");
+  want.push_back("M30");
+  EXPECT_EQ(tape(), want);
+  EXPECT_EQ(errors(), (Lines{"ERROR too many level used : OPENIF"}));
+  expect_idle();
 }
 
 TEST_F(RunTest, StatusRunExecutesTheStatusMacro) {

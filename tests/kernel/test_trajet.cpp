@@ -25,15 +25,16 @@ TEST_F(Trajet, AFullLinkGoesOnInASecondLink) {
   const TLIEN& a = t->links[0];
   const TLIEN& b = t->links[1];
   EXPECT_EQ(a.record_count, TREC_LINK_MAX);
-  EXPECT_EQ(a.next, 1);
+  EXPECT_EQ(trajet_lien_suivant(t, 0), 1);
   EXPECT_EQ(b.record_count, 1);
   EXPECT_EQ(b.first_record, TREC_LINK_MAX);
   EXPECT_EQ(b.source_offset, 321u);
   EXPECT_EQ(b.level, 2);
   EXPECT_EQ(b.file, 0);
-  EXPECT_EQ(b.next, -1);
+  EXPECT_EQ(trajet_lien_suivant(t, 1), -1);
   EXPECT_EQ(t->current_link, 1);
   EXPECT_EQ(sizeof(TREC), 16u);
+  EXPECT_EQ(sizeof(TLIEN), 16u);
 }
 
 TEST_F(Trajet, SourceTextsAreReusedByKindAndName) {
@@ -62,8 +63,8 @@ TEST_F(Trajet, SourceTextsAreReusedByKindAndName) {
 TEST_F(Trajet, ASourceTextThatCannotBeHadLinksNothing) {
   putfile(2, "part.apt");
   putlien(0, 0);
-  // A link keeps its text in 16 bits: the store takes no more texts.
-  while (t->files.size() < 32767) ASSERT_GE(putfile(1, nullptr), 0);
+  // A link keeps its text in 13 bits: the store takes no more texts.
+  while (t->files.size() < (size_t)TRAJET_FILE_MAX) ASSERT_GE(putfile(1, nullptr), 0);
   EXPECT_EQ(putfile(3, "M\\GOTO"), -1);
   EXPECT_EQ(t->current_file, -1);
   EXPECT_EQ(putlien(1, 0), 1);

@@ -15,6 +15,7 @@
 #include "geometry/outil_kernel.h"
 #include "kernel/action.h"
 #include "kernel/mach.h"
+#include "kernel/var.h"
 #include "kernel/trajet.h"
 #include "startup/cnf.h"
 #include "startup/simul_select.h"
@@ -241,13 +242,20 @@ TEST_F(CnfTest, MachineLineSelectsTheFirstKnownRecord) {
   EXPECT_EQ(simul_current(), 1);
   ASSERT_NE(mach_cn_current(), nullptr);
   EXPECT_EQ(mach_cn_current()->simul, simul_get(1));
-  // Named again, the record is built again.
-  CN* old = mach_cn_current();
+  // Named again, the record is built again: what the old machine held is gone.
+  ASSERT_NE(var_new_value(&mach_cn_current()->vars, "OLDMARK", nullptr, nullptr, 1), nullptr);
   ASSERT_TRUE(test_write_file(tmp / "m.cnf", "MACHINAME= B\n"));
   EXPECT_EQ(cnf_load((tmp / "m.cnf").c_str()), 0);
   EXPECT_EQ(mach_cn_count(), 1);
   EXPECT_EQ(simul_current(), 1);
-  (void)old;
+  ASSERT_NE(mach_cn_current(), nullptr);
+  EXPECT_EQ(mach_cn_current()->simul, simul_get(1));
+  EXPECT_EQ(var_lookup(&mach_cn_current()->vars, "OLDMARK", nullptr, nullptr), nullptr);
+  // A file naming no record leaves the machine as it is.
+  ASSERT_NE(var_new_value(&mach_cn_current()->vars, "KEPT", nullptr, nullptr, 1), nullptr);
+  ASSERT_TRUE(test_write_file(tmp / "m.cnf", "MACHINAME= NOPE\n"));
+  EXPECT_EQ(cnf_load((tmp / "m.cnf").c_str()), 0);
+  EXPECT_NE(var_lookup(&mach_cn_current()->vars, "KEPT", nullptr, nullptr), nullptr);
 }
 
 TEST_F(CnfTest, ToolLinesRoundTrip) {
@@ -310,6 +318,19 @@ TEST_F(CnfTest, SavedAfterARunLoadsAgainAndPositionsTheList) {
   std::string saved = test_read_file(tmp / "saved.cnf");
   EXPECT_NE(saved.find("MACHINAME= DEMO\n"), std::string::npos) << saved;
   EXPECT_NE(saved.find("FICHIER= 0 2 0 " + std::to_string(link) + " "), std::string::npos) << saved;
+  // The lines come in their fixed order: own lines, views, machine, programs.
+  std::vector<std::string> keywords;
+  for (size_t p = 0; p < saved.size();) {
+    size_t e = saved.find('\n', p);
+    if (e == std::string::npos) e = saved.size();
+    std::string line = saved.substr(p, e - p);
+    keywords.push_back(line.substr(0, line.find(' ')));
+    p = e + 1;
+  }
+  EXPECT_EQ(keywords, (std::vector<std::string>{"TOLERANCE=", "USINTOL=", "MACHINAME=", "FICHIER=", "FICHAFF=",
+                                                 "TRAJ="}))
+      << saved;
+  EXPECT_EQ(saved.substr(0, saved.find('\n')), "TOLERANCE= 0.050000 0.500000 10.000000");
 
   // A fresh machine: nothing processed, no tape.
   std::filesystem::remove(env + "/apt/demo.nc");

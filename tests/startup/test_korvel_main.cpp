@@ -87,7 +87,12 @@ TEST_F(KorvelMainTest, StartsRunsTheConfigurationAndReleases) {
 }
 
 TEST_F(KorvelMainTest, ConfigurationThatCannotBeOpened) {
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(run({"nosuch"}), 2);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("ERROR the configuration file cannot be opened : " + env + "/config/nosuch.cnf\n"),
+            std::string::npos)
+      << err;
   EXPECT_FALSE(fs::exists(env + "/apt/demo.nc"));
   // Without a configuration name nothing is loaded and all is well.
   EXPECT_EQ(run({}), 0);
@@ -120,6 +125,18 @@ TEST_F(KorvelMainTest, SelectRefusesAnIndexOutsideTheRecords) {
 TEST_F(KorvelMainTest, MissingStartupFileEndsWithCode1) {
   fs::remove(env + "/korvel.def");
   EXPECT_EXIT(run({}), ::testing::ExitedWithCode(1), "ERROR can't open : .*korvel.def");
+}
+
+// Without TMX_US the start-up speaks French unless -LU asks for English;
+// TMX_US gives English even after -LF.
+TEST_F(KorvelMainTest, StartupErrorsInTheLanguageOfTheOptions) {
+  fs::remove(env + "/korvel.def");
+  unsetenv("TMX_US");
+  EXPECT_EXIT(run({}), ::testing::ExitedWithCode(1), "ERREUR a l ouverture : .*korvel.def");
+  EXPECT_EXIT(run({"-LF"}), ::testing::ExitedWithCode(1), "ERREUR a l ouverture : .*korvel.def");
+  EXPECT_EXIT(run({"-LU"}), ::testing::ExitedWithCode(1), "ERROR can't open : .*korvel.def");
+  setenv("TMX_US", "1", 1);
+  EXPECT_EXIT(run({"-LF"}), ::testing::ExitedWithCode(1), "ERROR can't open : .*korvel.def");
 }
 
 }  // namespace

@@ -298,9 +298,10 @@ TEST_F(Startdef, OverlongValuesAreRefused) {
   EXPECT_STREQ(simul_get(1)->DATA, "y");
   EXPECT_STREQ(startdef_font_normal, "");
   EXPECT_STREQ(main_root_dir, ".\\");
-  EXPECT_NE(out.find("ERROR MACRO"), std::string::npos) << out;
-  EXPECT_NE(out.find("ERROR SIMUL"), std::string::npos) << out;
-  EXPECT_NE(out.find("ERROR DIR"), std::string::npos) << out;
+  // In the language in force (French here).
+  EXPECT_NE(out.find("ERREUR MACRO : valeur de 300 caracteres refusee"), std::string::npos) << out;
+  EXPECT_NE(out.find("ERREUR SIMUL"), std::string::npos) << out;
+  EXPECT_NE(out.find("ERREUR DIR"), std::string::npos) << out;
 }
 
 TEST_F(Startdef, OptionsAndOddKeywords) {
