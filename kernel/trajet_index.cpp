@@ -28,7 +28,7 @@ TRAJET_INDEX* trajet_index(TRAJET* t) {
   int count = (int)t->links.size();
   ix->prev[0] = -1;
   for (int i = 0;;) {
-    int n = t->links[(size_t)i].next;
+    int n = trajet_lien_suivant(t, i);
     if (n <= i || n >= count) break;
     ix->prev[(size_t)n] = i;
     i = n;

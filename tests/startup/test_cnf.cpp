@@ -2,6 +2,8 @@
 // loading, and a save and load round trip that processes the program again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -327,9 +329,19 @@ TEST_F(CnfTest, SavedAfterARunLoadsAgainAndPositionsTheList) {
     keywords.push_back(line.substr(0, line.find(' ')));
     p = e + 1;
   }
-  EXPECT_EQ(keywords, (std::vector<std::string>{"TOLERANCE=", "USINTOL=", "MACHINAME=", "FICHIER=", "FICHAFF=",
-                                                 "TRAJ="}))
-      << saved;
+  // Each group's first line, in the order of the file: own lines, tools,
+  // views, models, machine, programs.
+  const std::vector<std::string> order{"TOLERANCE=", "USINTOL=", "OUTILIB=", "CORRECTEUR=", "REPERE=",
+                                       "EPAISm=", "MACHINAME=", "FICHIER=", "FICHAFF=", "TRAJ="};
+  size_t last = 0;
+  for (const std::string& k : order) {
+    auto at = std::find(keywords.begin(), keywords.end(), k);
+    ASSERT_NE(at, keywords.end()) << k << "\n" << saved;
+    size_t i = static_cast<size_t>(at - keywords.begin());
+    EXPECT_GE(i, last) << k << "\n" << saved;
+    last = i;
+  }
+  EXPECT_EQ(keywords.back(), "TRAJ=") << saved;
   EXPECT_EQ(saved.substr(0, saved.find('\n')), "TOLERANCE= 0.050000 0.500000 10.000000");
 
   // A fresh machine: nothing processed, no tape.
