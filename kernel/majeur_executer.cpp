@@ -43,11 +43,9 @@ void majeur_executer(ACTION* a) {
     case MAJOR_OPSTOP:
       trec_arret(1);
       break;
-    case MAJEUR_RESTART: {
-      ACTIONSLOT* s = action_find_slot(a, MAJOR_VALUE);
-      trec_reprise(s && s->present && s->count > 0 ? s->values[0] : 0.0f);
+    case MAJEUR_RESTART:
+      majeur_reprise(a);
       break;
-    }
     case MAJOR_RAPID:
       if (ETAT* e = mach_etat_current()) e->move = 0;
       break;
@@ -112,22 +110,42 @@ void majeur_executer(ACTION* a) {
     // Words with a built-in of the motion and machine words, which this
     // kernel does not execute yet: they are linked and recorded like any
     // statement and change nothing.
+    case MAJOR_CUTCOM:
+      majeur_cutcom(a);
+      break;
+    case MAJOR_DELAY:
+      majeur_delay(a);
+      break;
+    case MAJOR_TRANS:
+      majeur_trans(a);
+      break;
+    case MAJOR_TRACUT:
+      majeur_tracut(a);
+      break;
+    case MAJOR_INDEX:
+      majeur_index(a);
+      break;
+    case MAJOR_COPY:
+      majeur_copy(a);
+      break;
+    case MAJOR_POSITN:
+      majeur_positn(a);
+      break;
+    case MAJOR_CUTTER:
+      majeur_cutter(a);
+      break;
+    case MAJOR_INTOL:
+      majeur_intol(a);
+      break;
+    case MAJOR_LABEL:
+      majeur_label(a);
+      break;
     case MAJOR_DRILL:
     case MAJOR_HEAD:
-    case MAJOR_CUTCOM:
-    case MAJOR_DELAY:
-    case MAJOR_TRANS:
-    case MAJOR_TRACUT:
-    case MAJOR_INDEX:
-    case MAJOR_COPY:
-    case MAJOR_POSITN:
-    case MAJOR_CUTTER:
-    case MAJOR_INTOL:
     case MAJOR_TLDEF:
     case MAJOR_TLREF:
     case MAJOR_TABLE:
     case MAJOR_CODE:
-    case MAJOR_LABEL:
     case MAJOR_FROM:
     case MAJOR_GOTO:
     case MAJOR_GOCYCL:

@@ -147,12 +147,8 @@ void post_etat_vars_rebind(CN* m) {
   for (auto& p : m->progs) rebind_table(&p->vars, m, &p->run);
 }
 
-// The assignment of element 0 of that variable of the table in force, for
-// stepping and replay.
-static void record(const char* name, float value) {
-  int i = var_find(name, nullptr, nullptr);
-  if (i >= 0) trec_variable(i, 0, value);
-}
+// The change is recorded so that a replay restores the same values.
+static void record(const char* name, float value) { trec_variable_nom(name, 0, value); }
 
 void post_apply_gcode(int g) {
   ETAT* e = mach_etat_current();

@@ -11,6 +11,7 @@
 #include "kernel/gram.h"
 #include "kernel/mach.h"
 #include "kernel/majeur.h"
+#include "kernel/majeur_motion.h"
 #include "kernel/trait.h"
 #include "kernel/trait_control.h"
 #include "kernel/trait_internal.h"
@@ -48,6 +49,7 @@ int progress_of(int64_t position, int64_t size) {
 
 void trait_reinitialiser(PROG* p) {
   majeur_fichiers_fermer();
+  majeur_reinitialiser();
   mach_prog_free(p, 0);
   ui_message(main_title);
   ui_close_texts();

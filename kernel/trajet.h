@@ -129,7 +129,8 @@ void trec_arret(int kind);                     // type 24: 0 STOP, 1 OPSTOP, 2 E
 void trec_translation(const float v[3]);       // type 21
 void trec_decalage(const float* v);            // type 22; null writes nothing
 void trec_reprise(float value);                // type 25
-// Time of the current link in minutes, added to the time of the state in force.
+// Minutes added to the time of the current link and of the state in force
+// (whose ETAT.time_bloc becomes the link's time).
 void trajet_temps(float minutes);
 int trajet_erreurs(int n);                     // error count after adding n (while recording)
 int trajet_alertes(int n);                     // warning count after adding n
@@ -190,6 +191,9 @@ void trajet_etat_outil(TRAJET* t, int link, int* mode, int* kind, float start[9]
 // Appends a variable-assignment record (type 1: variable index, element
 // index, value) to the current channel's store, when it is recording.
 void trec_variable(int var_index, int element, float value);
+// The same for the variable of that name in the table in force (nothing
+// when there is none).
+void trec_variable_nom(const char* name, int element, float value);
 
 struct VARTABLE;
 // Declares FICHIER.nom (an owned text of 80 characters) and FICHIER.format
