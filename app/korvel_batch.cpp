@@ -1,7 +1,7 @@
 // Entry of korvel-batch, the program with no window: the shell has already
 // split the command line into words, so argv goes to the program as given.
-#include "base/korvel_main.h"
-#include "base/simul_select.h"
+#include "startup/korvel_main.h"
+#include "startup/simul_select.h"
 #include "ui/ui_progress.h"
 
 int main(int argc, char** argv) {

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "base/msg.h"
-#include "ui/ui_message.h"
+#include "base/msg_hooks.h"
 
 void main_note(const char* text) {
   msg_trace(text);
-  ui_message(text);
+  msg_status(text);
 }
 
 void main_note_too_long(const char* what, const char* value) {

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "base/main_note.h"
-#include "base/opt.h"
 
 float main_tolerance[3] = {MAIN_TOL_CONTROLLER_DEFAULT, MAIN_TOL_MODEL_DEFAULT,
                            MAIN_TOL_ROTATION_DEFAULT};
@@ -46,10 +45,4 @@ void main_settings_init() {
   }
 
   std::snprintf(main_title, sizeof main_title, "%s", MAIN_TITLE_DEFAULT);
-}
-
-void main_settings_startup(int argc, char** argv, char* config_name, int* env_index,
-                           int* toolbar_flag) {
-  main_settings_init();
-  opt_parse_args(argc, argv, config_name, env_index, toolbar_flag);
 }

@@ -4,7 +4,7 @@
 
 #include "base/msg.h"
 #include "base/msg_texts.h"
-#include "toolkit/tk_main.h"
+#include "base/msg_hooks.h"
 
 int msg_language = 1;
 char msg_buffer[1024];
@@ -70,7 +70,8 @@ int equals_in(const char* word, bool english, int group, int idx) {
 
 void msg_lang_init() {
   if (std::getenv("TMX_US")) msg_language = 2;
-  if (msg_language == 1 || msg_language == 2) dlg_langue(msg_language);
+  void (*tell)(int) = msg_language_hook();
+  if (tell && (msg_language == 1 || msg_language == 2)) tell(msg_language);
 }
 
 const char* msg_catalogue_fr(int group, int index) { return in_table(false, group, index); }

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "base/msg.h"
-#include "toolkit/tk_main.h"
+#include "base/msg_hooks.h"
 
 namespace {
 
@@ -60,4 +60,6 @@ char* msg_fmt_macro(int group, int index, const char* text, const char* macro) {
   return format_into_buffer("%s : %s macro %s", msg_text(group, index), a.text, m.text);
 }
 
-void msg_trace(const char* text) { dbg_print(text ? text : ""); }
+void msg_trace(const char* text) {
+  if (void (*write)(const char*) = msg_trace_hook()) write(text ? text : "");
+}

@@ -6,8 +6,7 @@
 #include "base/msg_kernel.h"
 #include "base/sys_exit.h"
 #include "base/util_path.h"
-#include "toolkit/tk_main.h"
-#include "ui/ui_message.h"
+#include "base/msg_hooks.h"
 
 namespace {
 
@@ -88,8 +87,7 @@ int msg_error_listing_open() { return msg_error_listing != nullptr; }
 int msg_info_listing_open() { return msg_info_listing != nullptr; }
 
 void msg_fatal(const char* text) {
-  ui_error_box(text ? text : "");
-  tk_shutdown();
+  msg_error_box(text ? text : "");
   sys_exit(1);
 }
 
@@ -105,7 +103,7 @@ void msg_error(const char* text) {
   int room = static_cast<int>(sizeof line - 1 - std::strlen(suffix));
   std::snprintf(line, sizeof line, "%.*s%s", room, text ? text : "", suffix);
   if (k && k->count_error) k->count_error();
-  ui_message(line);
+  msg_status(line);
   if (msg_error_listing) write_record(msg_error_listing, msg_current_code(), line);
 }
 
@@ -114,6 +112,6 @@ void msg_warning(const char* text) {
   char line[sizeof msg_buffer];
   std::snprintf(line, sizeof line, "%s", text ? text : "");
   if (k && k->count_warning) k->count_warning();
-  ui_message(line);
+  msg_status(line);
   if (msg_info_listing) write_record(msg_info_listing, msg_current_code(), line);
 }

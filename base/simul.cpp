@@ -115,3 +115,7 @@ void simul_clear_all() {
   simul_tab.clear();
   simul_tab_selected = 0;
 }
+
+char simul_apt_dir[SIMUL_FIELD_SIZE] = "";
+char simul_clfile_dir[SIMUL_FIELD_SIZE] = "";
+char simul_nctape_dir[SIMUL_FIELD_SIZE] = "";

@@ -63,6 +63,3 @@ void simul_clear_all();
 extern char simul_apt_dir[SIMUL_FIELD_SIZE];
 extern char simul_clfile_dir[SIMUL_FIELD_SIZE];
 extern char simul_nctape_dir[SIMUL_FIELD_SIZE];
-// Sets the three file-dialog directories from the record's APT, CLFILE and
-// NCTAPE directories (below the root unless explicit, backslash appended).
-void simul_set_file_dirs(SIMUL* record);

@@ -3,10 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "toolkit/tk_main.h"
+namespace {
+void (*g_shutdown)() = nullptr;
+}  // namespace
+
+void sys_exit_hook(void (*shutdown)()) { g_shutdown = shutdown; }
 
 void sys_exit(int code) {
-  if (tk_is_up()) tk_shutdown();
+  if (g_shutdown) g_shutdown();
   std::fflush(stdout);
   std::fflush(stderr);
   std::exit(code);

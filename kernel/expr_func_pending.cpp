@@ -7,11 +7,12 @@
 #include <cstdio>
 
 #include "base/msg.h"
+#include "base/msg_own.h"
 #include "kernel/expr_func.h"
 
 static void unavailable(const char* name) {
   char text[96];
-  std::snprintf(text, sizeof text, "ERROR this function is not available yet : %s", name);
+  std::snprintf(text, sizeof text, msg_own("kernel.function_pending"), name);
   msg_error(text);
 }
 

@@ -7,6 +7,7 @@
 
 #include "base/fs.h"
 #include "base/msg.h"
+#include "base/msg_own.h"
 #include "base/util_path.h"
 #include "kernel/mach.h"
 #include "kernel/majeur.h"
@@ -161,8 +162,7 @@ void majeur_box_tube(int kind, ACTION*) {
   // The stock is a workpiece element; without the element module there is
   // nothing to define it in.
   char text[128];
-  std::snprintf(text, sizeof text, "ERROR no workpiece element can be defined : %s",
-                kind == 1 ? "BOX" : "TUBE");
+  std::snprintf(text, sizeof text, msg_own("geometry.no_workpiece"), kind == 1 ? "BOX" : "TUBE");
   msg_error(text);
 }
 

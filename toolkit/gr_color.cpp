@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "base/startdef.h"
+#include "base/startdef_settings.h"
 #include "toolkit/tk_dialog.h"
 
 int gr_red = 0, gr_black = 1, gr_white = 2, gr_green = 3, gr_blue = 4;

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "base/fs.h"
+#include "base/msg_hooks.h"
+#include "base/sys_exit.h"
 
 namespace {
 int g_up = 0;
@@ -12,7 +14,10 @@ int g_dialog_language = 1;
 
 int tk_is_up() { return g_up; }
 
-void tk_start() { g_up = 1; }
+void tk_start() {
+  g_up = 1;
+  sys_exit_hook(tk_shutdown);
+}
 
 void tk_shutdown() { g_up = 0; }
 
@@ -26,6 +31,7 @@ void dbg_print(const char* text) {
 void dbg_open(const char* path) {
   if (g_trace) std::fclose(g_trace);
   g_trace = path ? fs_fopen(path, "a") : nullptr;
+  msg_hook_trace(g_trace ? dbg_print : nullptr);
 }
 
 void dlg_langue(int code) {

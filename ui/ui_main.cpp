@@ -3,7 +3,8 @@
 #include <string>
 
 #include "base/msg.h"
-#include "base/startdef.h"
+#include "base/msg_hooks.h"
+#include "startup/startdef.h"
 #include "base/util2_geom.h"
 #include "base/util2_vec.h"
 #include "display/ecran_light.h"
@@ -22,6 +23,7 @@ void (*g_dispatch)() = nullptr;
 
 void ui_start() {
   util2_sqrt_table_init();
+  msg_hook_language(dlg_langue);
   msg_lang_init();
   tk_start();
   gr_color_init();

@@ -1,34 +1,14 @@
 #include "ui/ui_message.h"
 
-#include <cstdio>
+#include "base/msg_hooks.h"
 
-namespace {
-void (*g_status_bar)(const char*) = nullptr;
-void (*g_error_box)(const char*) = nullptr;
-}  // namespace
+// The status line and the error box are the messages' own sinks, so that the
+// base layer shows its texts without reaching up; the main window registers
+// its status bar and box there.
+void ui_message_set_status_bar(void (*show)(const char* text)) { msg_hook_status(show); }
 
-void ui_message_set_status_bar(void (*show)(const char* text)) { g_status_bar = show; }
+void ui_message_set_error_box(void (*show)(const char* text)) { msg_hook_error_box(show); }
 
-void ui_message_set_error_box(void (*show)(const char* text)) { g_error_box = show; }
+void ui_message(const char* text) { msg_status(text); }
 
-void ui_message(const char* text) {
-  if (!text) text = "";
-  if (g_status_bar) {
-    g_status_bar(text);
-    return;
-  }
-  std::fputs(text, stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
-
-void ui_error_box(const char* text) {
-  if (!text) text = "";
-  if (g_error_box) {
-    g_error_box(text);
-    return;
-  }
-  std::fputs(text, stderr);
-  std::fputc('\n', stderr);
-  std::fflush(stderr);
-}
+void ui_error_box(const char* text) { msg_error_box(text); }

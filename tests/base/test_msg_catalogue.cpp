@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/msg.h"
+#include "base/msg_hooks.h"
 #include "base/msg_texts.h"
 #include "toolkit/tk_main.h"
 
@@ -228,6 +229,7 @@ TEST_F(MsgCatalogue, KeywordsReadInEitherLanguageWhateverTheLanguage) {
 }
 
 TEST_F(MsgCatalogue, EnglishWhenTmxUsIsDefined) {
+  msg_hook_language(dlg_langue);  // as the user interface's start registers it
   ::unsetenv("TMX_US");
   msg_lang_init();
   EXPECT_EQ(msg_language, 1);
@@ -237,6 +239,7 @@ TEST_F(MsgCatalogue, EnglishWhenTmxUsIsDefined) {
   EXPECT_EQ(msg_language, 2);
   EXPECT_EQ(dlg_langue_current(), 2);
   ::unsetenv("TMX_US");
+  msg_hook_language(nullptr);
 }
 
 }  // namespace

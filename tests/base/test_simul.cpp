@@ -7,6 +7,7 @@
 
 #include "base/main_settings.h"
 #include "base/simul.h"
+#include "startup/simul_dirs.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "base/startdef.h"
+#include "base/startdef_settings.h"
 #include "toolkit/gr_color.h"
 #include "toolkit/gr_font.h"
 

@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "base/cnf.h"
 #include "base/main_settings.h"
 #include "base/simul.h"
-#include "base/simul_select.h"
-#include "base/startdef.h"
 #include "geometry/elem_slot.h"
 #include "kernel/action.h"
 #include "kernel/mach.h"
 #include "kernel/trajet.h"
+#include "startup/cnf.h"
+#include "startup/simul_select.h"
+#include "startup/startdef.h"
 #include "stock/usi_init.h"
 #include "tests/support/tmpdir.h"
 #include "toolkit/tk_dialog.h"

@@ -8,7 +8,8 @@
 
 #include "base/main_settings.h"
 #include "base/msg.h"
-#include "base/opt.h"
+#include "startup/main_startup.h"
+#include "startup/opt.h"
 
 namespace {
 

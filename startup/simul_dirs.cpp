@@ -1,12 +1,10 @@
+#include "startup/simul_dirs.h"
+
 #include <string>
 
 #include "base/main_note.h"
 #include "base/simul.h"
 #include "kernel/trait_path.h"
-
-char simul_apt_dir[SIMUL_FIELD_SIZE] = "";
-char simul_clfile_dir[SIMUL_FIELD_SIZE] = "";
-char simul_nctape_dir[SIMUL_FIELD_SIZE] = "";
 
 // Directory of an input kind; one beyond the 255 characters of a dialog
 // directory is refused (left empty) rather than cut.

@@ -1,16 +1,17 @@
-#include "base/korvel_main.h"
+#include "startup/korvel_main.h"
 
 #include <cstring>
 
-#include "base/cnf.h"
 #include "base/main_note.h"
 #include "base/main_settings.h"
 #include "base/simul.h"
-#include "base/simul_select.h"
 #include "geometry/elem_slot.h"
 #include "geometry/model_epais.h"
 #include "kernel/action.h"
 #include "kernel/iso_undecoded.h"
+#include "startup/cnf.h"
+#include "startup/main_startup.h"
+#include "startup/simul_select.h"
 #include "stock/usi_init.h"
 #include "ui/ui_main.h"
 

@@ -1,4 +1,4 @@
-#include "base/opt.h"
+#include "startup/opt.h"
 
 #include <climits>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "base/cnf.h"
+#include "startup/cnf.h"
 
 #include <cstring>
 
@@ -6,13 +6,13 @@
 #include "base/main_settings.h"
 #include "base/msg.h"
 #include "base/simul.h"
-#include "base/simul_select.h"
 #include "base/util_num.h"
 #include "base/util_path.h"
 #include "base/util_text.h"
 #include "display/ecran_view.h"
 #include "kernel/mach.h"
 #include "kernel/trajet.h"
+#include "startup/simul_select.h"
 #include "stock/usi_init.h"
 #include "toolkit/tk_dialog.h"
 #include "ui/ui_main.h"

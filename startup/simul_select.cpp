@@ -1,4 +1,4 @@
-#include "base/simul_select.h"
+#include "startup/simul_select.h"
 
 #include <cstdio>
 
@@ -10,6 +10,7 @@
 #include "kernel/action.h"
 #include "kernel/iso_undecoded.h"
 #include "kernel/mach.h"
+#include "startup/simul_dirs.h"
 #include "stock/usi_init.h"
 #include "ui/ui_list.h"
 #include "ui/ui_main.h"

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "base/korvel_main.h"
 #include "base/main_settings.h"
 #include "base/simul.h"
-#include "base/simul_select.h"
-#include "base/startdef.h"
 #include "geometry/model_epais.h"
 #include "kernel/mach.h"
+#include "startup/korvel_main.h"
+#include "startup/simul_select.h"
+#include "startup/startdef.h"
 #include "stock/usi_init.h"
 #include "tests/support/tmpdir.h"
 #include "ui/ui_list.h"

@@ -1,0 +1,67 @@
+#include "base/msg_own.h"
+
+#include <cstdio>
+#include <string_view>
+#include <unordered_map>
+
+#include "base/msg.h"
+
+namespace {
+
+// Keys are "subsystem.what". Texts are printf formats where a value follows;
+// both languages take the same conversions in the same order.
+const MSG_OWN kTable[] = {
+    // kernel and base
+    {"kernel.function_pending", "ERREUR cette fonction n'est pas encore disponible : %s",
+     "ERROR this function is not available yet : %s"},
+
+    // geometry: solids, slots, models, STL
+    {"geometry.no_workpiece", "ERREUR aucun element brut ne peut etre defini : %s",
+     "ERROR no workpiece element can be defined : %s"},
+
+    // geometry: tools and holders
+
+    // kernel: kinematics and arcs
+
+    // kernel: motion and machine words
+
+    // kernel: CL files
+
+    // kernel: ISO tapes
+
+    // kernel: collisions, replay, machine definition writer
+
+    // display and stock
+
+    // toolkit and platform
+
+    // user interface
+};
+
+const std::unordered_map<std::string_view, const MSG_OWN*>& index() {
+  static const std::unordered_map<std::string_view, const MSG_OWN*> map = [] {
+    std::unordered_map<std::string_view, const MSG_OWN*> m;
+    for (const MSG_OWN& e : kTable) m.emplace(e.key, &e);
+    return m;
+  }();
+  return map;
+}
+
+const char* lookup(const char* key, bool english) {
+  static char missing[160];
+  auto it = index().find(key ? key : "");
+  if (it != index().end()) return english ? it->second->en : it->second->fr;
+  std::snprintf(missing, sizeof missing, "? %.150s ?", key ? key : "");
+  return missing;
+}
+
+}  // namespace
+
+const char* msg_own(const char* key) { return lookup(key, msg_language == 2); }
+const char* msg_own_fr(const char* key) { return lookup(key, false); }
+const char* msg_own_en(const char* key) { return lookup(key, true); }
+
+const MSG_OWN* msg_own_table(int* count) {
+  if (count) *count = static_cast<int>(sizeof kTable / sizeof kTable[0]);
+  return kTable;
+}
