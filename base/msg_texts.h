@@ -25,12 +25,3 @@ extern const MSG_TABLE msg_texts_g20;
 
 // Every table above, in key order of their groups.
 const MSG_TABLE* const* msg_texts_tables(std::size_t* count);
-
-// Our own messages, for the faults the program mends (not catalogue keys):
-// the text of one, in the language in force, "? own N ?" for an unknown one.
-enum {
-  MSG_OWN_CIRCLE_PENDING = 1,
-  MSG_OWN_COPY_COUNT = 2,
-};
-extern const MSG_TABLE msg_texts_own;
-const char* msg_own(int index);

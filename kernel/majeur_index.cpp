@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/msg.h"
-#include "base/msg_texts.h"
+#include "base/msg_own.h"
 #include "base/util2_vec.h"
 #include "kernel/action.h"
 #include "kernel/mach.h"
@@ -149,7 +149,9 @@ void majeur_copy(ACTION* a) {
   // Fewer than one copy would arm the range for ever.
   int repeats = k >= 1 ? (int)k : 0;
   if (repeats < 1) {
-    msg_error(msg_own(MSG_OWN_COPY_COUNT));
+    char text[160];
+    std::snprintf(text, sizeof text, msg_own("kernel.copy_count"), (long)k);
+    msg_error(text);
     return;
   }
   ETAT* e = mach_etat_current();

@@ -9,7 +9,7 @@
 
 #include "base/fs.h"
 #include "base/msg.h"
-#include "base/msg_texts.h"
+#include "base/msg_own.h"
 #include "base/util2_geom.h"
 #include "base/util2_vec.h"
 #include "base/util_text.h"
@@ -192,7 +192,7 @@ void majeur_syntaxe_goto(ACTION* a) {
       // in a text the points wait for ever, which must not pass unseen.
       if (!g_cercle_signale && trait_type_niveau() != TRAIT_KIND_CL) {
         g_cercle_signale = true;
-        msg_error(msg_own(MSG_OWN_CIRCLE_PENDING));
+        msg_error(msg_own("kernel.circle_pending"));
       }
       action_clear(a);
     }

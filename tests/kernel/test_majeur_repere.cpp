@@ -66,7 +66,7 @@ TEST_F(MotionFrame, IndexAndCopyErrors) {
       {"INDEX/2,NOMORE\nGOTO/1,0,0\n", "X1. Y0. Z0.\n", "ERROR this index doesn't exist : 2"},
       // A count below one makes no copy instead of looping for ever.
       {"INDEX/1\nGOTO/1,0,0\nINDEX/1,NOMORE\nCOPY/1,SAME,0\nGOTO/2,0,0\n", "X1. Y0. Z0.\nX2. Y0. Z0.\n",
-       "ERROR the copy count must be at least 1"},
+       "ERROR the copy count must be at least 1 : 0"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(run(c.program), c.tape) << c.program;
