@@ -16,33 +16,6 @@ static void unavailable(const char* name) {
   msg_error(text);
 }
 
-void expr_kin_vector(int code, const float args[3], float out[3]) {
-  (void)args;
-  // Real form: the nine axes of mach_etat_current(), three of them replaced
-  // by args, through kin_inverse_5x / kin_mach_to_part / kin_part_to_mach /
-  // kin_axes_to_pts / kin_axes_to_axis.
-  const char* name = "?";
-  switch (code) {
-    case EXPR_FN_ABC: name = "ABC"; break;
-    case EXPR_FN_XYZM: name = "XYZM"; break;
-    case EXPR_FN_XYZL: name = "XYZL"; break;
-    case EXPR_FN_ABCM: name = "ABCM"; break;
-    case EXPR_FN_ABCL: name = "ABCL"; break;
-    case EXPR_FN_PTS: name = "PTS"; break;
-    case EXPR_FN_IJK: name = "IJK"; break;
-    default: break;
-  }
-  out[0] = out[1] = out[2] = 0.0f;
-  unavailable(name);
-}
-
-void expr_kin_plan(const float angles[3], float out[9]) {
-  (void)angles;
-  // Real form: kin_rot_from_angles (R = Rz Ry Rx).
-  for (int i = 0; i < 9; i++) out[i] = 0.0f;
-  unavailable("PLAN");
-}
-
 float expr_iso_value(int group, int n) {
   (void)group;
   (void)n;

@@ -5,6 +5,7 @@
 
 #include "base/msg.h"
 #include "base/sys_exit.h"
+#include "kernel/kin_internal.h"
 #include "kernel/mach.h"
 #include "kernel/macro.h"
 #include "kernel/post_state.h"
@@ -112,6 +113,9 @@ void mach_cn_finish(CN* m) {
   mach_cn_rotary_chain(m);
   m->etat.loadtl.length[0] = m->etat.loadtl.length[1] = m->etat.loadtl.length[2] = 0;
   if (mach_tools.vecteur_correcteur) mach_tools.vecteur_correcteur(&m->tools, &m->etat, &m->etat.loadtl);
+  // The tool position of the machine's start axes, once the chain and its
+  // signs are known.
+  if (!m->etat.tetes.empty()) kin_axes_to_pts_of(m, m->etat.xyzabc, m->etat.pts);
 }
 
 void mach_cn_free(CN* m) {

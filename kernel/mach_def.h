@@ -10,6 +10,9 @@ struct SOLID;
 // Reads the machine definition file (optional), then the controller
 // definition file (required), into the machine being built.
 void mach_read_def(CN* m);
+// Reference tool axis: with every axis value 0, the head's Z axis in the
+// active table's frame. The inverse kinematics measures from it.
+void mach_tool_axis_ref(CN* m, float out[3]);
 
 // Reading state of one machine, kept from the machine file into the
 // controller file.

@@ -13,6 +13,7 @@
 #include "base/util_path.h"
 #include "base/util_text.h"
 #include "kernel/mach.h"
+#include "kernel/kin.h"
 #include "kernel/mach_def.h"
 #include "kernel/post_def.h"
 #include "ui/ui_message.h"
@@ -253,4 +254,11 @@ void mach_read_def(CN* m) {
   if (s->head < 0 || s->head >= static_cast<int>(s->tetes.size())) s->head = 0;
   if (s->table < 0 || s->table >= static_cast<int>(s->tables.size())) s->table = 0;
   if (!s->tetes.empty()) s->loadtl = s->tetes[s->head].loadtl;
+}
+
+void mach_tool_axis_ref(CN* m, float out[3]) {
+  const float zero[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+  float R[9], O[3];
+  kin_head_in_table(m, zero, R, O);
+  for (int k = 0; k < 3; k++) out[k] = R[3 * k + 2];
 }

@@ -270,7 +270,7 @@ TEST_F(ExprFunc, VectorFunctions) {
   const struct { const char* text; const char* keys; } bad[] = {
       {"VECADD(P)", "5.51"},      {"VEC(1, 2)", "5.28"},        {"VECLIN(P, 2)", "5.28"},
       {"VECADD(P, P2)", "5.5"},   {"VECADD(P, NOPE)", "5.27"},  {"VECADD(P, Q[2])", "5.5"},
-      {"XYZM(1, 2)", "5.28"},     {"PTS(1, 2, 3)", "?"},
+      {"XYZM(1, 2)", "5.28"},     {"PTS(1, 2, 3)", ""},
   };
   for (const auto& b : bad) {
     expr_test_messages().clear();

@@ -1,0 +1,84 @@
+// Kinematics of a machine: the element frames for a set of axis values, the
+// conversions between the nine machine axis values (X Y Z A B C U V W) and
+// the nine part values a program speaks in, and the inverse that solves the
+// axes for a tool position (tip, tool axis, head X direction) given in the
+// frame of the active table.
+//
+// A frame is a row-major 3x3 rotation R (its columns are the frame's X, Y, Z
+// axes) and an origin O. Rotary values are degrees.
+#pragma once
+
+struct CN;
+struct ETAT;
+
+enum { KIN_WORLD = 0, KIN_RELATIVE = 1 };
+
+// Most sub-steps a move is cut into for its rotations.
+constexpr int KIN_ROTARY_STEPS_MAX = 3600;
+
+// Every element's world frame at those axis values. KIN_WORLD keeps the
+// root's own frame, KIN_RELATIVE takes the root as the identity at the
+// origin; the part/machine transforms use KIN_RELATIVE.
+void kin_chain_eval(CN* m, int mode, const float v[9]);
+// Frame of a table's holder element as last evaluated: table >= 0 that
+// table, -1 the active table, -2 the parent of the active table's holder;
+// relative non-zero expresses it in the frame of the active table's holder.
+// Identity and zero for a table that does not exist.
+void kin_table_frame(CN* m, int relative, int table, float R[9], float O[3]);
+// Frame of the active head's element; identity and zero when there is none.
+void kin_tete_frame(CN* m, float R[9], float O[3]);
+// Chain at v (relative mode); the head frame in the active table's frame.
+void kin_head_in_table(CN* m, const float v[9], float R[9], float O[3]);
+// Chain at v (relative mode); a vector in the active table's frame.
+void kin_table_vector(CN* m, const float vec[3], const float v[9], float out[3]);
+// Current machine: tool tip, tool axis and head X direction in the active
+// table's frame for those axis values (what ETAT.pts holds).
+void kin_axes_to_pts(const float v[9], float out[9]);
+// Current machine: tool axis, then head X direction.
+void kin_axes_to_axis(const float v[9], float out[6]);
+// Tool length vector used by the transforms (follows the head with RTCP).
+void kin_tool_vector(CN* m, const ETAT* s, float out[3]);
+// Rotation and translation of the table RTCP.
+void kin_table_rtcp(CN* m, const ETAT* s, float R[9], float t[3]);
+void kin_mach_to_part(CN* m, const ETAT* s, const float v[9], float p[9]);
+void kin_part_to_mach(CN* m, const ETAT* s, const float p[9], float v[9]);
+// The rotations of the part-to-machine transform applied to a vector.
+void kin_part_to_iso(CN* m, const ETAT* s, const float a[9], const float w[3], float u[3]);
+// Polar step: direction non-zero machine to part, 0 part to machine.
+void kin_polar(int direction, const ETAT* s, float v[9]);
+// Point reached by the X, Y, Z values along the axis directions, and the
+// X, Y, Z values that reach a point (input and output may be one array).
+void kin_oblique_sum(CN* m, const float v[3], float out[3]);
+void kin_oblique_solve(CN* m, const float p[3], float out[3]);
+// Travel box of the head relative to the table: min x y z, max x y z.
+void kin_travel_box(CN* m, const ETAT* s, float b[6]);
+// Sub-steps of a move of the current machine for its axis changes: at least
+// 1, at most KIN_ROTARY_STEPS_MAX. An element step or minimum rotation of 0
+// or less does not bound the rotation; without any, 10 degrees do.
+int kin_rotary_steps(const float d[9]);
+// Frame whose Z is the axis w[0..2], X towards the reference w[3..5].
+void kin_frame_from_vec(const float w[6], float R[9]);
+// R = Rz Ry Rx from the angles (degrees) at values[3], [4], [5].
+void kin_rot_from_angles(const float values[6], float R[9]);
+
+// Inverse kinematics, current machine (mill or lathe; other types change
+// nothing). position: tip, then tool axis (n > 3 values) and head X.
+void kin_pos_to_axes(const float* position, int n, float axes[9]);
+// Rotary values from the tool axis A: values are the six axis values from A
+// on (A B C U V W), in/out. Reports 10.1 when the axis cannot be reached.
+void kin_inverse_5x(const float A[3], float values[6]);
+void kin_uvw_last(const float* position, float out[3]);
+// X, Y, Z that bring the tool tip to p with the rotary values in place.
+void kin_linear_axes(const float p[3], float a[9]);
+// Value of a modulo-360 axis for a programmed word: the magnitude is the
+// target angle, the sense the direction of turn.
+float kin_rotary_unwind(int axis, int sense, float previous, float value);
+// The value an ISO axis word gives: in incremental mode the word is the
+// increment itself (it is never unwound, which would add a whole turn);
+// in absolute mode kin_rotary_unwind.
+float kin_rotary_word(int axis, int sense, float previous, float value, int incremental);
+
+// Folds d = value - reference by whole turns, with the bounds of the
+// unwinding loops "while d > 180 subtract 360; while d < -180 add 360"
+// (inclusive 0) or with ">= 180" and "<= -180" (inclusive 1), in constant time.
+float kin_fold(float d, int inclusive);

@@ -1,0 +1,13 @@
+// Shared by the kinematics files.
+#pragma once
+
+struct CN;
+
+// out = R^T v, for the orthonormal frames of the chain.
+void kin_mtxv(const float R[9], const float v[3], float out[3]);
+void kin_transpose(const float R[9], float out[9]);
+// Gauge vector of the loaded tool of the state in force: the tip offset from
+// the spindle minus the tool's gauges, in the head frame.
+void kin_gauge(CN* m, float g[3]);
+// kin_axes_to_pts for that machine.
+void kin_axes_to_pts_of(CN* m, const float v[9], float out[9]);
