@@ -20,6 +20,10 @@ const MSG_OWN kTable[] = {
      "ERROR no workpiece element can be defined : %s"},
 
     // geometry: tools and holders
+    {"geometry.tool_invalid", "ERREUR outil sans geometrie (cos A = 0) : %d A = %.3f",
+     "ERROR tool without geometry (cos A = 0) : %d A = %.3f"},
+    {"geometry.tool_change_failed", "ERREUR changement d outil impossible : %d",
+     "ERROR tool change failed : %d"},
 
     // kernel: kinematics and arcs
 

@@ -1,29 +1,44 @@
 // A tool library: the tools known to one machine or one program channel,
-// with the paths of its tool (.lib) and holder (.hol) files.
+// with the paths of its tool (.lib) and holder (.hol) files, and the
+// operations on its records.
 #pragma once
 #include <cstdint>
 #include <vector>
 
 struct SOLID;
 
+// Tool types: 1 to 7 are solids of revolution, 51 and 52 flat lathe inserts.
+enum {
+  OUTIL_MILL = 1, OUTIL_DRILL = 2, OUTIL_CONIC = 3, OUTIL_TYPE1 = 4, OUTIL_3CUTS = 5,
+  OUTIL_TYPE2 = 6, OUTIL_TYPE3 = 7, OUTIL_DISC = 51, OUTIL_RHOMBIC = 52
+};
+// Five values a profile point: x, z, nx, nz, flag (1 cutting, 0 not, -1 reference).
+enum { OUTIL_PT = 5 };
+
 struct OUTIL {
   int32_t number = 0;
   int32_t type = 1;
-  int32_t colour = 0;
+  int32_t colour = 0;              // index into the tool colour table
   char reference[80] = "";
   float d = 10.0f, r = 0.0f, h = 50.0f, l = 100.0f, A = 118.0f, B = 20.0f, q = 10.0f;
   float pos_x = 0.0f, pos_y = 100.0f, thickness = 2.0f;
   float r1 = 0, r2 = 0, hr = 0;
   float xcor = 0, ycor = 0, lcor = 0, rcor = 0;
-  std::vector<float> profile;      // points of five floats
-  std::vector<double> table;       // the same outline, points of five doubles
-  SOLID* solid = nullptr;          // owned, built on first use by the tool geometry
+  // Geometry, built on first use (outil_geometrie) and released by
+  // outil_liberer_geom. built: the profile and table exist (possibly empty).
+  int32_t built = 0;
+  int32_t profile_n = 0;
+  std::vector<float> profile;      // profile_n points of OUTIL_PT floats
+  int32_t table_n = 0;
+  std::vector<double> table;       // the same outline, points of OUTIL_PT doubles
+  SOLID* solid = nullptr;          // owned
   char holder_name[80] = "";
-  float holder_offset[3] = {0, 0, 0};
+  float holder_offset[3] = {0, 0, 0};  // third value: holder length
+  int32_t holder_profile_n = 0;
   std::vector<float> holder_profile;
   std::vector<double> holder_table;
   SOLID* holder_solid = nullptr;   // owned
-  int32_t first_link = -1;
+  int32_t first_link = -1;         // channel library: link current at creation
 };
 
 struct OUTILIB {
@@ -31,14 +46,44 @@ struct OUTILIB {
   int32_t selected = -1;
   char lib_path[256] = "";
   char hol_path[256] = "";
-  std::vector<OUTIL> tools;        // record count = size
+  std::vector<OUTIL> tools;        // record count = size; capacity grows by 10
 };
+
+// The library shown by the tool window.
+extern OUTILIB* outil_lib_dialogue;
+void outil_lib_dialogue_poser(OUTILIB* lib);
+// The tool listing file ("C:\temp\outil").
+extern char outil_liste_fichier[256];
+
+// The tools directory of the selected environment record followed by a
+// backslash ("" without a record).
+void outil_rep(char* buf, int size = 256);
 
 // Empty library with the default file names in the tools directory.
 void outil_lib_init(OUTILIB* lib);
-// Frees every tool, then as outil_lib_init.
+// Releases every tool with its geometry, then as outil_lib_init.
 void outil_lib_vider(OUTILIB* lib);
-// Reads the tool file; a missing file is reported (message 11.5) and leaves
-// the library as it was.
-void outil_lib_lire(OUTILIB* lib);
 int outil_lib_count(const OUTILIB* lib);
+
+// Index of the first record with that number; -1 for a number below 1 or none.
+int outil_chercher(const OUTILIB* lib, int number);
+// The record with that number, its geometry built on first use; null when the
+// number is not found or the geometry cannot be built.
+OUTIL* outil_get(OUTILIB* lib, int number);
+// Appends a record at its defaults; its index, or -1 when the array cannot
+// grow (traced with message 11.1, the library unchanged).
+int outil_ajouter(OUTILIB* lib);
+void outil_defaut(OUTIL* t);
+// 1 when index is outside the records; else the record is released and removed.
+int outil_supprimer(OUTILIB* lib, int index);
+void outil_liberer_geom(OUTIL* t);
+// Copies the definition (dimensions, insert position and thickness, gauges,
+// reference, holder name) into a record that holds no geometry.
+void outil_copier(const OUTIL* src, OUTIL* dst);
+
+// The tool file (lib_path) then the holder file (hol_path).
+void outil_lib_lire(OUTILIB* lib);
+// Writes the tool file after the write confirmation.
+void outil_lib_ecrire(OUTILIB* lib);
+// The plain listing of the tools in number order, into outil_liste_fichier.
+void outil_liste_ecrire(const OUTILIB* lib);

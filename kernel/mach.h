@@ -191,17 +191,6 @@ void mach_prog_vars_default(CN* m, PROG* p);
 // then the file variables.
 void mach_cn_vars_default(CN* m);
 
-// Tool operations of the tool module, used by mach_prog_tools and the end of
-// mach_cn_new. Unset members mean that no tool module is linked, so no
-// library holds a tool: a tool change does nothing, and a tool's length
-// vector and radius are those of a tool not in the library (zero).
-struct MACH_TOOLS {
-  void (*changer)(CN* m, PROG* p, int number, ETAT* e);
-  void (*vecteur_correcteur)(OUTILIB* lib, ETAT* e, LOADTL* l);
-  float (*correcteur)(OUTILIB* lib, int number, int offset);
-};
-void mach_tools_register(const MACH_TOOLS* t);
-const MACH_TOOLS* mach_tools_get();
 
 // Accessors.
 int mach_cn_index();

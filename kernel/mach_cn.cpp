@@ -5,6 +5,7 @@
 
 #include "base/msg.h"
 #include "base/sys_exit.h"
+#include "geometry/outil_kernel.h"
 #include "kernel/kin_internal.h"
 #include "kernel/mach.h"
 #include "kernel/macro.h"
@@ -13,14 +14,6 @@
 
 std::vector<std::unique_ptr<CN>> mach_cn_tab;
 int mach_cn_cur = 0;
-
-static MACH_TOOLS mach_tools = {nullptr, nullptr, nullptr};
-
-void mach_tools_register(const MACH_TOOLS* t) {
-  mach_tools = t ? *t : MACH_TOOLS{nullptr, nullptr, nullptr};
-}
-
-const MACH_TOOLS* mach_tools_get() { return &mach_tools; }
 
 CN::CN() {
   for (int i = 0; i < 100; i++) {
@@ -112,7 +105,7 @@ void mach_cn_finish(CN* m) {
   mach_cn_axis_elements(m);
   mach_cn_rotary_chain(m);
   m->etat.loadtl.length[0] = m->etat.loadtl.length[1] = m->etat.loadtl.length[2] = 0;
-  if (mach_tools.vecteur_correcteur) mach_tools.vecteur_correcteur(&m->tools, &m->etat, &m->etat.loadtl);
+  outil_vecteur_correcteur(&m->tools, &m->etat, &m->etat.loadtl);
   // The tool position of the machine's start axes, once the chain and its
   // signs are known.
   if (!m->etat.tetes.empty()) kin_axes_to_pts_of(m, m->etat.xyzabc, m->etat.pts);

@@ -10,6 +10,7 @@
 #include "base/msg.h"
 #include "base/sys_exit.h"
 #include "base/util_path.h"
+#include "geometry/outil_kernel.h"
 #include "kernel/mach.h"
 #include "kernel/post_state.h"
 
@@ -173,13 +174,10 @@ PROG* mach_prog_special(int create) {
 }
 
 void mach_prog_tools(CN* m, PROG* p) {
-  const MACH_TOOLS* t = mach_tools_get();
-  if (t->changer)
-    for (const TETE& h : m->etat.tetes) t->changer(m, p, h.loadtl.num, &m->etat);
+  for (const TETE& h : m->etat.tetes) outil_changer(m, p, h.loadtl.num, &m->etat);
   LOADTL* l = &p->run.loadtl;
-  l->length[0] = l->length[1] = l->length[2] = 0;
-  if (t->vecteur_correcteur) t->vecteur_correcteur(&p->tools, &p->run, l);
-  p->run.CUTCOM.val = t->correcteur ? t->correcteur(&p->tools, l->num, l->osetno) : 0.0f;
+  outil_vecteur_correcteur(&p->tools, &p->run, l);
+  p->run.CUTCOM.val = outil_correcteur(&p->tools, l->num, l->osetno);
 }
 
 void mach_prog_start(CN* m, PROG* p, int keep) {

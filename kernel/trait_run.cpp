@@ -6,6 +6,7 @@
 #include "base/main_settings.h"
 #include "base/msg.h"
 #include "display/ecran_view.h"
+#include "geometry/outil_kernel.h"
 #include "kernel/action.h"
 #include "kernel/clfile_type.h"
 #include "kernel/gram.h"
@@ -92,6 +93,7 @@ void trait_executer(int p, int kind, const char* path, int keep) {
     trajet_desactiver(&prog->trajet);
     return;
   }
+  outil_lib_charger(cn, prog, path);
   int64_t size = trait_taille_fichier(0);
   ui_mode(1);
 

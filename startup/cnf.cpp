@@ -10,6 +10,7 @@
 #include "base/util_path.h"
 #include "base/util_text.h"
 #include "display/ecran_view.h"
+#include "geometry/outil_kernel.h"
 #include "kernel/mach.h"
 #include "kernel/trajet.h"
 #include "startup/simul_select.h"
@@ -80,9 +81,10 @@ bool read_line_pass2(const char* line) {
   if (cnf_read_tolerance(line)) return true;
   if (cnf_read_usintol(line)) return true;
   if (trajet_cnf_lire(line)) return true;
-  // The models', machine state's, stock's and tool library's readers come
-  // next, in that order, with their subsystems; until then their lines are
-  // kept (cnf_unread_lines).
+  // The models', machine state's and stock's readers come next, in that
+  // order, with their subsystems; until then their lines are kept
+  // (cnf_unread_lines).
+  if (outil_cnf_lire(line)) return true;
   return false;
 }
 
@@ -144,10 +146,11 @@ int cnf_save(const char* path) {
     return -1;
   }
   // Order of the file: own lines, tool library, views, models, machine and
-  // its state, stock settings, recorded programs. The tool library, model
-  // and stock writers come with their subsystems.
+  // its state, stock settings, recorded programs. The model and stock
+  // writers come with their subsystems.
   cnf_write_tolerance(r.f);
   cnf_write_usintol(r.f);
+  outil_cnf_ecrire(r.f);
   ecran_ecrire_cnf(r.f);
   write_machine_name(r.f);
   trajet_cnf_ecrire(r.f);

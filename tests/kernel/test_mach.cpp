@@ -279,24 +279,31 @@ TEST_F(MachFixture, StartReloadsWorkingCopiesAndLimits) {
   EXPECT_FLOAT_EQ(p->start.xyzabc[0], 5.0f);
 }
 
-TEST_F(MachFixture, StartUsesRegisteredTools) {
-  static int changes;
-  changes = 0;
-  MACH_TOOLS t = {
-      [](CN*, PROG*, int n, ETAT*) { changes += n; },
-      [](OUTILIB*, ETAT*, LOADTL* l) { l->length[2] = 80.0f; },
-      [](OUTILIB*, int n, int) { return n * 1.0f; },
-  };
-  mach_tools_register(&t);
+TEST_F(MachFixture, StartChangesTheToolOfEveryHead) {
+  // The machine knows tools 3 (d 12, rcor 1.5, l 80) and 5.
+  for (int n : {3, 5}) {
+    int i = outil_ajouter(&m->tools);
+    ASSERT_GE(i, 0);
+    m->tools.tools[(size_t)i].number = n;
+  }
+  m->tools.tools[0].d = 12.0f;
+  m->tools.tools[0].rcor = 1.5f;
+  m->tools.tools[0].l = 80.0f;
   mach_etat_alloc(&m->etat, 0, 2, 0);
   m->etat.tetes[0].loadtl.num = 3;
+  m->etat.tetes[0].loadtl.osetno = 3;
   m->etat.tetes[1].loadtl.num = 5;
   mach_prog_select(0);
-  mach_prog_start(m, m->progs[0].get(), 0);
-  mach_tools_register(nullptr);
-  EXPECT_EQ(changes, 8);                       // one change per head
-  EXPECT_FLOAT_EQ(m->progs[0]->run.loadtl.length[2], 80.0f);
-  EXPECT_FLOAT_EQ(m->progs[0]->run.CUTCOM.val, 3.0f);
+  PROG* p = m->progs[0].get();
+  mach_prog_start(m, p, 0);
+  // One change per head: both tools copied into the channel's library.
+  ASSERT_EQ(outil_lib_count(&p->tools), 2);
+  EXPECT_EQ(p->tools.tools[0].number, 3);
+  EXPECT_FLOAT_EQ(p->tools.tools[0].d, 12.0f);
+  EXPECT_EQ(p->tools.tools[1].number, 5);
+  // The running state's tool is head 0's: its length and radius value.
+  EXPECT_FLOAT_EQ(p->run.loadtl.length[2], 80.0f);
+  EXPECT_FLOAT_EQ(p->run.CUTCOM.val, 1.5f);
 }
 
 TEST_F(MachFixture, FreeDeletesListingsAndKeepsBuiltins) {

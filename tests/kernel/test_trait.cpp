@@ -313,10 +313,14 @@ TEST_F(RunTest, ClearingAChannelEmptiesItsFileAndListings) {
 // Putting the list on block 0 starts the channel again (tool change
 // included); a cleared channel is left free, its run's data gone.
 TEST_F(RunTest, ClearingAChannelLeavesItFreeWithoutTools) {
-  MACH_TOOLS hooks = {nullptr, [](OUTILIB* lib, ETAT*, LOADTL*) { lib->tools.emplace_back(); }, nullptr};
-  mach_tools_register(&hooks);
   write("apt/var.apt", "RUNVAR = 5\nGOTO/1,2,3\n");
   build();
+  // The machine's head holds tool 4, which the start copies into the channel.
+  CN* m = mach_cn_current();
+  ASSERT_GE(outil_ajouter(&m->tools), 0);
+  m->tools.tools.back().number = 4;
+  mach_etat_alloc(&m->etat, 0, 1, 0);
+  m->etat.tetes[0].loadtl.num = 4;
   run_apt("var.apt");
   PROG* p = mach_cn_current()->progs[0].get();
   int first = 1;
@@ -324,7 +328,6 @@ TEST_F(RunTest, ClearingAChannelLeavesItFreeWithoutTools) {
   ASSERT_FALSE(p->tools.tools.empty());
   ASSERT_FALSE(p->trajet.links.empty());
   trait_executer(0, TRAIT_KIND_CLEAR, "", 0);
-  mach_tools_register(nullptr);
   EXPECT_EQ(p->state, 0);
   EXPECT_TRUE(p->tools.tools.empty());
   EXPECT_TRUE(p->trajet.links.empty());

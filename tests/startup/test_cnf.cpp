@@ -149,7 +149,7 @@ TEST_F(CnfTest, SaveNamesAndRefusals) {
   EXPECT_EQ(cnf_save((tmp / "shop").c_str()), 0);
   std::string saved = test_read_file(tmp / "shop.cnf");
   EXPECT_EQ(saved.rfind("TOLERANCE= 0.050000 0.500000 10.000000\nUSINTOL= 0.100000 0.999500 10.000000\n"
-                        "MACHINAME= DEMO\n", 0), 0u)
+                        "OUTILIB= 0 outil\\defaut.lib\nCORRECTEUR= 1 2 \nMACHINAME= DEMO\n", 0), 0u)
       << saved;
   EXPECT_EQ(cnf_save((tmp / "a.cnf.bak").c_str()), 0);
   EXPECT_TRUE(std::filesystem::exists(tmp / "a.cnf.bak"));

@@ -1,0 +1,36 @@
+// Tool and holder solids: revolved profiles, extruded inserts, holders from
+// (diameter, height) pairs or from a model file, with their collision cells.
+#pragma once
+#include <cstdint>
+
+#include "geometry/outil_lib.h"
+
+struct SOLID;
+struct PROFIL;
+
+// Holder pairs as the holder file and the kernel's HOLDER definition give them.
+enum { OUTIL_PAIRS_MAX = 6 };
+struct OUTIL_PAIRS {
+  int32_t n = 0;
+  float d[OUTIL_PAIRS_MAX] = {0, 0, 0, 0, 0, 0};
+  float h[OUTIL_PAIRS_MAX] = {0, 0, 0, 0, 0, 0};
+};
+
+// The tool solid of a tool of the current library, built on first use, and
+// its tip offset; null (tip zero) for an unknown tool.
+SOLID* outil_solide(int number, float tip[3]);
+// The holder solid of a tool of the current library; null when unknown or none.
+SOLID* outil_porte_solide(int number);
+// Solid of revolution of n profile points about Z.
+void outilgeo_revolution(int n, const float* profile, uint32_t colour, SOLID* s);
+// The insert contour extruded over its thickness in -Z.
+void outilgeo_plaquette(const OUTIL* t, uint32_t colour, SOLID* s);
+// Holder outline and solid from pairs standing on the tool top at l; more
+// than six pairs count as six.
+void outil_porte_profil(OUTIL* t, const OUTIL_PAIRS* pairs, float l);
+// Holder from the model file named by holder_name, unless an outline exists.
+void outil_porte_charger(OUTIL* t, float tip[3]);
+// A profile into the holder outline, shifted.
+void outil_profil_copier(OUTIL* t, const PROFIL* p, const float shift[3]);
+// Empties and releases a solid of a tool record; null afterwards.
+void outil_solide_liberer(SOLID** s);
