@@ -11,6 +11,7 @@
 #include "kernel/action.h"
 #include "kernel/expr_eval.h"
 #include "kernel/expr_eval_internal.h"
+#include "kernel/expr_func_iso.h"
 #include "kernel/expr_func_pending.h"
 #include "kernel/gram.h"
 #include "kernel/mach.h"

@@ -34,7 +34,7 @@ void majeur_plan_axes(int* i, int* j, int* k, int* sens);
 
 // Status-line texts (MACHIN, PPRINT, PARTNO, COMMENT).
 void majeur_texte(ACTION* a);
-// Nested input file of kind 2 (APTSRC), 1 (CLFILE) or 4 (NCTAPE).
+// Nested input file of kind 2 (APTSRC) or 1 (CLFILE).
 void majeur_fichier(ACTION* a, int kind);
 
 // Machine and program words. Each records the state variables it changes,
@@ -52,8 +52,16 @@ void majeur_tracut(ACTION* a);
 void majeur_reprise(ACTION* a);
 void majeur_index(ACTION* a);
 void majeur_copy(ACTION* a);
-void majeur_positn(ACTION* a);
+// NCTAPE/'name, first block, last block': a nested tape read from its first
+// block up to its last block.
+void majeur_nctape(ACTION* a);
+// LABEL/n on an NC tape: the tape goes on at label n (9.7 when there is
+// none); elsewhere nothing happens.
 void majeur_label(ACTION* a);
+// POSITN/c1 [, c2, c3]: on an NC tape the block numbered c1 (9.6 when there
+// is none); on other inputs the next statement of one of the major codes.
+void majeur_positn(ACTION* a);
+void majeur_positn_recherche(ACTION* a);
 
 // The frame saved by TRACUT/MATRIX (the identity before the first one).
 extern float majeur_tracut_sauve[12];

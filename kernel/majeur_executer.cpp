@@ -2,6 +2,7 @@
 #include "base/msg.h"
 #include "kernel/action.h"
 #include "kernel/gram.h"
+#include "kernel/iso.h"
 #include "kernel/mach.h"
 #include "kernel/majeur.h"
 #include "kernel/trait.h"
@@ -68,7 +69,16 @@ void majeur_executer(ACTION* a) {
       majeur_fichier(a, TRAIT_KIND_CL);
       break;
     case MAJOR_NCTAPE:
-      majeur_fichier(a, TRAIT_KIND_NCTAPE);
+      majeur_nctape(a);
+      break;
+    case MAJOR_CODE:
+      iso_exec_code(a);
+      break;
+    case MAJOR_LABEL:
+      majeur_label(a);
+      break;
+    case MAJOR_POSITN:
+      majeur_positn(a);
       break;
     case MAJOR_OPENR:
       majeur_openr(a->text);
@@ -128,24 +138,17 @@ void majeur_executer(ACTION* a) {
     case MAJOR_COPY:
       majeur_copy(a);
       break;
-    case MAJOR_POSITN:
-      majeur_positn(a);
-      break;
     case MAJOR_CUTTER:
       majeur_cutter(a);
       break;
     case MAJOR_INTOL:
       majeur_intol(a);
       break;
-    case MAJOR_LABEL:
-      majeur_label(a);
-      break;
     case MAJOR_DRILL:
     case MAJOR_HEAD:
     case MAJOR_TLDEF:
     case MAJOR_TLREF:
     case MAJOR_TABLE:
-    case MAJOR_CODE:
     case MAJOR_FROM:
     case MAJOR_GOTO:
     case MAJOR_GOCYCL:

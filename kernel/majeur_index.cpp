@@ -197,24 +197,9 @@ int majeur_chercher(int n, const float codes[], int level) {
   return target;
 }
 
-void majeur_positn(ACTION* a) {
+void majeur_positn_recherche(ACTION* a) {
   ACTIONSLOT* s = present(a, ACTION_MINOR_VALUE);
-  if (!s || s->count < 1) return;
-  int level = trait_niveau_fichier();
-  NIVEAU* n = file_level();
-  if (!n) return;
-  if (n->kind == TRAIT_KIND_NCTAPE) {
-    // The blocks of a tape are found by the tape's own reader.
-    msg_error(msg_fmt_long(9, 6, (long)s->values[0]));
-    return;
-  }
-  int target = majeur_chercher(s->count, s->values, level);
+  if (!s || s->count < 1 || !file_level()) return;
+  int target = majeur_chercher(s->count, s->values, trait_niveau_fichier());
   if (target >= 0) reposition(target);
-}
-
-void majeur_label(ACTION* a) {
-  NIVEAU* n = file_level();
-  if (!n || n->kind != TRAIT_KIND_NCTAPE) return;
-  ACTIONSLOT* s = present(a, ACTION_MINOR_VALUE);
-  msg_error(msg_fmt_long(9, 7, s && s->count > 0 ? (long)s->values[0] : 0L));
 }

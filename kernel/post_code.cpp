@@ -36,27 +36,46 @@ CODE* post_code_by_word(CN* cn, int32_t word) {
   return nullptr;
 }
 
+namespace {
+// One code against the text: the longest letters win, ties the lower
+// number; a code with empty letters matches a numeric text and then wins.
+void consider(CODE& c, const char* text, bool numeric, CODE** best, size_t* best_len) {
+  if (c.state == 0) return;
+  size_t len = std::strlen(c.letters);
+  if (len == 0) {
+    if (numeric) {
+      *best = &c;
+      *best_len = 0;
+    }
+    return;
+  }
+  if (std::strncmp(text, c.letters, len) != 0) return;
+  if (!*best || len > *best_len) {
+    *best = &c;
+    *best_len = len;
+  }
+}
+
+bool numeric_start(char first) { return (first >= '0' && first <= '9') || first == '.' || first == '-'; }
+}  // namespace
+
 CODE* post_code_by_text_in(CN* cn, const char* text) {
   if (!cn || !text) return nullptr;
   CODE* best = nullptr;
   size_t best_len = 0;
-  char first = text[0];
-  bool numeric = (first >= '0' && first <= '9') || first == '.' || first == '-';
-  for (CODE& c : cn->codes) {
-    if (c.state == 0) continue;
-    size_t len = std::strlen(c.letters);
-    if (len == 0) {
-      if (numeric) {
-        best = &c;
-        best_len = 0;
-      }
-      continue;
-    }
-    if (std::strncmp(text, c.letters, len) != 0) continue;
-    if (!best || len > best_len) {
-      best = &c;
-      best_len = len;
-    }
+  bool numeric = numeric_start(text[0]);
+  for (CODE& c : cn->codes) consider(c, text, numeric, &best, &best_len);
+  return best;
+}
+
+CODE* post_code_by_text_among(CN* cn, const int32_t* numbers, int n, const char* text) {
+  if (!cn || !text) return nullptr;
+  CODE* best = nullptr;
+  size_t best_len = 0;
+  bool numeric = numeric_start(text[0]);
+  for (int k = 0; k < n; k++) {
+    if (numbers[k] < 0 || numbers[k] >= (int)cn->codes.size()) continue;
+    consider(cn->codes[(size_t)numbers[k]], text, numeric, &best, &best_len);
   }
   return best;
 }

@@ -41,6 +41,9 @@ CODE* post_code_by_word(CN* cn, int32_t word);
 // matches a text beginning with a digit, '.' or '-' and then wins.
 CODE* post_code_by_text(const char* text);
 CODE* post_code_by_text_in(CN* cn, const char* text);
+// The same match among the codes of those table indexes, in number order
+// (a reader's index of the codes that may match at a character).
+CODE* post_code_by_text_among(CN* cn, const int32_t* numbers, int n, const char* text);
 // Use count of every code of the current machine back to 0.
 void post_code_clear_used();
 // Code of VAR list entry i of the current machine (null for i < 0 or past

@@ -76,7 +76,11 @@ struct POST_READ {
   int point = -1;        // column of the separator, -1 none
   int sign = 0;          // 1 '+', -1 '-', 0 none written
   int missing_dot = 0;   // point mode 4 and no separator
+  int too_long = 0;      // digits that make no finite float: value 0
   float value = 0;
 };
 // 1 when a value was read, 0 when the value text is empty (value 0).
 int post_format_read(const FORMAT* f, const char* text, POST_READ* r);
+// The digits and separator part alone, from text[i], with r->sign already
+// set by the caller (the sign is applied to the value).
+int post_format_read_number(const FORMAT* f, const char* text, int i, POST_READ* r);

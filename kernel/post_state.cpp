@@ -147,8 +147,9 @@ void post_etat_vars_rebind(CN* m) {
   for (auto& p : m->progs) rebind_table(&p->vars, m, &p->run);
 }
 
-// The change is recorded so that a replay restores the same values.
-static void record(const char* name, float value) { trec_variable_nom(name, 0, value); }
+// The assignment of element 0 of that variable of the table in force, for
+// stepping and replay.
+void post_record_var(const char* name, float value) { trec_variable_nom(name, 0, value); }
 
 void post_apply_gcode(int g) {
   ETAT* e = mach_etat_current();
@@ -159,36 +160,36 @@ void post_apply_gcode(int g) {
       break;
     case 17: case 18: case 19:
       e->plane = g - 16;
-      record("ETAT.plane", (float)e->plane);
+      post_record_var("ETAT.plane", (float)e->plane);
       break;
     case 40:
       e->CUTCOM.on = 0;
       e->pqr[0] = e->pqr[1] = e->pqr[2] = 0;
-      record("CUTCOM.on", 0.0f);
-      record("CUTCOM.mode", (float)e->CUTCOM.mode);
+      post_record_var("CUTCOM.on", 0.0f);
+      post_record_var("CUTCOM.mode", (float)e->CUTCOM.mode);
       break;
     case 41: case 42:
       e->CUTCOM.on = 2;
       e->CUTCOM.mode = g - 40;
-      record("CUTCOM.on", 2.0f);
-      record("CUTCOM.mode", (float)e->CUTCOM.mode);
+      post_record_var("CUTCOM.on", 2.0f);
+      post_record_var("CUTCOM.mode", (float)e->CUTCOM.mode);
       break;
     case 80:
       e->cycle = 0;
-      record("ETAT.cycle", 0.0f);
+      post_record_var("ETAT.cycle", 0.0f);
       break;
     case 90: case 91:
       e->mode = g - 90;
-      record("ETAT.mode", (float)e->mode);
+      post_record_var("ETAT.mode", (float)e->mode);
       break;
     case 93: case 94: case 95:
       e->FEDRAT.mode = g - 92;
-      record("FEDRAT.mode", (float)e->FEDRAT.mode);
+      post_record_var("FEDRAT.mode", (float)e->FEDRAT.mode);
       break;
     case 96: case 97:
       if (SPINDLREC* s = mach_tete_mspindl(mach_cn_current(), -1)) {
         s->mode = g - 95;
-        record("MSPINDL.mode", (float)s->mode);
+        post_record_var("MSPINDL.mode", (float)s->mode);
       }
       break;
     default:
@@ -204,22 +205,22 @@ void post_apply_mcode(int m) {
     case 3: case 4:
       s->on = 1;
       s->sens = m - 3;
-      record("MSPINDL.on", 1.0f);
-      record("MSPINDL.sens", (float)s->sens);
+      post_record_var("MSPINDL.on", 1.0f);
+      post_record_var("MSPINDL.sens", (float)s->sens);
       break;
     case 5:
       s->on = 0;
-      record("MSPINDL.on", 0.0f);
+      post_record_var("MSPINDL.on", 0.0f);
       break;
     case 7: case 8:
       e->COOLNT.on = 1;
       e->COOLNT.mode = m - 7;
-      record("COOLNT.on", 1.0f);
-      record("COOLNT.mode", (float)e->COOLNT.mode);
+      post_record_var("COOLNT.on", 1.0f);
+      post_record_var("COOLNT.mode", (float)e->COOLNT.mode);
       break;
     case 9:
       e->COOLNT.on = 0;
-      record("COOLNT.on", 0.0f);
+      post_record_var("COOLNT.on", 0.0f);
       break;
     case 19:
       s->on = 2;
@@ -234,13 +235,13 @@ void post_apply_feed(float f) {
   if (!e) return;
   if (e->FEDRAT.mode == 2) {
     e->FEDRAT.upm = f;
-    record("FEDRAT.upm", f);
+    post_record_var("FEDRAT.upm", f);
   } else if (e->FEDRAT.mode == 3) {
     e->FEDRAT.upr = f;
-    record("FEDRAT.upr", f);
+    post_record_var("FEDRAT.upr", f);
   } else {
     e->FEDRAT.inv = f;
-    record("FEDRAT.inv", f);
+    post_record_var("FEDRAT.inv", f);
   }
 }
 

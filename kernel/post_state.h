@@ -23,5 +23,8 @@ void post_apply_feed(float f);
 // Re-points the ORIGIN%d.org and AXE%d.sens variables of every table of the
 // machine after its element array or a state's offset array moved.
 void post_etat_vars_rebind(CN* m);
+// Records the assignment of element 0 of that variable of the table in
+// force, for stepping and replay (nothing when the variable does not exist).
+void post_record_var(const char* name, float value);
 // Block flags back to their modal values.
 void post_bloc_reset(ETAT* e);

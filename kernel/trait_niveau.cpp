@@ -11,6 +11,7 @@
 #include "kernel/action.h"
 #include "kernel/clfile_type.h"
 #include "kernel/gram.h"
+#include "kernel/iso.h"
 #include "kernel/mach.h"
 #include "kernel/macro.h"
 #include "kernel/trait.h"
@@ -89,9 +90,8 @@ int open_macro(NIVEAU* n, MAJOR* word, ACTION* call) {
 }
 
 int open_file(NIVEAU* n, int kind, const char* name) {
-  // Only APT sources can be read as yet; CL files and NC tapes need their
-  // readers, so they are refused before anything is opened.
-  if (kind != TRAIT_KIND_APT) {
+  // CL files need their reader: they are refused before anything is opened.
+  if (kind != TRAIT_KIND_APT && kind != TRAIT_KIND_NCTAPE) {
     char text[TRAIT_PATH_SIZE + 96];
     std::snprintf(text, sizeof text, "%s : %s (this input kind cannot be read yet)", msg_text(3, 2),
                   name ? name : "");
@@ -224,6 +224,7 @@ void trait_fermer(ACTION* a) {
     std::fclose(n->file);
     n->file = nullptr;
   }
+  if (n->kind == TRAIT_KIND_NCTAPE) iso_index_free(g_index);
   trait_verifier_niveau(n);
   g_index--;
   if (g_index < 0) return;
@@ -244,6 +245,10 @@ ACTION* action_read_next() {
       if (!cn || !n->file ||
           action_read_apt(cn, n->file, g_index, &n->position, &n->new_line, &n->line_counter,
                           n->text, a))
+        trait_fermer(a);
+      break;
+    case TRAIT_KIND_NCTAPE:
+      if (!cn || !n->file || iso_read_action(n->file, n->text, &n->position, n->read_limit, a))
         trait_fermer(a);
       break;
     case TRAIT_KIND_MACRO: {

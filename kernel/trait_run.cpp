@@ -10,6 +10,7 @@
 #include "kernel/action.h"
 #include "kernel/clfile_type.h"
 #include "kernel/gram.h"
+#include "kernel/iso.h"
 #include "kernel/mach.h"
 #include "kernel/majeur.h"
 #include "kernel/majeur_motion.h"
@@ -51,6 +52,7 @@ int progress_of(int64_t position, int64_t size) {
 void trait_reinitialiser(PROG* p) {
   majeur_fichiers_fermer();
   majeur_reinitialiser();
+  iso_init();
   mach_prog_free(p, 0);
   ui_message(main_title);
   ui_close_texts();

@@ -37,6 +37,7 @@ struct MotionEnv : ::testing::Test {
     root = tmp / "env" + "/";
     std::filesystem::create_directories(root);
     std::filesystem::copy(KORVEL_FIXTURES "/motion", root, std::filesystem::copy_options::recursive);
+    std::filesystem::create_directories(root + "apt");
     prepare();
     ui_progress_reset();
     msg_language = 2;
