@@ -6,6 +6,7 @@
 #include "base/main_settings.h"
 #include "base/util2_geom.h"
 #include "base/util2_vec.h"
+#include "geometry/outil_kernel.h"
 #include "kernel/kin.h"
 #include "kernel/kin_internal.h"
 #include "kernel/mach.h"
@@ -127,7 +128,15 @@ void kin_table_vector(CN* m, const float vec[3], const float v[9], float out[3])
 
 void kin_gauge(CN* m, float g[3]) {
   g[0] = g[1] = g[2] = 0;
-  (void)m;
+  ETAT* e = mach_etat_of_cn(m);
+  if (!e) return;
+  // The tool is looked up in the library in force, which is that of the
+  // current machine: a machine being built is made current meanwhile.
+  int saved = mach_cn_cur;
+  for (size_t i = 0; i < mach_cn_tab.size(); i++)
+    if (mach_cn_tab[i].get() == m) mach_cn_cur = (int)i;
+  outil_jauge(e->loadtl.num, g);
+  mach_cn_cur = saved;
 }
 
 void kin_axes_to_pts(const float v[9], float out[9]) { kin_axes_to_pts_of(mach_cn_current(), v, out); }

@@ -35,6 +35,8 @@ void take(TRAJET* t, TRAJET& o) {
   t->display = o.display;
   std::memcpy(t->translation, o.translation, sizeof t->translation);
   std::memcpy(t->rotation, o.rotation, sizeof t->rotation);
+  t->index = o.index;
+  o.index = nullptr;
 }
 
 const TFILE* first_file(int prog) {
@@ -54,11 +56,15 @@ TRAJET& TRAJET::operator=(TRAJET&& o) noexcept {
   return *this;
 }
 
-TRAJET::~TRAJET() { delete_files(this); }
+TRAJET::~TRAJET() {
+  delete_files(this);
+  trajet_index_free(this);
+}
 
 void trajet_init(TRAJET* t) {
   if (t) {
     delete_files(t);
+    trajet_index_free(t);
     t->links.clear();
     t->records.clear();
     t->current_link = t->current_file = t->current_level = -1;

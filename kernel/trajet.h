@@ -6,6 +6,7 @@
 #include <vector>
 
 struct TFILE;
+struct TRAJET_INDEX;
 
 // One processed statement.
 struct TLIEN {
@@ -57,6 +58,9 @@ struct TRAJET {
   int32_t display = 1;
   float translation[3] = {0, 0, 0};
   float rotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  // Chain and state index of the finished store, built on first use by the
+  // navigation and dropped whenever the store changes.
+  TRAJET_INDEX* index = nullptr;
 
   TRAJET() = default;
   TRAJET(const TRAJET&) = delete;
@@ -187,6 +191,33 @@ void trajet_set_pos_to_axes(void (*pos_to_axes)(const float block[9], float axes
 int trajet_mouvement_suivant(int prog, int* link);
 void trajet_etat_outil(TRAJET* t, int link, int* mode, int* kind, float start[9], float move[9],
                        float arc_end[9], float arc[7], long* next_offset);
+
+// Arcs. Step counts follow the chord tolerance INTOL of the state in force,
+// at least 10, and at most TRAJET_ARC_STEPS_PER_TURN for each turn begun and
+// TRAJET_ARC_STEPS_MAX in all (a tolerance of 0, negative or below the float
+// resolution of the radius asks for no more).
+constexpr int TRAJET_ARC_STEPS_PER_TURN = 3600;
+constexpr int TRAJET_ARC_STEPS_MAX = 100000;
+// A circular or helical move from the start to the end position block
+// (point, tool axis, head X) about the unit axis through the centre, with
+// that many full turns: its description records and its steps, the axes
+// interpolated from start_axes to end_axes. With a compensation offset the
+// step offsets turn with the arc. Returns the length of the arc (0 when the
+// start or end lies on the axis).
+float trajet_arc(const float centre[3], const float axis[3], float radius, const float start[9],
+                 const float end[9], int turns, const float start_axes[9], const float end_axes[9],
+                 const float* offset);
+// The corner arc of cutter compensation about the block's point, from the
+// radius vector turned from the start to the end direction.
+void trajet_cercle(const float block[9], const float radius[3], float axes[9], const float axis[3],
+                   const float from[3], const float to[3]);
+// One step of that kind at the block's point with that offset vector.
+void trajet_pas(int kind, const float block[9], const float offset[3], float axes[9]);
+// Pulls the steps of the corner arc of the link back onto the point where
+// they pass it.
+void trajet_corriger_arc(int link, const float point[3]);
+// 1 when the last compensated move runs against its programmed direction.
+int trajet_verifier_dernier();
 
 // Appends a variable-assignment record (type 1: variable index, element
 // index, value) to the current channel's store, when it is recording.

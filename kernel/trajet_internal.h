@@ -42,3 +42,31 @@ TRAJET* trajet_recording();
 // Appends a link of that source text, level and offset after the last link
 // and makes it current; its index, -1 when the memory cannot be had.
 int trajet_add_link(TRAJET* t, int file, int level, long source_offset);
+
+// State after a link of the chain, kept every so many records, so that the
+// state at any link is rebuilt from the nearest one before it.
+struct TRAJET_CHECKPOINT {
+  int32_t link;
+  float time, last_time;
+  float pos[3], axis[3], headx[3], offset[3], axes[9];
+  uint8_t has_pos, has_axis, has_headx, has_offset, has_a456, has_a789;
+  // Last assignment of every variable element, known flag and motion
+  // before the link, in the order they were made.
+  uint32_t effects_begin, effects_end;
+};
+struct TRAJET_EFFECT {
+  int32_t kind;               // 0 variable element, 1 known flag, 2 motion
+  int32_t entry, element;
+  float value;
+};
+struct TRAJET_INDEX {
+  size_t links = 0, records = 0;
+  std::vector<int32_t> prev;  // chain predecessor; -1 for link 0, -2 off the chain
+  bool has_checkpoints = false;
+  std::vector<TRAJET_CHECKPOINT> checkpoints;   // by ascending link
+  std::vector<TRAJET_EFFECT> effects;
+};
+// The index of a store that no longer records, built or rebuilt as needed;
+// null while it records or when the memory cannot be had.
+TRAJET_INDEX* trajet_index(TRAJET* t);
+void trajet_index_free(TRAJET* t);

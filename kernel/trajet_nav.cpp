@@ -4,6 +4,7 @@
 #include "kernel/mach.h"
 #include "kernel/tfile.h"
 #include "kernel/trajet.h"
+#include "kernel/trajet_internal.h"
 
 namespace {
 
@@ -25,8 +26,15 @@ int next(const TRAJET* t, int i) {
 
 int lv(const TRAJET* t, int i) { return t->links[(size_t)i].level; }
 
-int level_at_or_before(const TRAJET* t, int level, int link) {
+int level_at_or_before(TRAJET* t, int level, int link) {
   link = bound(t, link);
+  if (TRAJET_INDEX* ix = link >= 0 ? trajet_index(t) : nullptr) {
+    int i = link;
+    while (i > 0 && ix->prev[(size_t)i] == -2) i--;   // the last link of the chain at or before
+    for (; i >= 0; i = ix->prev[(size_t)i])
+      if (lv(t, i) == level) return i;
+    return 0;
+  }
   int found = -1;
   for (int i = 0; i != -1; i = next(t, i)) {
     if (link >= 0 && i > link) break;
@@ -48,7 +56,7 @@ int end_of_statement(const TRAJET* t, int level, int link) {
 int current_level(const TRAJET* t) { return t->current_level < 0 ? 0 : t->current_level; }
 
 // End of the first statement of level L around the current position (Home).
-int first_statement(const TRAJET* t, int L) {
+int first_statement(TRAJET* t, int L) {
   if (L == 0 && lv(t, 0) == 0) return end_of_statement(t, 0, 0);
   int start = L == 0 ? 0 : level_at_or_before(t, L - 1, t->current_link);
   int i = lv(t, start) > L ? start : next(t, start);
@@ -70,10 +78,29 @@ int forward(const TRAJET* t, int L, int n) {
   return i;
 }
 
-int backward(const TRAJET* t, int L, int n) {
+int backward(TRAJET* t, int L, int n) {
   int first = first_statement(t, L);
   int cur = bound(t, t->current_link);
   if (first < 0 || first == cur) return -1;
+  // With the index: from the current statement back n - 1 statements (not
+  // before the second of the level), and the link before that start. A
+  // shallower link on the way leaves it to the walk below.
+  TRAJET_INDEX* ix = trajet_index(t);
+  if (ix && cur > first && ix->prev[(size_t)cur] != -2) {
+    int k = cur;
+    while (k > first && lv(t, k) > L) k = ix->prev[(size_t)k];
+    if (k > first && lv(t, k) == L) {
+      int start = k, counted = 1;
+      for (int q = ix->prev[(size_t)k]; counted < n && q > first; q = ix->prev[(size_t)q]) {
+        if (lv(t, q) < L) {
+          start = -1;
+          break;
+        }
+        if (lv(t, q) == L) start = q, counted++;
+      }
+      if (start > first) return ix->prev[(size_t)start];
+    }
+  }
   for (int s = first; s != -1; s = next(t, s)) {
     int k = next(t, s);
     if (k == -1) return -1;

@@ -102,6 +102,19 @@ TEST_F(KinFixture, HeadWithPivotAxisValues) {
   std::vector<float> a = solve(kZero, kDiag);
   expect_near(a.data(), {106.066f, 0, 106.066f, 0, 45, 0});
   EXPECT_TRUE(shown().empty()) << (shown().empty() ? "" : shown()[0]);
+
+  // The loaded tool (3) 100 long: its tip lies 250 from the pivot.
+  CN* m = mach_cn_current();
+  OUTIL tool;
+  tool.number = 3;
+  tool.type = 1;
+  tool.l = 100;
+  m->tools.tools.push_back(tool);
+  a = solve(kZero, kDiag);
+  expect_near(a.data(), {176.777f, 0, 176.777f, 0, 45, 0});
+  float pts[9];
+  kin_axes_to_pts(a.data(), pts);
+  expect_near(pts, {0, 0, 0, kDiag[0], 0, kDiag[2]});
 }
 
 TEST_F(KinFixture, HeadSolutionChoice) {

@@ -3,7 +3,9 @@
 // also for a path with blanks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <filesystem>
 #include <string>
 
@@ -109,6 +111,114 @@ TEST_F(TrajetRun, FichierLineRunsTheFileAgainAndRestoresTheList) {
   EXPECT_EQ((int)t->links.size(), links);
   EXPECT_EQ(t->current_link, second);
   EXPECT_EQ(t->current_level, 0);
+}
+
+// The demo environment run for real, and the program list moved through
+// its statements as the keys move it.
+struct DemoNav : ::testing::Test {
+  TestTmpDir tmp;
+  std::string root;
+  void SetUp() override {
+    root = tmp / "demo" + "/";
+    std::filesystem::create_directories(root);
+    std::filesystem::copy(KORVEL_SOURCE_DIR "/data/demo", root, std::filesystem::copy_options::recursive);
+    ui_progress_reset();
+    msg_language = 2;
+    std::snprintf(main_root_dir, sizeof main_root_dir, "%s", root.c_str());
+    SIMUL* s = simul_add("DEMO");
+    const char* fields[][2] = {{"MACHINE", "machine"}, {"DATA", "machine/data"}, {"MACRO", "macro"},
+                               {"CONTROL", "control"}, {"GRAMMAR", "grammar"}, {"OUTIL", "outil"},
+                               {"APT", "apt"},          {"NCTAPE", "nctape"}};
+    for (auto& f : fields) simul_set_field(simul_field(s, f[0]), f[1]);
+    simul_set_current(0);
+    mach_listing_base_set(MACH_LISTING_INFO, (tmp / "lst/info").c_str());
+    mach_listing_base_set(MACH_LISTING_ERROR, (tmp / "lst/erreur").c_str());
+    mach_listing_base_set(MACH_LISTING_COLLI, (tmp / "lst/collision").c_str());
+    ui_message_set_status_bar([](const char*) {});
+    mach_cn_new(s);
+    mach_cn_cur = 0;
+    opt_macro_step = 1;
+  }
+  void TearDown() override {
+    opt_macro_step = 0;
+    for (auto& cn : mach_cn_tab)
+      for (MAJOR& m : cn->majors) macro_free(&m);
+    mach_cn_free_all();
+    action_store_free();
+    simul_clear_all();
+    ui_message_set_status_bar(nullptr);
+    for (int k = 0; k < 3; k++) mach_listing_base_set(k, nullptr);
+    msg_kernel_register(nullptr);
+    ui_progress_reset();
+  }
+};
+
+TEST_F(DemoNav, KeysThroughTheDemoPart) {
+  std::string part = root + "apt/demo.apt";
+  trait_executer(0, TRAIT_KIND_APT, part.c_str(), 0);
+  TRAJET* t = mach_trajet_of_prog(0);
+  ASSERT_NE(t, nullptr);
+  ASSERT_FALSE(t->links.empty());
+  // The level-0 statements of the part, in order.
+  std::vector<int> statements;
+  for (int i = 0; i < (int)t->links.size(); i++)
+    if (t->links[(size_t)i].level == 0 && t->files[(size_t)t->links[(size_t)i].file]->kind == TFILE_APT)
+      statements.push_back(i);
+  ASSERT_GE(statements.size(), 9u);
+  t->current_level = 0;
+  int first = trajet_naviguer(0, -1, 1, 0);
+  ASSERT_GE(first, 0);
+  EXPECT_EQ(trajet_naviguer(0, -1, 2, 0), (int)t->links.size() - 1);
+  // Down to the end and Up back give the same statements; every step
+  // restores a state there.
+  std::vector<int> down = {first};
+  t->current_link = first;
+  for (int r; (r = trajet_naviguer(0, -1, 0, 1)) >= 0;) {
+    ASSERT_GT(r, t->current_link);
+    down.push_back(r);
+    t->current_link = r;
+    trajet_etat_au_lien(0, r);
+  }
+  std::vector<int> up = {t->current_link};
+  for (int r; (r = trajet_naviguer(0, -1, 0, -1)) >= 0;) {
+    up.push_back(r);
+    t->current_link = r;
+  }
+  std::reverse(up.begin(), up.end());
+  EXPECT_EQ(up, down);
+  EXPECT_EQ(down.back(), (int)t->links.size() - 1);
+  // Each result is the end of its statement: the next link is level 0.
+  for (size_t k = 0; k + 1 < down.size(); k++) EXPECT_EQ(t->links[(size_t)down[k] + 1].level, 0) << k;
+  // Page Down by three, then Page Up by three, come back.
+  t->current_link = down[1];
+  int paged = trajet_naviguer(0, -1, 0, 3);
+  EXPECT_EQ(paged, down[4]);
+  t->current_link = paged;
+  EXPECT_EQ(trajet_naviguer(0, -1, 0, -3), down[1]);
+
+  // Into a GOTO's macro and out again.
+  int go = -1;
+  for (size_t k = 0; k + 1 < statements.size() && go < 0; k++)
+    if (t->links[(size_t)statements[k] + 1].level == 1) go = statements[k];
+  ASSERT_GE(go, 0);
+  t->current_link = trajet_fin_instruction(0, 0, go);
+  int in = -1;
+  ASSERT_EQ(trajet_entrer(0, &in), 1);
+  EXPECT_EQ(t->links[(size_t)in].level, 1);
+  t->current_level = 1;
+  t->current_link = in;
+  int out = -1;
+  EXPECT_EQ(trajet_sortir(0, &out), 0);
+  EXPECT_EQ(out, trajet_fin_instruction(0, 0, go));
+  // A click on a macro line while level 0 is shown: its calling statement.
+  t->current_level = 0;
+  EXPECT_EQ(trajet_naviguer(0, -1, 4, go + 1), trajet_fin_instruction(0, 0, go));
+  // A click on a source line: by its offset.
+  uint32_t offset = t->links[(size_t)statements[3]].source_offset;
+  EXPECT_EQ(trajet_naviguer(0, -1, 3, (int)offset), trajet_fin_instruction(0, 0, statements[3]));
+  int line = -1;
+  EXPECT_EQ(trajet_source(0, 0, statements[3], &line), t->files[0]);
+  EXPECT_GT(line, 0);
 }
 
 }  // namespace
