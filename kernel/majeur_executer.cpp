@@ -5,6 +5,7 @@
 #include "kernel/iso.h"
 #include "kernel/mach.h"
 #include "kernel/majeur.h"
+#include "kernel/majeur_motion.h"
 #include "kernel/trait.h"
 #include "kernel/trajet.h"
 #include "kernel/vocab.h"
@@ -117,9 +118,7 @@ void majeur_executer(ACTION* a) {
     case MAJOR_PSIS:
     case MAJOR_FINI:
       break;
-    // Words with a built-in of the motion and machine words, which this
-    // kernel does not execute yet: they are linked and recorded like any
-    // statement and change nothing.
+    // Machine, program and motion words.
     case MAJOR_CUTCOM:
       majeur_cutcom(a);
       break;
@@ -144,17 +143,35 @@ void majeur_executer(ACTION* a) {
     case MAJOR_INTOL:
       majeur_intol(a);
       break;
-    case MAJOR_DRILL:
     case MAJOR_HEAD:
-    case MAJOR_TLDEF:
-    case MAJOR_TLREF:
+      majeur_head(a);
+      break;
     case MAJOR_TABLE:
+      majeur_table(a);
+      break;
+    case MAJOR_TLDEF:
+      majeur_tldef(a);
+      break;
+    case MAJOR_TLREF:
+      majeur_tlref(a);
+      break;
     case MAJOR_FROM:
+      if (ETAT* e = mach_etat_current()) e->known = 0;
+      majeur_goto(a);
+      break;
     case MAJOR_GOTO:
     case MAJOR_GOCYCL:
-    case MAJOR_GOCIR:
+      majeur_goto(a);
+      break;
     case MAJOR_GODLTA:
+      majeur_godlta(a);
+      break;
+    case MAJOR_GOCIR:
+      majeur_gocir(a);
+      break;
+    case MAJOR_DRILL:
     case MAJOR_MOVE:
+      majeur_move(a);
       break;
     default:
       msg_error(msg_fmt_str(3, 17, a->major->name));

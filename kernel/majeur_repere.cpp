@@ -121,6 +121,7 @@ int majeur_sans_cercle() { return majeur_cercle_cl_etat.state == 0 ? 1 : 0; }
 
 void majeur_reinitialiser() {
   majeur_index_vider();
+  majeur_correction_memo = MAJEUR_CORRECTION{};
   majeur_cercle_cl_etat = MAJEUR_CERCLE_CL{};
   g_cercle_signale = false;
   util2_vscale(majeur_indirv_vec, 0.0f, majeur_indirv_vec);

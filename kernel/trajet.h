@@ -142,6 +142,9 @@ long trajet_dernier_lien();                    // link count - 1, 0 without stor
 const float* trajet_axes_derniers();           // 9 values
 const float* trajet_position_derniere();       // 9 values: point, tool axis, head X
 const float* trajet_decalage_dernier();        // 3 values
+// The last offset record takes these values (nothing when there is none):
+// the corner of a compensated path moves the end of the move before it.
+void trajet_decalage_changer(const float v[3]);
 // Registers the recorded-program status the listings read (counts, last
 // link, channel and its listing names), keeping what others registered.
 void trajet_msg_register();
