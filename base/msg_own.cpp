@@ -64,6 +64,11 @@ const MSG_OWN kTable[] = {
     // kernel: kinematics and arcs
 
     // kernel: motion and machine words
+    {"kernel.circle_pending",
+     "ERREUR cercle en attente de ses points : les GOTO qui suivent sont pris comme points du cercle",
+     "ERROR circle waiting for its points: the following GOTO are taken as circle points"},
+    {"kernel.copy_count", "ERREUR le nombre de copies doit etre au moins 1 : %ld",
+     "ERROR the copy count must be at least 1 : %ld"},
 
     // kernel: CL files
 

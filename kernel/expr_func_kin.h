@@ -1,7 +1,6 @@
-// Functions of the macro language that are windows onto the kinematics.
-// Each body is the one place where the function meets that service; the
-// argument reading stays in
-// expr_func.cpp.
+// Functions of the macro language that are windows onto the kinematics
+// (expr_func_kin.cpp). Each body is the one place where the function meets
+// that service; the argument reading stays in expr_func.cpp.
 #pragma once
 
 // Vector functions ABC, XYZM, XYZL, ABCM, ABCL, PTS, IJK: out receives the

@@ -5,6 +5,7 @@
 #include "kernel/iso.h"
 #include "kernel/mach.h"
 #include "kernel/majeur.h"
+#include "kernel/majeur_motion.h"
 #include "kernel/trait.h"
 #include "kernel/trajet.h"
 #include "kernel/vocab.h"
@@ -44,11 +45,9 @@ void majeur_executer(ACTION* a) {
     case MAJOR_OPSTOP:
       trec_arret(1);
       break;
-    case MAJEUR_RESTART: {
-      ACTIONSLOT* s = action_find_slot(a, MAJOR_VALUE);
-      trec_reprise(s && s->present && s->count > 0 ? s->values[0] : 0.0f);
+    case MAJEUR_RESTART:
+      majeur_reprise(a);
       break;
-    }
     case MAJOR_RAPID:
       if (ETAT* e = mach_etat_current()) e->move = 0;
       break;
@@ -119,28 +118,60 @@ void majeur_executer(ACTION* a) {
     case MAJOR_PSIS:
     case MAJOR_FINI:
       break;
-    // Words with a built-in of the motion and machine words, which this
-    // kernel does not execute yet: they are linked and recorded like any
-    // statement and change nothing.
-    case MAJOR_DRILL:
-    case MAJOR_HEAD:
+    // Machine, program and motion words.
     case MAJOR_CUTCOM:
+      majeur_cutcom(a);
+      break;
     case MAJOR_DELAY:
+      majeur_delay(a);
+      break;
     case MAJOR_TRANS:
+      majeur_trans(a);
+      break;
     case MAJOR_TRACUT:
+      majeur_tracut(a);
+      break;
     case MAJOR_INDEX:
+      majeur_index(a);
+      break;
     case MAJOR_COPY:
+      majeur_copy(a);
+      break;
     case MAJOR_CUTTER:
+      majeur_cutter(a);
+      break;
     case MAJOR_INTOL:
-    case MAJOR_TLDEF:
-    case MAJOR_TLREF:
+      majeur_intol(a);
+      break;
+    case MAJOR_HEAD:
+      majeur_head(a);
+      break;
     case MAJOR_TABLE:
+      majeur_table(a);
+      break;
+    case MAJOR_TLDEF:
+      majeur_tldef(a);
+      break;
+    case MAJOR_TLREF:
+      majeur_tlref(a);
+      break;
     case MAJOR_FROM:
+      if (ETAT* e = mach_etat_current()) e->known = 0;
+      majeur_goto(a);
+      break;
     case MAJOR_GOTO:
     case MAJOR_GOCYCL:
-    case MAJOR_GOCIR:
+      majeur_goto(a);
+      break;
     case MAJOR_GODLTA:
+      majeur_godlta(a);
+      break;
+    case MAJOR_GOCIR:
+      majeur_gocir(a);
+      break;
+    case MAJOR_DRILL:
     case MAJOR_MOVE:
+      majeur_move(a);
       break;
     default:
       msg_error(msg_fmt_str(3, 17, a->major->name));

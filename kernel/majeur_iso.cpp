@@ -45,7 +45,11 @@ void majeur_positn(ACTION* a) {
   ACTIONSLOT* s = action_find_slot(a, MAJOR_VALUE);
   int level = 0;
   NIVEAU* n = tape_level(&level);
-  if (!n || !s || !s->present || s->count < 1) return;
+  if (!n) {
+    majeur_positn_recherche(a);
+    return;
+  }
+  if (!s || !s->present || s->count < 1) return;
   long p = iso_find_block(s->values[0], level, 0);
   if (p < 0) msg_error(msg_fmt_long(9, 6, util_trunc_int(s->values[0])));
   else go_to(n, p);

@@ -5,11 +5,8 @@
 #include "kernel/trajet.h"
 #include "kernel/var.h"
 
-// The change is recorded so that a replay restores the same block values.
-static void record(const char* name, float value) {
-  int i = var_find(name, nullptr, nullptr);
-  if (i >= 0) trec_variable(i, 0, value);
-}
+// The change is recorded so that a replay restores the same values.
+static void record(const char* name, float value) { trec_variable_nom(name, 0, value); }
 
 void post_bloc_flags() {
   ETAT* e = mach_etat_current();

@@ -149,10 +149,7 @@ void post_etat_vars_rebind(CN* m) {
 
 // The assignment of element 0 of that variable of the table in force, for
 // stepping and replay.
-void post_record_var(const char* name, float value) {
-  int i = var_find(name, nullptr, nullptr);
-  if (i >= 0) trec_variable(i, 0, value);
-}
+void post_record_var(const char* name, float value) { trec_variable_nom(name, 0, value); }
 
 void post_apply_gcode(int g) {
   ETAT* e = mach_etat_current();

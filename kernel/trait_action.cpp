@@ -7,6 +7,7 @@
 #include "kernel/gram.h"
 #include "kernel/macro.h"
 #include "kernel/majeur.h"
+#include "kernel/majeur_motion.h"
 #include "kernel/trait.h"
 #include "kernel/trait_control.h"
 #include "kernel/vocab.h"
@@ -70,8 +71,7 @@ void trait_action(ACTION* a) {
     expr_assign(a, 1);
     return;
   }
-  // Motion values go through the APT frame here once the pre-transformation
-  // exists; until then they run as written.
+  if (flags & GRAM_F_MOTION) majeur_pretransformer(a);
   if (action_macro(a)) trait_ouvrir(TRAIT_KIND_MACRO, nullptr, a->major, a);
   else majeur_executer(a);
 }

@@ -13,6 +13,7 @@
 #include "kernel/iso.h"
 #include "kernel/mach.h"
 #include "kernel/majeur.h"
+#include "kernel/majeur_motion.h"
 #include "kernel/trait.h"
 #include "kernel/trait_control.h"
 #include "kernel/trait_internal.h"
@@ -50,6 +51,7 @@ int progress_of(int64_t position, int64_t size) {
 
 void trait_reinitialiser(PROG* p) {
   majeur_fichiers_fermer();
+  majeur_reinitialiser();
   iso_init();
   mach_prog_free(p, 0);
   ui_message(main_title);

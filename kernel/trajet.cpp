@@ -223,6 +223,13 @@ const float* trajet_axes_derniers() { return trajet_recorder.last_axes; }
 
 const float* trajet_position_derniere() { return trajet_recorder.last_position; }
 
+void trajet_decalage_changer(const float v[3]) {
+  TRAJET* t = mach_trajet_current();
+  int32_t i = trajet_recorder.last_offset_record;
+  if (t && i >= 0 && i < (int32_t)t->records.size() && (t->records[(size_t)i].code & 0xff) == TREC_OFFSET)
+    std::memcpy(t->records[(size_t)i].values, v, 3 * sizeof(float));
+}
+
 const float* trajet_decalage_dernier() {
   TRAJET* t = mach_trajet_current();
   int32_t i = trajet_recorder.last_offset_record;

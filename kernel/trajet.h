@@ -139,7 +139,8 @@ void trec_arret(int kind);                     // type 24: 0 STOP, 1 OPSTOP, 2 E
 void trec_translation(const float v[3]);       // type 21
 void trec_decalage(const float* v);            // type 22; null writes nothing
 void trec_reprise(float value);                // type 25
-// Time of the current link in minutes, added to the time of the state in force.
+// Minutes added to the time of the current link and of the state in force
+// (whose ETAT.time_bloc becomes the link's time).
 void trajet_temps(float minutes);
 int trajet_erreurs(int n);                     // error count after adding n (while recording)
 int trajet_alertes(int n);                     // warning count after adding n
@@ -147,6 +148,9 @@ long trajet_dernier_lien();                    // link count - 1, 0 without stor
 const float* trajet_axes_derniers();           // 9 values
 const float* trajet_position_derniere();       // 9 values: point, tool axis, head X
 const float* trajet_decalage_dernier();        // 3 values
+// The last offset record takes these values (nothing when there is none):
+// the corner of a compensated path moves the end of the move before it.
+void trajet_decalage_changer(const float v[3]);
 // Registers the recorded-program status the listings read (counts, last
 // link, channel and its listing names), keeping what others registered.
 void trajet_msg_register();
@@ -237,6 +241,9 @@ int trajet_verifier_dernier();
 // Appends a variable-assignment record (type 1: variable index, element
 // index, value) to the current channel's store, when it is recording.
 void trec_variable(int var_index, int element, float value);
+// The same for the variable of that name in the table in force (nothing
+// when there is none).
+void trec_variable_nom(const char* name, int element, float value);
 
 struct VARTABLE;
 // Declares FICHIER.nom (an owned text of 80 characters) and FICHIER.format

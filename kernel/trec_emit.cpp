@@ -116,9 +116,11 @@ void trajet_temps(float minutes) {
     msg_trace(msg_text(1, 5));
     return;
   }
-  t->links[(size_t)t->current_link].time = minutes;
+  // A statement that makes several moves takes the time of them all.
+  float& link = t->links[(size_t)t->current_link].time;
+  link += minutes;
   if (ETAT* e = mach_etat_current()) {
     e->time += minutes;
-    e->time_bloc = minutes;
+    e->time_bloc = link;
   }
 }

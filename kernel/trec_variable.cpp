@@ -9,6 +9,11 @@ void trec_variable(int var_index, int element, float value) {
   putrec(TREC_VARIABLE, 0, v);
 }
 
+void trec_variable_nom(const char* name, int element, float value) {
+  int i = var_find(name, nullptr, nullptr);
+  if (i >= 0) trec_variable(i, element, value);
+}
+
 void trajet_variables_fichier(VARTABLE* t) {
   var_new_string(t, "FICHIER.nom", 80, nullptr);
   var_new_value(t, "FICHIER.format", nullptr, nullptr, 1);
