@@ -12,6 +12,8 @@ int fuzz_target_cnf(const uint8_t* data, size_t size);
 int fuzz_target_machine(const uint8_t* data, size_t size);
 int fuzz_target_tfile(const uint8_t* data, size_t size);
 int fuzz_target_model(const uint8_t* data, size_t size);
+int fuzz_target_iso(const uint8_t* data, size_t size);
+int fuzz_target_tools(const uint8_t* data, size_t size);
 
 namespace {
 const FUZZ_TARGET kTargets[] = {
@@ -20,6 +22,7 @@ const FUZZ_TARGET kTargets[] = {
     {"format", fuzz_target_format},     {"startdef", fuzz_target_startdef},
     {"cnf", fuzz_target_cnf},           {"machine", fuzz_target_machine},
     {"tfile", fuzz_target_tfile},       {"model", fuzz_target_model},
+    {"iso", fuzz_target_iso},           {"tools", fuzz_target_tools},
 };
 }  // namespace
 

@@ -1,5 +1,6 @@
 // The text store: a file loaded, coloured as APT and as an NC tape, saved
 // back; what is saved must be the bytes that were loaded.
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -33,10 +34,14 @@ void body(void* ctx) {
   std::ifstream back(path, std::ios::binary);
   std::string saved((std::istreambuf_iterator<char>(back)), std::istreambuf_iterator<char>());
   std::string original(reinterpret_cast<const char*>(in.data), in.size);
-  // Plain LF texts with a last line end must come back byte for byte.
-  bool plain = original.find('\r') == std::string::npos &&
-               (original.empty() || original.back() == '\n');
-  if (plain && saved != original) std::abort();
+  // Bytes 0 to 6 are the store's own markers (line terminator, tags, text
+  // classes): a text holding them is not plain text and is not kept whole.
+  bool plain = true;
+  for (unsigned char ch : original) plain = plain && ch > 6;
+  if (plain && saved != original) {
+    std::fprintf(stderr, "saved %zu of %zu bytes, lines %d\n", saved.size(), original.size(), g_text.line_count);
+    std::abort();
+  }
 }
 
 void reset() {
