@@ -19,6 +19,7 @@
 #include "kernel/macro.h"
 #include "kernel/trait.h"
 #include "kernel/var.h"
+#include "tests/kernel/test_run_env.h"
 #include "tests/support/tmpdir.h"
 #include "ui/ui_message.h"
 #include "ui/ui_progress.h"
@@ -70,15 +71,7 @@ struct IsoEnv : ::testing::Test {
   }
   void TearDown() override {
     for (auto& h : hidden) h.first->macro = h.second;
-    for (auto& m : mach_cn_tab)
-      for (MAJOR& w : m->majors) macro_free(&w);
-    mach_cn_free_all();
-    action_store_free();
-    simul_clear_all();
-    ui_message_set_status_bar(nullptr);
-    for (int k = 0; k < 3; k++) mach_listing_base_set(k, nullptr);
-    msg_kernel_register(nullptr);
-    ui_progress_reset();
+    run_env_release();
     iso_init();
   }
   std::string tape(const std::string& name, const std::string& text) {

@@ -18,6 +18,7 @@
 #include "kernel/macro.h"
 #include "kernel/trait.h"
 #include "kernel/trajet.h"
+#include "tests/kernel/test_run_env.h"
 #include "tests/support/tmpdir.h"
 #include "ui/ui_message.h"
 #include "ui/ui_progress.h"
@@ -54,15 +55,7 @@ struct MotionEnv : ::testing::Test {
     mach_cn_cur = 0;
   }
   void TearDown() override {
-    for (auto& m : mach_cn_tab)
-      for (MAJOR& w : m->majors) macro_free(&w);
-    mach_cn_free_all();
-    action_store_free();
-    simul_clear_all();
-    ui_message_set_status_bar(nullptr);
-    for (int k = 0; k < 3; k++) mach_listing_base_set(k, nullptr);
-    msg_kernel_register(nullptr);
-    ui_progress_reset();
+    run_env_release();
   }
   // Runs the program text on channel 0 and returns the tape.
   std::string run(const std::string& program) {
