@@ -300,9 +300,17 @@ TEST(IsoDemo, TheDemoTapeReadsBackToTheMovesOfItsProgram) {
     if (std::sscanf(text, "GOTO/%f,%f,%f", &x, &y, &z) == 3) expected.push_back({x, y, z, feed});
   }
   std::fclose(apt);
-  ASSERT_EQ(expected.size(), 7u);
+  ASSERT_EQ(expected.size(), 11u);
 
-  std::vector<IsoGot> got = env.read_all(test_read_file(KORVEL_FIXTURES "/demo/demo.nc"));
+  // The tool changes' length blocks (G43 H.. Z..) move too but have no GOTO.
+  std::string tape, all = test_read_file(KORVEL_FIXTURES "/demo/demo.nc");
+  for (size_t p = 0; p < all.size();) {
+    size_t e = all.find('\n', p);
+    e = e == std::string::npos ? all.size() : e + 1;
+    if (all.compare(p, 5, "G43 H") != 0) tape += all.substr(p, e - p);
+    p = e;
+  }
+  std::vector<IsoGot> got = env.read_all(tape);
   std::vector<std::array<float, 4>> moves;
   for (const IsoGot& g : got)
     if (g.word == "MOVE") moves.push_back({g.axes[0], g.axes[1], g.axes[2], 0});
