@@ -12,8 +12,6 @@ namespace {
 // both languages take the same conversions in the same order.
 const MSG_OWN kTable[] = {
     // kernel and base
-    {"kernel.function_pending", "ERREUR cette fonction n'est pas encore disponible : %s",
-     "ERROR this function is not available yet : %s"},
     {"base.too_long", "ERREUR %s : valeur de %d caracteres refusee (au plus 255) : %s...",
      "ERROR %s : value of %d characters refused (at most 255): %s..."},
     {"base.what_option_word", "mot d'option", "option word"},

@@ -47,10 +47,11 @@ TEST(MsgOwn, EveryKeyOnceWithBothTextsAndTheSameConversions) {
 TEST(MsgOwn, FollowsTheLanguageInForce) {
   const int saved = msg_language;
   msg_language = 1;
-  EXPECT_STREQ(msg_own("kernel.function_pending"),
-               "ERREUR cette fonction n'est pas encore disponible : %s");
+  EXPECT_STREQ(msg_own("base.too_long"),
+               "ERREUR %s : valeur de %d caracteres refusee (au plus 255) : %s...");
   msg_language = 2;
-  EXPECT_STREQ(msg_own("kernel.function_pending"), "ERROR this function is not available yet : %s");
+  EXPECT_STREQ(msg_own("base.too_long"),
+               "ERROR %s : value of %d characters refused (at most 255): %s...");
   EXPECT_STREQ(msg_own("no.such.key"), "? no.such.key ?");
   msg_language = saved;
 }
