@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -141,15 +142,22 @@ std::vector<std::string> fs_list_dir(const char* path) {
 bool fs_read_line(FILE* f, std::string& line) {
   line.clear();
   if (!f) return false;
-  int c;
-  bool any = false;
-  while ((c = std::getc(f)) != EOF) {
-    any = true;
-    if (c == '\n') break;
-    line.push_back(static_cast<char>(c));
-  }
-  if (!any) return false;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  // getline takes the line out of the stream's buffer a block at a time, under
+  // one lock, and leaves the stream just after the line feed: the offset that
+  // ftell gives stays the one the statement positions rely on.
+  struct LineBuffer {
+    char* p = nullptr;
+    size_t cap = 0;
+    ~LineBuffer() { std::free(p); }
+  };
+  thread_local LineBuffer lb;
+  ssize_t n = ::getline(&lb.p, &lb.cap, f);
+  if (n <= 0) return false;
+  const char* buf = lb.p;
+  size_t len = (size_t)n;
+  if (buf[len - 1] == '\n') len--;
+  if (len > 0 && buf[len - 1] == '\r') len--;
+  line.assign(buf, len);
   return true;
 }
 

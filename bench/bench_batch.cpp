@@ -20,9 +20,9 @@ namespace {
 
 constexpr int kStatements = 200000;
 
-// The demo environment beside this source file, the executable beside this
+// The demo environment of the source tree, the executable beside this
 // benchmark's build directory.
-fs::path source_dir() { return fs::path(__FILE__).parent_path().parent_path(); }
+fs::path source_dir() { return fs::path(KORVEL_SOURCE_DIR); }
 fs::path batch_exe() { return fs::canonical("/proc/self/exe").parent_path().parent_path() / "app" / "korvel-batch"; }
 
 struct Env {

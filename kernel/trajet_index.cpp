@@ -18,11 +18,23 @@ TRAJET_INDEX* trajet_index(TRAJET* t) {
   trajet_index_free(t);
   try {
     ix = new TRAJET_INDEX;
-    ix->links = t->links.size();
-    ix->records = t->records.size();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  ix->links = t->links.size();
+  ix->records = t->records.size();
+  t->index = ix;
+  return ix;
+}
+
+// The chain is built only when a walk backwards asks for it: a run that ends
+// at its last link never needs it, and it costs 4 bytes a link.
+TRAJET_INDEX* trajet_index_chain(TRAJET* t) {
+  TRAJET_INDEX* ix = trajet_index(t);
+  if (!ix || !ix->prev.empty()) return ix;
+  try {
     ix->prev.assign(t->links.size(), -2);
   } catch (const std::bad_alloc&) {
-    delete ix;
     return nullptr;
   }
   int count = (int)t->links.size();
@@ -33,6 +45,5 @@ TRAJET_INDEX* trajet_index(TRAJET* t) {
     ix->prev[(size_t)n] = i;
     i = n;
   }
-  t->index = ix;
   return ix;
 }

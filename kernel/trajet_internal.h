@@ -61,7 +61,7 @@ struct TRAJET_EFFECT {
 };
 struct TRAJET_INDEX {
   size_t links = 0, records = 0;
-  std::vector<int32_t> prev;  // chain predecessor; -1 for link 0, -2 off the chain
+  std::vector<int32_t> prev;  // chain predecessor; -1 for link 0, -2 off the chain (empty until asked for)
   bool has_checkpoints = false;
   std::vector<TRAJET_CHECKPOINT> checkpoints;   // by ascending link
   std::vector<TRAJET_EFFECT> effects;
@@ -69,4 +69,6 @@ struct TRAJET_INDEX {
 // The index of a store that no longer records, built or rebuilt as needed;
 // null while it records or when the memory cannot be had.
 TRAJET_INDEX* trajet_index(TRAJET* t);
+// The same index with its chain predecessors built.
+TRAJET_INDEX* trajet_index_chain(TRAJET* t);
 void trajet_index_free(TRAJET* t);

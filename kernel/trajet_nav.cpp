@@ -25,7 +25,7 @@ int lv(const TRAJET* t, int i) { return t->links[(size_t)i].level; }
 
 int level_at_or_before(TRAJET* t, int level, int link) {
   link = bound(t, link);
-  if (TRAJET_INDEX* ix = link >= 0 ? trajet_index(t) : nullptr) {
+  if (TRAJET_INDEX* ix = link >= 0 ? trajet_index_chain(t) : nullptr) {
     int i = link;
     while (i > 0 && ix->prev[(size_t)i] == -2) i--;   // the last link of the chain at or before
     for (; i >= 0; i = ix->prev[(size_t)i])
@@ -82,7 +82,7 @@ int backward(TRAJET* t, int L, int n) {
   // With the index: from the current statement back n - 1 statements (not
   // before the second of the level), and the link before that start. A
   // shallower link on the way leaves it to the walk below.
-  TRAJET_INDEX* ix = trajet_index(t);
+  TRAJET_INDEX* ix = trajet_index_chain(t);
   if (ix && cur > first && ix->prev[(size_t)cur] != -2) {
     int k = cur;
     while (k > first && lv(t, k) > L) k = ix->prev[(size_t)k];

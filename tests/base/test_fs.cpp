@@ -47,6 +47,31 @@ TEST(Fs, ReadLineGivesWholeLinesWithoutCarriageReturn) {
   std::fclose(f);
 }
 
+TEST(Fs, ReadLineLeavesTheStreamAtTheNextLineAndKeepsEveryByte) {
+  TestTmpDir t;
+  std::string text = std::string("ab\0c\r\n", 6) + "\r\r\nxyz\n";
+  ASSERT_TRUE(test_write_file(t / "f", text));
+  FILE* f = fs_fopen((t / "f").c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  std::string line;
+  ASSERT_TRUE(fs_read_line(f, line));
+  EXPECT_EQ(line, std::string("ab\0c", 4));
+  EXPECT_EQ(std::ftell(f), 6);
+  // Only the carriage return before the line feed goes.
+  ASSERT_TRUE(fs_read_line(f, line));
+  EXPECT_EQ(line, "\r");
+  EXPECT_EQ(std::ftell(f), 9);
+  // A position taken between lines reads the same line again.
+  std::fseek(f, 6, SEEK_SET);
+  ASSERT_TRUE(fs_read_line(f, line));
+  EXPECT_EQ(line, "\r");
+  ASSERT_TRUE(fs_read_line(f, line));
+  EXPECT_EQ(line, "xyz");
+  EXPECT_EQ(std::ftell(f), (long)text.size());
+  EXPECT_FALSE(fs_read_line(f, line));
+  std::fclose(f);
+}
+
 TEST(Fs, ReplaceLeavesTargetUntouchedUntilCommit) {
   TestTmpDir t;
   std::string target = t / "out.txt";
