@@ -6,6 +6,10 @@
 
 namespace {
 
+// A message longer than the buffer is cut there on purpose: every text here is
+// bounded, and gcc's warning that it may be cut is the intended behaviour.
+#pragma GCC diagnostic ignored "-Wformat-truncation"
+
 // Formats into a temporary first: the message text may itself be msg_buffer
 // (a missing key), and so may any argument.
 template <typename... Args>

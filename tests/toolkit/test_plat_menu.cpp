@@ -27,7 +27,7 @@ intptr_t menu_then(const PlatMsg& m, PlatLog*) {
     if (m.menu == seen->file) {
       // Built anew at each opening, as the program's menus are.
       while (plat_menu_count(m.menu) > 4) plat_menu_remove(m.menu, plat_menu_count(m.menu) - 1);
-      plat_menu_append(m.menu, PlatMenuKind::String, 103, "&Built", 0, seen->rebuilt++ ? PLAT_MENU_CHECK : 0);
+      plat_menu_append(m.menu, PlatMenuKind::String, 103, "&Built", 0, seen->rebuilt++ ? (uint32_t)PLAT_MENU_CHECK : 0u);
     }
     return 0;
   }
