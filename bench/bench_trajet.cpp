@@ -43,7 +43,7 @@ void BM_putrec_putlien(benchmark::State& state) {
         putrec(TREC_FEED, 3, v);
       }
     }
-    benchmark::DoNotOptimize(c.t->records.data());
+    benchmark::DoNotOptimize(c.t->records.back());
   }
   state.SetItemsProcessed(state.iterations() * (int64_t)LINKS * RECORDS_PER_LINK);
   state.counters["links"] = (double)c.t->links.size();

@@ -438,7 +438,7 @@ int expr_strterm_r(const char* s, int* pos, int end, std::string& out, bool req)
         const char* t = var_string_at(var, i);
         size_t n = t ? std::strlen(t) : 0;
         if (j != VAR_INDEX_END && j >= i) {
-          size_t keep = static_cast<size_t>(j - i + 1);
+          size_t keep = static_cast<size_t>(static_cast<int64_t>(j) - i + 1);
           if (keep < n) n = keep;
         }
         if (n) out.assign(t, n);

@@ -128,8 +128,8 @@ int putrec(int code, int colour, const float values[3]) {
     if (trajet_add_link(t, l->file, l->level, (long)l->source_offset) < 0) return -1;
     l = &t->links[(size_t)t->current_link];
   }
-  if (!trajet_grow(t->records, TRAJET_RECORD_STEP)) {
-    msg_trace(msg_fmt_long(1, 6, (long)t->records.size() + TRAJET_RECORD_STEP));
+  if (t->records.size() >= (size_t)INT32_MAX) {
+    msg_trace(msg_fmt_long(1, 6, (long)t->records.size() + 1));
     return -1;
   }
   TREC r;
@@ -139,7 +139,12 @@ int putrec(int code, int colour, const float values[3]) {
   r.values[1] = values ? values[1] : 0.0f;
   r.values[2] = values ? values[2] : 0.0f;
   int index = (int)t->records.size();
-  t->records.push_back(r);
+  try {
+    t->records.push_back(r);
+  } catch (const std::bad_alloc&) {
+    msg_trace(msg_fmt_long(1, 6, (long)t->records.size() + 1));
+    return -1;
+  }
   if (l->record_count == 0) l->first_record = index;
   l->record_count++;
   return index;

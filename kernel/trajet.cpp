@@ -81,7 +81,7 @@ void trajet_liberer(TRAJET* t) {
   delete_files(t);
   std::vector<TFILE*>().swap(t->files);
   std::deque<TLIEN>().swap(t->links);
-  std::vector<TREC>().swap(t->records);
+  std::deque<TREC>().swap(t->records);
   trajet_init(t);
 }
 

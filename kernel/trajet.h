@@ -44,17 +44,16 @@ enum : uint16_t {
 constexpr int TREC_LINK_MAX = 32001;   // records of one link
 constexpr int TRAJET_FILE_STEP = 20;
 constexpr int TRAJET_LINK_STEP = 1000;
-constexpr int TRAJET_RECORD_STEP = 2000;
 
 // The store; an empty one is what a default-constructed record holds. It
 // owns its source texts: they are released with it, and assigning a store
 // releases the old one as trajet_liberer does (recorder state reset too).
 struct TRAJET {
   std::vector<TFILE*> files;  // owned, in order of first use (file count = size)
-  // In order of recording (link count = size); in blocks, so a long program
-  // never copies them all to grow.
+  // In order of recording (link and record counts = sizes); in blocks, so a
+  // long program never copies them all to grow nor holds twice their room.
   std::deque<TLIEN> links;
-  std::vector<TREC> records;  // in order of recording (record count = size)
+  std::deque<TREC> records;
   int32_t current_link = -1;
   int32_t current_file = -1;
   int32_t current_level = -1;
