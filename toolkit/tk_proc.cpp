@@ -42,6 +42,10 @@ void end_drag(int x, int y) {
 void on_command(int window, const PlatMsg& m) {
   if (window < 0) return;
   if (m.ctl) {
+    // Buttons report their clicks only, not the focus coming and going.
+    PlatKind kind = plat_win_kind(m.ctl);
+    bool button = kind == PlatKind::PushButton || kind == PlatKind::CheckBox || kind == PlatKind::Radio;
+    if (button && plat_win_valid(m.ctl) && m.notify != PlatNotify::Clicked) return;
     int win = window, item = -1;
     WINDOW* w = tk_win(window);
     if (w->event_cb && win_find_control(m.ctl, &win, &item) == 1) {
