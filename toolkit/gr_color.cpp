@@ -60,6 +60,7 @@ void gr_color_rgb(const char* name, int* r, int* g, int* b) {
       {"black", 0, 0, 0},
   };
   *r = *g = *b = 0;
+  if (!name) return;
   if (name[0] == '#') {
     const char* p = read_hex2(name + 1, r);
     p = read_hex2(p, g);
@@ -78,6 +79,7 @@ void gr_color_rgb(const char* name, int* r, int* g, int* b) {
 
 int gr_color_alloc(const char* name, int shades) {
   ensure_started();
+  if (!name) return 1;
   int n = shades < 1 ? 1 : shades;
   char key[GR_COLOR_NAME_SIZE];
   std::snprintf(key, sizeof key, "%.*s", GR_COLOR_NAME_SIZE - 1, name);
