@@ -43,6 +43,8 @@ void win_init() {
   for (int i = 0; i < GR_SQRT_TAB_SIZE; i++) gr_sqrt_tab[i] = std::sqrt(static_cast<float>(i) / (GR_SQRT_TAB_SIZE - 1));
 }
 
+void tk_start() { win_init(); }
+
 int win_is_ready() { return ready; }
 int tk_is_up() { return ready; }
 

@@ -10,6 +10,7 @@
 // fonts, cursors, popup origin, drag state, mouse buttons and the square-root
 // table; registers the shutdown on every exit. Run again, it starts afresh.
 void win_init();
+void tk_start();
 // The display's table of square roots of [0, 1]: entry i = sqrt(i / 399).
 enum { GR_SQRT_TAB_SIZE = 400 };
 extern float gr_sqrt_tab[GR_SQRT_TAB_SIZE];

@@ -125,7 +125,8 @@ intptr_t win_proc(const PlatMsg& m, void*) {
       if (m.a == 1 && static_cast<PlatHit>(m.b) == PlatHit::Border && w && w->used) {
         int form = tk_toplevel(window);
         if (form == win_event_form) {
-          PlatPoint p = pointer_in(form);
+          // The point of the press, in the form's client coordinates.
+          PlatPoint p = plat_to_client(hwnd_of(form), plat_to_screen(m.win, {m.x, m.y}));
           win_drag_start(form, 1);
           WINDOW* f = tk_win(form);
           if (f->mouse_cb) f->mouse_cb(form, 1, p.x, p.y, 1);

@@ -131,11 +131,17 @@ int win_create_form(int flags, int x, int y, int w, int h) {
 }
 
 int win_create_child(int parent, int x, int y, int w, int h, int flags) {
+  bool holder = flags & (TK_WIN_MENUBAR | TK_WIN_TOOLBAR | TK_WIN_POPUP);
+  // A drawing child lives inside its parent's window: without one, nothing is made.
+  if (!holder) {
+    WINDOW* p = tk_win(parent);
+    if (!p || !p->used || !plat_win_valid(p->hwnd)) return -1;
+  }
   int index = tk_win_alloc();
   WINDOW* r = &table[index];
   r->used = 1;
   r->parent = parent;
-  if (flags & (TK_WIN_MENUBAR | TK_WIN_TOOLBAR | TK_WIN_POPUP)) {
+  if (holder) {
     if (flags & TK_WIN_MENUBAR)
       r->flags = TK_WIN_MENUBAR;
     else if (flags & TK_WIN_TOOLBAR)
@@ -150,8 +156,7 @@ int win_create_child(int parent, int x, int y, int w, int h, int flags) {
     return index;
   }
   bool edge = !(flags & TK_WIN_NO_EDGE);
-  WINDOW* p = tk_win(parent);
-  PlatWin hwnd = plat_win_create(PlatKind::Child, p ? p->hwnd : 0, {x, y, w, h},
+  PlatWin hwnd = plat_win_create(PlatKind::Child, tk_win(parent)->hwnd, {x, y, w, h},
                                  PLAT_VISIBLE | (edge ? uint32_t{PLAT_SUNKEN_EDGE} : 0u), 0, "");
   plat_win_set_proc(hwnd, win_proc, nullptr);
   r->flags = edge ? uint32_t{TK_WIN_NATIVE} : (TK_WIN_NATIVE | TK_WIN_NO_EDGE | TK_WIN_DIALOG_KEYS);

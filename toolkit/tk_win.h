@@ -92,6 +92,9 @@ int tk_first_child(int window);
 int tk_win_of(PlatWin hwnd);
 
 int win_create_form(int flags, int x, int y, int w, int h);
+// A holder (flags 0x400 menu bar, 0x40000 tool bar, 0x200 popup) or a
+// drawing child; -1 and nothing made for a drawing child whose parent has no
+// window.
 int win_create_child(int parent, int x, int y, int w, int h, int flags);
 void win_show(int window);
 void win_move(int window, int x, int y, int w, int h);

@@ -367,4 +367,24 @@ TEST_F(TkProcTest, CursorsAndBorders) {
   EXPECT_EQ(plat_cursor(), PlatCursor::IBeam);
 }
 
+TEST_F(TkProcTest, DraggingABorderReachesTheFormAsButtonOne) {
+  int c = win_create_child(main_, 100, 50, 200, 100, 0);
+  tk_win(c)->flags |= TK_WIN_DRAG_LEFT;
+  tk_win(c)->mouse_cb = on_mouse;
+  tk_win(main_)->mouse_cb = on_mouse;
+  PlatPoint edge = plat_to_screen(tk_win(main_)->hwnd, {100, 80});  // the child's sunken edge
+  plat_test_mouse_move(edge.x, edge.y);
+  tk_test_pump(main_);
+  EXPECT_EQ(plat_cursor(), PlatCursor::SizeWE);
+  plat_test_mouse_button(1, true);
+  plat_test_mouse_move(edge.x + 30, edge.y);
+  tk_test_pump(main_);
+  plat_test_mouse_button(1, false);
+  tk_test_pump(main_);
+  ASSERT_EQ(mouse.size(), 3u);
+  EXPECT_EQ(mouse[0], (Call{main_, 1, 100, 80, 1}));
+  EXPECT_EQ(mouse[1], (Call{main_, 1, 130, 80, 2}));
+  EXPECT_EQ(mouse[2], (Call{main_, 1, 130, 80, 3}));
+}
+
 }  // namespace

@@ -159,6 +159,11 @@ TEST_F(TkWinTest, FormsChildrenHoldersAndTheMainWindow) {
   EXPECT_EQ(tk_toplevel(p2), m);
   EXPECT_EQ(tk_toplevel(-1), a);
   EXPECT_EQ(tk_first_child(m), c);
+  // A drawing child needs a parent with a window: nothing is half made.
+  int before = tk_win_count();
+  for (int bad : {-1, 29, bar, p2}) EXPECT_EQ(win_create_child(bad, 0, 0, 5, 5, 0), -1) << bad;
+  EXPECT_EQ(tk_win_count(), before);
+  EXPECT_EQ(win_create_child(m, 0, 0, 5, 5, 0), p1);  // the lowest free slot
 }
 
 TEST_F(TkWinTest, GeometryOnTheScreen) {
@@ -182,6 +187,19 @@ TEST_F(TkWinTest, GeometryOnTheScreen) {
   plat_win_client_size(r->hwnd, &cw, &ch);
   EXPECT_EQ(cw, 320);
   EXPECT_EQ(ch, 240);
+  // A form with a menu bar keeps its client size: the bar is added outside.
+  PlatMenu bar = plat_menu_create(true);
+  plat_menu_append(bar, PlatMenuKind::String, 1, "File", 0, 0);
+  plat_win_set_menu(r->hwnd, bar);
+  win_move(f, 7, 8, 320, 240);
+  plat_win_client_size(r->hwnd, &cw, &ch);
+  EXPECT_EQ(ch, 240);
+  EXPECT_EQ(plat_win_rect(r->hwnd).h, 240 + plat_metric(PlatMetric::MenuBarH));
+  int bar_holder = win_create_child(f, 0, 0, 0, 0, TK_WIN_MENUBAR);
+  tk_win(bar_holder)->x = 3;
+  win_move(bar_holder, 4, 5, 6, 7);  // a holder has no place of its own
+  EXPECT_EQ(tk_win(bar_holder)->x, 0);
+  EXPECT_EQ(tk_win(bar_holder)->w, 0);
   win_move(-1, 0, 0, 1, 1);  // nothing
   win_show(-1);
 }
