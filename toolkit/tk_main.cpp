@@ -16,11 +16,13 @@ float gr_sqrt_tab[GR_SQRT_TAB_SIZE];
 
 namespace {
 int ready = 0;
+int quit_requested = 0;
 bool own_platform = false;  // started by us, so shut down by us
 }  // namespace
 
 void win_init() {
   if (ready) win_cleanup();
+  quit_requested = 0;
   // The windowed program starts its own backend first; anything else runs on
   // the headless one.
   if (!plat_is_up()) {
@@ -63,6 +65,15 @@ void win_cleanup() {
 }
 
 void tk_shutdown() { win_cleanup(); }
+
+void tk_quit_request() { quit_requested = 1; }
+
+void tk_quit_if_requested() {
+  if (!quit_requested) return;
+  quit_requested = 0;
+  win_cleanup();
+  sys_exit(0);
+}
 
 int win_cmdline_split(char* line, std::vector<char*>* argv) {
   argv->assign(1, nullptr);

@@ -23,6 +23,11 @@ int tk_is_up();
 // destroyed here does not end the program: the exit under way keeps its code.
 void win_cleanup();
 void tk_shutdown();
+// The main window is gone: the program is to end with code 0. The end comes
+// from tk_quit_if_requested, which the event step and win_destroy run once
+// the platform has finished with the window.
+void tk_quit_request();
+void tk_quit_if_requested();
 
 // Splits a command line (the arguments only) in place into words: blanks
 // separate them; a word opened by a double or a single quote runs to the next

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/sys_exit.h"
 #include "toolkit/platform/plat_ctl.h"
 #include "toolkit/platform/plat_msg.h"
 #include "toolkit/platform/plat_win.h"
@@ -91,9 +90,12 @@ intptr_t win_proc(const PlatMsg& m, void*) {
     case PlatMsgKind::Destroy:
       if (m.win == win_main_hwnd && win_main_hwnd) {
         if (!win_is_ready()) return 0;  // the shutdown itself destroys it
+        // The program ends with code 0 once the platform has finished
+        // destroying the window: ending it in the middle would leave the
+        // platform half way through.
         plat_post_quit(0);
-        win_cleanup();
-        sys_exit(0);
+        tk_quit_request();
+        return 0;
       }
       if (w && (w->flags & TK_WIN_OPEN)) win_close_request(window);
       return 0;

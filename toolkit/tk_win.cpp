@@ -257,6 +257,7 @@ void win_destroy(int window) {
   delete[] w->tb_buttons;
   tk_win_reset(w);
   if (win_event_form == window) win_event_form = -1;
+  tk_quit_if_requested();
 }
 
 void win_close_request(int window) {
@@ -284,6 +285,7 @@ int win_event_step(int form, int peek) {
   if (f && (f->flags & TK_WIN_DIALOG_KEYS) && plat_dialog_nav(f->hwnd, m)) return 0;
   plat_translate(m);
   plat_dispatch(m);
+  tk_quit_if_requested();
   return 1;
 }
 

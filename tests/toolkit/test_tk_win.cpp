@@ -8,7 +8,9 @@
 #include "base/fs.h"
 #include "base/sys_exit.h"
 #include "tests/support/tk_test.h"
+#include "toolkit/platform/plat_ctl.h"
 #include "tests/support/tmpdir.h"
+#include "kernel/tfile.h"
 #include "toolkit/tk_dialog.h"
 #include "toolkit/tk_proc.h"
 
@@ -210,6 +212,12 @@ TEST_F(TkWinTest, DestroyTakesChildrenAndReusesTheLowestSlot) {
   int g = win_create_child(c, 0, 0, 10, 10, 0);
   int other = win_create_form(WIN_FORM_NOT_MAIN, 0, 0, 20, 20);
   PlatWin hc = tk_win(c)->hwnd;
+  // A text list's text and a tool bar's buttons go with their window.
+  tk_win(g)->tfile = new TFILE{};
+  tfile_init(tk_win(g)->tfile, 0, "list.txt");
+  tfile_ajouter_ligne(tk_win(g)->tfile, "line", 4);
+  tk_win(c)->tb_buttons = new PlatToolButton[3]{};
+  tk_test_items(c, 2)[0].label = static_cast<char*>(std::calloc(4, 1));
   static int drag_seen;
   tk_win(g)->mouse_cb = [](int, int, int, int, int) { drag_seen++; };
   win_drag_start(g, 1);
@@ -298,6 +306,13 @@ TEST_F(TkWinTest, ClosingTheMainWindowEndsTheProgramWithZero) {
         std::exit(5);
       },
       testing::ExitedWithCode(0), "");
+  // The program destroying it ends the program the same way.
+  EXPECT_EXIT(
+      {
+        win_destroy(m);
+        std::exit(5);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST_F(TkWinTest, AFatalExitKeepsItsCodeWithTheMainWindowUp) {
@@ -309,6 +324,26 @@ TEST_F(TkWinTest, AFatalExitKeepsItsCodeWithTheMainWindowUp) {
   EXPECT_EQ(tk_win_count(), 0);
   EXPECT_EQ(win_main_hwnd, 0u);
   EXPECT_EQ(win_is_ready(), 0);
+}
+
+TEST_F(TkWinTest, TimerTicksReachTheOneCallback) {
+  static std::vector<int> ticks;
+  ticks.clear();
+  int f = win_create_form(0, 0, 0, 50, 50);
+  win_timer(f, 100, [](int timer) { ticks.push_back(timer); });
+  EXPECT_EQ(win_event_pending(), 0);
+  plat_test_advance_ms(250);
+  tk_test_pump(f);
+  EXPECT_EQ(ticks, (std::vector<int>{1}));  // ticks that fell due while away come as one
+  plat_test_advance_ms(100);
+  tk_test_pump(f);
+  EXPECT_EQ(ticks.size(), 2u);
+  win_timer(f, 0, nullptr);
+  plat_test_advance_ms(500);
+  tk_test_pump(f);
+  EXPECT_EQ(ticks.size(), 2u);
+  plat_post(plat_msg_make(tk_win(f)->hwnd, PlatMsgKind::MenuSelect));
+  EXPECT_EQ(win_event_pending(), 1);
 }
 
 TEST_F(TkWinTest, EventStepGreysTheMainMenuWhileAnotherFormRuns) {
