@@ -326,6 +326,31 @@ TEST_F(TkWinTest, AFatalExitKeepsItsCodeWithTheMainWindowUp) {
   EXPECT_EQ(win_is_ready(), 0);
 }
 
+TEST_F(TkWinTest, ShowPaintsAtOnceAndASizeChangeReachesTheForm) {
+  static std::vector<std::vector<int>> calls;
+  calls.clear();
+  int f = win_create_form(0, 0, 0, 300, 200);
+  int c = win_create_child(f, 0, 0, 50, 50, 0);
+  tk_win(f)->expose_cb = [](int w) { calls.push_back({0, w}); };
+  tk_win(c)->expose_cb = [](int w) { calls.push_back({0, w}); };
+  tk_win(f)->resize_cb = [](int w, int cw, int ch) { calls.push_back({1, w, cw, ch}); };
+  tk_win(c)->resize_cb = [](int w, int cw, int ch) { calls.push_back({1, w, cw, ch}); };
+  win_show(f);
+  EXPECT_EQ(calls, (std::vector<std::vector<int>>{{0, f}, {0, c}}));  // before any event step
+  calls.clear();
+  plat_test_resize(tk_win(f)->hwnd, 400, 250);
+  tk_test_pump(f);
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls[0], (std::vector<int>{1, f, 400, 250}));
+  EXPECT_EQ(tk_win(f)->w, 400);
+  EXPECT_EQ(tk_win(f)->h, 250);
+  // A child's size change reaches no resize callback.
+  calls.clear();
+  win_move(c, 0, 0, 80, 80);
+  for (const auto& k : calls) EXPECT_EQ(k[0], 0);
+  EXPECT_EQ(tk_win(c)->w, 80);
+}
+
 TEST_F(TkWinTest, TimerTicksReachTheOneCallback) {
   static std::vector<int> ticks;
   ticks.clear();
