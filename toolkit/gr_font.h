@@ -13,8 +13,6 @@ struct GR_FONT {
   int size;                      // height in logical units
 };
 
-
-
 // Slots at start: 0 "Courier,medium,12", 1 "Courier,bold,12",
 // 2 "Courier,medium,10", 3 "Courier,bold,10".
 void gr_font_init();

@@ -18,9 +18,10 @@ extern float gr_sqrt_tab[GR_SQRT_TAB_SIZE];
 // 1 once win_init has run, until the shutdown.
 int win_is_ready();
 int tk_is_up();
-// Destroys every window slot, empties the table and frees the palette, pens,
-// brushes and fonts; harmless when the toolkit is not up. The main window
-// destroyed here does not end the program: the exit under way keeps its code.
+// Destroys every window slot and empties the table (pens, brushes and fonts
+// are plain values of the platform; the palette starts afresh at the next
+// start); harmless when the toolkit is not up. The main window destroyed
+// here does not end the program: the exit under way keeps its code.
 void win_cleanup();
 void tk_shutdown();
 // The main window is gone: the program is to end with code 0. The end comes

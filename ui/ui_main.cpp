@@ -9,7 +9,6 @@
 #include "base/util2_vec.h"
 #include "display/ecran_light.h"
 #include "display/ecran_view.h"
-#include "toolkit/gr_color.h"
 #include "toolkit/tk_main.h"
 #include "toolkit/tk_win.h"
 #include "ui/ui_colours.h"
