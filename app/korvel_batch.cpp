@@ -2,6 +2,7 @@
 // split the command line into words, so argv goes to the program as given.
 #include "startup/korvel_main.h"
 #include "startup/simul_select.h"
+#include "toolkit/tk_main.h"
 #include "ui/ui_progress.h"
 
 int main(int argc, char** argv) {
@@ -10,5 +11,8 @@ int main(int argc, char** argv) {
   ui_progress_install_signal();
   // The listings are the run's report: they stay after the program ends.
   simul_release_keep_listings(1);
-  return korvel_main(argc, argv);
+  int code = korvel_main(argc, argv);
+  // No window is left: the toolkit's windows, colours and fonts go too.
+  tk_shutdown();
+  return code;
 }

@@ -7,6 +7,7 @@
 
 #include "base/startdef_settings.h"
 #include "toolkit/tk_dialog.h"
+#include "toolkit/tk_text_colours.h"
 
 int gr_red = 0, gr_black = 1, gr_white = 2, gr_green = 3, gr_blue = 4;
 
@@ -59,6 +60,7 @@ void gr_color_rgb(const char* name, int* r, int* g, int* b) {
       {"black", 0, 0, 0},
   };
   *r = *g = *b = 0;
+  if (!name) return;
   if (name[0] == '#') {
     const char* p = read_hex2(name + 1, r);
     p = read_hex2(p, g);
@@ -77,6 +79,7 @@ void gr_color_rgb(const char* name, int* r, int* g, int* b) {
 
 int gr_color_alloc(const char* name, int shades) {
   ensure_started();
+  if (!name) return 1;
   int n = shades < 1 ? 1 : shades;
   char key[GR_COLOR_NAME_SIZE];
   std::snprintf(key, sizeof key, "%.*s", GR_COLOR_NAME_SIZE - 1, name);
@@ -100,6 +103,8 @@ int gr_color_alloc(const char* name, int shades) {
     palette[ramp.first + k - 1] =
         (static_cast<uint32_t>(c[0]) << 16) | (static_cast<uint32_t>(c[1]) << 8) | static_cast<uint32_t>(c[2]);
   }
+  // Pens and brushes are the colour of the brightest shade.
+  ramp.brush = ramp.pen1 = ramp.pen2 = palette[ramp.first + n - 1];
   palette_next += n;
   ramps.push_back(ramp);
   return static_cast<int>(ramps.size()) - 1;
@@ -150,4 +155,25 @@ uint32_t gr_palette_rgb(int entry) {
   ensure_started();
   if (entry < 0 || entry >= GR_PALETTE_SIZE) return 0;
   return palette[entry];
+}
+
+void tk_set_colors(const char* back, const char* text, const char* text2, const char* text4) {
+  if (back && back[0]) tk_color_back = gr_color_alloc(back, 1);
+  if (text && text[0]) tk_color_text = gr_color_alloc(text, 1);
+  if (text2 && text2[0]) tk_color_text2 = gr_color_alloc(text2, 1);
+  if (text4 && text4[0]) tk_color_text4 = gr_color_alloc(text4, 1);
+}
+
+void tk_set_caret_color(const char* name) { tk_color_caret = gr_color_alloc(name, 1); }
+
+int tk_text_colour(int colour) {
+  if (colour >= 0) tk_color_text = colour;
+  return tk_color_text;
+}
+
+uint32_t gr_ramp_rgb(int ramp, int k) {
+  COLORRAMP* r = tk_color_rec(ramp);
+  if (!r) return 0;
+  if (k < 1 || k > r->nshades) k = r->nshades;
+  return palette[r->first + k - 1];
 }

@@ -11,7 +11,8 @@ struct COLORRAMP {
   char name[GR_COLOR_NAME_SIZE];  // colour name it was made from
   int first;                      // palette index of the darkest shade
   int r, g, b;                    // the full colour, 0..255
-  uint32_t brush;                 // handles of the brightest shade (0: none yet)
+  uint32_t brush;                 // colour (0x00RRGGBB) of the brightest shade: brush,
+                                  // 1-pixel and 2-pixel pens are plain colours
   uint32_t pen1;
   uint32_t pen2;
   int nshades;                    // shade k (1..n) is palette entry first + k - 1
@@ -48,3 +49,13 @@ int gr_color_next(int shades, int after, char* name);
 // Next free palette entry, and the RGB value of an entry (0 when outside).
 int gr_palette_next();
 uint32_t gr_palette_rgb(int entry);  // 0x00RRGGBB
+
+// The colours of the toolkit's text: each non-empty name replaces the
+// background, text, second text and fourth text colour by its one-shade ramp.
+void tk_set_colors(const char* back, const char* text, const char* text2, const char* text4);
+void tk_set_caret_color(const char* name);
+// Sets the text colour when colour >= 0; answers it.
+int tk_text_colour(int colour);
+// RGB of a ramp's shade k (1..nshades); shade 0 or beyond gives the full
+// colour, a ramp outside the table black.
+uint32_t gr_ramp_rgb(int ramp, int k);

@@ -4,9 +4,12 @@
 #include <string>
 
 #include "base/util_num.h"
+#include "toolkit/platform/plat_font.h"
+#include "toolkit/platform/plat_win.h"
 
 namespace {
 GR_FONT fonts[GR_FONT_SLOTS];
+PlatFont handles[GR_FONT_SLOTS];
 bool started = false;
 
 void ensure_started() {
@@ -48,6 +51,7 @@ GR_FONT* gr_font_create(const char* spec, int slot) {
   if (!util_scan_int(spec + pos, &size) || size <= 0) size = 12;
   font.size = size;
   fonts[slot] = font;
+  handles[slot] = 0;
   return &fonts[slot];
 }
 
@@ -55,4 +59,33 @@ GR_FONT* gr_font(int slot) {
   ensure_started();
   if (slot < 0 || slot >= GR_FONT_SLOTS) return nullptr;
   return &fonts[slot];
+}
+
+PlatFont gr_font_handle(int slot) {
+  ensure_started();
+  if (slot < 0 || slot >= GR_FONT_SLOTS || !plat_is_up()) return 0;
+  // The platform keeps one font per face, height and weight; a handle from
+  // before a restart of the platform is stale and made again.
+  if (!plat_font_height(handles[slot]))
+    handles[slot] = plat_font_get(fonts[slot].face, fonts[slot].size, fonts[slot].weight);
+  return handles[slot];
+}
+
+void gr_text_extent(int slot, const char* text, int* x, int* y, int* w, int* h) {
+  *x = *y = 0;
+  size_t n = text ? std::strlen(text) : 0;
+  PlatFont f = gr_font_handle(slot);
+  if (!f) {
+    *w = 12 * static_cast<int>(n);
+    *h = 16;
+    return;
+  }
+  plat_text_extent(f, text ? text : "", n, w, h);
+}
+
+int win_line_height(int* h, int* step) {
+  int x, y, w;
+  gr_text_extent(0, "Aj", &x, &y, &w, h);
+  *step = 20;
+  return 0;
 }

@@ -1,21 +1,37 @@
-// Start and end of the toolkit, and the debug trace channel.
+// Start and end of the toolkit, and the program's command line.
 #pragma once
+#include <vector>
 
-// 1 once the toolkit has been started and not yet shut down.
-int tk_is_up();
-// Marks the toolkit as started (windows, palette and fonts come with it).
+#include "toolkit/dbg_channel.h"
+#include "toolkit/dlg_texts.h"
+
+// Starts the toolkit (the platform on its headless backend when nothing
+// started it before), palette and start colours, text colours, the four
+// fonts, cursors, popup origin, drag state, mouse buttons and the square-root
+// table; registers the shutdown on every exit. Run again, it starts afresh.
+void win_init();
 void tk_start();
-// Destroys every window of the toolkit and frees its palette, brushes, pens
-// and fonts; harmless when the toolkit is not up.
+// The display's table of square roots of [0, 1]: entry i = sqrt(i / 399).
+enum { GR_SQRT_TAB_SIZE = 400 };
+extern float gr_sqrt_tab[GR_SQRT_TAB_SIZE];
+
+// 1 once win_init has run, until the shutdown.
+int win_is_ready();
+int tk_is_up();
+// Destroys every window slot and empties the table (pens, brushes and fonts
+// are plain values of the platform; the palette starts afresh at the next
+// start); harmless when the toolkit is not up. The main window destroyed
+// here does not end the program: the exit under way keeps its code.
+void win_cleanup();
 void tk_shutdown();
+// The main window is gone: the program is to end with code 0. The end comes
+// from tk_quit_if_requested, which the event step and win_destroy run once
+// the platform has finished with the window.
+void tk_quit_request();
+void tk_quit_if_requested();
 
-// Language of the toolkit's common dialogs: 1 French, 2 English (3 to 5 are
-// accepted for further languages); other codes are ignored.
-void dlg_langue(int code);
-int dlg_langue_current();
-
-// Writes the text as one line on the debug trace channel when it is open;
-// nothing in the program opens it, so trace texts are normally shown nowhere.
-void dbg_print(const char* text);
-// Opens the trace channel on a file (tests, diagnosis); null closes it.
-void dbg_open(const char* path);
+// Splits a command line (the arguments only) in place into words: blanks
+// separate them; a word opened by a double or a single quote runs to the next
+// quote of either kind. argv[0] is null, the words follow, then a null; the
+// answer is argc (1 for an empty line).
+int win_cmdline_split(char* line, std::vector<char*>* argv);

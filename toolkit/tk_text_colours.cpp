@@ -3,6 +3,8 @@
 #include "toolkit/gr_color.h"
 
 // Ramp 1 is black from the start of the palette.
+int tk_color_back = 2;
+int tk_color_caret = 1;
 int tk_color_text = 1;
 int tk_color_text2 = 1;
 int tk_color_text4 = 1;
@@ -18,5 +20,6 @@ int tk_text_class_colour(int classe) {
 
 void tk_text_colours_init() {
   int black = gr_color_alloc("black", 1);
-  tk_color_text = tk_color_text2 = tk_color_text4 = black;
+  tk_color_text = tk_color_text2 = tk_color_text4 = tk_color_caret = black;
+  tk_color_back = gr_color_alloc("white", 1);
 }

@@ -3,6 +3,8 @@
 // tk_color_text4. Ramp indexes; black (ramp 1) at start.
 #pragma once
 
+extern int tk_color_back;   // background of text lists
+extern int tk_color_caret;  // the text caret
 extern int tk_color_text;
 extern int tk_color_text2;
 extern int tk_color_text4;

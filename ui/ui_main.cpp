@@ -9,7 +9,6 @@
 #include "base/util2_vec.h"
 #include "display/ecran_light.h"
 #include "display/ecran_view.h"
-#include "toolkit/gr_color.h"
 #include "toolkit/tk_main.h"
 #include "toolkit/tk_win.h"
 #include "ui/ui_colours.h"
@@ -26,8 +25,7 @@ void ui_start() {
   util2_sqrt_table_init();
   msg_hook_language(dlg_langue);
   msg_lang_init();
-  tk_start();
-  gr_color_init();
+  win_init();
   ui_text_colours_init();
   float light[4] = {-2.0f, -3.0f, 1.0f, 0.3f};
   util2_normalize(light, 0.0001f);
@@ -37,15 +35,7 @@ void ui_start() {
 void ui_build_main(const char* title, const char* def_path) {
   int geometry[4] = {0, 0, 700, 600};
   startdef_read(def_path ? def_path : "", geometry);
-  g_main = tk_win_alloc();
-  if (WINDOW* w = tk_win(g_main)) {
-    w->used = 1;
-    w->x = geometry[0];
-    w->y = geometry[1];
-    w->w = geometry[2];
-    w->h = geometry[3];
-  }
-  tk_win_set_main(g_main);
+  g_main = win_create_form(0, geometry[0], geometry[1], geometry[2], geometry[3]);
   ui_set_title(title);
   ecran_init();
 }
@@ -59,7 +49,10 @@ void ui_flush_events() {
 
 void ui_set_event_dispatch(void (*dispatch)()) { g_dispatch = dispatch; }
 
-void ui_set_title(const char* text) { g_title = text ? text : ""; }
+void ui_set_title(const char* text) {
+  g_title = text ? text : "";
+  win_set_text(g_main, g_title.c_str());
+}
 const char* ui_title() { return g_title.c_str(); }
 
 void ui_toolbar(int show) { g_toolbar = show ? 1 : 0; }
@@ -76,6 +69,7 @@ int ui_mode(int value) {
 void ui_status_line(int, const char*) {}
 
 void ui_main_reset() {
+  win_cleanup();
   g_title.clear();
   g_main = -1;
   g_toolbar = 0;

@@ -1,7 +1,6 @@
 // The main window of the user interface and its loop, title, tool bar, busy
-// mode and text windows. Without a window system (korvel-batch) the main
-// window is only a record with its geometry and title: nothing is shown,
-// and the loop ends at once.
+// mode and text windows. On the headless backend (korvel-batch) the main
+// window is a form that is never shown, and the loop ends at once.
 #pragma once
 
 // Start of the user interface, once, after the options: square-root table,

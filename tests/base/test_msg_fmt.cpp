@@ -68,7 +68,7 @@ TEST_F(MsgFmt, TraceGoesToTheChannelOnlyWhenOpen) {
   msg_trace(msg_fmt_str(4, 11, "GOTO/1,2,3"));
   dbg_open(nullptr);
   msg_trace("after close");
-  EXPECT_EQ(test_read_file(dir / "trace.txt"), "clf : GOTO/1,2,3\n");
+  EXPECT_EQ(test_read_file(dir / "trace.txt"), "INIT debug\nclf : GOTO/1,2,3\n");
 }
 
 }  // namespace
