@@ -1,0 +1,284 @@
+// CL files: values and text of the words, the records of every class decoded
+// into statements with their echo lines, the circle handshake, the demo part
+// of every CL type run to the same tape as its APT program, and damaged
+// files that end their level with a message. The fixtures are written by
+// tests/fixtures/clfile/make_cl.py.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/main_settings.h"
+#include "base/msg.h"
+#include "base/msg_hooks.h"
+#include "base/msg_own.h"
+#include "base/simul.h"
+#include "kernel/action.h"
+#include "kernel/clfile.h"
+#include "kernel/gram.h"
+#include "kernel/mach.h"
+#include "kernel/macro.h"
+#include "kernel/majeur_motion.h"
+#include "kernel/tfile.h"
+#include "kernel/trait.h"
+#include "kernel/trajet.h"
+#include "kernel/vocab.h"
+#include "tests/kernel/test_run_env.h"
+#include "tests/support/tmpdir.h"
+#include "ui/ui_message.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kFixtures = KORVEL_FIXTURES "/clfile/";
+
+std::vector<std::string> g_errors;
+std::vector<std::string> g_echoes;
+
+std::string bytes_of(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A statement as "NAME" followed by its present slots ("MINOR v,v").
+std::string summary(const ACTION* a) {
+  if (!a->major) return "";
+  std::string s = a->major->name;
+  if (a->text[0]) s += std::string(" '") + a->text + "'";
+  for (int i = 0; i < a->slot_count; i++) {
+    const ACTIONSLOT& sl = a->slots[i];
+    if (!sl.present) continue;
+    s += std::string(" ") + (sl.minor_name ? sl.minor_name : "?");
+    for (int k = 0; k < sl.count; k++) {
+      char v[32];
+      std::snprintf(v, sizeof v, "%s%g", k ? "," : " ", sl.values[k]);
+      s += v;
+    }
+  }
+  return s;
+}
+
+// A machine with the demo grammar and no macros, the CL type given, and a
+// CL file read statement by statement as the dispatch would see it (the
+// motion words through the pre-transformation).
+struct ClRead : ::testing::Test {
+  std::vector<std::vector<float>> values;   // of each statement, its present slots
+  void TearDown() override {
+    while (trait_niveau() >= 0) trait_fermer(nullptr);
+    opt_echo = 0;
+    msg_hook_trace(nullptr);
+    majeur_reinitialiser();
+    run_env_release();
+  }
+  std::vector<std::string> read(const std::string& path, const char* cltype) {
+    run_env_release();
+    majeur_reinitialiser();
+    msg_language = 2;
+    g_errors.clear();
+    g_echoes.clear();
+    ui_message_set_status_bar([](const char* t) { g_errors.push_back(t ? t : ""); });
+    opt_echo = 1;
+    msg_hook_trace([](const char* t) {
+      if (std::strncmp(t, "clf : ", 6) == 0) g_echoes.push_back(t + 6);
+    });
+    std::snprintf(main_root_dir, sizeof main_root_dir, "%s", KORVEL_SOURCE_DIR "/data/demo/");
+    SIMUL* s = simul_add("CL");
+    simul_set_field(s->CLTYPE, cltype);
+    simul_set_current(0);
+    CN* cn = mach_cn_append(s);
+    mach_cn_cur = 0;
+    gram_load_major(cn);
+    gram_load_minor(cn);
+    gram_load_relations(cn, "grammar");
+    int32_t slots = 0, room = 0;
+    gram_max_sizes(cn, &slots, &room);
+    action_store_alloc(slots, room);
+    action_stack(0);
+    std::vector<std::string> out;
+    values.clear();
+    if (!trait_ouvrir(TRAIT_KIND_CL, path.c_str(), nullptr, nullptr)) return out;
+    while (trait_niveau() > 0) trait_fermer(nullptr);   // INIT, when it opened
+    g_errors.clear();   // INIT has no macro here
+    for (int n = 0; trait_niveau() == 0 && n < 100000; n++) {
+      ACTION* a = action_read_next();
+      if (action_major_flags(a) & GRAM_F_MOTION) majeur_pretransformer(a);
+      std::string sm = summary(a);
+      if (sm.empty() || action_major_code(a) == MAJOR_EOF) continue;
+      out.push_back(sm);
+      std::vector<float> v;
+      for (int i = 0; i < a->slot_count; i++)
+        if (a->slots[i].present) v.insert(v.end(), a->slots[i].values, a->slots[i].values + a->slots[i].count);
+      values.push_back(v);
+    }
+    EXPECT_EQ(trait_niveau(), -1) << "the level must end";
+    return out;
+  }
+};
+
+TEST(ClfileWords, IbmRealMatchesPublishedVectors) {
+  struct Case {
+    uint32_t word;
+    float value;
+  } cases[] = {
+      {0x41100000u, 1.0f},   {0xC276A000u, -118.625f}, {0x41180000u, 1.5f},
+      {0x00000000u, 0.0f},   {0x0000FFFFu, 0.0f},      // upper half zero
+      {0x42640000u, 100.0f}, {0x40800000u, 0.5f},      {0xC1200000u, -2.0f},
+      {0x21100000u, 0.0f},   // below 16^-30
+      {0x22100000u, std::ldexp(1.0f, -124)},
+  };
+  for (const Case& c : cases) {
+    int finite = 0;
+    EXPECT_EQ(clfile_ibm_reel(c.word, 1, &finite), c.value) << std::hex << c.word;
+    EXPECT_EQ(finite, 1);
+  }
+  int finite = 1;
+  clfile_ibm_reel(0x7FFFFFFFu, 1, &finite);   // 16^63 has no float
+  EXPECT_EQ(finite, 0);
+  uint32_t w;
+  float f = 1.5f;
+  std::memcpy(&w, &f, 4);
+  EXPECT_EQ(clfile_ibm_reel(w, 0), 1.5f);
+  f = NAN;
+  std::memcpy(&w, &f, 4);
+  clfile_ibm_reel(w, 0, &finite);
+  EXPECT_EQ(finite, 0);
+}
+
+TEST(ClfileWords, TextKeepsSixOfEightAndCutsBlanks) {
+  // "PART 1" "2  " in ASCII, then the same in EBCDIC.
+  const unsigned char ascii[] = "PART 1xx2     yy";
+  const unsigned char ebcdic[] = {0xD7, 0xC1, 0xD9, 0xE3, 0x40, 0xF1, 0, 0, 0xF2, 0x40, 0x40, 0x40, 0x40, 0x40, 0, 0};
+  uint32_t w[4];
+  char out[64];
+  std::memcpy(w, ascii, 16);
+  clfile_ebcdic(w, 0, 4, 0, out, sizeof out);
+  EXPECT_STREQ(out, "PART 12");
+  std::memcpy(w, ebcdic, 16);
+  clfile_ebcdic(w, 0, 4, 1, out, sizeof out);
+  EXPECT_STREQ(out, "PART 12");
+  clfile_ebcdic(w, 0, 4, 1, out, 4);   // cut at the room
+  EXPECT_STREQ(out, "PAR");
+}
+
+TEST_F(ClRead, EveryRecordClassGivesItsStatementAndEcho) {
+  std::vector<std::string> st = read(kFixtures + "features.cl", "IBM");
+  std::vector<std::string> expected = {
+      "PARTNO 'FEATURES OF THE IBM LAYOUT'",
+      "FROM VALUE 1,2,3",
+      "GOTO VALUE 10,0,0",
+      "GOTO VALUE 10,10,0",
+      "GOTO VALUE 0,10,0",
+      "GOTO VALUE 0,0,0",
+      "FEDRAT IPM 300",
+      "CUTTER VALUE 6,0.5",
+      "INTOL VALUE 0.01",
+      "UNITS MM",
+      // the circle's points are absorbed; the circle comes before COOLNT
+      "GOCIR VALUE 0,0,0,0,0,1,10,0,10,0",
+      "COOLNT OFF",
+      "MULTAX ON",
+      "GOTO VALUE 1,2,3,0,0,1",
+      "GOTO VALUE 4,5,6,0,1,0",
+      "FEDRAT",   // its minor does not exist
+  };
+  EXPECT_EQ(st, expected);
+  std::vector<std::string> echoes = {
+      "PARTNO FEATURES OF THE IBM LAYOUT",
+      "FROM / 1.0000 , 2.0000 , 3.0000",
+      "GOTO / 10.0000 , 0.0000 , 0.0000",
+      "       10.0000 , 10.0000 , 0.0000",
+      "       0.0000 , 10.0000 , 0.0000",
+      "       0.0000 , 0.0000 , 0.0000",
+      "FEDRAT / IPM , 300.0000",
+      "CUTTER / 6.0000 , 0.5000",
+      "INTOL / 0.0100",
+      "INTOL / 0.0100",   // 6000/1 gives the previous text again
+      "UNITS / MM",
+      "GOCIR / 0.0000 , 0.0000 , 0.0000 , 0.0000 , 0.0000 , 1.0000 , 10.0000",
+      "COOLNT / OFF",
+      "MULTAX / ON",
+      "GOTO / 1.0000 , 2.0000 , 3.0000 , 0.0000 , 0.0000 , 1.0000",
+      "       4.0000 , 5.0000 , 6.0000 , 0.0000 , 1.0000 , 0.0000",
+      "       4.0000 , 5.0000 , 6.0000 , 0.0000 , 1.0000 , 0.0000",   // unknown 5000 subtype
+      "FEDRAT / 5.0000",
+  };
+  EXPECT_EQ(g_echoes, echoes);
+  std::vector<std::string> errors = {
+      " ERROR bloc number 15 99",
+      " ERROR unknown bloc : 4000",
+      " ERROR unknown bloc 5000 : 8",
+      " ERROR this major doesn't exist : 4242",
+      " ERROR the minor doesn't exist : 4343",
+  };
+  EXPECT_EQ(g_errors, errors);
+}
+
+TEST_F(ClRead, CaddsCircleIsDefinedAgainByItsPoints) {
+  std::vector<std::string> st = read(kFixtures + "cadds_circle.cl", "CADDS");
+  ASSERT_EQ(st.size(), 2u) << ::testing::PrintToString(st);
+  EXPECT_EQ(st[0], "FROM VALUE 10,0,0");
+  // Through (0,10,0), (-10,0,0) and the last point (0,-10,0), turning the
+  // way the points go; the wrong circle data are dropped.
+  const float gocir[] = {0, 0, 0, 0, 0, 1, 10, 0, -10, 0};
+  ASSERT_EQ(values[1].size(), 10u);
+  for (int i = 0; i < 10; i++) EXPECT_NEAR(values[1][i], gocir[i], 1e-5) << i;
+  EXPECT_TRUE(g_errors.empty()) << ::testing::PrintToString(g_errors);
+}
+
+TEST_F(ClRead, PtcCircleInABinaryFileTakesNoLines) {
+  std::vector<std::string> st = read(kFixtures + "ptc_circle.cl", "PTC");
+  std::vector<std::string> expected = {"FROM VALUE 10,0,0", "GOCIR VALUE 0,0,0,0,0,1,10,0,10,0",
+                                       "GOTO VALUE -10,0,0"};
+  EXPECT_EQ(st, expected);
+}
+
+TEST_F(ClRead, DemoPartDecodesAlikeInEveryType) {
+  const char* types[][2] = {{"CADDS", "cadds"},   {"CATIA", "catia"}, {"IBM", "ibm"},
+                            {"PTC", "ptc"},       {"GOELAN", "goelan"}, {"CTRLDATA", "ctrldata"},
+                            {"GNC", "gnc"},       {"UG", "ug"},         {"CDM300", "cdm300"},
+                            {"NCLCAM", "nclcam"}, {"IBM", "ibm370"}};
+  std::vector<std::string> first;
+  for (auto& t : types) {
+    SCOPED_TRACE(t[1]);
+    std::vector<std::string> st = read(kFixtures + "demo_" + t[1] + ".cl", t[0]);
+    EXPECT_TRUE(g_errors.empty()) << ::testing::PrintToString(g_errors);
+    ASSERT_EQ(st.size(), 17u) << ::testing::PrintToString(st);
+    EXPECT_EQ(st[0], "PARTNO 'DEMO POCKET'");
+    if (first.empty()) {
+      first = st;
+    } else if (std::strcmp(t[0], "CTRLDATA") != 0) {
+      EXPECT_EQ(st, first);   // the CONTROLDATA floats carry 5e-8 more
+    }
+    ASSERT_EQ(g_echoes.size(), 17u);
+    if (std::strcmp(t[0], "CTRLDATA") == 0) continue;   // 250 reads as 250.00005
+    EXPECT_EQ(g_echoes[1], "BOX / -5.0000 , -5.0000 , -10.0000 , 52.5000 , 36.2500 , 0.0000");
+    EXPECT_EQ(g_echoes[3], "FEDRAT / IPM , 250.0000");
+    EXPECT_EQ(g_echoes[4], "GOTO / 0.0000 , 0.0000 , 5.0000");
+    EXPECT_EQ(g_echoes[5], "       0.0000 , 0.0000 , -2.0000");
+    EXPECT_EQ(g_echoes[15], "CONT / 37.5000 , 21.2500 , -1.0000");
+    EXPECT_EQ(g_echoes[16], "       37.5000 , 21.2500 , 5.0000");
+  }
+}
+
+TEST_F(ClRead, ControlDataFloatField) {
+  TestTmpDir tmp;
+  std::string path = tmp / "f.cl";
+  test_write_file(path,
+                  ";I10F416A6;\nI         5I         1I      2000I      7010F+5000000000000000+0001"
+                  "F-1250000000000000-0001;\nI         3I         2I     14000I         0;\n");
+  std::vector<std::string> st = read(path, "CTRLDATA");
+  ASSERT_EQ(st.size(), 1u);
+  // 0.5 and 5e-8 times ten, and (0.125 + 5e-8) / 10, as the nearest floats
+  ASSERT_EQ(values.at(0).size(), 2u);
+  EXPECT_EQ(values[0][0], (float)((0.5 + 5e-8) * 10));
+  EXPECT_EQ(values[0][1], (float)(-(0.125 + 5e-8) * 0.1));
+  EXPECT_EQ(st[0], "BOX VALUE 5,-0.0125");
+  EXPECT_EQ(g_echoes.at(0), "BOX / 5.0000 , -0.0125");
+}
+
+}  // namespace
