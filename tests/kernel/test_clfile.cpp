@@ -282,3 +282,190 @@ TEST_F(ClRead, ControlDataFloatField) {
 }
 
 }  // namespace
+
+namespace {
+
+// The demo environment with a CL-file directory, run for real.
+struct ClDemo : ::testing::Test {
+  TestTmpDir tmp;
+  std::string root;
+  std::vector<std::string> status;
+  static inline ClDemo* self = nullptr;
+  void start(const char* cltype) {
+    run_env_release();
+    majeur_reinitialiser();
+    root = tmp / "demo" + "/";
+    fs::remove_all(root);
+    fs::create_directories(root + "clfile");
+    fs::copy(KORVEL_SOURCE_DIR "/data/demo", root, fs::copy_options::recursive);
+    ui_progress_reset();
+    msg_language = 2;
+    std::snprintf(main_root_dir, sizeof main_root_dir, "%s", root.c_str());
+    SIMUL* s = simul_add("DEMO");
+    const char* fields[][2] = {{"MACHINE", "machine"}, {"DATA", "machine/data"}, {"MACRO", "macro"},
+                               {"CONTROL", "control"}, {"GRAMMAR", "grammar"}, {"OUTIL", "outil"},
+                               {"APT", "apt"},          {"CLFILE", "clfile"},   {"CLTYPE", cltype}};
+    for (auto& f : fields) simul_set_field(simul_field(s, f[0]), f[1]);
+    // The tool directory is taken as it stands, not below the root.
+    simul_set_field(s->OUTIL, (root + "outil").c_str());
+    simul_set_current(0);
+    mach_listing_base_set(MACH_LISTING_INFO, (tmp / "lst/info").c_str());
+    mach_listing_base_set(MACH_LISTING_ERROR, (tmp / "lst/erreur").c_str());
+    mach_listing_base_set(MACH_LISTING_COLLI, (tmp / "lst/collision").c_str());
+    self = this;
+    status.clear();
+    ui_message_set_status_bar([](const char* t) { self->status.push_back(t ? t : ""); });
+    mach_cn_new(s);
+    mach_cn_cur = 0;
+  }
+  void TearDown() override {
+    majeur_reinitialiser();
+    run_env_release();
+  }
+};
+
+TEST_F(ClDemo, EveryTypeWritesTheTapeOfTheAptProgram) {
+  const std::string tape = test_read_file(KORVEL_FIXTURES "/demo/demo.nc");
+  ASSERT_FALSE(tape.empty());
+  const char* types[][2] = {{"CADDS", "cadds"},   {"CATIA", "catia"}, {"IBM", "ibm"},
+                            {"PTC", "ptc"},       {"GOELAN", "goelan"}, {"CTRLDATA", "ctrldata"},
+                            {"GNC", "gnc"},       {"UG", "ug"},         {"CDM300", "cdm300"},
+                            {"NCLCAM", "nclcam"}, {"", "ibm370"}};
+  for (auto& t : types) {
+    SCOPED_TRACE(t[1]);
+    start(t[0]);
+    std::string name = std::string("demo_") + t[1] + ".cl";
+    fs::copy(kFixtures + name, root + "clfile/" + name);
+    trait_executer(0, TRAIT_KIND_CL, (root + "clfile/" + name).c_str(), 0);
+    EXPECT_EQ(test_read_file(root + "clfile/demo.nc"), tape);
+    for (const std::string& m : status) EXPECT_EQ(m.find("ERROR"), std::string::npos) << m;
+    // The program list shows one echo line per statement, each with its link.
+    TRAJET* tr = mach_trajet_of_prog(0);
+    ASSERT_NE(tr, nullptr);
+    ASSERT_FALSE(tr->files.empty());
+    TFILE* f = tr->files[0];
+    EXPECT_EQ(f->kind, TFILE_CL);
+    ASSERT_EQ(f->line_count, 17);
+    EXPECT_STREQ(tfile_ligne(f, 0, nullptr), "PARTNO DEMO POCKET");
+    EXPECT_STREQ(tfile_ligne(f, 5, nullptr), "       0.0000 , 0.0000 , -2.0000");
+    int level0 = 0;
+    for (const TLIEN& l : tr->links)
+      if (l.level == 0 && l.file == 0) {
+        EXPECT_EQ(tfile_ligne_offset(f, (long)l.source_offset), level0);
+        level0++;
+      }
+    EXPECT_EQ(level0, 17);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+std::string le16s(int v) { return std::string{(char)(v & 0xff), (char)((v >> 8) & 0xff)}; }
+std::string le32s(uint32_t v) { return le16s((int)(v & 0xffff)) + le16s((int)(v >> 16)); }
+
+std::string words(const std::vector<uint32_t>& w) {
+  std::string s;
+  for (uint32_t x : w) s += le32s(x);
+  return s;
+}
+std::string segment(int flag, const std::vector<uint32_t>& w) {
+  return le16s(4 + 4 * (int)w.size()) + le16s(flag * 256) + words(w);
+}
+// One block of segments, padded as the type pads.
+std::string block(const std::string& segs, bool cadds) {
+  int length = 4 + (int)segs.size();
+  int pad = cadds ? (512 - length % 512) % 512 : 3228 - length;
+  return le16s(length) + le16s(0) + segs + std::string((size_t)(pad > 0 ? pad : 0), '\0');
+}
+const std::vector<uint32_t> kHeader = {0, 0x4E2F4344u, 0, 0, 0};
+const std::vector<uint32_t> kEnd = {9, 14000, 0};
+
+std::string with(std::string s, size_t at, const std::string& bytes) {
+  return s.replace(at, bytes.size(), bytes);
+}
+
+}  // namespace
+
+// Every damage ends the level with its message and no read or write outside
+// the record's words.
+TEST_F(ClRead, DamagedRecordsEndTheLevelWithAMessage) {
+  const std::string ibm = bytes_of(kFixtures + "demo_ibm.cl");
+  const std::string catia = bytes_of(kFixtures + "demo_catia.cl");
+  const std::string ctrl = bytes_of(kFixtures + "demo_ctrldata.cl");
+  std::vector<uint32_t> big(1100, 0);
+  big[0] = 1;
+  big[1] = 2000;
+  big[2] = 1055;
+  std::vector<uint32_t> half(600, 0);
+  half[0] = 1;
+  half[1] = 2000;
+  half[2] = 1055;
+  const uint32_t inf_ibm = 0x7FFFFFFFu;
+  std::string many_fields = ";I10F416A6;I       600I         1I      2000I      7010";
+  for (int i = 0; i < 597; i++) many_fields += "F+1000000000000000+0001";
+  struct Case {
+    const char* name;
+    const char* type;
+    std::string bytes;
+    const char* message;
+  } cases[] = {
+      {"block shorter than its header", "IBM", with(ibm, 0, le16s(2)), "unreadable record"},
+      {"block longer than 3228 bytes", "IBM", with(ibm, 0, le16s(4000)), "unreadable record"},
+      {"segment shorter than its header", "IBM", with(ibm, 4, le16s(3)), "unreadable record"},
+      {"segment of a part of a word", "IBM", with(ibm, 4, le16s(26)), "unreadable record"},
+      {"segment past its block", "IBM", with(ibm, 4, le16s(3000)), "unreadable record"},
+      {"record without class", "IBM", block(segment(0, kHeader) + segment(0, {5}), false), "unreadable record"},
+      {"segment of 1100 words", "CADDS", block(segment(0, kHeader) + segment(0, big), true), "more than 1024 words"},
+      {"record of two 600-word segments", "CADDS",
+       block(segment(0, kHeader) + segment(1, half) + segment(2, half), true), "more than 1024 words"},
+      {"continuation without its record", "IBM",
+       block(segment(0, kHeader) + segment(2, {0, 0, 0}) + segment(0, kEnd), false), "without its start"},
+      {"point cut short", "IBM", block(segment(0, kHeader) + segment(0, {1, 5000, 5, 0, 0, 0, 0, 0}) + segment(0, kEnd), false),
+       "record too short"},
+      {"value that is no float", "IBM",
+       block(segment(0, {0, 0xC1D7E3C4u, 0}) + segment(0, {1, 5000, 5, 0, 0, 0, 0, inf_ibm, 0, 0, 0, 0, 0}) +
+                 segment(0, kEnd), false),
+       "not a number"},
+      {"no end record", "IBM", block(segment(0, kHeader), false), "without its 14000"},
+      {"CATIA record of negative length", "CATIA", with(catia, 408 + 40, le32s(0xFFFFFFF8u)), "unreadable record"},
+      {"CATIA record of odd length", "CATIA", with(catia, 408 + 40, le32s(26)), "unreadable record"},
+      {"CATIA record of 5000 words", "CATIA", with(catia, 408 + 40, le32s(20000)), "more than 1024 words"},
+      {"CONTROLDATA count past the file", "CTRLDATA", with(ctrl, 12, "I 999999999"), "ends inside a record"},
+      {"CONTROLDATA record past 1024 words", "CTRLDATA", many_fields, "more than 1024 words"},
+      {"CONTROLDATA count below three", "CTRLDATA", with(ctrl, 12, "I         1"), "unreadable record"},
+      {"CONTROLDATA unknown letter", "CTRLDATA", with(ctrl, 56, "X"), "format CONTROLDATA"},
+      {"CONTROLDATA field cut short", "CTRLDATA", ctrl.substr(0, 60), "ends inside a record"},
+  };
+  TestTmpDir tmp;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = tmp / "damaged.cl";
+    ASSERT_TRUE(test_write_file(path, c.bytes));
+    read(path, c.type);
+    bool told = false;
+    for (const std::string& e : g_errors) told = told || e.find(c.message) != std::string::npos;
+    EXPECT_TRUE(told) << ::testing::PrintToString(g_errors);
+  }
+}
+
+// A file cut anywhere is read up to the cut, and what it lost is told.
+TEST_F(ClRead, TruncatedFilesEndCleanly) {
+  TestTmpDir tmp;
+  const char* files[][2] = {{"IBM", "demo_ibm.cl"},     {"CADDS", "demo_cadds.cl"},       {"CATIA", "demo_catia.cl"},
+                            {"IBM", "demo_ibm370.cl"}, {"CTRLDATA", "demo_ctrldata.cl"}};
+  for (auto& f : files) {
+    const std::string whole = bytes_of(kFixtures + f[1]);
+    for (size_t cut = 0; cut < whole.size(); cut += 1 + cut / 6) {
+      SCOPED_TRACE(std::string(f[1]) + " cut at " + std::to_string(cut));
+      std::string path = tmp / "cut.cl";
+      ASSERT_TRUE(test_write_file(path, whole.substr(0, cut)));
+      std::vector<std::string> st = read(path, f[0]);
+      EXPECT_LE(st.size(), 17u);
+      if (st.size() < 17) {
+        EXPECT_FALSE(g_errors.empty());
+      }
+    }
+  }
+}
