@@ -273,14 +273,12 @@ int clfile_lire_enreg(CLFILE_ETAT* s, uint32_t* out, int room, int* flag) {
     report("kernel.clfile_too_long", s->file);
     return -2;
   }
-  unsigned char b[4];
-  for (int i = 0; i < n; i++) {
-    if (std::fread(b, 1, 4, s->file) != 4) {
-      report("kernel.clfile_truncated", s->file);
-      return -2;
-    }
-    out[i] = le32(b);
+  static unsigned char b[4 * 8192];   // the longest segment: 32767 bytes
+  if (std::fread(b, 1, (size_t)n * 4, s->file) != (size_t)n * 4) {
+    report("kernel.clfile_truncated", s->file);
+    return -2;
   }
+  for (int i = 0; i < n; i++) out[i] = le32(b + 4 * i);
   s->block_left -= length - 4;
   *flag = control / 256;
   return n;
