@@ -41,8 +41,8 @@ const MSG_OWN kTable[] = {
      " ERROR solids cannot be loaded (no solid module) : %s"},
     {"kernel.no_solid_placing", " ERREUR les solides de la machine ne peuvent pas etre places (pas de module solide)",
      " ERROR machine solids cannot be placed (no solid module)"},
-    {"kernel.input_kind_pending", "%s : %s (ce type d'entree ne peut pas encore etre lu)",
-     "%s : %s (this input kind cannot be read yet)"},
+    {"kernel.input_kind_unknown", "%s : %s (ce type d'entree n'existe pas)",
+     "%s : %s (no such input kind)"},
     {"kernel.channel_limit", " ERREUR numero de canal superieur a %d", " ERROR channel number above %d"},
 
     // geometry: solids, slots, models, STL

@@ -43,10 +43,11 @@ void consume(CLFILE_ETAT* s) {
 
 int32_t subtype(const CLFILE_ETAT* s) { return s->count > 0 ? (int32_t)s->mots[0] : 0; }
 
-// The level's text and the echo of the statement just decoded.
+// The level's text and the echo of the statement just decoded; the motion
+// records of a pending CL circle are not echoed.
 void echo(CLFILE_ETAT* s) {
   if (NIVEAU* n = trait_niveau_courant()) std::snprintf(n->text, sizeof n->text, "%s", s->echo);
-  clfile_echo(s->echo);
+  if (s->classe != CLFILE_MOTION || majeur_sans_cercle()) clfile_echo(s->echo);
 }
 
 bool set_major(CN* cn, ACTION* a, int32_t code) {
@@ -143,8 +144,7 @@ void decode_points(CLFILE_ETAT* s, CN* cn, ACTION* a) {
     error_class("kernel.clfile_number", s);
     action_clear(a);
   }
-  if (NIVEAU* lv = trait_niveau_courant()) std::snprintf(lv->text, sizeof lv->text, "%s", s->echo);
-  if (majeur_sans_cercle()) clfile_echo(s->echo);
+  echo(s);
 }
 
 // Decodes the current record; 1 when the next record is to be decoded into

@@ -94,7 +94,7 @@ int open_macro(NIVEAU* n, MAJOR* word, ACTION* call) {
 int open_file(NIVEAU* n, int kind, const char* name) {
   if (kind != TRAIT_KIND_CL && kind != TRAIT_KIND_APT && kind != TRAIT_KIND_NCTAPE) {
     char text[TRAIT_PATH_SIZE + 96];
-    std::snprintf(text, sizeof text, msg_own("kernel.input_kind_pending"), msg_text(3, 2), name ? name : "");
+    std::snprintf(text, sizeof text, msg_own("kernel.input_kind_unknown"), msg_text(3, 2), name ? name : "");
     return refuse(n, text);
   }
   char path[TRAIT_PATH_SIZE];
