@@ -27,6 +27,8 @@
 #include "kernel/trait.h"
 #include "kernel/trajet.h"
 #include "kernel/vocab.h"
+#include "tests/kernel/test_action_support.h"
+#include "tests/kernel/test_demo_env.h"
 #include "tests/kernel/test_run_env.h"
 #include "tests/support/tmpdir.h"
 #include "ui/ui_message.h"
@@ -37,8 +39,14 @@ namespace {
 
 const std::string kFixtures = KORVEL_FIXTURES "/clfile/";
 
-std::vector<std::string> g_errors;
 std::vector<std::string> g_echoes;
+
+// The texts of the errors the statements raised.
+std::vector<std::string> errors() {
+  std::vector<std::string> out;
+  for (auto& e : stmt_errors) out.push_back(e.second);
+  return out;
+}
 
 std::string bytes_of(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -76,25 +84,13 @@ struct ClRead : ::testing::Test {
     run_env_release();
   }
   std::vector<std::string> read(const std::string& path, const char* cltype) {
-    run_env_release();
     majeur_reinitialiser();
-    msg_language = 2;
-    g_errors.clear();
     g_echoes.clear();
-    ui_message_set_status_bar([](const char* t) { g_errors.push_back(t ? t : ""); });
     opt_echo = 1;
     msg_hook_trace([](const char* t) {
       if (std::strncmp(t, "clf : ", 6) == 0) g_echoes.push_back(t + 6);
     });
-    std::snprintf(main_root_dir, sizeof main_root_dir, "%s", KORVEL_SOURCE_DIR "/data/demo/");
-    SIMUL* s = simul_add("CL");
-    simul_set_field(s->CLTYPE, cltype);
-    simul_set_current(0);
-    CN* cn = mach_cn_append(s);
-    mach_cn_cur = 0;
-    gram_load_major(cn);
-    gram_load_minor(cn);
-    gram_load_relations(cn, "grammar");
+    CN* cn = stmt_machine(KORVEL_SOURCE_DIR "/data/demo/", cltype);
     int32_t slots = 0, room = 0;
     gram_max_sizes(cn, &slots, &room);
     action_store_alloc(slots, room);
@@ -103,7 +99,7 @@ struct ClRead : ::testing::Test {
     values.clear();
     if (!trait_ouvrir(TRAIT_KIND_CL, path.c_str(), nullptr, nullptr)) return out;
     while (trait_niveau() > 0) trait_fermer(nullptr);   // INIT, when it opened
-    g_errors.clear();   // INIT has no macro here
+    stmt_errors.clear();   // INIT has no macro here
     for (int n = 0; trait_niveau() == 0 && n < 100000; n++) {
       ACTION* a = action_read_next();
       if (action_major_flags(a) & GRAM_F_MOTION) majeur_pretransformer(a);
@@ -208,14 +204,14 @@ TEST_F(ClRead, EveryRecordClassGivesItsStatementAndEcho) {
       "FEDRAT / 5.0000",
   };
   EXPECT_EQ(g_echoes, echoes);
-  std::vector<std::string> errors = {
+  std::vector<std::string> expected_errors = {
       " ERROR bloc number 15 99",
       " ERROR unknown bloc : 4000",
       " ERROR unknown bloc 5000 : 8",
       " ERROR this major doesn't exist : 4242",
       " ERROR the minor doesn't exist : 4343",
   };
-  EXPECT_EQ(g_errors, errors);
+  EXPECT_EQ(errors(), expected_errors);
 }
 
 TEST_F(ClRead, CaddsCircleIsDefinedAgainByItsPoints) {
@@ -227,7 +223,7 @@ TEST_F(ClRead, CaddsCircleIsDefinedAgainByItsPoints) {
   const float gocir[] = {0, 0, 0, 0, 0, 1, 10, 0, -10, 0};
   ASSERT_EQ(values[1].size(), 10u);
   for (int i = 0; i < 10; i++) EXPECT_NEAR(values[1][i], gocir[i], 1e-5) << i;
-  EXPECT_TRUE(g_errors.empty()) << ::testing::PrintToString(g_errors);
+  EXPECT_TRUE(stmt_errors.empty()) << ::testing::PrintToString(errors());
 }
 
 TEST_F(ClRead, PtcCircleInABinaryFileTakesNoLines) {
@@ -246,7 +242,7 @@ TEST_F(ClRead, DemoPartDecodesAlikeInEveryType) {
   for (auto& t : types) {
     SCOPED_TRACE(t[1]);
     std::vector<std::string> st = read(kFixtures + "demo_" + t[1] + ".cl", t[0]);
-    EXPECT_TRUE(g_errors.empty()) << ::testing::PrintToString(g_errors);
+    EXPECT_TRUE(stmt_errors.empty()) << ::testing::PrintToString(errors());
     ASSERT_EQ(st.size(), 17u) << ::testing::PrintToString(st);
     EXPECT_EQ(st[0], "PARTNO 'DEMO POCKET'");
     if (first.empty()) {
@@ -294,29 +290,12 @@ struct ClDemo : ::testing::Test {
   void start(const char* cltype) {
     run_env_release();
     majeur_reinitialiser();
-    root = tmp / "demo" + "/";
-    fs::remove_all(root);
-    fs::create_directories(root + "clfile");
-    fs::copy(KORVEL_SOURCE_DIR "/data/demo", root, fs::copy_options::recursive);
-    ui_progress_reset();
-    msg_language = 2;
-    std::snprintf(main_root_dir, sizeof main_root_dir, "%s", root.c_str());
-    SIMUL* s = simul_add("DEMO");
-    const char* fields[][2] = {{"MACHINE", "machine"}, {"DATA", "machine/data"}, {"MACRO", "macro"},
-                               {"CONTROL", "control"}, {"GRAMMAR", "grammar"}, {"OUTIL", "outil"},
-                               {"APT", "apt"},          {"CLFILE", "clfile"},   {"CLTYPE", cltype}};
-    for (auto& f : fields) simul_set_field(simul_field(s, f[0]), f[1]);
-    // The tool directory is taken as it stands, not below the root.
-    simul_set_field(s->OUTIL, (root + "outil").c_str());
-    simul_set_current(0);
-    mach_listing_base_set(MACH_LISTING_INFO, (tmp / "lst/info").c_str());
-    mach_listing_base_set(MACH_LISTING_ERROR, (tmp / "lst/erreur").c_str());
-    mach_listing_base_set(MACH_LISTING_COLLI, (tmp / "lst/collision").c_str());
     self = this;
     status.clear();
-    ui_message_set_status_bar([](const char* t) { self->status.push_back(t ? t : ""); });
-    mach_cn_new(s);
-    mach_cn_cur = 0;
+    // The tool directory is taken as it stands, not below the root.
+    demo_env_start(tmp, root, {{"CLFILE", "clfile"}, {"CLTYPE", cltype}, {"OUTIL", tmp / "demo/outil"}},
+                   [](const char* t) { self->status.push_back(t ? t : ""); });
+    fs::create_directories(root + "clfile");
   }
   void TearDown() override {
     majeur_reinitialiser();
@@ -445,8 +424,8 @@ TEST_F(ClRead, DamagedRecordsEndTheLevelWithAMessage) {
     ASSERT_TRUE(test_write_file(path, c.bytes));
     read(path, c.type);
     bool told = false;
-    for (const std::string& e : g_errors) told = told || e.find(c.message) != std::string::npos;
-    EXPECT_TRUE(told) << ::testing::PrintToString(g_errors);
+    for (const std::string& e : errors()) told = told || e.find(c.message) != std::string::npos;
+    EXPECT_TRUE(told) << ::testing::PrintToString(errors());
   }
 }
 
@@ -464,7 +443,7 @@ TEST_F(ClRead, TruncatedFilesEndCleanly) {
       std::vector<std::string> st = read(path, f[0]);
       EXPECT_LE(st.size(), 17u);
       if (st.size() < 17) {
-        EXPECT_FALSE(g_errors.empty());
+        EXPECT_FALSE(stmt_errors.empty());
       }
     }
   }
