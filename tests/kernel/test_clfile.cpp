@@ -448,3 +448,21 @@ TEST_F(ClRead, TruncatedFilesEndCleanly) {
     }
   }
 }
+
+namespace {
+
+TEST_F(ClDemo, NestedClFileLeavesTheOuterOneReadingOn) {
+  start("IBM");
+  for (const char* name : {"nested_outer.cl", "nested_inner.cl"}) fs::copy(kFixtures + name, root + "clfile/" + name);
+  trait_executer(0, TRAIT_KIND_CL, (root + "clfile/nested_outer.cl").c_str(), 0);
+  std::string tape = test_read_file(root + "clfile/demo.nc");
+  size_t a = tape.find("G1 X1. Y2. Z3."), b = tape.find("G1 X4. Y5. Z6."), c = tape.find("G1 X7. Y8. Z9.");
+  ASSERT_NE(a, std::string::npos) << tape;
+  ASSERT_NE(b, std::string::npos) << tape;
+  ASSERT_NE(c, std::string::npos) << tape;
+  EXPECT_LT(a, b);
+  EXPECT_LT(b, c);
+  for (const std::string& m : status) EXPECT_EQ(m.find("ERROR"), std::string::npos) << m;
+}
+
+}  // namespace
