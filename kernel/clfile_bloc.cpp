@@ -69,8 +69,11 @@ void error_class(const char* key, const CLFILE_ETAT* s) {
 // One value of a point into the first slot, reading a continuation first
 // when the record has no more words. 0 when the record holds no more.
 int clfile_valeur(CLFILE_ETAT* s, CN* cn, ACTION* a, bool* finite) {
-  if (s->count - s->next < 2 && clfile_lire_logique(s, 1) != 0) return 0;
-  if (s->count - s->next < 2) return 0;
+  if (s->count - s->next < 2) {
+    // A continuation that cannot be read ends the file.
+    if (clfile_lire_logique(s, 1) == -1) s->ended = 1;
+    if (s->count - s->next < 2) return 0;
+  }
   int ok = 1;
   float v = clfile_ibm_reel(s->mots[s->next], s->ibm370, &ok);
   s->next += 2;
@@ -134,9 +137,10 @@ void decode_points(CLFILE_ETAT* s, CN* cn, ACTION* a) {
   for (int k = 0; k < n; k++) {
     if (k) echo_add(s, " , ");
     if (!clfile_valeur(s, cn, a, &finite)) {
-      error_class("kernel.clfile_short", s);
       action_clear(a);
       consume(s);
+      if (s->ended) trait_fermer(a);
+      else error_class("kernel.clfile_short", s);
       return;
     }
   }

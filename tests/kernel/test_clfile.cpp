@@ -408,6 +408,10 @@ TEST_F(ClRead, DamagedRecordsEndTheLevelWithAMessage) {
                  segment(0, kEnd), false),
        "not a number"},
       {"no end record", "IBM", block(segment(0, kHeader), false), "without its 14000"},
+      {"point continued by a damaged segment", "IBM",
+       block(segment(0, kHeader) + segment(0, {1, 5000, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}) + le16s(3) +
+                 le16s(512) + segment(0, kEnd), false),
+       "unreadable record"},
       {"CATIA record of negative length", "CATIA", with(catia, 408 + 40, le32s(0xFFFFFFF8u)), "unreadable record"},
       {"CATIA record of odd length", "CATIA", with(catia, 408 + 40, le32s(26)), "unreadable record"},
       {"CATIA record of 5000 words", "CATIA", with(catia, 408 + 40, le32s(20000)), "more than 1024 words"},
