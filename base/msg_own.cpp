@@ -41,8 +41,8 @@ const MSG_OWN kTable[] = {
      " ERROR solids cannot be loaded (no solid module) : %s"},
     {"kernel.no_solid_placing", " ERREUR les solides de la machine ne peuvent pas etre places (pas de module solide)",
      " ERROR machine solids cannot be placed (no solid module)"},
-    {"kernel.input_kind_pending", "%s : %s (ce type d'entree ne peut pas encore etre lu)",
-     "%s : %s (this input kind cannot be read yet)"},
+    {"kernel.input_kind_unknown", "%s : %s (ce type d'entree n'existe pas)",
+     "%s : %s (no such input kind)"},
     {"kernel.channel_limit", " ERREUR numero de canal superieur a %d", " ERROR channel number above %d"},
 
     // geometry: solids, slots, models, STL
@@ -69,6 +69,20 @@ const MSG_OWN kTable[] = {
      "ERROR the copy count must be at least 1 : %ld"},
 
     // kernel: CL files
+    {"kernel.clfile_truncated", " ERREUR le clfile s arrete au milieu d un enregistrement (octet %ld)",
+     " ERROR the clfile ends inside a record (byte %ld)"},
+    {"kernel.clfile_corrupt", " ERREUR enregistrement illisible dans le clfile (octet %ld)",
+     " ERROR unreadable record in the clfile (byte %ld)"},
+    {"kernel.clfile_too_long", " ERREUR enregistrement de plus de 1024 mots dans le clfile (octet %ld)",
+     " ERROR record of more than 1024 words in the clfile (byte %ld)"},
+    {"kernel.clfile_continuation", " ERREUR suite d enregistrement sans son debut dans le clfile (octet %ld)",
+     " ERROR continuation of a record without its start in the clfile (byte %ld)"},
+    {"kernel.clfile_no_end", " ERREUR le clfile se termine sans son enregistrement de fin 14000",
+     " ERROR the clfile ends without its 14000 end record"},
+    {"kernel.clfile_short", " ERREUR enregistrement trop court dans le clfile : %ld",
+     " ERROR record too short in the clfile : %ld"},
+    {"kernel.clfile_number", " ERREUR valeur qui n est pas un nombre dans le clfile : %ld",
+     " ERROR value that is not a number in the clfile : %ld"},
 
     // kernel: ISO tapes
     {"iso.block_too_long", " ERREUR bloc de plus de 1023 caracteres : lu en plusieurs blocs",

@@ -104,6 +104,13 @@ targets["iso"] = ([read(f) for f in files(fx + "/demo/*.nc", fx + "/tfile/tape.n
 targets["tools"] = with_choices([read(f) for f in files(demo + "/outil/*.lib")] + long_lines("def"), [0]) \
                    + with_choices([read(f) for f in files(demo + "/outil/*.hol")] + long_lines("def"), [1])
 
+CL_TYPES = ["cadds", "catia", "ibm", "ptc", "goelan", "ctrldata", "gnc", "ug", "cdm300", "nclcam"]
+targets["clfile"] = [bytes([i]) + read(f) for i, t in enumerate(CL_TYPES)
+                     for f in files(fx + "/clfile/demo_%s*.cl" % t)] \
+                    + with_choices([read(f) for f in files(fx + "/clfile/features.cl", fx + "/clfile/ptc_circle.cl")],
+                                   [2, 3]) \
+                    + with_choices([read(fx + "/clfile/cadds_circle.cl")], [0])
+
 for name, seeds in targets.items():
     d = os.path.join(out, name)
     os.makedirs(d, exist_ok=True)

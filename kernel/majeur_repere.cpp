@@ -182,7 +182,9 @@ void majeur_syntaxe_goto(ACTION* a) {
     int type = clfile_type();
     if (type == CLFILE_PTC) {
       NIVEAU* n = trait_niveau_courant();
-      read_ptc_points(n ? n->file : nullptr);
+      // A binary CL file holds no point lines: reading it as text would
+      // take its records for points.
+      read_ptc_points(n && n->kind != TRAIT_KIND_CL ? n->file : nullptr);
       c.state = 2;
       majeur_cercle_cl(0, a);
     } else if (type == CLFILE_GOELAN || type == CLFILE_UG) {

@@ -10,6 +10,7 @@
 #include "base/simul.h"
 #include "base/util_path.h"
 #include "kernel/action.h"
+#include "kernel/clfile.h"
 #include "kernel/clfile_type.h"
 #include "kernel/gram.h"
 #include "kernel/iso.h"
@@ -91,10 +92,9 @@ int open_macro(NIVEAU* n, MAJOR* word, ACTION* call) {
 }
 
 int open_file(NIVEAU* n, int kind, const char* name) {
-  // CL files need their reader: they are refused before anything is opened.
-  if (kind != TRAIT_KIND_APT && kind != TRAIT_KIND_NCTAPE) {
+  if (kind != TRAIT_KIND_CL && kind != TRAIT_KIND_APT && kind != TRAIT_KIND_NCTAPE) {
     char text[TRAIT_PATH_SIZE + 96];
-    std::snprintf(text, sizeof text, msg_own("kernel.input_kind_pending"), msg_text(3, 2), name ? name : "");
+    std::snprintf(text, sizeof text, msg_own("kernel.input_kind_unknown"), msg_text(3, 2), name ? name : "");
     return refuse(n, text);
   }
   char path[TRAIT_PATH_SIZE];
@@ -112,6 +112,7 @@ int open_file(NIVEAU* n, int kind, const char* name) {
   FILE* f = fs_fopen(path, "rb");
   if (!f) return refuse(n, msg_fmt_str(3, 2, path));
   n->file = f;
+  if (kind == TRAIT_KIND_CL) clfile_entete(f);
   trait_marquer_niveau(n);
   n->file_index = putfile(kind, path);
   return 1;
@@ -241,6 +242,12 @@ ACTION* action_read_next() {
   n->text[0] = '\0';
   CN* cn = current_cn();
   switch (n->kind) {
+    case TRAIT_KIND_CL: {
+      int32_t level = g_index;
+      clfile_lire_bloc(a);
+      if (g_index == level && n->file) n->position = std::ftell(n->file);
+      break;
+    }
     case TRAIT_KIND_APT:
       if (!cn || !n->file ||
           action_read_apt(cn, n->file, g_index, &n->position, &n->new_line, &n->line_counter,

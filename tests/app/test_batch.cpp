@@ -125,6 +125,15 @@ TEST_F(BatchTest, DemoWritesTheGoldenTape) {
   EXPECT_EQ(test_read_file(temp + "/korvel/info.0.1"), "\n---> apt\\demo.apt\n\n");
 }
 
+TEST_F(BatchTest, DemoClFileWritesTheSameTape) {
+  fs::remove(env + "/clfile/demo.nc");
+  Result r = run({"democl"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("End of processing"), std::string::npos) << r.out;
+  EXPECT_EQ(test_read_file(env + "/clfile/demo.nc"), test_read_file(KORVEL_FIXTURES "/demo/demo.nc"));
+  EXPECT_EQ(error_listing(), "\n---> clfile\\demo.cl\n\n");
+}
+
 TEST_F(BatchTest, WrongStatementIsListedWithItsLink) {
   fs::copy(KORVEL_FIXTURES "/batch/wrong.apt", env + "/apt/wrong.apt");
   write_config("wrong.cnf", "MACHINAME= DEMO\nFICHIER= 0 2 0 0 apt\\wrong.apt (A)\n");
