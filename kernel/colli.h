@@ -49,6 +49,8 @@ void colli_report_close(int interrupted, int line);
 // Forgets the report (an open one is closed first, so its lines are kept).
 void colli_report_reset();
 int colli_count();
+// Placements tested by colli_test since the program started (benchmarks).
+long long colli_tests_run();
 // 1 while a report is open.
 int colli_report_is_open();
 // The text of the recorded pair ("Collision element with tool "); out holds

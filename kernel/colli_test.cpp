@@ -14,6 +14,7 @@
 namespace {
 
 const float kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+long long g_tests_run = 0;
 
 bool machine_shown() { return ecran_mode(-1) == 0; }
 
@@ -215,12 +216,15 @@ int first_contact(CN* m) {
 
 int colli_test(CN* m, int line, const float* position, const float* axes) {
   if (!m) return 0;
+  g_tests_run++;
   float tR[9], tO[3], R[9], p[3];
   colli_place(m, position, axes, tR, tO, R, p);
   if (!first_contact(m)) return 0;
   colli_report_write(m->prog_cur, line);
   return 1;
 }
+
+long long colli_tests_run() { return g_tests_run; }
 
 void colli_run(CN* m) {
   if (!m) return;
