@@ -1,5 +1,6 @@
 #include "display/ecran_simul.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 

@@ -68,8 +68,9 @@ void mach_session_write(FILE* f) {
   std::fprintf(f, "ETAT= %d %d %d %d %d %d %d %d %d %d %d %d\n", mi, e->move, e->plane, e->tlaxis, e->mode,
                e->unit, e->OPSKIP.on, e->rtcp + 2 * e->rtcp1, e->ofstno1, e->head, e->CUTTER.ON, e->ofstno2);
   for (size_t i = 0; i < e->tetes.size(); i++) {
-    const LOADTL* l = mach_tete_loadtl(m, (int)i);
-    std::fprintf(f, "TETE= %d %d %d\n", mi, (int)i, l ? l->num : 0);
+    // The machine's own heads; the active one's tool is in the working copy.
+    const LOADTL& l = (int)i == e->head ? e->loadtl : e->tetes[i].loadtl;
+    std::fprintf(f, "TETE= %d %d %d\n", mi, (int)i, l.num);
   }
   std::fprintf(f, "AFFICHETETE= %d %d\n", mi, m->affichetete);
   for (size_t i = 0; i < e->tables.size(); i++) {

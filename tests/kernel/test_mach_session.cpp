@@ -154,4 +154,19 @@ TEST_F(MachSessionTest, ShortAndBadLines) {
   EXPECT_EQ(mach_session_read("FICHIER= 0 2 0 0 a.apt"), 0);
 }
 
+TEST_F(MachSessionTest, TheMachinesOwnStateIsWrittenWhileAProgramIsShown) {
+  mach_prog_select(0);
+  PROG* p = m->progs[0].get();
+  mach_prog_start(m, p, 0);
+  m->etat.loadtl.num = 12;
+  m->etat.xyzabc[0] = 3;
+  p->run.loadtl.num = 5;
+  p->run.xyzabc[0] = 9;
+  m->prog_view = 1;
+  ASSERT_EQ(mach_etat_current(), &p->run);
+  std::string text = written();
+  EXPECT_NE(text.find("TETE= 0 0 12\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("XYZABC= 0 0 3.000000 \n"), std::string::npos) << text;
+}
+
 }  // namespace
