@@ -220,6 +220,20 @@ TEST_F(ColliTest, AnInterruptedCollisionReplayRecordsTheInterruption) {
       << report;
 }
 
+TEST_F(ColliTest, AReportForgottenWhileOpenKeepsItsLines) {
+  record(m, {{0, -1, 0}});
+  colli_report_open(0);
+  ASSERT_EQ(colli_report_is_open(), 1);
+  EXPECT_EQ(test_at(-45), "Collision machine with machine ");
+  colli_report_reset();   // as when the channel is freed
+  EXPECT_EQ(colli_report_is_open(), 0);
+  EXPECT_EQ(colli_count(), 0);
+  std::string report = test_read_file(fs_native_path(m->progs[0]->colli_name));
+  EXPECT_NE(report.find("\x01" "7\x02" "Collision machine with machine \n"), std::string::npos) << report;
+  colli_report_close(0, -1);   // nothing is open: nothing happens
+  EXPECT_EQ(test_read_file(fs_native_path(m->progs[0]->colli_name)), report);
+}
+
 TEST_F(ColliTest, ReplayToALinkStopsAtTheCollision) {
   record(m, {{0, -1, 0}, {1, 1, 17}, {2, 1, -45}, {3, 1, 17}, {4, 1, 20}});
   TRAJET* t = &m->progs[0]->trajet;
