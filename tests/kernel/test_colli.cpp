@@ -15,6 +15,7 @@
 #include "geometry/elem_facet.h"
 #include "geometry/elem_slot.h"
 #include "geometry/model.h"
+#include "geometry/outil_lib.h"
 #include "kernel/colli.h"
 #include "kernel/mach.h"
 #include "kernel/trajet.h"
@@ -152,6 +153,40 @@ TEST_F(ColliTest, OnlyTheFirstContactInTheOrderIsReported) {
     EXPECT_EQ(colli_pair_side(1)->index, c.index1);
     EXPECT_GE(colli_pair_side(0)->facet, 0);
   }
+}
+
+TEST_F(ColliTest, TheLoadedToolHangsItsLengthBelowTheHead) {
+  int i = outil_ajouter(&m->tools);
+  ASSERT_GE(i, 0);
+  OUTIL& tool = m->tools.tools[(size_t)i];
+  tool.number = 1;
+  tool.type = 1;
+  tool.d = 10;
+  tool.l = 30;
+  tool.h = 20;
+  m->etat.loadtl.num = 1;
+  const float below_tool[6] = {-20, -20, -80, 20, 20, -60};
+  box_in_slot(0, below_tool);
+  m->collision[0] = 1;
+  m->collision[1] = m->collision[2] = 0;
+  // The tip is 30 below the head: at Z = -20 it is above the box, at -35
+  // inside it.
+  EXPECT_EQ(test_at(-20), "");
+  EXPECT_EQ(test_at(-35), "Collision element with tool ");
+  EXPECT_EQ(colli_pair_side(0)->index, 0);
+  EXPECT_EQ(colli_pair_side(1)->kind, COLLI_TOOL);
+  EXPECT_EQ(colli_pair_side(1)->index, 0);
+  float tR[9], tO[3], R[9], tip[3];
+  float axes[9] = {0, 0, -35, 0, 0, 0, 0, 0, 0};
+  colli_place(m, nullptr, axes, tR, tO, R, tip);
+  EXPECT_FLOAT_EQ(tip[2], -65.0f);
+  // The tool of the inactive head is not looked at.
+  m->etat.loadtl.num = 0;
+  m->etat.tetes[1].loadtl.num = 1;
+  EXPECT_EQ(test_at(-35), "Collision element with tool ");
+  EXPECT_EQ(colli_pair_side(1)->index, 1);
+  m->affichetete = 2;
+  EXPECT_EQ(test_at(-35), "");
 }
 
 TEST_F(ColliTest, NoTestWithTheSwitchesOffOrOutsideTheMachineView) {
