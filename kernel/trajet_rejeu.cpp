@@ -132,12 +132,12 @@ void trajet_simuler_jusqua(int prog, int* target) {
       std::memcpy(w.prev_axes, w.axes, sizeof w.axes);
       kin_pos_to_axes(w.prev_pos, 3, w.prev_axes);
     }
-    int stepping = 1;
+    int stepping = 1, list_file = -1;
     bool done = false;
     for (int i = current < 0 ? 0 : trajet_lien_suivant(t, current); i >= 0 && !done;
          i = trajet_lien_suivant(t, i)) {
       if (stop_pressed()) break;
-      if (stepping && ui_list_select_block(t, &t->links[(size_t)i], nullptr)) stepping = 0;
+      if (stepping && ui_list_select_block(t, &t->links[(size_t)i], &list_file)) stepping = 0;
       each_record(t, i, [&](const TREC& r, size_t k) {
         ui_flush_events();
         int type = r.code & 0xff;
@@ -184,7 +184,7 @@ void trajet_collisions(int prog) {
   walk_start(w);
   ui_stop_state(1);
   bool list = true, stopped = false;
-  int end = -1;
+  int end = -1, list_file = -1;
   for (int i = 0; i >= 0; i = trajet_lien_suivant(t, i)) {
     if (stop_pressed()) {
       stopped = true;
@@ -192,7 +192,7 @@ void trajet_collisions(int prog) {
       break;
     }
     if (list) {
-      ui_list_select_block(t, &t->links[(size_t)i], nullptr);
+      ui_list_select_block(t, &t->links[(size_t)i], &list_file);
       list = false;
     }
     bool hit = false;
