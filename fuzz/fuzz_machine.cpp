@@ -1,5 +1,6 @@
 // The machine and controller definition files: one of them replaced by the
-// input, the other a fixture's, and the machine built whole.
+// input, the other a fixture's, and the machine built whole; an input
+// machine file is then written back and built again.
 #include <cstdio>
 
 #include "base/main_settings.h"
@@ -8,6 +9,7 @@
 #include "fuzz/fuzz_kernel_env.h"
 #include "fuzz/fuzz_support.h"
 #include "kernel/mach.h"
+#include "kernel/machfile.h"
 
 namespace {
 
@@ -36,8 +38,14 @@ void body(void* ctx) {
     std::snprintf(env.DATA, sizeof env.DATA, "%s%s", dir.c_str(), kMachines[which - 4]);
     std::snprintf(env.CONTROL, sizeof env.CONTROL, "%s", input.c_str());
   }
-  mach_cn_new(&env);
+  CN* m = mach_cn_new(&env);
   mach_cn_cur = 0;
+  // An input machine file written back by the writer builds again.
+  if (which < 4 && m && machfile_save(m, 0) == 0) {
+    mach_cn_free_all();
+    mach_cn_new(&env);
+    mach_cn_cur = 0;
+  }
 }
 
 }  // namespace

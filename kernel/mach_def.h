@@ -2,6 +2,7 @@
 // the controller definition file.
 #pragma once
 #include <cstdint>
+#include <string>
 
 struct CN;
 struct AXE;
@@ -10,6 +11,9 @@ struct SOLID;
 // Reads the machine definition file (optional), then the controller
 // definition file (required), into the machine being built.
 void mach_read_def(CN* m);
+// Path of a definition file field: explicit, else below the root directory.
+// Empty when the field is empty (it would name the root directory itself).
+std::string mach_def_path(const char* field);
 // Reference tool axis: with every axis value 0, the head's Z axis in the
 // active table's frame. The inverse kinematics measures from it.
 void mach_tool_axis_ref(CN* m, float out[3]);

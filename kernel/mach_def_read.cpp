@@ -12,6 +12,7 @@
 #include "base/sys_exit.h"
 #include "base/util_path.h"
 #include "base/util_text.h"
+#include "display/ecran_view.h"
 #include "kernel/mach.h"
 #include "kernel/kin.h"
 #include "kernel/mach_def.h"
@@ -35,9 +36,7 @@ static int next_int(const char* line, int* pos) { return util_trunc_int(next_flo
 
 static bool is_kw(const std::string& kw, int index) { return msg_keyword_is(kw.c_str(), 6, index) != 0; }
 
-// Path of a definition file: explicit, else below the root directory. Empty
-// when the field is empty (it would name the root directory itself).
-static std::string def_path(const char* field) {
+std::string mach_def_path(const char* field) {
   if (!field || !field[0]) return std::string();
   if (util_path_is_explicit(field)) return field;
   return std::string(main_root_dir) + field;
@@ -107,6 +106,8 @@ static bool machine_keyword(CN* m, const std::string& kw, const char* line, int*
   else if (is_kw(kw, 56)) {
     mach_def_step_linear = next_float(line, pos);
     mach_def_step_angular = next_float(line, pos);
+    ecran_pas_lineaire = mach_def_step_linear;
+    ecran_pas_angulaire = mach_def_step_angular;
   } else if (is_kw(kw, 57)) m->moderapide = next_int(line, pos);
   else if (is_kw(kw, 60)) {
     int id = next_int(line, pos);
@@ -233,14 +234,14 @@ void mach_read_def(CN* m) {
   def_state = MACH_DEF_STATE{};
   SIMUL* e = m->simul;
 
-  FILE* f = open_def(def_path(e ? e->DATA : nullptr));
+  FILE* f = open_def(mach_def_path(e ? e->DATA : nullptr));
   if (f) {
     def_state.machine_file = 1;
     read_machine_file(m, f);
     std::fclose(f);
   }
 
-  std::string path = def_path(e ? e->CONTROL : nullptr);
+  std::string path = mach_def_path(e ? e->CONTROL : nullptr);
   f = open_def(path);
   if (!f) {
     ui_error_box(msg_fmt_str(6, 2, path.c_str()));

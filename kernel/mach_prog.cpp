@@ -12,6 +12,7 @@
 #include "base/sys_exit.h"
 #include "base/util_path.h"
 #include "geometry/outil_kernel.h"
+#include "kernel/colli.h"
 #include "kernel/mach.h"
 #include "kernel/post_state.h"
 
@@ -107,6 +108,7 @@ void mach_prog_free(PROG* p, int with_states) {
   if (!p) return;
   p->state = 0;
   p->report_written = 0;
+  colli_report_reset();
   // Assigning an empty store releases the old one with its source texts.
   p->trajet = TRAJET{};
   outil_lib_vider(&p->tools);

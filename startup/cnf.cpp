@@ -14,6 +14,7 @@
 #include "geometry/model.h"
 #include "geometry/outil_kernel.h"
 #include "kernel/mach.h"
+#include "kernel/mach_session.h"
 #include "kernel/trajet.h"
 #include "startup/simul_select.h"
 #include "stock/usi_init.h"
@@ -48,12 +49,6 @@ void read_floats(const char* text, float* out, int n) {
 
 // The path with ".cnf" appended when it holds ".cnf" nowhere; false when the
 // result does not fit a path.
-// Stands in for the first line of the machine-state writer, which is not
-// there yet: without it a saved file would not bring its machine back.
-void write_machine_name(FILE* f) {
-  CN* m = mach_cn_current();
-  if (m && m->simul) std::fprintf(f, "MACHINAME= %s\n", m->simul->name);
-}
 
 // Pass 1: the first MACHINAME= line that names a record selects it.
 void pass_machine(FILE* f) {
@@ -80,8 +75,9 @@ bool read_line_pass2(const char* line, float model_scratch[6], char* model_name)
   if (cnf_read_usintol(line)) return true;
   if (trajet_cnf_lire(line)) return true;
   if (model_session_read(line, model_scratch, model_name)) return true;
-  // The machine state's and stock's readers come next, in that order, with
-  // their subsystems; until then their lines are kept (cnf_unread_lines).
+  if (mach_session_read(line)) return true;
+  // The stock's reader comes next with its subsystem; until then its lines
+  // are kept (cnf_unread_lines).
   if (outil_cnf_lire(line)) return true;
   return false;
 }
@@ -157,7 +153,7 @@ int cnf_save(const char* path) {
   outil_cnf_ecrire(r.f);
   ecran_ecrire_cnf(r.f);
   model_session_write(r.f);
-  write_machine_name(r.f);
+  mach_session_write(r.f);
   trajet_cnf_ecrire(r.f);
   if (!fs_replace_commit(&r)) {
     ui_message(msg_text(15, 1));

@@ -21,6 +21,12 @@
 #include "stock/usi_init.h"
 #include "ui/ui_main.h"
 
+namespace {
+void (*g_after_config)() = nullptr;
+}
+
+void korvel_main_after_config(void (*after)()) { g_after_config = after; }
+
 int korvel_main(int argc, char** argv) {
   char config_name[MAIN_PATH_SIZE] = "";
   int env_index = 0;
@@ -52,6 +58,8 @@ int korvel_main(int argc, char** argv) {
         std::fprintf(stderr, msg_own("base.config_not_opened"), shown.c_str());
         std::fputc('\n', stderr);
         code = 2;
+      } else if (g_after_config) {
+        g_after_config();
       }
     } else {
       main_note_too_long(msg_own("base.what_config_path"), config_name);

@@ -7,3 +7,7 @@
 // or 2 when the configuration file named on the command line could not be
 // opened (the load itself stays silent about it).
 int korvel_main(int argc, char** argv);
+
+// Run once a configuration named on the command line has been loaded
+// (korvel-batch's collision replay of the programs it processed); null: none.
+void korvel_main_after_config(void (*after)());

@@ -3,6 +3,7 @@
 #include "display/ecran_view.h"
 #include "kernel/mach.h"
 #include "kernel/trajet.h"
+#include "kernel/trajet_rejeu.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message.h"
 
@@ -42,11 +43,8 @@ void ui_show_block(int channel, int level, int link) {
 void ui_set_position(int channel, int link) { trajet_etat_au_lien(channel, link); }
 
 void ui_goto(int channel, int level, int link, int with_state) {
-  if (with_state && ecran_mode(-1) != 2) {
-    // The replay of the machine simulation is not part of this program yet:
-    // say so rather than pretend the machine was replayed to the link.
-    ui_message(" Replay of the machine simulation not available");
-  }
+  // A collision on the way stops the replay: the list goes to its link.
+  if (with_state && channel >= 0 && link >= 0) trajet_simuler_jusqua(channel, &link);
   ui_show_block(channel, level, link);
   ui_set_position(channel, link);
   ecran_redessiner(mach_cn_current(), nullptr, nullptr);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -132,6 +133,23 @@ TEST_F(BatchTest, DemoClFileWritesTheSameTape) {
   EXPECT_NE(r.out.find("End of processing"), std::string::npos) << r.out;
   EXPECT_EQ(test_read_file(env + "/clfile/demo.nc"), test_read_file(KORVEL_FIXTURES "/demo/demo.nc"));
   EXPECT_EQ(error_listing(), "\n---> clfile\\demo.cl\n\n");
+}
+
+TEST_F(BatchTest, CollisionCheckListsTheDemoCollisionOnce) {
+  Result r = run({"-LU", "--collisions", "collide"});
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("Collision element with machine \n"), std::string::npos) << r.out;
+  std::string listing = test_read_file(temp + "/korvel/collision.0.1");
+  EXPECT_EQ(listing,
+            "\n---> apt\\collide.apt (A)\n\n"
+            "Workpiece  <-> Tool   : NO\nWorkpiece  <-> Machine : YES\nMachine    <-> Machine : YES\n"
+            "With movement : NO\n\nElement model\\demo_part.stl : YES\n\n\n"
+            "\x01" "12\x02" "Collision element with machine \n"
+            "\x01-1\x02Number of Collisions : 1\n\x01-1\x02" "End of test\n");
+  // Without the word no collision replay runs.
+  std::remove((temp + "/korvel/collision.0.1").c_str());
+  r = run({"-LU", "collide"});
+  EXPECT_EQ(r.out.find("Collision element"), std::string::npos) << r.out;
 }
 
 TEST_F(BatchTest, WrongStatementIsListedWithItsLink) {

@@ -394,3 +394,31 @@ TEST_F(CnfTest, ModelsComeBackIntoFreshSlotsAfterSave) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CnfTest, MachineStateLinesAreSavedAndComeBackOnTheRebuiltMachine) {
+  start();
+  CN* m = mach_cn_current();
+  ASSERT_NE(m, nullptr);
+  m->etat.xyzabc[0] = 123.5f;
+  m->collision[0] = 1;
+  m->affichetete = 1;
+  ASSERT_FALSE(m->etat.origines.empty());
+  m->etat.origines[0].offsets[2] = 42.0f;
+  ASSERT_EQ(cnf_save((tmp / "state").c_str()), 0);
+  std::string text = test_read_file(tmp / "state.cnf");
+  EXPECT_NE(text.find("XYZABC= 0 0 123.500000 \n"), std::string::npos) << text;
+  EXPECT_NE(text.find("COLLISION= 0 1 1 1 0\n"), std::string::npos) << text;
+  EXPECT_LT(text.find("MACHINAME= DEMO\nXYZABC="), text.find("FICHIER=")) << text;
+  // The machine named by the file is built again, then takes the lines.
+  EXPECT_EQ(cnf_load((tmp / "state").c_str()), 0);
+  m = mach_cn_current();
+  EXPECT_FLOAT_EQ(m->etat.xyzabc[0], 123.5f);
+  EXPECT_EQ(m->collision[0], 1);
+  EXPECT_EQ(m->affichetete, 1);
+  EXPECT_FLOAT_EQ(m->etat.origines[0].offsets[2], 42.0f);
+  EXPECT_TRUE(cnf_unread_lines().empty());
+}
+
+}  // namespace
