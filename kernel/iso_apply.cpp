@@ -11,6 +11,7 @@
 #include "kernel/gram.h"
 #include "kernel/iso.h"
 #include "kernel/iso_internal.h"
+#include "kernel/kin.h"
 #include "kernel/mach.h"
 #include "kernel/mach_axe.h"
 #include "kernel/majeur.h"
@@ -121,7 +122,7 @@ void iso_apply_word(CN* cn, int index, BUF* w, const float state[9]) {
       ETAT* e = mach_etat_current();
       // An increment is an increment: unwinding it first as a target near
       // the present angle would add the present angle twice.
-      iso_valeurs[k] = e && e->mode == 1 ? w->value : iso_kin_unwind(k, w->sign, state[k], w->value);
+      iso_valeurs[k] = kin_rotary_word(k, w->sign, state[k], w->value, e && e->mode == 1);
       iso_attente |= 1 << k;
       w->kind = ISO_WORD_USED;
       return;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "kernel/kin.h"
 #include "kernel/tfile.h"
 #include "kernel/trajet.h"
 #include "kernel/vocab.h"
@@ -158,6 +159,64 @@ TEST_F(IsoApply, RotaryAxesUnwindAndIncrementsStayIncrements) {
   mach_etat_current()->mode = 0;
   mach_etat_current()->xyzabc[5] = 350;
   EXPECT_FLOAT_EQ(read_all("C10\n").back().axes[5], 10.0f);
+}
+
+// On a C head carrying an A head (pivot 100 above the nose), the words are
+// part values: with the head RTCP on, the nose stays 100 under the programmed
+// point whatever the rotations, and the tool axis follows A and C.
+TEST_F(IsoApply, FiveAxisWordsGoThroughTheMachineKinematics) {
+  std::snprintf(simul_get(0)->DATA, sizeof simul_get(0)->DATA, "machine/head5");
+  mach_cn_free_all();
+  mach_cn_new(simul_get(0));
+  mach_cn_cur = 0;
+  cn = mach_cn_current();
+  ASSERT_NE(cn, nullptr);
+  cn->text_start[0] = '\0';
+  const float s30 = 0.5f, c30 = 0.8660254f;
+  struct Case {
+    const char* block;
+    int rtcp;
+    float axes[6], tip[3], axis[3];
+  } cases[] = {
+      {"G1 X10 Y20 Z30 A0 C0\n", 1, {10, 20, 30, 0, 0, 0}, {10, 20, -70}, {0, 0, 1}},
+      {"G1 X10 Y20 Z30 A30 C0\n", 1, {10, -30, 16.6025f, 30, 0, 0}, {10, 20, -70}, {0, -s30, c30}},
+      {"G1 X10 Y20 Z30 A30 C90\n", 1, {60, 20, 16.6025f, 30, 0, 90}, {10, 20, -70}, {s30, 0, c30}},
+      {"G1 X-5 Y0 Z0 A-30 C180\n", 1, {-5, -50, -13.3975f, -30, 0, 180}, {-5, 0, -100}, {0, -s30, c30}},
+      // Without RTCP the axes are the words, and the nose swings about the pivot.
+      {"G1 X10 Y20 Z30 A30 C0\n", 0, {10, 20, 30, 30, 0, 0}, {10, 70, -56.6025f}, {0, -s30, c30}},
+  };
+  for (const Case& c : cases) {
+    iso_init();
+    ETAT* e = mach_etat_current();
+    e->rtcp = c.rtcp;
+    for (float& v : e->xyzabc) v = 0;
+    std::vector<IsoGot> got = read_all(c.block);
+    ASSERT_FALSE(got.empty());
+    ASSERT_EQ(got.back().word, "MOVE") << c.block;
+    for (int k = 0; k < 6; k++) EXPECT_NEAR(got.back().axes[k], c.axes[k], 2e-3) << c.block << " axis " << k;
+    float pts[9];
+    kin_axes_to_pts(got.back().axes, pts);
+    for (int k = 0; k < 3; k++) {
+      EXPECT_NEAR(pts[k], c.tip[k], 2e-3) << c.block << " tip " << k;
+      EXPECT_NEAR(pts[3 + k], c.axis[k], 1e-5) << c.block << " tool axis " << k;
+    }
+  }
+  // A circle at A30 with RTCP: centre and end are tool tips, 100 under the
+  // programmed points, and the radius is the programmed one.
+  iso_init();
+  ETAT* e = mach_etat_current();
+  e->rtcp = 1;
+  for (float& v : e->xyzabc) v = 0;
+  iso_test_shown().clear();
+  std::vector<IsoGot> got = read_all("G1 X20 Y0 Z0 A30\n");
+  kin_axes_to_pts(e->xyzabc, e->pts);
+  got = read_all("G2 X30 Y0 I5 J0\n");
+  const IsoGot* g = last_of(got, "GOCIR");
+  ASSERT_NE(g, nullptr);
+  ASSERT_EQ(g->values.size(), 8u);
+  const float want[8] = {25, 0, -100, 0, 0, -1, 5, 0};
+  for (int k = 0; k < 8; k++) EXPECT_NEAR(g->values[(size_t)k], want[k], 2e-3) << k;
+  EXPECT_TRUE(iso_test_shown().empty()) << iso_test_shown()[0];
 }
 
 TEST_F(IsoApply, CodeStatementAddsAWordToTheBlock) {
