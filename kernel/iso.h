@@ -102,9 +102,6 @@ void iso_index_free(int level);
 void iso_index_add_n(int level, int32_t value, int32_t position);
 void iso_index_add_label(int level, int32_t value, int32_t position);
 void iso_index_build(int level, int kind);
-// Where the INDEX ranges of a tape send the reading at a block position
-// (the position to continue at, or -1); registered by the INDEX word.
-void iso_set_index_return(long (*fn)(long position));
 
 // Where kinematics meets the decoder, on the current machine and the state
 // in force: part values of machine axes and back, the tool tip of machine

@@ -313,6 +313,34 @@ TEST_F(IsoRun, LabelAndPositnJumpForward) {
   EXPECT_EQ(blocks(t), (std::vector<int>{10, 11, 12}));
 }
 
+TEST_F(IsoRun, PositioningWordsOnATape) {
+  cn->text_start[0] = '\0';
+  // M97 LABEL/5, M96 INDEX/1, 20, 30 and COPY/1, SAME, 2, M95 INDEX/2, 20, 99.
+  struct Case {
+    const char* tape;
+    std::vector<int> blocks;
+    const char* message;
+  } cases[] = {
+      {"N10 X1\nN11 M97\nN12 X2\n", {10, 11, 12}, "the label doesn't exist : 5"},
+      // The range of blocks 20 to 30 runs twice more, then the tape goes on
+      // after the block that armed it.
+      {"N10 X1\nN20 X2\nN30 X3\nN40 M96\nN50 X5\n", {10, 20, 30, 40, 20, 30, 20, 30, 50}, ""},
+      {"N20 X2\nN30 X3\nN40 M96\nN50 X5\n", {20, 30, 40, 20, 30, 20, 30, 50}, ""},
+      {"N10 X1\nN20 X2\nN30 M95\nN40 X5\n", {10, 20, 30, 40}, "this bloc doesn't exist : 99"},
+  };
+  for (const Case& c : cases) {
+    iso_test_shown().clear();
+    TRAJET* t = run(c.tape);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(blocks(t), c.blocks) << c.tape;
+    if (c.message[0]) {
+      EXPECT_TRUE(shown(c.message)) << c.tape;
+    } else {
+      EXPECT_FALSE(shown("ERROR")) << c.tape;
+    }
+  }
+}
+
 TEST_F(IsoRun, NctapeWordReadsARangeOfBlocks) {
   cn->text_start[0] = '\0';
   tape("part.nc", "N10 X1\nN20 X2\nN30 X3\nN40 X4\n");
@@ -323,6 +351,30 @@ TEST_F(IsoRun, NctapeWordReadsARangeOfBlocks) {
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(blocks(t), (std::vector<int>{20, 30}));
   EXPECT_TRUE(shown("can't open"));
+
+  struct Case {
+    const char* apt;
+    std::vector<int> blocks;
+    const char* message;
+  } cases[] = {
+      {"NCTAPE/part.nc, 30\n", {30, 40}, ""},
+      {"NCTAPE/ part .nc , 20, 20\n", {20}, ""},
+      {"NCTAPE/part.nc, 25, 30\n", {10, 20, 30}, "this bloc doesn't exist : 25"},
+      {"NCTAPE/part.nc, 20, 35\n", {20, 30, 40}, "this bloc doesn't exist : 35"},
+  };
+  for (const Case& c : cases) {
+    iso_test_shown().clear();
+    ASSERT_TRUE(test_write_file(apt, c.apt));
+    trait_executer(0, TRAIT_KIND_APT, apt.c_str(), 0);
+    t = mach_trajet_of_prog(0);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(blocks(t), c.blocks) << c.apt;
+    if (c.message[0]) {
+      EXPECT_TRUE(shown(c.message)) << c.apt;
+    } else {
+      EXPECT_FALSE(shown("ERROR")) << c.apt;
+    }
+  }
 }
 
 }  // namespace
