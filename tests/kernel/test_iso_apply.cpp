@@ -361,6 +361,8 @@ TEST_F(IsoRun, NctapeWordReadsARangeOfBlocks) {
       {"NCTAPE/ part .nc , 20, 20\n", {20}, ""},
       {"NCTAPE/part.nc, 25, 30\n", {10, 20, 30}, "this bloc doesn't exist : 25"},
       {"NCTAPE/part.nc, 20, 35\n", {20, 30, 40}, "this bloc doesn't exist : 35"},
+      // A range by block numbers on a part program has no blocks to find.
+      {"INDEX/1, 20, 30\nNCTAPE/part.nc, 40\n", {40}, "this bloc doesn't exist : 20"},
   };
   for (const Case& c : cases) {
     iso_test_shown().clear();
