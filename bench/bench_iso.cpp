@@ -26,7 +26,9 @@ std::size_t g_in_use = 0, g_peak = 0;
 constexpr std::size_t kHeader = 16;
 }  // namespace
 
-void* operator new(std::size_t n) {
+// Not inlined: the compiler would then pair the malloc and free it sees
+// across them and warn about the header arithmetic.
+__attribute__((noinline)) void* operator new(std::size_t n) {
   void* p = std::malloc(n + kHeader);
   if (!p) throw std::bad_alloc();
   *static_cast<std::size_t*>(p) = n;
@@ -34,7 +36,7 @@ void* operator new(std::size_t n) {
   if (g_in_use > g_peak) g_peak = g_in_use;
   return static_cast<char*>(p) + kHeader;
 }
-void operator delete(void* p) noexcept {
+__attribute__((noinline)) void operator delete(void* p) noexcept {
   if (!p) return;
   char* base = static_cast<char*>(p) - kHeader;
   g_in_use -= *reinterpret_cast<std::size_t*>(base);

@@ -475,9 +475,11 @@ int iso_decode_block(CN* cn, FILE* f, char* line, long* position, long read_limi
     col++;
   }
   int text_len = broken ? (int)std::strcspn(line, "\r\n") : line_end >= 0 ? line_end : (int)len;
+  // The whole line is kept: the words after a carriage return inside it
+  // take their texts from there too.
   line[text_len] = '\0';
-  std::memcpy(g_line, line, (std::size_t)text_len);
-  g_line[text_len] = '\0';
+  std::memcpy(g_line, line, len);
+  g_line[len] = '\0';
   if (nund) {
     undecoded[nund] = '\0';
     msg_error(msg_fmt_str(9, 2, undecoded));

@@ -58,6 +58,14 @@ TEST_F(IsoApply, StatementsOfABlockInTheirOrder) {
   EXPECT_EQ(got[3].values, (std::vector<float>{1, 2, 1, 1, 2, 0}));
   EXPECT_EQ(got[3].text, "01");
   EXPECT_FLOAT_EQ(got[4].axes[0], -3.0f);
+
+  // A carriage return inside a line ends the block's text, not its words,
+  // which keep their own texts.
+  got = read_all("G1 X1\rG01 Y2\n");
+  ASSERT_EQ(words(got), "G1 G1 MOVE ");
+  EXPECT_EQ(got[0].text, "1");
+  EXPECT_EQ(got[1].text, "01");
+  EXPECT_EQ(got[1].values[3], 3.0f);
 }
 
 TEST_F(IsoApply, FeedAndSpindleAreSetAtOnce) {
