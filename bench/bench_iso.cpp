@@ -26,7 +26,9 @@ std::size_t g_in_use = 0, g_peak = 0;
 constexpr std::size_t kHeader = 16;
 }  // namespace
 
-void* operator new(std::size_t n) {
+// Not inlined: the compiler would then pair the malloc and free it sees
+// across them and warn about the header arithmetic.
+__attribute__((noinline)) void* operator new(std::size_t n) {
   void* p = std::malloc(n + kHeader);
   if (!p) throw std::bad_alloc();
   *static_cast<std::size_t*>(p) = n;
@@ -34,7 +36,7 @@ void* operator new(std::size_t n) {
   if (g_in_use > g_peak) g_peak = g_in_use;
   return static_cast<char*>(p) + kHeader;
 }
-void operator delete(void* p) noexcept {
+__attribute__((noinline)) void operator delete(void* p) noexcept {
   if (!p) return;
   char* base = static_cast<char*>(p) - kHeader;
   g_in_use -= *reinterpret_cast<std::size_t*>(base);
@@ -63,6 +65,7 @@ Fixture& fixture() {
     x.dir = mkdtemp(tmpl);
     mkdir((x.dir + "/macro").c_str(), 0755);
     mkdir((x.dir + "/nctape").c_str(), 0755);
+    mkdir((x.dir + "/machine").c_str(), 0755);
     write(x.dir + "/major", "");
     write(x.dir + "/minor", "");
     write(x.dir + "/grammar", "");
@@ -91,17 +94,34 @@ Fixture& fixture() {
     std::snprintf(main_root_dir, sizeof main_root_dir, "%s/", x.dir.c_str());
     for (int k = 0; k < 3; k++) mach_listing_base_set(k, (x.dir + "/lst" + std::to_string(k)).c_str());
     ui_message_set_status_bar([](const char*) {});
-    SIMUL* s = simul_add("BENCH");
+    simul_add("BENCH");
     simul_set_current(0);
-    mach_cn_new(s);
-    mach_cn_cur = 0;
     return x;
   }();
   return fx;
 }
 
-void BM_IsoTapeRun(benchmark::State& state) {
+// The machine of a benchmark: without a machine definition file the machine
+// has no kinematic chain, so the figure is that of the decoder and the block
+// application; a 3-axis mill adds the chain evaluations of the kinematics.
+void machine(bool mill) {
   Fixture& fx = fixture();
+  std::string data = fx.dir + "/machine/data";
+  if (mill)
+    write(data,
+          "machine = mill\nbed = Z , 0 , 0 , 0\naxis = XCODE , X , 0 , 0 , 0 , 0\n"
+          "axis = YCODE , Y , 0 , 0 , 0 , 0\naxis = ZCODE , Z , 0 , 0 , 0 , 0\ntool = 1 , X , Y\n"
+          "link = bed , 0 , 0 , 0\nworkpiece = 1 , X , Y\n");
+  else
+    std::remove(data.c_str());
+  mach_cn_free_all();
+  mach_cn_new(simul_get(0));
+  mach_cn_cur = 0;
+}
+
+void run_tape(benchmark::State& state, bool mill) {
+  Fixture& fx = fixture();
+  machine(mill);
   long blocks = 0;
   double per_block = 0;
   for (auto _ : state) {
@@ -118,6 +138,9 @@ void BM_IsoTapeRun(benchmark::State& state) {
   state.counters["blocks/s"] = benchmark::Counter((double)blocks, benchmark::Counter::kIsRate);
   state.counters["peak bytes/block"] = per_block;
 }
+void BM_IsoTapeRun(benchmark::State& state) { run_tape(state, false); }
+void BM_IsoTapeRunMill3(benchmark::State& state) { run_tape(state, true); }
 BENCHMARK(BM_IsoTapeRun)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IsoTapeRunMill3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

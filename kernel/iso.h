@@ -102,15 +102,11 @@ void iso_index_free(int level);
 void iso_index_add_n(int level, int32_t value, int32_t position);
 void iso_index_add_label(int level, int32_t value, int32_t position);
 void iso_index_build(int level, int kind);
-// Where the INDEX ranges of a tape send the reading at a block position
-// (the position to continue at, or -1); registered by the INDEX word.
-void iso_set_index_return(long (*fn)(long position));
 
-// Where kinematics meets the decoder: machine axes and part coordinates of
-// the state in force, the tool tip of machine axes, a circle axis in the
-// active table's frame, and the unwinding of a modulo-360 axis.
+// Where kinematics meets the decoder, on the current machine and the state
+// in force: part values of machine axes and back, the tool tip of machine
+// axes, and a circle axis in the active table's frame.
 void iso_kin_part(const float mach[9], float part[9]);
 void iso_kin_mach(const float part[9], float mach[9]);
 void iso_kin_tip(const float mach[9], float tip[3]);
 void iso_kin_axis(const float mach[9], const float v[3], float out[3]);
-float iso_kin_unwind(int axis, int sense, float previous, float value);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "base/msg.h"
 #include "base/util_num.h"
@@ -11,6 +12,7 @@
 #include "kernel/gram.h"
 #include "kernel/iso.h"
 #include "kernel/iso_internal.h"
+#include "kernel/kin.h"
 #include "kernel/mach.h"
 #include "kernel/mach_axe.h"
 #include "kernel/majeur.h"
@@ -42,6 +44,47 @@ MAJOR* word_of_value(CN* cn, const CODE& c, float value, MAJOR* fallback) {
     e.word = gram_find_major(cn, name);
   }
   return e.word ? e.word : fallback;
+}
+
+// The grammar words every block may hand out, looked up once per grammar.
+struct BLOCK_WORDS {
+  const CN* cn = nullptr;
+  const MAJOR* data = nullptr;
+  std::size_t size = 0;
+  MAJOR* move = nullptr;
+  MAJOR* drill = nullptr;
+  MAJOR* gocir = nullptr;
+  MAJOR* eob = nullptr;
+};
+BLOCK_WORDS g_words;
+
+const BLOCK_WORDS& block_words(CN* cn) {
+  if (g_words.cn != cn || g_words.data != cn->majors.data() || g_words.size != cn->majors.size()) {
+    g_words.cn = cn;
+    g_words.data = cn->majors.data();
+    g_words.size = cn->majors.size();
+    g_words.move = gram_find_major_code(cn, MAJOR_MOVE);
+    g_words.drill = gram_find_major_code(cn, MAJOR_DRILL);
+    g_words.gocir = gram_find_major_code(cn, MAJOR_GOCIR);
+    g_words.eob = gram_find_major_code(cn, MAJOR_EOB);
+  }
+  return g_words;
+}
+
+// The codes whose use count a block raised: clearing them clears every
+// count, the others being 0 already.
+std::vector<int32_t> g_used;
+const CN* g_used_cn = nullptr;
+
+void clear_used(CN* cn) {
+  if (g_used_cn != cn) {
+    post_code_clear_used();
+    g_used_cn = cn;
+  } else {
+    for (int32_t n : g_used)
+      if (n >= 0 && n < (int)cn->codes.size()) cn->codes[(std::size_t)n].use_count = 0;
+  }
+  g_used.clear();
 }
 
 // The word a code word is handed out as.
@@ -96,6 +139,9 @@ void circle_error(int index, float value) {
 
 void iso_apply_reset() {
   for (WORD_CACHE& e : g_cache) e = WORD_CACHE{};
+  g_words = BLOCK_WORDS{};
+  g_used_cn = nullptr;
+  g_used.clear();
 }
 
 void iso_apply_word(CN* cn, int index, BUF* w, const float state[9]) {
@@ -121,7 +167,7 @@ void iso_apply_word(CN* cn, int index, BUF* w, const float state[9]) {
       ETAT* e = mach_etat_current();
       // An increment is an increment: unwinding it first as a target near
       // the present angle would add the present angle twice.
-      iso_valeurs[k] = e && e->mode == 1 ? w->value : iso_kin_unwind(k, w->sign, state[k], w->value);
+      iso_valeurs[k] = kin_rotary_word(k, w->sign, state[k], w->value, e && e->mode == 1);
       iso_attente |= 1 << k;
       w->kind = ISO_WORD_USED;
       return;
@@ -144,24 +190,20 @@ void iso_apply_word(CN* cn, int index, BUF* w, const float state[9]) {
   }
 }
 
-void iso_motion(int32_t pending, const float values[13], ACTION* a) {
-  CN* cn = mach_cn_current();
-  ETAT* e = mach_etat_current();
-  if (!cn || !e) {
-    action_clear(a);
-    return;
-  }
+namespace {
+
+void motion(CN* cn, ETAT* e, int32_t pending, const float values[13], ACTION* a) {
   float start[9], coords[9], before[9];
   for (int k = 0; k < 9; k++) before[k] = e->xyzabc[k];
-  iso_kin_part(e->xyzabc, start);
+  kin_mach_to_part(cn, e, e->xyzabc, start);
   for (int k = 0; k < 9; k++) {
     coords[k] = start[k];
     if (pending & (1 << k)) coords[k] = e->mode == 1 ? coords[k] + values[k] : values[k];
   }
-  iso_kin_mach(coords, e->xyzabc);
+  kin_part_to_mach(cn, e, coords, e->xyzabc);
 
   if (e->move != 2 && e->move != 3) {
-    set_word(a, gram_find_major_code(cn, e->cycle ? MAJOR_DRILL : MAJOR_MOVE));
+    set_word(a, e->cycle ? block_words(cn).drill : block_words(cn).move);
     action_reset_slots(a);
     return;
   }
@@ -197,7 +239,7 @@ void iso_motion(int32_t pending, const float values[13], ACTION* a) {
       p[c] = relative ? start[c] + v : v;
     }
     float m[9];
-    iso_kin_mach(p, m);
+    kin_part_to_mach(cn, e, p, m);
     iso_kin_tip(m, centre);
     float unit[3] = {axis[0], axis[1], axis[2]};
     float cs[3], ce[3];
@@ -217,7 +259,7 @@ void iso_motion(int32_t pending, const float values[13], ACTION* a) {
   }
   float shown[3];
   iso_kin_axis(e->xyzabc, axis, shown);
-  set_word(a, gram_find_major_code(cn, MAJOR_GOCIR));
+  set_word(a, block_words(cn).gocir);
   action_reset_slots(a);
   if (a->slot_count > 0) {
     const float out[8] = {centre[0], centre[1], centre[2], shown[0], shown[1], shown[2], radius, turns};
@@ -225,11 +267,23 @@ void iso_motion(int32_t pending, const float values[13], ACTION* a) {
   }
 }
 
+}  // namespace
+
+void iso_motion(int32_t pending, const float values[13], ACTION* a) {
+  CN* cn = mach_cn_current();
+  ETAT* e = mach_etat_current();
+  if (!cn || !e) {
+    action_clear(a);
+    return;
+  }
+  motion(cn, e, pending, values, a);
+}
+
 int iso_read_action(FILE* f, char* line, long* position, long read_limit, ACTION* a) {
   CN* cn = mach_cn_current();
   if (!cn) return 1;
   if (iso_attente == 0 && iso_decode_block(cn, f, line, position, read_limit)) return 1;
-  post_code_clear_used();
+  clear_used(cn);
   // By index: a CODE statement of a macro may append words meanwhile.
   for (int i = 0; i < iso_mots_count(); i++) {
     BUF& w = iso_mots()[i];
@@ -248,6 +302,7 @@ int iso_read_action(FILE* f, char* line, long* position, long read_limit, ACTION
       return 0;
     }
     cn->codes[(std::size_t)w.code].use_count++;
+    g_used.push_back(w.code);
     int32_t use = cn->codes[(std::size_t)w.code].use_count;
     MAJOR* m = word_of(cn, w);
     w.kind = ISO_WORD_USED;
@@ -264,12 +319,13 @@ int iso_read_action(FILE* f, char* line, long* position, long read_limit, ACTION
   }
   if (iso_attente & ISO_PEND_EOB) {
     iso_attente &= ~ISO_PEND_EOB;
-    set_word(a, gram_find_major_code(cn, MAJOR_EOB));
+    set_word(a, block_words(cn).eob);
     action_reset_slots(a);
     copy_text(a->text, iso_ligne(), 0, (int)std::strcspn(iso_ligne(), "\r\n"));
     return 0;
   }
-  if (iso_attente & ISO_PEND_MOTION) iso_motion(iso_attente, iso_valeurs, a);
+  ETAT* e = mach_etat_current();
+  if ((iso_attente & ISO_PEND_MOTION) && e) motion(cn, e, iso_attente, iso_valeurs, a);
   else action_clear(a);
   iso_attente = 0;
   return 0;

@@ -34,12 +34,16 @@ char g_line[ISO_LINE_SIZE] = "";
 constexpr std::size_t WORD_STEP = 5;
 
 // The codes that may match at a character, by its byte, in number order:
-// the longest-letters match is then taken among a few codes only.
+// the longest-letters match is then taken among a few codes only. A byte
+// whose codes all have that one letter resolves to the first of them.
 struct CODE_INDEX {
   const CN* cn = nullptr;
   const CODE* data = nullptr;
   std::size_t count = 0;
+  int32_t varcodes = -1;
   std::vector<int32_t> by_byte[256];
+  int32_t single[256];          // the code at that byte, -1 look among by_byte
+  bool var_first[256];          // a VAR code's letters may start there
 };
 CODE_INDEX g_index;
 
@@ -47,6 +51,7 @@ void index_build(CN* cn) {
   g_index.cn = cn;
   g_index.data = cn->codes.data();
   g_index.count = cn->codes.size();
+  g_index.varcodes = cn->varcode_count;
   for (auto& v : g_index.by_byte) v.clear();
   for (std::size_t n = 0; n < cn->codes.size(); n++) {
     const CODE& c = cn->codes[n];
@@ -58,6 +63,22 @@ void index_build(CN* cn) {
       g_index.by_byte[(unsigned char)c.letters[0]].push_back((int32_t)n);
     }
   }
+  for (int b = 0; b < 256; b++) {
+    const std::vector<int32_t>& v = g_index.by_byte[b];
+    bool one_letter = !v.empty();
+    for (int32_t n : v) one_letter = one_letter && cn->codes[(std::size_t)n].letters[1] == '\0' &&
+                                     cn->codes[(std::size_t)n].letters[0] != '\0';
+    g_index.single[b] = one_letter ? v[0] : -1;
+    g_index.var_first[b] = false;
+  }
+  for (int k = 0; k < cn->varcode_count && k < POST_VARCODE_MAX; k++)
+    if (const CODE* vc = post_code_find(cn, cn->varcodes[k]))
+      g_index.var_first[(unsigned char)vc->letters[0]] = vc->letters[0] != '\0';
+}
+
+bool index_current(const CN* cn) {
+  return g_index.cn == cn && g_index.data == cn->codes.data() && g_index.count == cn->codes.size() &&
+         g_index.varcodes == cn->varcode_count;
 }
 
 void word_append(const BUF& w) {
@@ -71,17 +92,25 @@ void word_append(const BUF& w) {
   g_mots[(std::size_t)g_count++] = w;
 }
 
+inline int32_t word_code(const CN* cn, const BUF& w) {
+  if (w.kind != ISO_WORD_CODE || w.code < 0 || w.code >= (int)cn->codes.size()) return 0;
+  return cn->codes[(std::size_t)w.code].word;
+}
+
 bool is_line_end(char c) { return c == '\0' || c == '\n' || c == '\r'; }
 
-bool simple_block(const char* line) {
-  for (const char* p = line; *p; p++) {
-    char c = *p;
-    if ((c >= '0' && c <= '9') || c == '\n' || c == '\r' || c == ' ' || c == '-' || c == '.' ||
-        c == 'N' || c == 'X' || c == 'Y' || c == 'Z')
-      continue;
-    return false;
+struct SIMPLE_BYTES {
+  bool ok[256] = {};
+  SIMPLE_BYTES() {
+    for (const char* p = "0123456789\n\r -.NXYZ"; *p; p++) ok[(unsigned char)*p] = true;
   }
-  return true;
+};
+const SIMPLE_BYTES g_simple;
+
+bool simple_block(const char* line) {
+  const unsigned char* p = (const unsigned char*)line;
+  while (g_simple.ok[*p]) p++;
+  return *p == '\0';
 }
 
 // Continuation: the next line replaces the continuation character and what
@@ -159,10 +188,7 @@ BUF* iso_mots() { return g_mots.data(); }
 int iso_mots_count() { return g_count; }
 const char* iso_ligne() { return g_line; }
 
-int32_t iso_word_code(const CN* cn, const BUF& w) {
-  if (!cn || w.kind != ISO_WORD_CODE || w.code < 0 || w.code >= (int)cn->codes.size()) return 0;
-  return cn->codes[(std::size_t)w.code].word;
-}
+int32_t iso_word_code(const CN* cn, const BUF& w) { return cn ? word_code(cn, w) : 0; }
 
 void iso_init() {
   CN* cn = mach_cn_current();
@@ -190,16 +216,31 @@ BUF* iso_word_new() {
 }
 
 CODE* iso_code_at(CN* cn, const char* text) {
-  if (g_index.cn != cn || g_index.data != cn->codes.data() || g_index.count != cn->codes.size())
-    index_build(cn);
-  const std::vector<int32_t>& v = g_index.by_byte[(unsigned char)text[0]];
+  if (!index_current(cn)) index_build(cn);
+  unsigned char b = (unsigned char)text[0];
+  if (g_index.single[b] >= 0) return &cn->codes[(std::size_t)g_index.single[b]];
+  const std::vector<int32_t>& v = g_index.by_byte[b];
   if (v.empty()) return nullptr;
   return post_code_by_text_among(cn, v.data(), (int)v.size(), text);
 }
 
+namespace {
+void parse_value(CN* cn, const char* line, int* col, const CODE* code, BUF* w);
+}  // namespace
+
 void iso_parse_value(CN* cn, const char* line, int* col, const CODE* code, BUF* w) {
+  if (!index_current(cn)) index_build(cn);
+  parse_value(cn, line, col, code, w);
+}
+
+namespace {
+
+// iso_parse_value with the code index known to be current.
+void parse_value(CN* cn, const char* line, int* col, const CODE* code, BUF* w) {
   static int depth = 0;
-  FORMAT* f = post_code_format(cn, code);
+  const FORMAT* f = code->format >= 0 && (std::size_t)code->format < cn->formats.size()
+                        ? &cn->formats[(std::size_t)code->format]
+                        : nullptr;
   int i = *col;
   if (!f || f->width <= 0) {
     w->start = w->end = i;
@@ -229,7 +270,7 @@ void iso_parse_value(CN* cn, const char* line, int* col, const CODE* code, BUF* 
   w->sign = sign;
   // A variable reference: the letters of a VAR code, then its number read by
   // the VAR code's own format (a reference inside a reference is bounded).
-  int nvar = cn->varcode_count;
+  int nvar = g_index.var_first[(unsigned char)line[i]] ? cn->varcode_count : 0;
   for (int k = 0; k < nvar && depth < 4; k++) {
     CODE* vc = post_varcode_get(k, nullptr);
     if (!vc || !vc->letters[0]) continue;
@@ -238,7 +279,7 @@ void iso_parse_value(CN* cn, const char* line, int* col, const CODE* code, BUF* 
     i += (int)len;
     BUF sub;
     depth++;
-    iso_parse_value(cn, line, &i, vc, &sub);
+    parse_value(cn, line, &i, vc, &sub);
     depth--;
     w->sub_code = k;
     w->end = sub.end;
@@ -261,6 +302,8 @@ void iso_parse_value(CN* cn, const char* line, int* col, const CODE* code, BUF* 
     msg_error(text);
   }
 }
+
+}  // namespace
 
 int iso_end_mark(CN* cn, const char* line, int col) {
   const char* end = cn->text_end;
@@ -320,16 +363,25 @@ int iso_comment_word(CN* cn, const char* line, int* col, int* line_done) {
 }
 
 int iso_code_word(CN* cn, const char* line, int* col) {
-  CODE* c = iso_code_at(cn, line + *col);
+  if (!index_current(cn)) index_build(cn);
+  unsigned char b = (unsigned char)line[*col];
+  int32_t single = g_index.single[b];
+  CODE* c = single >= 0 ? &cn->codes[(std::size_t)single] : iso_code_at(cn, line + *col);
   if (!c) return 0;
-  BUF w;
+  // The word is made in place and kept only when it took characters.
+  if ((std::size_t)g_count >= g_mots.size()) {
+    word_append(BUF{});
+    g_count--;
+  }
+  BUF& w = g_mots[(std::size_t)g_count];
+  w = BUF{};
   w.kind = ISO_WORD_CODE;
   w.code = c->number;
-  int i = *col + (int)std::strlen(c->letters);
-  iso_parse_value(cn, line, &i, c, &w);
+  int i = *col + (single >= 0 ? 1 : (int)std::strlen(c->letters));
+  parse_value(cn, line, &i, c, &w);
   if (i == *col) return 0;
   *col = i;
-  word_append(w);
+  g_count++;
   return 1;
 }
 
@@ -355,7 +407,10 @@ int iso_decode_block(CN* cn, FILE* f, char* line, long* position, long read_limi
   }
   if (cut && !s_cut) msg_error(msg_own("iso.block_too_long"));
   s_cut = cut;
-  join_lines(cn, f, line);
+  if (cn->text_next[0]) {
+    join_lines(cn, f, line);
+    len = std::strlen(line);
+  }
   if (opt_echo && !trait_recherche()) {
     std::string shown(line, std::strcspn(line, "\r\n"));
     msg_trace(msg_fmt_str(2, 34, shown.c_str()));
@@ -365,22 +420,28 @@ int iso_decode_block(CN* cn, FILE* f, char* line, long* position, long read_limi
     for (char* p = line; *p; p++)
       if (*p >= 'a' && *p <= 'z') *p = (char)(*p - 'a' + 'A');
   bool simple = simple_block(line);
+  if (!index_current(cn)) index_build(cn);
 
   char undecoded[ISO_LINE_SIZE];
   int nund = 0;
-  bool skip_tested = false;
-  len = std::strlen(line);
+  bool skip_tested = simple;
+  const char end_first = cn->text_end[0];
+  const char open1 = cn->comment[0][0][0], open2 = cn->comment[1][0][0], open3 = cn->comment[2][0][0],
+             open4 = cn->comment[3][0][0];
+  int line_end = -1;      // the first line end, where the text stops
+  bool broken = false;
   for (int col = 0; col < (int)len;) {
     char c = line[col];
     if (c == '\n' || c == '\r') {
+      if (line_end < 0) line_end = col;
       line[col++] = '\0';
       continue;
     }
-    if (c == '\0' || c == ' ' || (signed char)c <= 26) {
+    if (c == ' ' || (signed char)c <= 26) {
       col++;
       continue;
     }
-    if (iso_end_mark(cn, line, col)) {
+    if (c == end_first && iso_end_mark(cn, line, col)) {
       g_count = 0;
       return 1;
     }
@@ -388,7 +449,7 @@ int iso_decode_block(CN* cn, FILE* f, char* line, long* position, long read_limi
       col++;
       continue;
     }
-    if (!simple && !skip_tested) {
+    if (!skip_tested) {
       skip_tested = true;
       int skip = iso_block_skip(line, &col);
       if (skip == 2) {
@@ -397,29 +458,38 @@ int iso_decode_block(CN* cn, FILE* f, char* line, long* position, long read_limi
       }
       if (skip == 1) continue;
     }
-    int done = 0;
-    if (!simple && iso_comment_word(cn, line, &col, &done)) {
-      if (done) break;
-      continue;
+    if (!simple) {
+      int done = 0;
+      bool opener = c == open1 || c == open2 || c == open3 || c == open4;
+      if (opener && iso_comment_word(cn, line, &col, &done)) {
+        if (done) {
+          broken = true;
+          break;
+        }
+        continue;
+      }
     }
     if (iso_code_word(cn, line, &col)) continue;
     iso_undecoded_add((int32_t)pos, col);
     undecoded[nund++] = c;
     col++;
   }
-  line[std::strcspn(line, "\r\n")] = '\0';
-  std::memcpy(g_line, line, std::strlen(line) + 1);
+  int text_len = broken ? (int)std::strcspn(line, "\r\n") : line_end >= 0 ? line_end : (int)len;
+  // The whole line is kept: the words after a carriage return inside it
+  // take their texts from there too.
+  line[text_len] = '\0';
+  std::memcpy(g_line, line, len);
+  g_line[len] = '\0';
   if (nund) {
     undecoded[nund] = '\0';
     msg_error(msg_fmt_str(9, 2, undecoded));
   }
   post_bloc_flags();
 
-  float state[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
   if (!simple) {
     uint32_t ctx = 0;
     for (int i = 0; i < g_count; i++) {
-      int32_t word = iso_word_code(cn, g_mots[(std::size_t)i]);
+      int32_t word = word_code(cn, g_mots[(std::size_t)i]);
       if (word == MAJOR_GCODE || word == MAJOR_MCODE) ctx |= apply_table(cn, word, g_mots[(std::size_t)i].value);
     }
     for (int i = 0; i < g_count; i++) {
@@ -428,21 +498,41 @@ int iso_decode_block(CN* cn, FILE* f, char* line, long* position, long read_limi
       context_walk(cn, w, ctx);
       ctx |= cn->codes[(std::size_t)w.code].ctx_set;
     }
-    if (ETAT* e = mach_etat_current()) iso_kin_part(e->xyzabc, state);
   }
+  // Expressions and variables may run macros: only then are the state values
+  // taken before them; otherwise they are taken when a rotary word needs them,
+  // which gives the same values.
+  bool expressions = false, rotary = false;
   for (int i = 0; i < g_count; i++) {
-    int32_t word = iso_word_code(cn, g_mots[(std::size_t)i]);
-    if (word == MAJOR_EVAL) {
-      int k = i;
-      float v = iso_expr(cn, &k);
-      g_mots[(std::size_t)i].value = v;
-      i = k;
-    } else if (word == MAJOR_VAR) {
-      iso_var_assign(cn, &i);
-    }
+    const BUF& w = g_mots[(std::size_t)i];
+    int32_t word = word_code(cn, w);
+    expressions = expressions || w.sub_code >= 0 || word == MAJOR_EVAL || word == MAJOR_VAR ||
+                  word == MAJOR_OP_LBRACKET;
+    rotary = rotary || (word >= MAJOR_ACODE && word <= MAJOR_WCODE);
   }
-  for (int i = 0; i < g_count; i++)
-    if (g_mots[(std::size_t)i].kind == ISO_WORD_CODE) g_mots[(std::size_t)i].value = iso_operand(cn, i);
+  float state[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+  bool state_taken = false;
+  auto take_state = [&] {
+    if (ETAT* e = mach_etat_current()) iso_kin_part(e->xyzabc, state);
+    state_taken = true;
+  };
+  if (!simple && expressions) take_state();
+  if (expressions) {
+    for (int i = 0; i < g_count; i++) {
+      int32_t word = word_code(cn, g_mots[(std::size_t)i]);
+      if (word == MAJOR_EVAL) {
+        int k = i;
+        float v = iso_expr(cn, &k);
+        g_mots[(std::size_t)i].value = v;
+        i = k;
+      } else if (word == MAJOR_VAR) {
+        iso_var_assign(cn, &i);
+      }
+    }
+    for (int i = 0; i < g_count; i++)
+      if (g_mots[(std::size_t)i].kind == ISO_WORD_CODE) g_mots[(std::size_t)i].value = iso_operand(cn, i);
+  }
+  if (!simple && rotary && !state_taken) take_state();
   iso_attente = ISO_PEND_BLOCK | (iso_codes_speciaux[ISO_SPECIAL_EOB] ? ISO_PEND_EOB : 0);
   for (int i = 0; i < g_count; i++) iso_apply_word(cn, i, &g_mots[(std::size_t)i], state);
   return 0;

@@ -1,5 +1,6 @@
 // The index of block numbers and labels of the NC tape open at each input
 // level, built on the first search by a positioning word.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -10,6 +11,7 @@
 #include "kernel/iso.h"
 #include "kernel/iso_internal.h"
 #include "kernel/mach.h"
+#include "kernel/majeur.h"
 #include "kernel/post_def.h"
 #include "kernel/trait.h"
 #include "kernel/vocab.h"
@@ -21,7 +23,6 @@ std::vector<NCODE> g_index[TRAIT_NIVEAU_MAX][2];   // kind 0 block numbers, 1 la
 // One scan fills both indexes; a tape without labels is not scanned again
 // (and its block numbers not appended twice) for every label search.
 bool g_built[TRAIT_NIVEAU_MAX] = {};
-long (*g_return)(long) = nullptr;
 
 void index_add(int level, int kind, int32_t value, int32_t position) {
   if (level < 0 || level >= TRAIT_NIVEAU_MAX) return;
@@ -36,8 +37,10 @@ void index_add(int level, int kind, int32_t value, int32_t position) {
 
 }  // namespace
 
-void iso_set_index_return(long (*fn)(long)) { g_return = fn; }
-long iso_index_return(long position) { return g_return ? g_return(position) : -1; }
+long iso_index_return(long position) {
+  if (position < 0 || position > INT32_MAX) return -1;
+  return majeur_index_retour((int)position);
+}
 
 void iso_index_free(int level) {
   if (level < 0 || level >= TRAIT_NIVEAU_MAX) return;

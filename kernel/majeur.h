@@ -62,6 +62,10 @@ void majeur_label(ACTION* a);
 // is none); on other inputs the next statement of one of the major codes.
 void majeur_positn(ACTION* a);
 void majeur_positn_recherche(ACTION* a);
+// INDEX/n, a, b: the range from the block numbered a to the end of the line
+// of the block numbered b of the NC tape being read. 0 with 9.6 when a block
+// is missing or the input is no tape.
+int majeur_index_blocs(float a, float b, int32_t* start, int32_t* end);
 
 // The frame saved by TRACUT/MATRIX (the identity before the first one).
 extern float majeur_tracut_sauve[12];

@@ -102,15 +102,13 @@ void majeur_index(ACTION* a) {
     msg_error(msg_fmt_long(3, 20, n));
     return;
   }
-  if (s->count >= 3) {
-    // A range by block numbers belongs to an NC tape, whose blocks this
-    // input cannot search.
-    msg_error(msg_fmt_long(9, 6, (long)s->values[1]));
-    return;
-  }
   INDEXENTRY e;
   e.number = n;
-  e.start = reading_position();
+  if (s->count >= 3) {
+    if (!majeur_index_blocs(s->values[1], s->values[2], &e.start, &e.end)) return;
+  } else {
+    e.start = reading_position();
+  }
   g_index.push_back(e);
 }
 

@@ -1,5 +1,5 @@
 // The machine and program words that position an NC tape: LABEL, POSITN on
-// a tape, and the NCTAPE word with its block range.
+// a tape, the block range of INDEX, and the NCTAPE word with its range.
 #include <cstdio>
 #include <cstring>
 
@@ -84,4 +84,32 @@ void majeur_nctape(ACTION* a) {
     if (p < 0) msg_error(msg_fmt_long(9, 6, util_trunc_int(last)));
     else n->read_limit = p;
   }
+}
+
+int majeur_index_blocs(float a, float b, int32_t* start, int32_t* end) {
+  int level = 0;
+  NIVEAU* n = tape_level(&level);
+  // Another input has no blocks to search.
+  if (!n) {
+    msg_error(msg_fmt_long(9, 6, util_trunc_int(a)));
+    return 0;
+  }
+  long pa = iso_find_block(a, level, 0);
+  if (pa < 0) {
+    msg_error(msg_fmt_long(9, 6, util_trunc_int(a)));
+    return 0;
+  }
+  long pb = iso_find_block(b, level, 0);
+  if (pb < 0) {
+    msg_error(msg_fmt_long(9, 6, util_trunc_int(b)));
+    return 0;
+  }
+  long here = std::ftell(n->file);
+  char line[ISO_LINE_SIZE];
+  go_to(n, pb);
+  long after = std::fgets(line, sizeof line, n->file) ? std::ftell(n->file) : pb;
+  go_to(n, here);
+  *start = (int32_t)pa;
+  *end = (int32_t)after;
+  return 1;
 }

@@ -35,26 +35,48 @@ int post_format_read_number(const FORMAT* f, const char* text, int i, POST_READ*
   static const double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   int pm = f->point_mode;
-  bool dot_ok = pm == 1 || pm == 3 || pm == 4 || pm == -1;
-  bool comma_ok = pm == 2 || pm == -2;
-  int start = i, taken = 0, significant = 0, decimals = 0, digits = 0;
-  int64_t mantissa = 0;
-  r->point = -1;
-  while (taken < f->width) {
-    char c = text[i];
-    if (c >= '0' && c <= '9') {
-      digits++;
-      if (mantissa != 0 || c != '0') significant++;
-      if (significant <= 15) mantissa = mantissa * 10 + (c - '0');
-      if (r->point >= 0) decimals++;
-    } else if (r->point < 0 && ((c == '.' && dot_ok) || (c == ',' && comma_ok))) {
-      r->point = i;
-    } else {
-      break;
-    }
+  // The one separator the point mode allows, 0 none.
+  const char separator = pm == 1 || pm == 3 || pm == 4 || pm == -1 ? '.' : pm == 2 || pm == -2 ? ',' : 0;
+  const int width = f->width;
+  const int start = i;
+  int point = -1, decimals = 0;
+  uint64_t digits_value = 0;   // exact while there are at most 15 digits
+  // Digits, then the separator and digits again, within the width.
+  int left = width;
+  unsigned d;
+  while (left > 0 && (d = (unsigned)(unsigned char)text[i] - '0') <= 9) {
+    digits_value = digits_value * 10 + d;
     i++;
-    taken++;
+    left--;
   }
+  if (left > 0 && separator && text[i] == separator) {
+    point = i++;
+    left--;
+    const int first = i;
+    while (left > 0 && (d = (unsigned)(unsigned char)text[i] - '0') <= 9) {
+      digits_value = digits_value * 10 + d;
+      i++;
+      left--;
+    }
+    decimals = i - first;
+  }
+  const int taken = i - start;
+  const int digits = taken - (point >= 0 ? 1 : 0);
+  // Significant digits count from the first one that is not 0; the mantissa
+  // keeps the first 15 of them.
+  int significant = digits;
+  int64_t mantissa = (int64_t)digits_value;
+  if (digits > 15) {
+    significant = 0;
+    mantissa = 0;
+    for (int k = start; k < i; k++) {
+      unsigned dk = (unsigned)(unsigned char)text[k] - '0';
+      if (dk > 9) continue;
+      if (mantissa != 0 || dk != 0) significant++;
+      if (significant <= 15) mantissa = mantissa * 10 + dk;
+    }
+  }
+  r->point = point;
   r->used = i;
   r->value = 0;
   if (taken == 0) return 0;
@@ -64,8 +86,8 @@ int post_format_read_number(const FORMAT* f, const char* text, int i, POST_READ*
   } else if (significant <= 15 && decimals <= 22) {
     // The integer of the digits over a power of ten is exact in a double and
     // correctly rounded; tapes hold short numbers.
-    double d = (double)mantissa / kPow10[decimals];
-    v = (float)(r->sign < 0 ? -d : d);
+    double q = (double)mantissa / kPow10[decimals];
+    v = (float)(r->sign < 0 ? -q : q);
   } else {
     // A number text too long to be a float reads as no number.
     char number[320];

@@ -185,7 +185,20 @@ const char* var_tmp_name(int next) {
     *c = 0;
   else if (*c < INT32_MAX)
     ++*c;
-  std::snprintf(buf, sizeof buf, "VARTMP%d", (int)*c);
+  // "VARTMP%d" without the formatter: this runs for every statement read.
+  if (*c < 0) {
+    std::snprintf(buf, sizeof buf, "VARTMP%d", (int)*c);
+    return buf;
+  }
+  char digits[12];
+  int n = 0;
+  for (uint32_t v = (uint32_t)*c;; v /= 10) {
+    digits[n++] = (char)('0' + v % 10);
+    if (v < 10) break;
+  }
+  std::memcpy(buf, "VARTMP", 6);
+  for (int k = 0; k < n; k++) buf[6 + k] = digits[n - 1 - k];
+  buf[6 + n] = '\0';
   return buf;
 }
 

@@ -177,6 +177,11 @@ TEST_F(IsoDecode, ExpressionsAndVariables) {
       {"EVAL8/0", nullptr, 8.0f, "divide by 0"},
       {"EVAL8/2-1", nullptr, 3.0f, ""},
       {"EVAL2*[1+2]", nullptr, 6.0f, ""},
+      // Unbalanced brackets: the block ends an open one, a lone closer ends
+      // the expression.
+      {"EVAL2*[1+2", nullptr, 6.0f, ""},
+      {"EVAL1]+2", nullptr, 1.0f, ""},
+      {"EVAL[[[1", nullptr, 1.0f, ""},
       {"EVAL COS60", nullptr, 0.5f, ""},
       {"EVAL SQRT16", nullptr, 4.0f, ""},
       {"EVAL SQRT-4", nullptr, -4.0f, "negative square root"},

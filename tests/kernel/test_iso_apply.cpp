@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "kernel/kin.h"
 #include "kernel/tfile.h"
 #include "kernel/trajet.h"
 #include "kernel/vocab.h"
@@ -57,6 +58,14 @@ TEST_F(IsoApply, StatementsOfABlockInTheirOrder) {
   EXPECT_EQ(got[3].values, (std::vector<float>{1, 2, 1, 1, 2, 0}));
   EXPECT_EQ(got[3].text, "01");
   EXPECT_FLOAT_EQ(got[4].axes[0], -3.0f);
+
+  // A carriage return inside a line ends the block's text, not its words,
+  // which keep their own texts.
+  got = read_all("G1 X1\rG01 Y2\n");
+  ASSERT_EQ(words(got), "G1 G1 MOVE ");
+  EXPECT_EQ(got[0].text, "1");
+  EXPECT_EQ(got[1].text, "01");
+  EXPECT_EQ(got[1].values[3], 3.0f);
 }
 
 TEST_F(IsoApply, FeedAndSpindleAreSetAtOnce) {
@@ -160,6 +169,64 @@ TEST_F(IsoApply, RotaryAxesUnwindAndIncrementsStayIncrements) {
   EXPECT_FLOAT_EQ(read_all("C10\n").back().axes[5], 10.0f);
 }
 
+// On a C head carrying an A head (pivot 100 above the nose), the words are
+// part values: with the head RTCP on, the nose stays 100 under the programmed
+// point whatever the rotations, and the tool axis follows A and C.
+TEST_F(IsoApply, FiveAxisWordsGoThroughTheMachineKinematics) {
+  std::snprintf(simul_get(0)->DATA, sizeof simul_get(0)->DATA, "machine/head5");
+  mach_cn_free_all();
+  mach_cn_new(simul_get(0));
+  mach_cn_cur = 0;
+  cn = mach_cn_current();
+  ASSERT_NE(cn, nullptr);
+  cn->text_start[0] = '\0';
+  const float s30 = 0.5f, c30 = 0.8660254f;
+  struct Case {
+    const char* block;
+    int rtcp;
+    float axes[6], tip[3], axis[3];
+  } cases[] = {
+      {"G1 X10 Y20 Z30 A0 C0\n", 1, {10, 20, 30, 0, 0, 0}, {10, 20, -70}, {0, 0, 1}},
+      {"G1 X10 Y20 Z30 A30 C0\n", 1, {10, -30, 16.6025f, 30, 0, 0}, {10, 20, -70}, {0, -s30, c30}},
+      {"G1 X10 Y20 Z30 A30 C90\n", 1, {60, 20, 16.6025f, 30, 0, 90}, {10, 20, -70}, {s30, 0, c30}},
+      {"G1 X-5 Y0 Z0 A-30 C180\n", 1, {-5, -50, -13.3975f, -30, 0, 180}, {-5, 0, -100}, {0, -s30, c30}},
+      // Without RTCP the axes are the words, and the nose swings about the pivot.
+      {"G1 X10 Y20 Z30 A30 C0\n", 0, {10, 20, 30, 30, 0, 0}, {10, 70, -56.6025f}, {0, -s30, c30}},
+  };
+  for (const Case& c : cases) {
+    iso_init();
+    ETAT* e = mach_etat_current();
+    e->rtcp = c.rtcp;
+    for (float& v : e->xyzabc) v = 0;
+    std::vector<IsoGot> got = read_all(c.block);
+    ASSERT_FALSE(got.empty());
+    ASSERT_EQ(got.back().word, "MOVE") << c.block;
+    for (int k = 0; k < 6; k++) EXPECT_NEAR(got.back().axes[k], c.axes[k], 2e-3) << c.block << " axis " << k;
+    float pts[9];
+    kin_axes_to_pts(got.back().axes, pts);
+    for (int k = 0; k < 3; k++) {
+      EXPECT_NEAR(pts[k], c.tip[k], 2e-3) << c.block << " tip " << k;
+      EXPECT_NEAR(pts[3 + k], c.axis[k], 1e-5) << c.block << " tool axis " << k;
+    }
+  }
+  // A circle at A30 with RTCP: centre and end are tool tips, 100 under the
+  // programmed points, and the radius is the programmed one.
+  iso_init();
+  ETAT* e = mach_etat_current();
+  e->rtcp = 1;
+  for (float& v : e->xyzabc) v = 0;
+  iso_test_shown().clear();
+  std::vector<IsoGot> got = read_all("G1 X20 Y0 Z0 A30\n");
+  kin_axes_to_pts(e->xyzabc, e->pts);
+  got = read_all("G2 X30 Y0 I5 J0\n");
+  const IsoGot* g = last_of(got, "GOCIR");
+  ASSERT_NE(g, nullptr);
+  ASSERT_EQ(g->values.size(), 8u);
+  const float want[8] = {25, 0, -100, 0, 0, -1, 5, 0};
+  for (int k = 0; k < 8; k++) EXPECT_NEAR(g->values[(size_t)k], want[k], 2e-3) << k;
+  EXPECT_TRUE(iso_test_shown().empty()) << iso_test_shown()[0];
+}
+
 TEST_F(IsoApply, CodeStatementAddsAWordToTheBlock) {
   std::string path = tape("c.nc", "G1 Y5\n");
   FILE* f = std::fopen(path.c_str(), "rb");
@@ -254,6 +321,34 @@ TEST_F(IsoRun, LabelAndPositnJumpForward) {
   EXPECT_EQ(blocks(t), (std::vector<int>{10, 11, 12}));
 }
 
+TEST_F(IsoRun, PositioningWordsOnATape) {
+  cn->text_start[0] = '\0';
+  // M97 LABEL/5, M96 INDEX/1, 20, 30 and COPY/1, SAME, 2, M95 INDEX/2, 20, 99.
+  struct Case {
+    const char* tape;
+    std::vector<int> blocks;
+    const char* message;
+  } cases[] = {
+      {"N10 X1\nN11 M97\nN12 X2\n", {10, 11, 12}, "the label doesn't exist : 5"},
+      // The range of blocks 20 to 30 runs twice more, then the tape goes on
+      // after the block that armed it.
+      {"N10 X1\nN20 X2\nN30 X3\nN40 M96\nN50 X5\n", {10, 20, 30, 40, 20, 30, 20, 30, 50}, ""},
+      {"N20 X2\nN30 X3\nN40 M96\nN50 X5\n", {20, 30, 40, 20, 30, 20, 30, 50}, ""},
+      {"N10 X1\nN20 X2\nN30 M95\nN40 X5\n", {10, 20, 30, 40}, "this bloc doesn't exist : 99"},
+  };
+  for (const Case& c : cases) {
+    iso_test_shown().clear();
+    TRAJET* t = run(c.tape);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(blocks(t), c.blocks) << c.tape;
+    if (c.message[0]) {
+      EXPECT_TRUE(shown(c.message)) << c.tape;
+    } else {
+      EXPECT_FALSE(shown("ERROR")) << c.tape;
+    }
+  }
+}
+
 TEST_F(IsoRun, NctapeWordReadsARangeOfBlocks) {
   cn->text_start[0] = '\0';
   tape("part.nc", "N10 X1\nN20 X2\nN30 X3\nN40 X4\n");
@@ -264,6 +359,32 @@ TEST_F(IsoRun, NctapeWordReadsARangeOfBlocks) {
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(blocks(t), (std::vector<int>{20, 30}));
   EXPECT_TRUE(shown("can't open"));
+
+  struct Case {
+    const char* apt;
+    std::vector<int> blocks;
+    const char* message;
+  } cases[] = {
+      {"NCTAPE/part.nc, 30\n", {30, 40}, ""},
+      {"NCTAPE/ part .nc , 20, 20\n", {20}, ""},
+      {"NCTAPE/part.nc, 25, 30\n", {10, 20, 30}, "this bloc doesn't exist : 25"},
+      {"NCTAPE/part.nc, 20, 35\n", {20, 30, 40}, "this bloc doesn't exist : 35"},
+      // A range by block numbers on a part program has no blocks to find.
+      {"INDEX/1, 20, 30\nNCTAPE/part.nc, 40\n", {40}, "this bloc doesn't exist : 20"},
+  };
+  for (const Case& c : cases) {
+    iso_test_shown().clear();
+    ASSERT_TRUE(test_write_file(apt, c.apt));
+    trait_executer(0, TRAIT_KIND_APT, apt.c_str(), 0);
+    t = mach_trajet_of_prog(0);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(blocks(t), c.blocks) << c.apt;
+    if (c.message[0]) {
+      EXPECT_TRUE(shown(c.message)) << c.apt;
+    } else {
+      EXPECT_FALSE(shown("ERROR")) << c.apt;
+    }
+  }
 }
 
 }  // namespace
