@@ -1,0 +1,79 @@
+// A demo environment of data/ copied into a temporary directory and its
+// machine built as the start-up builds it, run from that directory; the
+// messages shown are kept.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/main_settings.h"
+#include "base/msg.h"
+#include "base/simul.h"
+#include "kernel/mach.h"
+#include "kernel/trait.h"
+#include "tests/kernel/test_run_env.h"
+#include "tests/support/tmpdir.h"
+#include "ui/ui_message.h"
+#include "ui/ui_progress.h"
+
+inline std::vector<std::string>& demo_shown() {
+  static std::vector<std::string> v;
+  return v;
+}
+
+struct DemoEnv : ::testing::Test {
+  TestTmpDir tmp;
+  std::string root;
+  std::filesystem::path old_cwd;
+  CN* cn = nullptr;
+  void start(const std::string& name) {
+    root = tmp / name + "/";
+    std::filesystem::create_directories(root);
+    std::filesystem::copy(std::string(KORVEL_SOURCE_DIR "/data/") + name, root,
+                          std::filesystem::copy_options::recursive);
+    std::filesystem::remove(root + "apt/" + name + ".nc");
+    ui_progress_reset();
+    msg_language = 2;
+    demo_shown().clear();
+    std::snprintf(main_root_dir, sizeof main_root_dir, "%s", root.c_str());
+    SIMUL* s = simul_add(name.c_str());
+    const char* fields[][2] = {{"MACHINE", "machine"}, {"DATA", "machine/data"}, {"MACRO", "macro"},
+                               {"CONTROL", "control"}, {"GRAMMAR", "grammar"}, {"OUTIL", "outil"},
+                               {"APT", "apt"},          {"NCTAPE", "nctape"}};
+    for (auto& f : fields) simul_set_field(simul_field(s, f[0]), f[1]);
+    simul_set_current(0);
+    mach_listing_base_set(MACH_LISTING_INFO, (tmp / "lst/info").c_str());
+    mach_listing_base_set(MACH_LISTING_ERROR, (tmp / "lst/erreur").c_str());
+    mach_listing_base_set(MACH_LISTING_COLLI, (tmp / "lst/collision").c_str());
+    ui_message_set_status_bar([](const char* t) { demo_shown().push_back(t ? t : ""); });
+    // The tool libraries are named from the working directory, as the
+    // program is run from its environment.
+    old_cwd = std::filesystem::current_path();
+    std::filesystem::current_path(root);
+    cn = mach_cn_new(s);
+    mach_cn_cur = 0;
+  }
+  void TearDown() override {
+    run_env_release();
+    if (!old_cwd.empty()) std::filesystem::current_path(old_cwd);
+  }
+  // Errors, warnings and limits shown during the last run.
+  std::vector<std::string> problems() const {
+    std::vector<std::string> r;
+    for (const std::string& s : demo_shown())
+      for (const char* w : {"ERROR", "WARNING", "Impossible", "Out of limits"})
+        if (s.find(w) != std::string::npos) {
+          r.push_back(s);
+          break;
+        }
+    return r;
+  }
+  void run(int prog, int kind, const std::string& path) {
+    demo_shown().clear();
+    trait_executer(prog, kind, (root + path).c_str(), 0);
+  }
+  std::string tape(const std::string& name) { return test_read_file(root + "apt/" + name); }
+};
