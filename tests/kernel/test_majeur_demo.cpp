@@ -102,17 +102,17 @@ TEST_F(DemoEnv, MotionWordSequencesThroughTheMillMacros) {
     const char* program;
     const char* blocks;
   } cases[] = {
-      // RAPID lasts one move; no feed yet, so no F.
+      // RAPID lasts one move.
       {"RAPID\nGOTO/1,2,3\nGOTO/4,5,6\nGOTO/4,5,1\n", "G0 X1. Y2. Z3.\nG1 X4. Y5. Z6.\nG1 X4. Y5. Z1.\n"},
-      // F with the first feed move after each change, not after a repeat.
+      // F when the feed changes, not when it is stated again.
       {"FEDRAT/IPM,300\nGOTO/0,0,10\nGOTO/0,0,0\nFEDRAT/IPM,300\nGOTO/10,0,0\nFEDRAT/IPM,450\nRAPID\n"
        "GOTO/10,10,10\nGOTO/10,10,0\nGOTO/0,10,0\n",
-       "G1 X0. Y0. Z10. F300\nG1 X0. Y0. Z0.\nG1 X10. Y0. Z0.\nG0 X10. Y10. Z10.\nG1 X10. Y10. Z0. F450\n"
+       "F300\nG1 X0. Y0. Z10.\nG1 X0. Y0. Z0.\nG1 X10. Y0. Z0.\nF450\nG0 X10. Y10. Z10.\nG1 X10. Y10. Z0.\n"
        "G1 X0. Y10. Z0.\n"},
-      // GODLTA moves from the tip, at rapid after RAPID, with the feed rules;
-      // with two values it moves nothing and writes nothing.
+      // GODLTA moves from the tip, at rapid after RAPID; with two values it
+      // moves nothing and writes nothing.
       {"GOTO/5,5,5\nFEDRAT/IPM,200\nGODLTA/0,0,-7.5\nGODLTA/2.25,0,0\nRAPID\nGODLTA/0,0,20\nGODLTA/1,2\n",
-       "G1 X5. Y5. Z5.\nG1 X5. Y5. Z-2.5 F200\nG1 X7.25 Y5. Z-2.5\nG0 X7.25 Y5. Z17.5\n"},
+       "G1 X5. Y5. Z5.\nF200\nG1 X5. Y5. Z-2.5\nG1 X7.25 Y5. Z-2.5\nG0 X7.25 Y5. Z17.5\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program);
