@@ -21,6 +21,7 @@
 #include "kernel/tfile.h"
 #include "kernel/trait.h"
 #include "kernel/trajet.h"
+#include "tests/kernel/test_demo_env.h"
 #include "tests/kernel/test_run_env.h"
 #include "tests/support/tmpdir.h"
 #include "ui/ui_message.h"
@@ -85,33 +86,14 @@ TEST_F(TrajetRun, FichierLineRunsTheFileAgainAndRestoresTheList) {
 
 // The demo environment run for real, and the program list moved through
 // its statements as the keys move it.
-struct DemoNav : ::testing::Test {
-  TestTmpDir tmp;
-  std::string root;
+struct DemoNav : DemoEnv {
   void SetUp() override {
-    root = tmp / "demo" + "/";
-    std::filesystem::create_directories(root);
-    std::filesystem::copy(KORVEL_SOURCE_DIR "/data/demo", root, std::filesystem::copy_options::recursive);
-    ui_progress_reset();
-    msg_language = 2;
-    std::snprintf(main_root_dir, sizeof main_root_dir, "%s", root.c_str());
-    SIMUL* s = simul_add("DEMO");
-    const char* fields[][2] = {{"MACHINE", "machine"}, {"DATA", "machine/data"}, {"MACRO", "macro"},
-                               {"CONTROL", "control"}, {"GRAMMAR", "grammar"}, {"OUTIL", "outil"},
-                               {"APT", "apt"},          {"NCTAPE", "nctape"}};
-    for (auto& f : fields) simul_set_field(simul_field(s, f[0]), f[1]);
-    simul_set_current(0);
-    mach_listing_base_set(MACH_LISTING_INFO, (tmp / "lst/info").c_str());
-    mach_listing_base_set(MACH_LISTING_ERROR, (tmp / "lst/erreur").c_str());
-    mach_listing_base_set(MACH_LISTING_COLLI, (tmp / "lst/collision").c_str());
-    ui_message_set_status_bar([](const char*) {});
-    mach_cn_new(s);
-    mach_cn_cur = 0;
+    start("demo");
     opt_macro_step = 1;
   }
   void TearDown() override {
     opt_macro_step = 0;
-    run_env_release();
+    DemoEnv::TearDown();
   }
 };
 
