@@ -67,6 +67,8 @@ const MSG_OWN kTable[] = {
      "ERROR circle waiting for its points: the following GOTO are taken as circle points"},
     {"kernel.copy_count", "ERREUR le nombre de copies doit etre au moins 1 : %ld",
      "ERROR the copy count must be at least 1 : %ld"},
+    {"kernel.copy_in_range", "ERREUR COPY dans le domaine qu'il repete (INDEX/%ld, NOMORE manque) : ignore",
+     "ERROR COPY inside the range it repeats (INDEX/%ld, NOMORE missing) : ignored"},
 
     // kernel: CL files
     {"kernel.clfile_truncated", " ERREUR le clfile s arrete au milieu d un enregistrement (octet %ld)",

@@ -18,7 +18,9 @@ void majeur_gocir(ACTION* a) {
   ETAT* e = mach_etat_current();
   ACTIONSLOT* s = a && a->slot_count > 0 ? &a->slots[0] : nullptr;
   if (!cn || !e || !s) return;
-  int c = s->present ? s->count : 0;
+  // A circle built from a tape block holds its values without a minor
+  // written: the values it holds are what counts.
+  int c = s->present || s->count > 0 ? s->count : 0;
   float v[16] = {};
   std::memcpy(v, s->values, sizeof(float) * (size_t)(c < 16 ? c : 16));
   float p0[9], a0[9];

@@ -144,6 +144,14 @@ void majeur_copy(ACTION* a) {
     }
     if (f->count >= 2) k = f->values[1];
   }
+  // An entry still copying was armed by this same COPY: it stands inside
+  // its range, whose end is missing, and arming it again would never end.
+  if (x->repeats != 0) {
+    char text[200];
+    std::snprintf(text, sizeof text, msg_own("kernel.copy_in_range"), (long)n);
+    msg_error(text);
+    return;
+  }
   // Fewer than one copy would arm the range for ever.
   int repeats = k >= 1 ? (int)k : 0;
   if (repeats < 1) {
@@ -164,7 +172,8 @@ void majeur_copy(ACTION* a) {
 
 int majeur_index_retour(int position) {
   for (INDEXENTRY& x : g_index) {
-    if (x.repeats == 0 || x.end != position) continue;
+    // Only ranges of a tape have an end; a range of a text is no tape's.
+    if (x.repeats == 0 || x.end <= 0 || x.end != position) continue;
     x.repeats--;
     return x.repeats == 0 ? x.resume : x.start;
   }

@@ -2,6 +2,7 @@
 // TLDEF and TLREF. A new head or tool moves the tip: the position is
 // recomputed from the axes and the recorded path starts again there.
 #include <cstring>
+#include <utility>
 
 #include "geometry/outil_kernel.h"
 #include "kernel/action.h"
@@ -98,5 +99,11 @@ void majeur_tlref(ACTION* a) {
   if (!cn || !e || !a) return;
   const char* ref = a->text;
   while (*ref == ' ') ref++;
-  outil_par_reference(ref, cn, &e->CUTTER);
+  CUTTERDEF* c = outil_par_reference(ref, cn, &e->CUTTER);
+  if (!c) return;
+  // Recorded as every state change is, so that stepping and replay keep it.
+  const std::pair<const char*, float> set[] = {{"CUTTER.type", (float)c->type}, {"CUTTER.color", (float)c->color},
+                                               {"CUTTER.d", c->d}, {"CUTTER.r", c->r}, {"CUTTER.h", c->h},
+                                               {"CUTTER.l", c->l}, {"CUTTER.A", c->A}};
+  for (const auto& v : set) trec_variable_nom(v.first, 0, v.second);
 }

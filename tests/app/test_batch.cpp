@@ -159,16 +159,17 @@ TEST_F(BatchTest, WrongStatementIsListedWithItsLink) {
   EXPECT_EQ(r.code, 0) << r.out;
   const std::string text = " ERROR too many numerical values with MINOR : VALUE";
   EXPECT_NE(r.out.find(text), std::string::npos) << r.out;
-  // The record names the statement by its link: INIT's four lines are links
-  // 0 to 3, each of the three statements before the wrong one is a link
-  // followed by the link of its macro line, so the wrong one is link 10.
+  // The record names the statement by its link: INIT's six lines are links
+  // 0 to 5, each of the three statements before the wrong one is a link
+  // followed by the links of the macro lines it ran (two for a GOTO, one for
+  // a FEDRAT that changes no feed), so the wrong one is link 14.
   std::string listing = error_listing();
   std::vector<std::string> lines = lines_of(listing);
   ASSERT_EQ(lines.size(), 4u) << listing;
   EXPECT_EQ(lines[0], "");
   EXPECT_EQ(lines[1], "---> apt\\wrong.apt");
   EXPECT_EQ(lines[2], "");
-  EXPECT_EQ(lines[3], std::string("\001") + "10" + "\002" + text);
+  EXPECT_EQ(lines[3], std::string("\001") + "14" + "\002" + text);
   // The good statements around it still reach the tape.
   EXPECT_NE(tape().find("G1 X1. Y2. Z3.\n"), std::string::npos) << tape();
   EXPECT_NE(tape().find("G1 X7. Y8. Z9.\n"), std::string::npos) << tape();

@@ -393,7 +393,7 @@ namespace {
 
 // The tape that the demo machine's macros write for the demo part program
 // (kept byte for byte by the batch test) reads back, with the demo
-// controller, to the points and feeds of the program's GOTO and FEDRAT.
+// controller, to the end points of the program's moves and its last feed.
 TEST(IsoDemo, TheDemoTapeReadsBackToTheMovesOfItsProgram) {
   struct Env : IsoEnv {
     void TestBody() override {}
@@ -410,20 +410,29 @@ TEST(IsoDemo, TheDemoTapeReadsBackToTheMovesOfItsProgram) {
   iso_init();
   iso_test_shown().clear();
 
+  // The end points of the program's moves: GOTO points, GODLTA steps from
+  // the last point, GOCIR end tips.
   std::vector<std::array<float, 4>> expected;   // x, y, z, feed
   float feed = 0;
+  std::array<float, 4> last = {0, 0, 0, 0};
   FILE* apt = std::fopen(KORVEL_SOURCE_DIR "/data/demo/apt/demo.apt", "r");
   ASSERT_NE(apt, nullptr);
   char text[256];
   while (std::fgets(text, sizeof text, apt)) {
-    float x, y, z;
+    float x, y, z, v[10];
     if (std::sscanf(text, "FEDRAT/IPM,%f", &feed) == 1) continue;
-    if (std::sscanf(text, "GOTO/%f,%f,%f", &x, &y, &z) == 3) expected.push_back({x, y, z, feed});
+    if (std::sscanf(text, "GOTO/%f,%f,%f", &x, &y, &z) == 3) last = {x, y, z, feed};
+    else if (std::sscanf(text, "GODLTA/%f,%f,%f", &x, &y, &z) == 3) last = {last[0] + x, last[1] + y, last[2] + z, feed};
+    else if (std::sscanf(text, "GOCIR/%f,%f,%f,%f,%f,%f,%f,%f,%f,%f", v, v + 1, v + 2, v + 3, v + 4, v + 5, v + 6,
+                         v + 7, v + 8, v + 9) == 10)
+      last = {v[7], v[8], v[9], feed};
+    else continue;
+    expected.push_back(last);
   }
   std::fclose(apt);
-  ASSERT_EQ(expected.size(), 11u);
+  ASSERT_EQ(expected.size(), 13u);
 
-  // The tool changes' length blocks (G43 H.. Z..) move too but have no GOTO.
+  // The tool changes' length blocks (G43 H..) move nothing.
   std::string tape, all = test_read_file(KORVEL_FIXTURES "/demo/demo.nc");
   for (size_t p = 0; p < all.size();) {
     size_t e = all.find('\n', p);
@@ -434,14 +443,18 @@ TEST(IsoDemo, TheDemoTapeReadsBackToTheMovesOfItsProgram) {
   std::vector<IsoGot> got = env.read_all(tape);
   std::vector<std::array<float, 4>> moves;
   for (const IsoGot& g : got)
-    if (g.word == "MOVE") moves.push_back({g.axes[0], g.axes[1], g.axes[2], 0});
+    if (g.word == "MOVE" || g.word == "GOCIR") {
+      float part[9];
+      iso_kin_part(g.axes, part);
+      moves.push_back({part[0], part[1], part[2], 0});
+    }
   ASSERT_EQ(moves.size(), expected.size());
   for (size_t k = 0; k < moves.size(); k++)
     for (int c = 0; c < 3; c++) EXPECT_NEAR(moves[k][(size_t)c], expected[k][(size_t)c], 1e-4) << k;
   EXPECT_FLOAT_EQ(mach_etat_current()->FEDRAT.upm, expected.back()[3]);
   EXPECT_EQ(mach_etat_current()->plane, 1);
-  // The start text itself is decoded, and no code reads "%".
-  EXPECT_EQ(iso_test_shown(), (std::vector<std::string>{" WARNING not decoded instruction : %"}));
+  // The start text itself is decoded, by the demo controller's code for it.
+  EXPECT_TRUE(iso_test_shown().empty()) << iso_test_shown()[0];
   env.TearDown();
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,49 @@ TEST_F(Compensation, UTurnZMoveAndArcTakeUp) {
   run("CUTCOM.val=5\nGOTO/10,0,0\nCUTCOM/LEFT\nGOCIR/0,0,0,0,0,1,10,0,10,0\n");
   ASSERT_FALSE(errors().empty());
   EXPECT_EQ(errors()[0].rfind("ERROR impossible compensation on circle", 0), 0u);
+}
+
+std::string cir(int plane, float cu, float cv, float sense, float r, float u, float v) {
+  P c = in_plane(plane, cu, cv), e = in_plane(plane, u, v);
+  P a = plane == 2 ? P{0, sense, 0} : plane == 3 ? P{sense, 0, 0} : P{0, 0, sense};
+  char text[256];
+  std::snprintf(text, sizeof text, "GOCIR/%g,%g,%g,%g,%g,%g,%g,%g,%g,%g\n", c.x, c.y, c.z, a.x, a.y, a.z, r, e.x, e.y,
+                e.z);
+  return text;
+}
+
+float distance(P p, P q) { return std::sqrt((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z)); }
+
+// A line and an arc meeting at a corner on the closing side, in each
+// working plane, compensated to the left by 2: the offset line and the
+// offset circle (radius 12 about (30, 0)) are cut at their meeting point.
+TEST_F(Compensation, LineArcAndArcLineCornersMeetInThePlane) {
+  const float m = std::sqrt(144.0f - 4.0f);
+  for (int plane = 1; plane <= 3; plane++) {
+    SCOPED_TRACE(plane);
+    const P centre = in_plane(plane, 30, 0);
+    // Line along +u, then an arc turning to +v (clockwise about (30, 0)).
+    run("ETAT.plane=" + std::to_string(plane) + "\nCUTCOM.val=2\n" + go(plane, 0, 0) + "CUTCOM/LEFT\n" +
+        go(plane, 10, 0) + go(plane, 20, 0) + cir(plane, 30, 0, -1, 10, 30, 10));
+    std::vector<P> got = compensated(trajet());
+    ASSERT_GE(got.size(), 5u);
+    // Start, take-up to (10, 0), the line now ending where it meets the circle.
+    P corner = in_plane(plane, 30 - m, 2);
+    EXPECT_NEAR(distance(got[2], corner), 0, 1e-3);
+    for (size_t k = 3; k < got.size(); k++) EXPECT_NEAR(distance(got[k], centre), 12, 1e-3) << k;
+    EXPECT_NEAR(distance(got.back(), in_plane(plane, 30, 12)), 0, 1e-3);
+    EXPECT_TRUE(errors().empty()) << errors()[0];
+
+    // The arc, then a line turning to +v at its end: the arc now ends where
+    // the offset line x = 28 meets its offset circle.
+    run("ETAT.plane=" + std::to_string(plane) + "\nCUTCOM.val=2\n" + go(plane, 10, 0) + "CUTCOM/LEFT\n" +
+        go(plane, 20, 0) + cir(plane, 30, 0, -1, 10, 30, 10) + go(plane, 30, 20));
+    got = compensated(trajet());
+    ASSERT_GE(got.size(), 5u);
+    EXPECT_NEAR(distance(got[got.size() - 2], in_plane(plane, 28, m)), 0, 1e-3);
+    EXPECT_NEAR(distance(got.back(), in_plane(plane, 28, 20)), 0, 1e-3);
+    EXPECT_TRUE(errors().empty()) << errors()[0];
+  }
 }
 
 }  // namespace

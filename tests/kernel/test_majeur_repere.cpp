@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
+#include "base/simul.h"
+#include "kernel/action.h"
 #include "kernel/majeur.h"
 #include "kernel/majeur_motion.h"
 #include "tests/kernel/test_motion_env.h"
@@ -108,6 +112,88 @@ TEST_F(MotionFrame, PendingCircleDataSwallowGotoWithOneMessage) {
   EXPECT_EQ(errors()[0], "ERROR circle waiting for its points: the following GOTO are taken as circle points");
   EXPECT_EQ(majeur_cercle_cl_etat.state, 1);
   EXPECT_EQ(majeur_cercle_cl_etat.count, 2);
+}
+
+// Circle data followed by its points, as each CL type writes them in an APT
+// text: PTC lists the further points on lines of four blanks, GOELAN and
+// UG give one point; the axis follows the direction of travel.
+TEST_F(MotionFrame, ClCircleIsCompletedByTheClType) {
+  struct Case {
+    const char* type;
+    const char* program;
+    const char* tape;
+  } cases[] = {
+      {"PTC", "GOTO/10,0,0\nGOCIR/0,0,0,0,0,1,10\nGOTO/0,10,0\n    -10,0,0\n    0,-10,0\nGOTO/20,0,0\n",
+       "X10. Y0. Z0.\nCIR 0. 0. 1. R10. X0. Y-10. Z0.\nX20. Y0. Z0.\n"},
+      // The axis given is turned to the direction of travel.
+      {"PTC", "GOTO/10,0,0\nGOCIR/0,0,0,0,0,-1,10\nGOTO/0,10,0\n    -10,0,0\n", "X10. Y0. Z0.\nCIR 0. 0. 1. R10. X-10. Y0. Z0.\n"},
+      {"PTC", "GOTO/-10,0,0\nGOCIR/0,0,0,0,0,1,10\nGOTO/0,10,0\n    10,0,0\n", "X-10. Y0. Z0.\nCIR 0. 0. -1. R10. X10. Y0. Z0.\n"},
+      // One point: the circle as given, the next GOTO a move again.
+      {"GOELAN", "GOTO/10,0,0\nGOCIR/0,0,0,0,0,1,10\nGOTO/0,10,0\nGOTO/0,20,0\n",
+       "X10. Y0. Z0.\nCIR 0. 0. 1. R10. X0. Y10. Z0.\nX0. Y20. Z0.\n"},
+      {"UG", "GOTO/10,0,0\nGOCIR/0,0,0,0,0,-1,10\nGOTO/0,-10,0\n", "X10. Y0. Z0.\nCIR 0. 0. -1. R10. X0. Y-10. Z0.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + "\n" + c.program);
+    simul_set_field(simul_get(0)->CLTYPE, c.type);
+    EXPECT_EQ(run(c.program), c.tape);
+    EXPECT_TRUE(errors().empty()) << errors()[0];
+    EXPECT_EQ(majeur_cercle_cl_etat.state, 0);
+  }
+  simul_set_field(simul_get(0)->CLTYPE, "");
+}
+
+// The binary CL reader completes the circle at its next motion record: for
+// CADDS the circle is the one through the first, second and last points;
+// other types keep the circle data and only turn the axis.
+TEST_F(MotionFrame, ClCircleCompletionOfTheBinaryReader) {
+  struct Case {
+    const char* type;
+    float centre[3], axis[3], radius;
+  } cases[] = {
+      {"CADDS", {0, 0, 0}, {0, 0, 1}, 10},
+      {"IBM", {5, 5, 0}, {0, 0, -1}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    simul_set_field(simul_get(0)->CLTYPE, c.type);
+    MAJEUR_CERCLE_CL& k = majeur_cercle_cl_etat;
+    k = MAJEUR_CERCLE_CL{};
+    k.state = 1;
+    const float centre[3] = {5, 5, 0}, axis[3] = {0, 0, -1};
+    std::copy(centre, centre + 3, k.centre);
+    std::copy(axis, axis + 3, k.axis);
+    k.radius = 3;
+    // Points on a circle of radius 10 about the origin, collinear with
+    // (5, 5, 0) for the first two: the travel gives no axis there.
+    const float pts[3][3] = {{10, 0, 0}, {0, 10, 0}, {-10, 0, 0}};
+    for (int i = 0; i < 3; i++) std::copy(pts[i], pts[i] + 3, k.points[i]);
+    k.count = 3;
+    ACTION* a = &action_pile[0];
+    majeur_cercle_cl(0, a);
+    EXPECT_EQ(k.state, 1);   // mode 0 leaves circle data waiting
+    majeur_cercle_cl(1, a);
+    EXPECT_EQ(k.state, 2);
+    majeur_cercle_cl(0, a);
+    EXPECT_EQ(k.state, 0);
+    ASSERT_NE(a->major, nullptr);
+    EXPECT_STREQ(a->major->name, "GOCIR");
+    ASSERT_EQ(a->slots[0].count, 10);
+    const float* v = a->slots[0].values;
+    for (int i = 0; i < 3; i++) {
+      EXPECT_NEAR(v[i], c.centre[i], 1e-4) << i;
+      EXPECT_NEAR(v[3 + i], c.axis[i], 1e-4) << i;
+      EXPECT_NEAR(v[7 + i], pts[2][i], 1e-4) << i;
+    }
+    EXPECT_NEAR(v[6], c.radius, 1e-4);
+  }
+  // Completed without a point: reported, no circle.
+  majeur_cercle_cl_etat = MAJEUR_CERCLE_CL{};
+  majeur_cercle_cl_etat.state = 2;
+  motion_test_shown().clear();
+  majeur_cercle_cl(0, &action_pile[0]);
+  EXPECT_EQ(errors(), std::vector<std::string>{"ERROR impossible circle definition"});
+  simul_set_field(simul_get(0)->CLTYPE, "");
 }
 
 }  // namespace

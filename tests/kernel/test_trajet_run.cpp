@@ -86,16 +86,14 @@ TEST_F(TrajetRun, FichierLineRunsTheFileAgainAndRestoresTheList) {
 
 // The demo environment run for real, and the program list moved through
 // its statements as the keys move it.
-struct DemoNav : ::testing::Test {
-  TestTmpDir tmp;
-  std::string root;
+struct DemoNav : DemoEnv {
   void SetUp() override {
-    demo_env_start(tmp, root);
+    start("demo");
     opt_macro_step = 1;
   }
   void TearDown() override {
     opt_macro_step = 0;
-    run_env_release();
+    DemoEnv::TearDown();
   }
 };
 

@@ -18,6 +18,7 @@
 #include "kernel/action.h"
 #include "kernel/mach.h"
 #include "kernel/var.h"
+#include "kernel/tfile.h"
 #include "kernel/trajet.h"
 #include "startup/cnf.h"
 #include "startup/simul_select.h"
@@ -320,6 +321,7 @@ TEST_F(CnfTest, SavedAfterARunLoadsAgainAndPositionsTheList) {
   std::string saved = test_read_file(tmp / "saved.cnf");
   EXPECT_NE(saved.find("MACHINAME= DEMO\n"), std::string::npos) << saved;
   EXPECT_NE(saved.find("FICHIER= 0 2 0 " + std::to_string(link) + " "), std::string::npos) << saved;
+  EXPECT_NE(saved.find("FICHIER= 1 4 0 "), std::string::npos) << saved;
   // The lines come in their fixed order: own lines, views, machine, programs.
   std::vector<std::string> keywords;
   for (size_t p = 0; p < saved.size();) {
@@ -356,9 +358,14 @@ TEST_F(CnfTest, SavedAfterARunLoadsAgainAndPositionsTheList) {
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->current_level, 0);
   EXPECT_EQ(t->current_link, link);
+  // The demo configuration ends by reading its tape back on channel 1: the
+  // list shows that channel where it was saved.
+  TRAJET* read_back = mach_trajet_of_prog(1);
+  ASSERT_NE(read_back, nullptr);
+  EXPECT_EQ(read_back->files[0]->kind, TFILE_NCTAPE);
   UI_LIST_POS pos = ui_list_position();
-  EXPECT_EQ(pos.channel, 0);
-  EXPECT_EQ(pos.link, link);
+  EXPECT_EQ(pos.channel, 1);
+  EXPECT_EQ(pos.link, read_back->current_link);
 }
 
 TEST_F(CnfTest, ModelsComeBackIntoFreshSlotsAfterSave) {
