@@ -144,7 +144,7 @@ TEST_F(BatchTest, CollisionCheckListsTheDemoCollisionOnce) {
             "\n---> apt\\collide.apt (A)\n\n"
             "Workpiece  <-> Tool   : NO\nWorkpiece  <-> Machine : YES\nMachine    <-> Machine : YES\n"
             "With movement : NO\n\nElement model\\demo_part.stl : YES\n\n\n"
-            "\x01" "12\x02" "Collision element with machine \n"
+            "\x01" "16\x02" "Collision element with machine \n"
             "\x01-1\x02Number of Collisions : 1\n\x01-1\x02" "End of test\n");
   // Without the word no collision replay runs.
   std::remove((temp + "/korvel/collision.0.1").c_str());
