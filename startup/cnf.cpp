@@ -5,6 +5,7 @@
 #include "base/fs.h"
 #include "base/main_settings.h"
 #include "base/msg.h"
+#include "base/msg_own.h"
 #include "base/simul.h"
 #include "base/util_num.h"
 #include "base/util_path.h"
@@ -17,6 +18,7 @@
 #include "kernel/trajet.h"
 #include "startup/simul_select.h"
 #include "stock/usi_init.h"
+#include "stock/usi_mat.h"
 #include "toolkit/tk_dialog.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message.h"
@@ -83,6 +85,7 @@ bool read_line_pass2(const char* line, float model_scratch[6], char* model_name)
   // The machine state's and stock's readers come next, in that order, with
   // their subsystems; until then their lines are kept (cnf_unread_lines).
   if (outil_cnf_lire(line)) return true;
+  if (usi_settings_read_line(line)) return true;
   return false;
 }
 
@@ -124,6 +127,13 @@ int cnf_read_usintol(const char* line) {
   if (!starts_with(line, KW_USINTOL)) return 0;
   float v[3] = {usi_tol, usi_axis_cos, usi_refresh_dist};
   read_floats(line + std::strlen(KW_USINTOL), v, 3);
+  // A tolerance of 0 or less would make every chordal count endless.
+  if (!(v[0] >= 1e-4f)) {
+    char msg[200];
+    std::snprintf(msg, sizeof msg, msg_own("usi.tol_refused"), v[0], usi_tol);
+    ui_message(msg);
+    v[0] = usi_tol;
+  }
   usi_tol = v[0];
   usi_axis_cos = v[1];
   usi_refresh_dist = v[2];
@@ -158,6 +168,7 @@ int cnf_save(const char* path) {
   ecran_ecrire_cnf(r.f);
   model_session_write(r.f);
   write_machine_name(r.f);
+  usi_settings_write(r.f);
   trajet_cnf_ecrire(r.f);
   if (!fs_replace_commit(&r)) {
     ui_message(msg_text(15, 1));
