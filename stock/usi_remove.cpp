@@ -308,15 +308,22 @@ void usi_envelope_rasterise(const BLOC* tile, int k, uint32_t ident, int mode) {
         sphere_of(p, &r);
         usi_scan_sphere(t, x0, y0, x1, y1, c, r);
       } else if (p.count >= 3) {
+        // A long polygon (a circle) goes to the scan in fans of at most 64
+        // points around its first point; the span rule keeps one interval,
+        // so the shared edges count once.
         float v[64][4];
-        int n = p.count < 64 ? p.count : 64;
-        for (int j = 0; j < n; j++) {
-          v[j][0] = p.points[j][0];
-          v[j][1] = p.points[j][1];
-          v[j][2] = p.points[j][2];
-          v[j][3] = p.normals[j][0];
+        auto load = [&](int slot, int j) {
+          v[slot][0] = p.points[j][0];
+          v[slot][1] = p.points[j][1];
+          v[slot][2] = p.points[j][2];
+          v[slot][3] = p.normals[j][0];
+        };
+        for (int first = 1; first < p.count - 1; first += 62) {
+          int n = 1;
+          load(0, 0);
+          for (int j = first; j < p.count && n < 64; j++) load(n++, j);
+          usi_scan_polygon(t, x0, y0, x1, y1, n, v, usi_put_span);
         }
-        usi_scan_polygon(t, x0, y0, x1, y1, n, v, usi_put_span);
       }
     }
   }
