@@ -14,6 +14,7 @@ int fuzz_target_tfile(const uint8_t* data, size_t size);
 int fuzz_target_model(const uint8_t* data, size_t size);
 int fuzz_target_iso(const uint8_t* data, size_t size);
 int fuzz_target_tools(const uint8_t* data, size_t size);
+int fuzz_target_material(const uint8_t* data, size_t size);
 
 namespace {
 const FUZZ_TARGET kTargets[] = {
@@ -23,6 +24,7 @@ const FUZZ_TARGET kTargets[] = {
     {"cnf", fuzz_target_cnf},           {"machine", fuzz_target_machine},
     {"tfile", fuzz_target_tfile},       {"model", fuzz_target_model},
     {"iso", fuzz_target_iso},           {"tools", fuzz_target_tools},
+    {"material", fuzz_target_material},
 };
 }  // namespace
 

@@ -389,7 +389,7 @@ int usi_settings_read_line(const char* line) {
     }
     if (!slot_ok(slot)) return 1;
     // The window of a stock is bounded like the graphic area it comes from.
-    const int most = 100000;
+    const int most = 20000;
     if (i1 > most || i2 > most) bad_line(line);
     g_staged[slot].width = i1 > most ? most : i1;
     g_staged[slot].height = i2 > most ? most : i2;
