@@ -1,5 +1,6 @@
 #include "stock/usi_remove.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <vector>
@@ -45,6 +46,7 @@ struct Bins {
   std::vector<Box> boxes;
   std::vector<int> start;   // cols x rows + 1
   std::vector<int> items;
+  std::vector<int> fill;
   const int* cur = nullptr;  // elements of the tile being worked on
   int cur_n = 0;
 } g_bins;
@@ -96,6 +98,75 @@ int tile_of(float v, int lo, int hi) {
   return static_cast<int>(t);
 }
 
+// Calls f(row, c0, c1) for every tile row of the bin range that element e
+// may reach, with the tile columns it reaches in that row: a long thin
+// facet across the stock touches only the tiles along it.
+template <class F>
+void element_tiles(int e, const Box& b, F f) {
+  const Bins& g = g_bins;
+  if (!(b.x0 <= b.x1)) return;
+  int bx1 = g.bx0 + g.cols - 1, by1 = g.by0 + g.rows - 1;
+  if (b.x1 + 1 < g.bx0 * kTile || b.y1 + 1 < g.by0 * kTile || b.x0 - 1 >= (bx1 + 1) * kTile ||
+      b.y0 - 1 >= (by1 + 1) * kTile)
+    return;
+  int r0 = tile_of(b.y0 - 1, g.by0, by1), r1 = tile_of(b.y1 + 1, g.by0, by1);
+  // The outline of the element (a sphere: its centre and radius).
+  const float (*pts)[3] = nullptr;
+  int n = 0;
+  float fv[4][3];
+  const USI3POLY* poly = nullptr;
+  if (e < usi3mv.facet_count) {
+    const USI3FCT& fc = usi3mv.facets[e];
+    n = fc.vertices[3] >= 0 ? 4 : 3;
+    for (int k = 0; k < n; k++) {
+      const USI3PNT& q = usi3mv.points[fc.vertices[k]];
+      fv[k][0] = static_cast<float>(q.x);
+      fv[k][1] = static_cast<float>(q.y);
+      fv[k][2] = 0;
+    }
+    pts = fv;
+  } else {
+    poly = &usi3mv_poly.entries[e - usi3mv.facet_count];
+    if (poly->count >= 3) {
+      pts = poly->points;
+      n = poly->count;
+    }
+  }
+  for (int r = r0; r <= r1; r++) {
+    double ya = r * kTile - 1, yb = (r + 1) * kTile + 1;
+    double xa = 1e30, xb = -1e30;
+    if (pts) {
+      for (int k = 0; k < n; k++) {
+        const float* p = pts[k];
+        const float* q = pts[(k + 1) % n];
+        if (p[1] >= ya && p[1] <= yb) {
+          xa = std::min(xa, double(p[0]));
+          xb = std::max(xb, double(p[0]));
+        }
+        double dy = double(q[1]) - p[1];
+        if (std::fabs(dy) < 1e-12) continue;
+        for (double yl : {ya, yb}) {
+          double t = (yl - p[1]) / dy;
+          if (t < 0 || t > 1) continue;
+          double x = p[0] + t * (double(q[0]) - p[0]);
+          xa = std::min(xa, x);
+          xb = std::max(xb, x);
+        }
+      }
+    } else {
+      // A sphere, or a polygon too short to scan: its box.
+      double cy = (b.y0 + b.y1) / 2.0, rad = (b.y1 - b.y0) / 2.0, cx = (b.x0 + b.x1) / 2.0;
+      double dy = cy < ya ? ya - cy : (cy > yb ? cy - yb : 0);
+      if (dy > rad) continue;
+      double w = std::sqrt(rad * rad - dy * dy);
+      xa = cx - w;
+      xb = cx + w;
+    }
+    if (!(xa <= xb)) continue;
+    f(r, tile_of(static_cast<float>(xa - 1), g.bx0, bx1), tile_of(static_cast<float>(xb + 1), g.bx0, bx1));
+  }
+}
+
 void bin_elements() {
   Bins& g = g_bins;
   int n = usi3mv.facet_count + usi3mv_poly.count;
@@ -103,32 +174,19 @@ void bin_elements() {
   int ntiles = g.cols * g.rows;
   g.start.assign(ntiles + 1, 0);
   if (ntiles <= 0) return;
-  int bx1 = g.bx0 + g.cols - 1, by1 = g.by0 + g.rows - 1;
-  auto span = [&](const Box& b, int* c0, int* c1, int* r0, int* r1) {
-    if (!(b.x0 <= b.x1)) return false;
-    *c0 = tile_of(b.x0 - 1, g.bx0, bx1);
-    *c1 = tile_of(b.x1 + 1, g.bx0, bx1);
-    *r0 = tile_of(b.y0 - 1, g.by0, by1);
-    *r1 = tile_of(b.y1 + 1, g.by0, by1);
-    return b.x1 + 1 >= g.bx0 * USI_BLOC_SIZE && b.y1 + 1 >= g.by0 * USI_BLOC_SIZE &&
-           b.x0 - 1 < (bx1 + 1) * USI_BLOC_SIZE && b.y0 - 1 < (by1 + 1) * USI_BLOC_SIZE;
-  };
   for (int e = 0; e < n; e++) {
     g.boxes[e] = element_box(e);
-    int c0, c1, r0, r1;
-    if (!span(g.boxes[e], &c0, &c1, &r0, &r1)) continue;
-    for (int r = r0; r <= r1; r++)
+    element_tiles(e, g.boxes[e], [&](int r, int c0, int c1) {
       for (int c = c0; c <= c1; c++) g.start[(r - g.by0) * g.cols + (c - g.bx0) + 1]++;
+    });
   }
   for (int t = 0; t < ntiles; t++) g.start[t + 1] += g.start[t];
   g.items.resize(g.start[ntiles]);
-  std::vector<int> fill(g.start.begin(), g.start.end() - 1);
-  for (int e = 0; e < n; e++) {
-    int c0, c1, r0, r1;
-    if (!span(g.boxes[e], &c0, &c1, &r0, &r1)) continue;
-    for (int r = r0; r <= r1; r++)
-      for (int c = c0; c <= c1; c++) g.items[fill[(r - g.by0) * g.cols + (c - g.bx0)]++] = e;
-  }
+  g.fill.assign(g.start.begin(), g.start.end() - 1);
+  for (int e = 0; e < n; e++)
+    element_tiles(e, g.boxes[e], [&](int r, int c0, int c1) {
+      for (int c = c0; c <= c1; c++) g.items[g.fill[(r - g.by0) * g.cols + (c - g.bx0)]++] = e;
+    });
 }
 
 void select_tile(const BLOC* tile) {

@@ -1,6 +1,7 @@
 // The move step: interval subtraction, removed volumes against the analytic
 // ones, chip volume conservation, the tile range of spheres, classes and
 // alerts with the alert log.
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -182,6 +183,14 @@ TEST_F(MoveStep, RemovedVolumesMatchTheAnalyticOnes) {
        }},
       {"ball end plunge", disk * 3 + 2.0 / 3 * kPi * R * R * R,
        [](MoveStep* m) { m->at(30, 30, 10); m->go(2, 30, 30, -8); }},
+      // The cap of depth 3 and the circle's segment of depth 3 along 40.
+      {"ball end pass",
+       kPi * 9 * (3 * R - 3) / 3 + 40 * (R * R * std::acos((R - 3) / R) - (R - 3) * std::sqrt(6 * R - 9)),
+       [up](MoveStep* m) {
+         m->at(30, 30, 10);
+         m->go(2, 30, 30, -3);
+         m->go(2, 70, 30, -3, 1, up);
+       }},
       {"quarter arc", 3 * (2 * (kPi / 2) * 20 * R + disk),
        [up](MoveStep* m) {
          m->at(70, 20, 10);
@@ -251,7 +260,8 @@ TEST_F(MoveStep, SpheresWidenTheTileRange) {
   EXPECT_GE(bx1, 2);  // x up to 7 units = pixel 70.5
   EXPECT_LE(z0, -150.0f);
   EXPECT_GE(z1, -50.0f);
-  // The same ball-end ramp on a tile seam and off it removes the same.
+  // The same ball-end ramp on a tile seam and off it removes the same, and
+  // what the swept ball removes (integrated on a fine grid).
   double removed[2];
   for (int k = 0; k < 2; k++) {
     box();
@@ -261,8 +271,19 @@ TEST_F(MoveStep, SpheresWidenTheTileRange) {
     go(2, x, 30, -4);
     removed[k] = before - usi_stock_volume(stock);
   }
-  EXPECT_GT(removed[0], 100);
-  EXPECT_NEAR(removed[0], removed[1], 0.003 * removed[1]);
+  double swept = 0, h = 0.05;
+  for (double gx = -7; gx <= 27; gx += h)
+    for (double gy = -6; gy <= 6; gy += h) {
+      double low = 0;
+      for (int k = 0; k <= 400; k++) {
+        double t = k / 400.0, cx = 20 * t, cz = -4 * t + 5;
+        double q = 25 - (gx - cx) * (gx - cx) - gy * gy;
+        if (q >= 0) low = std::min(low, cz - std::sqrt(q));
+      }
+      swept -= low * h * h;
+    }
+  EXPECT_NEAR(removed[0], swept, 0.005 * swept);
+  EXPECT_NEAR(removed[1], swept, 0.005 * swept);
 }
 
 TEST_F(MoveStep, ClassesAndShortMoves) {
