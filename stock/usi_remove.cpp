@@ -229,6 +229,84 @@ void tool_tidy(BRUT3D* t, BLOC* b) {
   }
 }
 
+// Spans of the polygons over the tile being rasterised, kept per pixel and
+// turned into tool records once: the same rule as usi_put_span (the first
+// depth opens the interval, a larger one raises its top, a smaller one
+// lowers its bottom), without a record per polygon and pixel.
+struct SpanPixel {
+  float top, bottom;
+  uint8_t top_shade, bottom_shade, used;
+};
+SpanPixel g_span[USI_BLOC_SIZE][USI_BLOC_SIZE];
+int g_span_x0 = 0, g_span_y0 = 0;
+bool g_span_any = false;
+
+void span_put(BRUT3D* t, int x, int y, float depth, float lighting) {
+  int lx = x - g_span_x0, ly = y - g_span_y0;
+  if (lx < 0 || ly < 0 || lx >= USI_BLOC_SIZE || ly >= USI_BLOC_SIZE) return;
+  int s = static_cast<int>(127.0f * lighting);
+  uint8_t shade =
+      static_cast<uint8_t>((s < 0 ? 0 : (s > 127 ? 127 : s)) + (t->state ? USI_SHADE_ALERT : 0));
+  SpanPixel& p = g_span[ly][lx];
+  if (!p.used) {
+    p = {depth, depth, shade, shade, 1};
+    g_span_any = true;
+  } else if (depth > p.top) {
+    p.top = depth;
+    p.top_shade = shade;
+  } else if (depth < p.bottom) {
+    p.bottom = depth;
+    p.bottom_shade = shade;
+  }
+}
+
+// The spans become two records per pixel of the tool tile; a tile that
+// holds nothing else gets its depth ranges here and needs no tidy.
+bool span_flush(BRUT3D* t) {
+  BLOC& b = t->tiles[0];
+  bool alone = b.active == 0;
+  if (!g_span_any) return alone;
+  uint8_t colour = usi_tool_colour(t->slot);
+  for (int y = 0; y < USI_BLOC_SIZE; y++) {
+    BLOCROW& row = b.rows[y];
+    for (int x = 0; x < USI_BLOC_SIZE; x++) {
+      SpanPixel& p = g_span[y][x];
+      if (!p.used) continue;
+      p.used = 0;
+      int32_t* head = &row.heads[x];
+      if (*head >= 0) {
+        // Facets already put depths here: the interval takes in the span.
+        RECORD* first = &t->recs[*head];
+        if (p.top > first->depth) {
+          first->depth = p.top;
+          first->shade = p.top_shade;
+        }
+        RECORD* last = usi_rec_last(t, *head);
+        if (p.bottom < last->depth && last != first) {
+          last->depth = p.bottom;
+          last->shade = p.bottom_shade;
+        }
+        continue;
+      }
+      row.active = 1;
+      RECORD* first = usi_rec_alloc(t, head);
+      *first = {p.top, t->ident, -1, colour, p.top_shade};
+      int32_t fi = *head;
+      RECORD* second = usi_rec_alloc(t, &t->recs[fi].next);
+      *second = {p.bottom, t->ident, -1, colour, p.bottom_shade};
+      if (p.top > row.zmax) row.zmax = p.top;
+      if (p.bottom < row.zmin) row.zmin = p.bottom;
+    }
+    if (alone && row.active) {
+      if (row.zmin < b.zmin) b.zmin = row.zmin;
+      if (row.zmax > b.zmax) b.zmax = row.zmax;
+    }
+  }
+  b.active = 1;
+  g_span_any = false;
+  return alone;
+}
+
 }  // namespace
 
 int usi_toolbloc_init() {
@@ -342,6 +420,8 @@ void usi_envelope_rasterise(const BLOC* tile, int k, uint32_t ident, int mode) {
   t->ident = ident;
   usi_bloc_init(&t->tiles[0], tile->x0, tile->y0);
   int x0 = tile->x0, y0 = tile->y0, x1 = x0 + USI_BLOC_SIZE, y1 = y0 + USI_BLOC_SIZE;
+  g_span_x0 = x0;
+  g_span_y0 = y0;
   select_tile(tile);
   for (int q = 0; q < g_bins.cur_n; q++) {
     int e = g_bins.cur[q];
@@ -364,7 +444,7 @@ void usi_envelope_rasterise(const BLOC* tile, int k, uint32_t ident, int mode) {
       if (p.count == 2) {
         float r, c[4] = {p.points[0][0], p.points[0][1], p.points[0][2], p.normals[0][0]};
         sphere_of(p, &r);
-        usi_scan_sphere(t, x0, y0, x1, y1, c, r);
+        usi_scan_sphere(t, x0, y0, x1, y1, c, r, span_put);
       } else if (p.count >= 3) {
         // A long polygon (a circle) goes to the scan in fans of at most 64
         // points around its first point; the span rule keeps one interval,
@@ -380,13 +460,14 @@ void usi_envelope_rasterise(const BLOC* tile, int k, uint32_t ident, int mode) {
           int n = 1;
           load(0, 0);
           for (int j = first; j < p.count && n < 64; j++) load(n++, j);
-          usi_scan_polygon(t, x0, y0, x1, y1, n, v, usi_put_span);
+          usi_scan_polygon(t, x0, y0, x1, y1, n, v, span_put);
         }
       }
     }
   }
+  bool spans_only = span_flush(t);
   t->state = 1;
-  tool_tidy(t, &t->tiles[0]);
+  if (!spans_only) tool_tidy(t, &t->tiles[0]);
 }
 
 int usi_list_subtract(BRUT3D* s, int32_t* head, BRUT3D* t, int32_t th, float tol,
