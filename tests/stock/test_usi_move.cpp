@@ -124,9 +124,9 @@ class MoveStep : public ::testing::Test {
     ui_message_set_status_bar(nullptr);
     msg_language = 1;
   }
-  // Box 0..100 x 0..60 x z0..0 at 10 dexels per unit.
-  void box(float z0 = -20, float scale = 10) {
-    const float c[6] = {0, 0, z0, 100, 60, 0};
+  // Box 0..x1 x 0..y1 x z0..0 at 10 dexels per unit.
+  void box(float z0 = -20, float scale = 10, float x1 = 100, float y1 = 60) {
+    const float c[6] = {0, 0, z0, x1, y1, 0};
     stock = usifx::box_stock(1, c, scale);
     ASSERT_NE(stock, nullptr);
   }
@@ -200,7 +200,7 @@ TEST_F(MoveStep, RemovedVolumesMatchTheAnalyticOnes) {
        }},
   };
   for (const Case& c : cases) {
-    box();
+    box(-20, 10, 82, 48);
     double before = usi_stock_volume(stock);
     chips = 0;
     c.run(this);
@@ -211,7 +211,7 @@ TEST_F(MoveStep, RemovedVolumesMatchTheAnalyticOnes) {
 }
 
 TEST_F(MoveStep, ChipVolumeIsConservedOverAProgram) {
-  box();
+  box(-20, 5);
   double before = usi_stock_volume(stock);
   std::mt19937 rng(3);
   std::uniform_real_distribution<float> ux(5, 95), uy(5, 55), uz(-12, 1);
@@ -264,24 +264,32 @@ TEST_F(MoveStep, SpheresWidenTheTileRange) {
   // what the swept ball removes (integrated on a fine grid).
   double removed[2];
   for (int k = 0; k < 2; k++) {
-    box();
+    box(-20, 10, 45, 40);
     double before = usi_stock_volume(stock);
     float x = k == 0 ? 32.95f : 34.45f;  // ball centre 5 dexels left of a seam, or mid-tile
     at(x - 20, 30, 0);
     go(2, x, 30, -4);
     removed[k] = before - usi_stock_volume(stock);
   }
-  double swept = 0, h = 0.05;
-  for (double gx = -7; gx <= 27; gx += h)
-    for (double gy = -6; gy <= 6; gy += h) {
-      double low = 0;
-      for (int k = 0; k <= 400; k++) {
-        double t = k / 400.0, cx = 20 * t, cz = -4 * t + 5;
-        double q = 25 - (gx - cx) * (gx - cx) - gy * gy;
-        if (q >= 0) low = std::min(low, cz - std::sqrt(q));
-      }
-      swept -= low * h * h;
+  // The lowest point of the ball along the move, searched coarsely then
+  // finely around the best position.
+  auto lowest = [](double gx, double gy) {
+    auto depth = [&](double t) {
+      double cx = 20 * t, cz = -4 * t + 5, q = 25 - (gx - cx) * (gx - cx) - gy * gy;
+      return q >= 0 ? cz - std::sqrt(q) : 0.0;
+    };
+    double low = 0, best = 0;
+    for (int k = 0; k <= 100; k++)
+      if (depth(k / 100.0) < low) low = depth(best = k / 100.0);
+    for (int k = -20; k <= 20; k++) {
+      double t = best + k / 2000.0;
+      if (t >= 0 && t <= 1) low = std::min(low, depth(t));
     }
+    return low;
+  };
+  double swept = 0, h = 0.1;
+  for (double gx = -7 + h / 2; gx < 27; gx += h)
+    for (double gy = -6 + h / 2; gy < 6; gy += h) swept -= lowest(gx, gy) * h * h;
   EXPECT_NEAR(removed[0], swept, 0.005 * swept);
   EXPECT_NEAR(removed[1], swept, 0.005 * swept);
 }
