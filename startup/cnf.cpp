@@ -85,7 +85,8 @@ bool read_line_pass2(const char* line, float model_scratch[6], char* model_name)
   // The machine state's and stock's readers come next, in that order, with
   // their subsystems; until then their lines are kept (cnf_unread_lines).
   if (outil_cnf_lire(line)) return true;
-  if (usi_settings_read_line(line)) return true;
+  // The stock's reader passes some of its lines on; no later reader wants them.
+  if (usi_settings_read_line(line) || usi_settings_is_line(line)) return true;
   return false;
 }
 

@@ -340,6 +340,16 @@ void usi_settings_write(FILE* f) {
   }
 }
 
+int usi_settings_is_line(const char* line) {
+  static const char* const keys[] = {"USINECRANS=", "USINECRANT=", "USINECRANX=", "USINECRANY=",
+                                     "USINECRANZ=", "USINEDIM=",   "USINESCL=",   "USINEBRUT=",
+                                     "USINETRAJ=",  "ALERTE=",     "USINESCALE=", "USINECART="};
+  const char* rest;
+  for (const char* k : keys)
+    if (line && keyword(line, k, &rest)) return 1;
+  return 0;
+}
+
 int usi_settings_read_line(const char* line) {
   if (!line) return 0;
   stage_init();

@@ -16,3 +16,5 @@ void usi_default_dir(char* buf, int size = 256);
 void usi_settings_write(FILE* f);
 // 1 when the line was taken, 0 to pass it on.
 int usi_settings_read_line(const char* line);
+// 1 when the line begins with one of the machining keywords (read or not).
+int usi_settings_is_line(const char* line);
