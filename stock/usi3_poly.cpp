@@ -129,6 +129,28 @@ void sphere(const float centre[3], const float surface[3], const float n[3]) {
   set(e, surface, n);
 }
 
+// The half tube of the ball between its centres at P and at T: directions
+// cos(a) s + sin(a) w at each end, a from 0 to -pi.
+void ball_tube(const float cp[3], const float sP[3], const float wP[3], const float ct[3],
+               const float sT[3], const float wT[3], float rb, int nb) {
+  for (int k = 0; k < nb; k++) {
+    float eT0[3], eT1[3], eP0[3], eP1[3], p[4][3], n[4][3];
+    dir_f(sT, wT, -kPi * k / nb, eT0);
+    dir_f(sT, wT, -kPi * (k + 1) / nb, eT1);
+    dir_f(sP, wP, -kPi * k / nb, eP0);
+    dir_f(sP, wP, -kPi * (k + 1) / nb, eP1);
+    util2_vaxpy(cp, eP0, rb, p[0]);
+    util2_vaxpy(ct, eT0, rb, p[1]);
+    util2_vaxpy(ct, eT1, rb, p[2]);
+    util2_vaxpy(cp, eP1, rb, p[3]);
+    util2_vcopy(eP0, n[0]);
+    util2_vcopy(eT0, n[1]);
+    util2_vcopy(eT1, n[2]);
+    util2_vcopy(eP1, n[3]);
+    quad4(1, p, n);
+  }
+}
+
 bool finite3(const float* v) {
   return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
 }
@@ -332,21 +354,7 @@ void usi3mv_build_oblique(const OUTIL* tool, int nprof, const float* profile, co
     float cp[3], ct[3];
     util2_vaxpy(P, u, rb, cp);
     util2_vaxpy(T, u, rb, ct);
-    for (int k = 0; k < nb; k++) {
-      float e0[3], e1[3];
-      dir_f(s, w, -kPi * k / nb, e0);
-      dir_f(s, w, -kPi * (k + 1) / nb, e1);
-      float p[4][3], n[4][3];
-      util2_vaxpy(cp, e0, rb, p[0]);
-      util2_vaxpy(ct, e0, rb, p[1]);
-      util2_vaxpy(ct, e1, rb, p[2]);
-      util2_vaxpy(cp, e1, rb, p[3]);
-      util2_vcopy(e0, n[0]);
-      util2_vcopy(e0, n[1]);
-      util2_vcopy(e1, n[2]);
-      util2_vcopy(e1, n[3]);
-      quad4(1, p, n);
-    }
+    ball_tube(cp, s, w, ct, s, w, rb, nb);
   }
   // Ribbons.
   for (int i = first; i <= last - 1; i++) {
@@ -496,22 +504,7 @@ void usi3mv_build_general(const OUTIL* tool, int nprof, const float* profile, co
     float cp[3], ct[3];
     util2_vaxpy(P, vP, rb, cp);
     util2_vaxpy(T, vT, rb, ct);
-    for (int k = 0; k < nb; k++) {
-      float eT0[3], eT1[3], eP0[3], eP1[3], p[4][3], n[4][3];
-      dir_f(sT, vT, -kPi * k / nb, eT0);
-      dir_f(sT, vT, -kPi * (k + 1) / nb, eT1);
-      dir_f(sP, vP, -kPi * k / nb, eP0);
-      dir_f(sP, vP, -kPi * (k + 1) / nb, eP1);
-      util2_vaxpy(cp, eP0, rb, p[0]);
-      util2_vaxpy(ct, eT0, rb, p[1]);
-      util2_vaxpy(ct, eT1, rb, p[2]);
-      util2_vaxpy(cp, eP1, rb, p[3]);
-      util2_vcopy(eP0, n[0]);
-      util2_vcopy(eT0, n[1]);
-      util2_vcopy(eT1, n[2]);
-      util2_vcopy(eP1, n[3]);
-      quad4(1, p, n);
-    }
+    ball_tube(cp, sP, vP, ct, sT, vT, rb, nb);
   }
   for (int i = first; i <= nprof - 2; i++) {
     if (!pr.longseg(i) || pr.flat(i)) continue;

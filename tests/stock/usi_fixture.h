@@ -22,6 +22,7 @@
 #include "stock/usi_init.h"
 #include "stock/usi_stock.h"
 #include "stock/usi_stock_create.h"
+#include "tests/support/box_solid.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message.h"
 #include "ui/ui_view_preset.h"
@@ -42,24 +43,6 @@ inline OUTIL* add_tool(OUTILIB* lib, int number, int type, float d, float r, flo
   return outil_geometrie(lib, i);
 }
 
-// The box (x0, y0, z0) .. (x1, y1, z1) as six quadrangles.
-inline void box_solid(SOLID* s, const float c[6]) {
-  const float p[8][3] = {{c[0], c[1], c[2]}, {c[3], c[1], c[2]}, {c[3], c[4], c[2]}, {c[0], c[4], c[2]},
-                         {c[0], c[1], c[5]}, {c[3], c[1], c[5]}, {c[3], c[4], c[5]}, {c[0], c[4], c[5]}};
-  for (const auto& q : p) solid_add_point(s, q);
-  const int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
-                           {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
-  const float normals[6][3] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}};
-  for (int k = 0; k < 6; k++) {
-    int n = solid_add_normal(s, normals[k]);
-    FACETTE* f = solid_add_facet(s, 4, k);
-    for (int v = 0; v < 4; v++) {
-      f->points[v] = faces[k][v];
-      f->normals[v] = n;
-    }
-  }
-}
-
 // The top view at scale dexels per unit, the box's corner (x0, y1) half a
 // dexel inside pixel (0, 0).
 inline ECRAN top_view(float scale, float x0, float y1) {
@@ -77,7 +60,7 @@ inline BRUT3D* box_stock(int slot, const float c[6], float scale) {
   ELEMENT* e = elem_slot(slot);
   elem_free(e);
   e->kind = ELEM_BOX;
-  box_solid(&e->solid, c);
+  test_box_solid(&e->solid, c);
   ECRAN v = top_view(scale, c[0], c[4]);
   int dims[2] = {static_cast<int>((c[3] - c[0]) * scale) + 2,
                  static_cast<int>((c[4] - c[1]) * scale) + 2};
