@@ -393,6 +393,16 @@ TEST_F(MoveStep, AlertsAndTheirLog) {
   std::string got = read_all(dir + "/run.1");
   EXPECT_EQ(got, expected);
   EXPECT_LT(int32_t(b), 0);
+  // A base too long for the log's name: no file, the alerts still counted.
+  std::string long_base(254, 'a');
+  std::snprintf(usi_log_base, sizeof usi_log_base, "%s", long_base.c_str());
+  usi_log_open(1);
+  EXPECT_STREQ(log->name, "");
+  usi_log_begin(log, "x", nullptr);
+  EXPECT_EQ(log->file, nullptr);
+  usi_alert(log, a, "alert");
+  EXPECT_EQ(log->count, 1);
+  usi_log_end(log);
   // The rapid left marked surfaces.
   int32_t h = usi_dexel_head(stock, 200, 400);
   ASSERT_GE(h, 0);
