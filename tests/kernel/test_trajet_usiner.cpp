@@ -102,6 +102,24 @@ TEST_F(TrajetUsiner, ARunToTheCurrentLinkStopsBeforeItsStatement) {
   EXPECT_EQ(trajet_usiner(4, 0, 1, 0), 1);
 }
 
+TEST_F(TrajetUsiner, CopyStopsBeforeTheLineHoldingTheStatement) {
+  TFILE f;
+  tfile_init(&f, 2, nullptr);
+  long a = tfile_ajouter_ligne(&f, "A", 1), b = tfile_ajouter_ligne(&f, "B;C", 3),
+       d = tfile_ajouter_ligne(&f, "D", 1);
+  std::string out = dir / "copy";
+  usi_optim_file = std::fopen(out.c_str(), "w");
+  ASSERT_NE(usi_optim_file, nullptr);
+  EXPECT_EQ(usi_optim_copy_source(&f, uint32_t(a), 0), 0);
+  // The second statement of line B;C: the copy stops before that line.
+  EXPECT_EQ(usi_optim_copy_source(&f, uint32_t(b + 2), 0), 1);
+  EXPECT_EQ(usi_optim_copy_source(&f, uint32_t(d), 1), 2);
+  usi_optim_copy_tail(&f, 2);
+  usi_log_end(nullptr);
+  EXPECT_EQ(test_read_file(out), "A\nB;C\nD\n");
+  tfile_free(&f);
+}
+
 TEST_F(TrajetUsiner, DirectionLooksAhead) {
   usi_chipvol_out = 0;
   float d[3];

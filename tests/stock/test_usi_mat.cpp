@@ -8,6 +8,7 @@
 #include "stock/usi_move.h"
 #include "stock/usi_remove.h"
 #include "tests/stock/usi_fixture.h"
+#include "startup/cnf.h"
 #include "toolkit/tk_dialog.h"
 
 namespace {
@@ -224,6 +225,19 @@ TEST_F(MatFile, SettingsLines) {
   EXPECT_FLOAT_EQ(usi_cart_low, 0.3f);
   EXPECT_FLOAT_EQ(usi_cart_high, 0.5f);
   EXPECT_EQ(usi_settings_read_line("USINECRANT= 1 1 2 3"), 1);
+  // A machining tolerance of 0 or less is refused: every chordal count
+  // would be endless.
+  messages.clear();
+  usi_tol = 0.1f;
+  EXPECT_EQ(cnf_read_usintol("USINTOL= 0 0.9 12"), 1);
+  EXPECT_FLOAT_EQ(usi_tol, 0.1f);
+  EXPECT_FLOAT_EQ(usi_refresh_dist, 12.0f);
+  EXPECT_EQ(messages.size(), 1u);
+  cnf_read_usintol("USINTOL= -1 0.9995 10");
+  EXPECT_FLOAT_EQ(usi_tol, 0.1f);
+  cnf_read_usintol("USINTOL= 0.05 0.9995 10");
+  EXPECT_FLOAT_EQ(usi_tol, 0.05f);
+  usi_tol = 0.1f;
   EXPECT_EQ(usi_settings_read_line("OTHER= 1"), 0);
 }
 
