@@ -94,6 +94,11 @@ const MSG_OWN kTable[] = {
     // kernel: collisions, replay, machine definition writer
 
     // display and stock
+    {"usi.mat_bad", " ERREUR fichier matiere illisible ou tronque : %s",
+     " ERROR material file unreadable or truncated : %s"},
+    {"usi.cnf_bad_line", "ERREUR ligne d'usinage ignoree : %s", "ERROR machining line ignored : %s"},
+    {"usi.tol_refused", "ERREUR tolerance d'usinage %g refusee, %g gardee",
+     "ERROR machining tolerance %g refused, %g kept"},
 
     // toolkit and platform
 

@@ -111,6 +111,31 @@ targets["clfile"] = [bytes([i]) + read(f) for i, t in enumerate(CL_TYPES)
                                    [2, 3]) \
                     + with_choices([read(fx + "/clfile/cadds_circle.cl")], [0])
 
+def material_file():
+    """A stock of one tile: a 10 x 10 window, two pixels of one interval."""
+    import struct
+    b = b"KORVEL WINDOWS 30" + b" " * 13
+    b += struct.pack("<B3x9f4f", 1, 1, 0, 0, 0, -1, 0, 0, 0, 1, 10.0, 0.5, 100.5, 0.0)
+    b += struct.pack("<4i2fi", 1, 1, 10, 10, -200.0, 0.0, 4)
+    tile = struct.pack("<BB2x2i2f", 1, 0, 0, 0, -200.0, 0.0)
+    for row in range(30):
+        heads = [-1] * 30
+        if row == 0:
+            heads[0], heads[1] = 0, 2
+        tile += struct.pack("<B3x2f30i", 1 if row == 0 else 0, -200.0, 0.0, *heads)
+    b += tile
+    for depth, nxt in ((0.0, 1), (-200.0, -1), (0.0, 3), (-150.0, -1)):
+        b += struct.pack("<fIiBB2x", depth, 0xFFFFFFFF, nxt, 3, 64)
+    return b
+
+
+targets["material"] = with_choices([material_file()] + [read(f) for f in files(fx + "/fuzz/material/*")],
+                                   [0]) \
+    + with_choices([b"ALERTE= 1 0 1 1 2.5\nUSINESCALE= 2 0 1\nUSINECART= 0.1 0.5\n"
+                    b"USINECRANS= 1 10.0\nUSINECRANT= 1 0.5 100.5 0\nUSINECRANX= 1 1 0 0\n"
+                    b"USINECRANY= 1 0 -1 0\nUSINECRANZ= 1 0 0 1\nUSINEDIM= 1 100 100\n"
+                    b"USINESCL= 1 1 \nUSINEBRUT= 1 \nUSINETRAJ= 1 0 2\n"], [1])
+
 for name, seeds in targets.items():
     d = os.path.join(out, name)
     os.makedirs(d, exist_ok=True)

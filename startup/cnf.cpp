@@ -5,6 +5,7 @@
 #include "base/fs.h"
 #include "base/main_settings.h"
 #include "base/msg.h"
+#include "base/msg_own.h"
 #include "base/simul.h"
 #include "base/util_num.h"
 #include "base/util_path.h"
@@ -18,6 +19,7 @@
 #include "kernel/trajet.h"
 #include "startup/simul_select.h"
 #include "stock/usi_init.h"
+#include "stock/usi_mat.h"
 #include "toolkit/tk_dialog.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message.h"
@@ -79,6 +81,8 @@ bool read_line_pass2(const char* line, float model_scratch[6], char* model_name)
   // The stock's reader comes next with its subsystem; until then its lines
   // are kept (cnf_unread_lines).
   if (outil_cnf_lire(line)) return true;
+  // The stock's reader passes some of its lines on; no later reader wants them.
+  if (usi_settings_read_line(line) || usi_settings_is_line(line)) return true;
   return false;
 }
 
@@ -120,6 +124,13 @@ int cnf_read_usintol(const char* line) {
   if (!starts_with(line, KW_USINTOL)) return 0;
   float v[3] = {usi_tol, usi_axis_cos, usi_refresh_dist};
   read_floats(line + std::strlen(KW_USINTOL), v, 3);
+  // A tolerance of 0 or less would make every chordal count endless.
+  if (!(v[0] >= 1e-4f)) {
+    char msg[200];
+    std::snprintf(msg, sizeof msg, msg_own("usi.tol_refused"), v[0], usi_tol);
+    ui_message(msg);
+    v[0] = usi_tol;
+  }
   usi_tol = v[0];
   usi_axis_cos = v[1];
   usi_refresh_dist = v[2];
@@ -146,14 +157,14 @@ int cnf_save(const char* path) {
     return -1;
   }
   // Order of the file: own lines, tool library, views, models, machine and
-  // its state, stock settings, recorded programs. The stock writer comes
-  // with its subsystem.
+  // its state, stock and machining settings, recorded programs.
   cnf_write_tolerance(r.f);
   cnf_write_usintol(r.f);
   outil_cnf_ecrire(r.f);
   ecran_ecrire_cnf(r.f);
   model_session_write(r.f);
   mach_session_write(r.f);
+  usi_settings_write(r.f);
   trajet_cnf_ecrire(r.f);
   if (!fs_replace_commit(&r)) {
     ui_message(msg_text(15, 1));

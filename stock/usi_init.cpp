@@ -1,5 +1,8 @@
 #include "stock/usi_init.h"
 
+#include "base/util2_geom.h"
+#include "stock/usi3_move.h"
+#include "stock/usi3_poly.h"
 #include "stock/usi_stock.h"
 
 float usi_tol = 0.1f;
@@ -24,6 +27,10 @@ void usi_init() {
   usi_stock_reset(&usi_stock_minus);
   usi_stock_reset(&usi_stock_plus);
   usi_stock_reset(&usi_tool_stock);
+  // The sphere scan reads square roots from the table.
+  util2_sqrt_table_init();
+  if (!usi3mv.points && !usi3mv.facets) usi3mv_init();
+  if (!usi3mv_poly.entries) usi3mv_poly_init();
   usi_tol = 0.1f;
   usi_axis_cos = 0.9995f;
   usi_refresh_dist = 10.0f;
@@ -43,6 +50,8 @@ void usi_exit() {
   usi_stock_free(&usi_stock_minus);
   usi_stock_free(&usi_stock_plus);
   usi_stock_free(&usi_tool_stock);
+  usi3mv_free();
+  usi3mv_poly_free();
 }
 
 int usi_started() { return g_started; }

@@ -124,6 +124,11 @@ void usi_scan_polygon(BRUT3D* target, int x0, int y0, int x1, int y1, int n,
 }
 
 void usi_scan_sphere(BRUT3D* t, int x0, int y0, int x1, int y1, const float c[4], float r) {
+  usi_scan_sphere(t, x0, y0, x1, y1, c, r, usi_put_span);
+}
+
+void usi_scan_sphere(BRUT3D* t, int x0, int y0, int x1, int y1, const float c[4], float r,
+                     USI_PUT put) {
   if (!(r > 0.0f) || !std::isfinite(r) || !std::isfinite(c[0]) || !std::isfinite(c[1]) ||
       !std::isfinite(c[2]))
     return;
@@ -150,8 +155,8 @@ void usi_scan_sphere(BRUT3D* t, int x0, int y0, int x1, int y1, const float c[4]
       double h = std::sqrt(q);
       double front = (1 - a) * std::fabs(dx * light[0] - dy * light[1] + h * light[2]) / r + a;
       double back = (1 - a) * std::fabs(dx * light[0] - dy * light[1] - h * light[2]) / r + a;
-      usi_put_span(t, x, y, static_cast<float>(cz + h), static_cast<float>(front));
-      usi_put_span(t, x, y, static_cast<float>(cz - h), static_cast<float>(back));
+      put(t, x, y, static_cast<float>(cz + h), static_cast<float>(front));
+      put(t, x, y, static_cast<float>(cz - h), static_cast<float>(back));
     }
   }
 }

@@ -20,6 +20,9 @@ void usi_scan_polygon(BRUT3D* target, int x0, int y0, int x1, int y1, int n,
 // no radius, and the rows and columns where it has no width, draw nothing.
 void usi_scan_sphere(BRUT3D* tool_stock, int x0, int y0, int x1, int y1, const float centre[4],
                      float radius);
+// The same through another span rule.
+void usi_scan_sphere(BRUT3D* tool_stock, int x0, int y0, int x1, int y1, const float centre[4],
+                     float radius, USI_PUT put);
 
 // Filling a stock: the depth joins the pixel's list in decreasing order,
 // unless the list already holds one closer than 5e-5 x scale; the record is

@@ -1,0 +1,318 @@
+// Material removal on a box stock x 0..200, y 0..100, z 0..20 seen from the
+// top at 2.5 dexels per unit times k (k = 1, 2, 4, 8: 0.4 to 0.05 mm):
+// a pocket cleared in two levels, a ball-end finishing raster of 20,000
+// moves over a sine surface, and a long diagonal move.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "display/draw_area.h"
+#include "display/ecran_view.h"
+#include "geometry/elem_slot.h"
+#include "geometry/outil_geo.h"
+#include "geometry/outil_lib.h"
+#include "geometry/solid.h"
+#include "stock/usi_init.h"
+#include "stock/usi_move.h"
+#include "stock/usi_remove.h"
+#include "stock/usi_stock.h"
+#include "stock/usi_stock_create.h"
+#include "tests/support/box_solid.h"
+#include "ui/ui_message.h"
+#include "ui/ui_view_preset.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kSlot = 1;
+
+long peak_rss_kb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+struct Setup {
+  OUTILIB lib;
+  BRUT3D* stock = nullptr;
+  double scale = 0;
+  Setup(const float c[6], double dexels_per_unit, float tol = 0.01f) {
+    ui_message_set_status_bar([](const char*) {});
+    draw_set_area(1200, 1000);
+    usi_init();
+    usi_tol = tol;  // also the tools' tolerance: set before they are built
+    outil_lib_init(&lib);
+    add(1, 0);  // flat end mill D10
+    add(2, 5);  // ball end mill R5
+    ELEMENT* e = elem_slot(kSlot);
+    elem_free(e);
+    e->kind = ELEM_BOX;
+    test_box_solid(&e->solid, c);
+    scale = dexels_per_unit;
+    ECRAN v;
+    ui_view_preset(&v, 1);
+    v.scale = static_cast<float>(scale);
+    v.off_x = static_cast<float>(-c[0] * scale + 0.5);
+    v.off_y = static_cast<float>(c[4] * scale + 0.5);
+    v.off_z = 0;
+    int dims[2] = {int((c[3] - c[0]) * scale) + 2, int((c[4] - c[1]) * scale) + 2};
+    usi_stock_create(nullptr, kSlot, &v, dims, 1, 1);
+    stock = usi_stock_get(kSlot);
+    usi_toolbloc_init();
+  }
+  void add(int number, float r) {
+    int i = outil_ajouter(&lib);
+    OUTIL* t = &lib.tools[size_t(i)];
+    t->number = number;
+    t->type = 1;
+    t->d = 10;
+    t->r = r;
+    t->h = 30;
+    t->l = 60;
+    outil_geometrie(&lib, i);
+  }
+  ~Setup() {
+    outil_lib_vider(&lib);
+    usi_stock_free(stock);
+    elem_free(elem_slot(kSlot));
+    usi_exit();
+  }
+};
+
+// One move of a path: target tip, arc (radius 0: straight), motion.
+struct Move {
+  float to[3];
+  float arc[8];
+  int motion;
+};
+
+void start_dir(const float from[3], const Move& m, float out[3]) {
+  if (m.arc[6] > 0) {
+    float r[3] = {from[0] - m.arc[0], from[1] - m.arc[1], 0};
+    float s = m.arc[5] > 0 ? 1.0f : -1.0f;
+    out[0] = -s * r[1];
+    out[1] = s * r[0];
+    out[2] = 0;
+  } else {
+    for (int c = 0; c < 3; c++) out[c] = m.to[c] - from[c];
+  }
+  float l = std::sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2]);
+  if (l > 0)
+    for (int c = 0; c < 3; c++) out[c] /= l;
+}
+
+// Runs the path from `from`; the moves machined.
+long run(Setup& s, const float from[3], const std::vector<Move>& path, int tool) {
+  float prev[9] = {from[0], from[1], from[2], 0, 0, 1, 1, 0, 0}, travel = 0;
+  int refresh = 0;
+  long done = 0;
+  for (size_t i = 0; i < path.size(); i++) {
+    const Move& m = path[i];
+    USI_MOVE mv{kSlot, &s.lib, tool, m.motion, 1, {m.to[0], m.to[1], m.to[2], 0, 0, 1, 1, 0, 0}, 5};
+    float next[3], arc[8];
+    bool has_next = i + 1 < path.size();
+    if (has_next) start_dir(m.to, path[i + 1], next);
+    for (int c = 0; c < 8; c++) arc[c] = m.arc[c];
+    if (usi_move_do(&mv, prev, m.arc[6] > 0 ? arc : nullptr, has_next ? next : nullptr, 0, &travel,
+                    &refresh)) {
+      for (int c = 0; c < 3; c++) prev[c] = m.to[c];
+      done++;
+    }
+  }
+  return done;
+}
+
+Move line(float x, float y, float z, int motion = 1) { return Move{{x, y, z}, {}, motion}; }
+Move half(float x, float y, float z, float cx, float cy, float axis_z) {
+  return Move{{x, y, z}, {cx, cy, z, 0, 0, axis_z, 4, float(kPi)}, 2};
+}
+
+std::vector<Move> pocket() {
+  std::vector<Move> p;
+  for (float z : {17.0f, 14.0f}) {
+    p.push_back(line(19, 15, 25, 0));
+    p.push_back(line(19, 15, z));
+    float y = 15;
+    for (int row = 0; row < 9; row++) {
+      bool right = row % 2 == 0;
+      p.push_back(line(right ? 181 : 19, y, z));
+      if (row == 8) break;
+      p.push_back(half(right ? 181 : 19, y + 8, z, right ? 181 : 19, y + 4, right ? 1 : -1));
+      y += 8;
+    }
+    p.push_back(line(185, 85, z));
+    p.push_back(line(15, 85, z));
+    p.push_back(line(15, 15, z));
+    p.push_back(line(185, 15, z));
+    p.push_back(line(185, 85, z));
+    p.push_back(line(185, 85, 25, 0));
+  }
+  return p;
+}
+
+double surface(double x, double y) { return 17 + 2 * std::sin(x / 20) * std::cos(y / 20); }
+
+std::vector<Move> raster() {
+  std::vector<Move> p;
+  for (int row = 0; row < 100; row++) {
+    float y = float(row) + 0.5f;
+    if (row > 0) p.push_back(line(row % 2 ? 200 : 0, y, float(surface(row % 2 ? 200 : 0, y))));
+    for (int k = 1; k <= 200; k++) {
+      float x = float(row % 2 ? 200 - k : k);
+      p.push_back(line(x, y, float(surface(x, y))));
+    }
+  }
+  return p;
+}
+
+void report(benchmark::State& state, Setup& s, long moves, double seconds, double before,
+            long rss0) {
+  const USI_REMOVE_STATS& st = usi_remove_stats;
+  state.counters["moves_per_s"] = moves / seconds;
+  state.counters["dexels_per_s"] = st.dexels_changed / seconds;
+  state.counters["spacing_mm"] = 1.0 / s.scale;
+  double total = st.build + st.project + st.range + st.rasterise + st.subtract;
+  if (total > 0) {
+    state.counters["build_%"] = 100 * st.build / total;
+    state.counters["project_%"] = 100 * st.project / total;
+    state.counters["range_%"] = 100 * st.range / total;
+    state.counters["rasterise_%"] = 100 * st.rasterise / total;
+    state.counters["subtract_%"] = 100 * st.subtract / total;
+  }
+  state.counters["peak_MB"] = peak_rss_kb() / 1024.0;
+  state.counters["stock_MB"] = (double(s.stock->rec_capacity) * sizeof(RECORD) +
+                                double(s.stock->columns) * s.stock->rows * sizeof(BLOC)) / 1e6;
+  (void)before;
+  (void)rss0;
+}
+
+void BM_pocket(benchmark::State& state) {
+  const float c[6] = {0, 0, 0, 200, 100, 20};
+  double err = 0, secs = 0;
+  long moves = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Setup* s = new Setup(c, 2.5 * state.range(0));
+    double before = usi_stock_volume(s->stock);
+    usi_remove_stats = {};
+    usi_remove_timing = 1;
+    const float from[3] = {19, 15, 25};
+    std::vector<Move> path = pocket();
+    state.ResumeTiming();
+    auto t0 = std::chrono::steady_clock::now();
+    moves = run(*s, from, path, 1);
+    secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.PauseTiming();
+    double removed = before - usi_stock_volume(s->stock);
+    double exact = (180.0 * 80 - (4 - kPi) * 25) * 6;
+    err = (removed - exact) / exact;
+    report(state, *s, moves, secs, before, 0);
+    delete s;
+    state.ResumeTiming();
+  }
+  state.counters["volume_err_%"] = 100 * err;
+  state.counters["moves"] = double(moves);
+}
+
+// Height of the swept envelope of the path's ball at (x, y): the lowest
+// point of the ball of radius 5 whose centre runs along the path's straight
+// moves, sampled finely along each move near (x, y).
+double envelope_height(const std::vector<Move>& path, const float from[3], double x, double y) {
+  double best = 1e9;
+  float p[3] = {from[0], from[1], from[2]};
+  for (const Move& m : path) {
+    if (std::fabs(m.to[1] - y) <= 5.01 || std::fabs(p[1] - y) <= 5.01) {
+      double lo = std::min(p[0], m.to[0]) - 5.01, hi = std::max(p[0], m.to[0]) + 5.01;
+      if (x >= lo && x <= hi)
+        for (int k = 0; k <= 40; k++) {
+          double t = k / 40.0;
+          double cx = p[0] + t * (m.to[0] - p[0]), cy = p[1] + t * (m.to[1] - p[1]);
+          double cz = p[2] + t * (m.to[2] - p[2]) + 5;
+          double q = 25 - (x - cx) * (x - cx) - (y - cy) * (y - cy);
+          if (q >= 0) best = std::min(best, cz - std::sqrt(q));
+        }
+    }
+    for (int c = 0; c < 3; c++) p[c] = m.to[c];
+  }
+  return best;
+}
+
+void BM_raster(benchmark::State& state) {
+  const float c[6] = {0, 0, 0, 200, 100, 20};
+  double secs = 0, max_dev = 0, mean_dev = 0;
+  long moves = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Setup* s = new Setup(c, 2.5 * state.range(0));
+    usi_remove_stats = {};
+    usi_remove_timing = 1;
+    const float from[3] = {0, 0.5f, float(surface(0, 0.5))};
+    std::vector<Move> path = raster();
+    state.ResumeTiming();
+    auto t0 = std::chrono::steady_clock::now();
+    moves = run(*s, from, path, 2);
+    secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.PauseTiming();
+    report(state, *s, moves, secs, 0, 0);
+    // The stock's top against the swept envelope, at random dexels away
+    // from the borders.
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> ux(10, 190), uy(10, 90);
+    double sum = 0;
+    max_dev = 0;
+    int n = 400;
+    for (int k = 0; k < n; k++) {
+      double x = ux(rng), y = uy(rng);
+      int px = int(x * s->scale), py = int((100 - y) * s->scale);
+      double gx = (px - 0.0) / s->scale, gy = 100 - py / s->scale;
+      int32_t h = usi_dexel_head(s->stock, px, py);
+      double top = h >= 0 ? s->stock->recs[h].depth / s->scale : 0;
+      double dev = std::fabs(top - std::min(20.0, envelope_height(path, from, gx, gy)));
+      if (dev > 1 && std::getenv("KORVEL_BENCH_TRACE"))
+        std::fprintf(stderr, "dev %g at %g %g px %d %d top %g env %g\n", dev, gx, gy, px, py, top,
+                     envelope_height(path, from, gx, gy));
+      sum += dev;
+      max_dev = std::max(max_dev, dev);
+    }
+    mean_dev = sum / n;
+    delete s;
+    state.ResumeTiming();
+  }
+  state.counters["height_err_max_mm"] = max_dev;
+  state.counters["height_err_mean_mm"] = mean_dev;
+  state.counters["moves"] = double(moves);
+}
+
+// A 300 mm diagonal lateral move against the same move cut into ten: the
+// cost follows the tiles swept.
+void BM_diagonal(benchmark::State& state) {
+  const float c[6] = {0, 0, 0, 300, 300, 20};
+  Setup s(c, 5);
+  int pieces = int(state.range(0));
+  long tiles = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    usi_stock_create(nullptr, kSlot, nullptr, nullptr, 1, 1);
+    usi_remove_stats = {};
+    std::vector<Move> path;
+    for (int k = 1; k <= pieces; k++) path.push_back(line(300.0f * k / pieces, 300.0f * k / pieces, 15));
+    const float from[3] = {0, 0, 15};
+    state.ResumeTiming();
+    run(s, from, path, 1);
+    tiles = usi_remove_stats.tiles_visited;
+  }
+  state.counters["tiles_visited"] = double(tiles);
+}
+
+}  // namespace
+
+BENCHMARK(BM_pocket)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_raster)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_diagonal)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3);

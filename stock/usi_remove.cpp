@@ -1,0 +1,623 @@
+#include "stock/usi_remove.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+#include "base/msg.h"
+#include "display/ecran_light.h"
+#include "display/ecran_proj.h"
+#include "stock/usi3_move.h"
+#include "stock/usi3_poly.h"
+#include "stock/usi_init.h"
+#include "stock/usi_scan.h"
+#include "stock/usi_stock.h"
+#include "ui/ui_message.h"
+
+USI_REMOVE_STATS usi_remove_stats;
+int usi_remove_timing = 0;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double kTile = USI_BLOC_SIZE;
+
+struct Timer {
+  double* slot;
+  Clock::time_point t0;
+  explicit Timer(double* s) : slot(usi_remove_timing ? s : nullptr) {
+    if (slot) t0 = Clock::now();
+  }
+  ~Timer() {
+    if (slot) *slot += std::chrono::duration<double>(Clock::now() - t0).count();
+  }
+};
+
+// Element e of the projected envelope: facet e, or polygon e - facet count.
+struct Box {
+  float x0, y0, x1, y1, z0, z1;
+};
+
+// The tiles of the last projection: the range and, per tile, the envelope's
+// elements that may touch it, in their order (counting sort).
+struct Bins {
+  int bx0 = 0, by0 = 0, cols = 0, rows = 0;
+  std::vector<Box> boxes;
+  std::vector<int> start;   // cols x rows + 1
+  std::vector<int> items;
+  std::vector<int> fill;
+  const int* cur = nullptr;  // elements of the tile being worked on
+  int cur_n = 0;
+} g_bins;
+
+bool g_tool_ready = false;
+
+void sphere_of(const USI3POLY& p, float* r) {
+  float dx = p.points[1][0] - p.points[0][0], dy = p.points[1][1] - p.points[0][1],
+        dz = p.points[1][2] - p.points[0][2];
+  *r = std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+Box element_box(int e) {
+  Box b{1e30f, 1e30f, -1e30f, -1e30f, 1e30f, -1e30f};
+  if (e < usi3mv.facet_count) {
+    const USI3FCT& f = usi3mv.facets[e];
+    if (f.kind & USI3_DELETED) return b;
+    float r = static_cast<float>(f.radius);
+    b = {static_cast<float>(f.centre[0] - r), static_cast<float>(f.centre[1] - r),
+         static_cast<float>(f.centre[0] + r), static_cast<float>(f.centre[1] + r),
+         static_cast<float>(f.centre[2] - r), static_cast<float>(f.centre[2] + r)};
+    return b;
+  }
+  const USI3POLY& p = usi3mv_poly.entries[e - usi3mv.facet_count];
+  if (p.count == 2) {
+    float r;
+    sphere_of(p, &r);
+    const float* c = p.points[0];
+    return {c[0] - r, c[1] - r, c[0] + r, c[1] + r, c[2] - r, c[2] + r};
+  }
+  if (p.count < 3) return b;
+  for (int k = 0; k < p.count; k++) {
+    const float* q = p.points[k];
+    if (q[0] < b.x0) b.x0 = q[0];
+    if (q[0] > b.x1) b.x1 = q[0];
+    if (q[1] < b.y0) b.y0 = q[1];
+    if (q[1] > b.y1) b.y1 = q[1];
+    if (q[2] < b.z0) b.z0 = q[2];
+    if (q[2] > b.z1) b.z1 = q[2];
+  }
+  return b;
+}
+
+int tile_of(float v, int lo, int hi) {
+  if (!(v == v)) return lo;
+  double t = std::floor(static_cast<double>(v) / kTile);
+  if (t < lo) return lo;
+  if (t > hi) return hi;
+  return static_cast<int>(t);
+}
+
+// Calls f(row, c0, c1) for every tile row of the bin range that element e
+// may reach, with the tile columns it reaches in that row: a long thin
+// facet across the stock touches only the tiles along it.
+template <class F>
+void element_tiles(int e, const Box& b, F f) {
+  const Bins& g = g_bins;
+  if (!(b.x0 <= b.x1)) return;
+  int bx1 = g.bx0 + g.cols - 1, by1 = g.by0 + g.rows - 1;
+  if (b.x1 + 1 < g.bx0 * kTile || b.y1 + 1 < g.by0 * kTile || b.x0 - 1 >= (bx1 + 1) * kTile ||
+      b.y0 - 1 >= (by1 + 1) * kTile)
+    return;
+  int r0 = tile_of(b.y0 - 1, g.by0, by1), r1 = tile_of(b.y1 + 1, g.by0, by1);
+  // The outline of the element (a sphere: its centre and radius).
+  const float (*pts)[3] = nullptr;
+  int n = 0;
+  float fv[4][3];
+  const USI3POLY* poly = nullptr;
+  if (e < usi3mv.facet_count) {
+    const USI3FCT& fc = usi3mv.facets[e];
+    n = fc.vertices[3] >= 0 ? 4 : 3;
+    for (int k = 0; k < n; k++) {
+      const USI3PNT& q = usi3mv.points[fc.vertices[k]];
+      fv[k][0] = static_cast<float>(q.x);
+      fv[k][1] = static_cast<float>(q.y);
+      fv[k][2] = 0;
+    }
+    pts = fv;
+  } else {
+    poly = &usi3mv_poly.entries[e - usi3mv.facet_count];
+    if (poly->count >= 3) {
+      pts = poly->points;
+      n = poly->count;
+    }
+  }
+  for (int r = r0; r <= r1; r++) {
+    double ya = r * kTile - 1, yb = (r + 1) * kTile + 1;
+    double xa = 1e30, xb = -1e30;
+    if (pts) {
+      for (int k = 0; k < n; k++) {
+        const float* p = pts[k];
+        const float* q = pts[(k + 1) % n];
+        if (p[1] >= ya && p[1] <= yb) {
+          xa = std::min(xa, double(p[0]));
+          xb = std::max(xb, double(p[0]));
+        }
+        double dy = double(q[1]) - p[1];
+        if (std::fabs(dy) < 1e-12) continue;
+        for (double yl : {ya, yb}) {
+          double t = (yl - p[1]) / dy;
+          if (t < 0 || t > 1) continue;
+          double x = p[0] + t * (double(q[0]) - p[0]);
+          xa = std::min(xa, x);
+          xb = std::max(xb, x);
+        }
+      }
+    } else {
+      // A sphere, or a polygon too short to scan: its box.
+      double cy = (b.y0 + b.y1) / 2.0, rad = (b.y1 - b.y0) / 2.0, cx = (b.x0 + b.x1) / 2.0;
+      double dy = cy < ya ? ya - cy : (cy > yb ? cy - yb : 0);
+      if (dy > rad) continue;
+      double w = std::sqrt(rad * rad - dy * dy);
+      xa = cx - w;
+      xb = cx + w;
+    }
+    if (!(xa <= xb)) continue;
+    f(r, tile_of(static_cast<float>(xa - 1), g.bx0, bx1), tile_of(static_cast<float>(xb + 1), g.bx0, bx1));
+  }
+}
+
+void bin_elements() {
+  Bins& g = g_bins;
+  int n = usi3mv.facet_count + usi3mv_poly.count;
+  g.boxes.resize(n);
+  int ntiles = g.cols * g.rows;
+  g.start.assign(ntiles + 1, 0);
+  if (ntiles <= 0) return;
+  for (int e = 0; e < n; e++) {
+    g.boxes[e] = element_box(e);
+    element_tiles(e, g.boxes[e], [&](int r, int c0, int c1) {
+      for (int c = c0; c <= c1; c++) g.start[(r - g.by0) * g.cols + (c - g.bx0) + 1]++;
+    });
+  }
+  for (int t = 0; t < ntiles; t++) g.start[t + 1] += g.start[t];
+  g.items.resize(g.start[ntiles]);
+  g.fill.assign(g.start.begin(), g.start.end() - 1);
+  for (int e = 0; e < n; e++)
+    element_tiles(e, g.boxes[e], [&](int r, int c0, int c1) {
+      for (int c = c0; c <= c1; c++) g.items[g.fill[(r - g.by0) * g.cols + (c - g.bx0)]++] = e;
+    });
+}
+
+void select_tile(const BLOC* tile) {
+  Bins& g = g_bins;
+  int c = tile->x0 / USI_BLOC_SIZE - g.bx0, r = tile->y0 / USI_BLOC_SIZE - g.by0;
+  if (c < 0 || r < 0 || c >= g.cols || r >= g.rows) {
+    g.cur = nullptr;
+    g.cur_n = 0;
+    return;
+  }
+  int t = r * g.cols + c;
+  g.cur = g.items.data() + g.start[t];
+  g.cur_n = g.start[t + 1] - g.start[t];
+}
+
+// The tool tile's lists made even: the tidy empties lists of one record and
+// cuts lists of three to their ends; a longer odd list loses its farthest
+// record, which can only shorten that pixel's cut.
+void tool_tidy(BRUT3D* t, BLOC* b) {
+  usi_bloc_tidy(t, b);
+  for (BLOCROW& row : b->rows) {
+    if (!row.active) continue;
+    for (int32_t& head : row.heads) {
+      if (head < 0) continue;
+      int n = usi_list_length(t, head);
+      if (n % 2 == 0) continue;
+      int32_t i = head, before = -1;
+      while (t->recs[i].next >= 0) {
+        before = i;
+        i = t->recs[i].next;
+      }
+      if (before < 0) {
+        head = -1;
+      } else {
+        t->recs[before].next = -1;
+        if (t->recs[before].depth < row.zmin) row.zmin = t->recs[before].depth;
+      }
+      usi_rec_release(t, i);
+    }
+  }
+}
+
+// Spans of the polygons over the tile being rasterised, kept per pixel and
+// turned into tool records once: the same rule as usi_put_span (the first
+// depth opens the interval, a larger one raises its top, a smaller one
+// lowers its bottom), without a record per polygon and pixel.
+struct SpanPixel {
+  float top, bottom;
+  uint8_t top_shade, bottom_shade, used;
+};
+SpanPixel g_span[USI_BLOC_SIZE][USI_BLOC_SIZE];
+int g_span_x0 = 0, g_span_y0 = 0;
+bool g_span_any = false;
+
+void span_put(BRUT3D* t, int x, int y, float depth, float lighting) {
+  int lx = x - g_span_x0, ly = y - g_span_y0;
+  if (lx < 0 || ly < 0 || lx >= USI_BLOC_SIZE || ly >= USI_BLOC_SIZE) return;
+  int s = static_cast<int>(127.0f * lighting);
+  uint8_t shade =
+      static_cast<uint8_t>((s < 0 ? 0 : (s > 127 ? 127 : s)) + (t->state ? USI_SHADE_ALERT : 0));
+  SpanPixel& p = g_span[ly][lx];
+  if (!p.used) {
+    p = {depth, depth, shade, shade, 1};
+    g_span_any = true;
+  } else if (depth > p.top) {
+    p.top = depth;
+    p.top_shade = shade;
+  } else if (depth < p.bottom) {
+    p.bottom = depth;
+    p.bottom_shade = shade;
+  }
+}
+
+// The spans become two records per pixel of the tool tile; a tile that
+// holds nothing else gets its depth ranges here and needs no tidy.
+bool span_flush(BRUT3D* t) {
+  BLOC& b = t->tiles[0];
+  bool alone = b.active == 0;
+  if (!g_span_any) return alone;
+  uint8_t colour = usi_tool_colour(t->slot);
+  for (int y = 0; y < USI_BLOC_SIZE; y++) {
+    BLOCROW& row = b.rows[y];
+    for (int x = 0; x < USI_BLOC_SIZE; x++) {
+      SpanPixel& p = g_span[y][x];
+      if (!p.used) continue;
+      p.used = 0;
+      int32_t* head = &row.heads[x];
+      if (*head >= 0) {
+        // Facets already put depths here: the interval takes in the span.
+        RECORD* first = &t->recs[*head];
+        if (p.top > first->depth) {
+          first->depth = p.top;
+          first->shade = p.top_shade;
+        }
+        RECORD* last = usi_rec_last(t, *head);
+        if (p.bottom < last->depth && last != first) {
+          last->depth = p.bottom;
+          last->shade = p.bottom_shade;
+        }
+        continue;
+      }
+      row.active = 1;
+      RECORD* first = usi_rec_alloc(t, head);
+      *first = {p.top, t->ident, -1, colour, p.top_shade};
+      int32_t fi = *head;
+      RECORD* second = usi_rec_alloc(t, &t->recs[fi].next);
+      *second = {p.bottom, t->ident, -1, colour, p.bottom_shade};
+      if (p.top > row.zmax) row.zmax = p.top;
+      if (p.bottom < row.zmin) row.zmin = p.bottom;
+    }
+    if (alone && row.active) {
+      if (row.zmin < b.zmin) b.zmin = row.zmin;
+      if (row.zmax > b.zmax) b.zmax = row.zmax;
+    }
+  }
+  b.active = 1;
+  g_span_any = false;
+  return alone;
+}
+
+}  // namespace
+
+int usi_toolbloc_init() {
+  BRUT3D* t = &usi_tool_stock;
+  if (!t->tiles || t->columns != 1 || t->rows != 1) {
+    usi_stock_free(t);
+    t->width = t->height = USI_BLOC_SIZE - 1;  // one tile
+    if (usi_stock_alloc_blocs(t, 0)) {
+      ui_message(msg_text(18, 7));
+      usi_stock_reset(t);
+      g_tool_ready = false;
+      return 1;
+    }
+  }
+  t->state = 1;
+  t->slot = 0;
+  t->columns = t->rows = 1;
+  t->width = t->height = USI_BLOC_SIZE;
+  usi_bloc_init(&t->tiles[0], 0, 0);
+  g_tool_ready = true;
+  return 0;
+}
+
+void usi_envelope_bloc_range(BRUT3D* stock, int* bx0, int* by0, int* bx1, int* by1, float* zmin,
+                             float* zmax) {
+  Timer timer(&usi_remove_stats.project);
+  const ECRAN* v = &stock->view;
+  double xmin = stock->width, ymin = stock->height, xmax = 0, ymax = 0;
+  double z0 = 100000.0, z1 = -100000.0;
+  auto widen = [&](double x, double y, double z, double r) {
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return;
+    double xa = std::trunc(x - r), xb = std::trunc(x + r), ya = std::trunc(y - r),
+           yb = std::trunc(y + r);
+    if (xa < xmin) xmin = xa;
+    if (xb > xmax) xmax = xb;
+    if (ya < ymin) ymin = ya;
+    if (yb > ymax) ymax = yb;
+    if (z - r < z0) z0 = z - r;
+    if (z + r > z1) z1 = z + r;
+  };
+  for (int i = 0; i < usi3mv.point_count; i++) {
+    USI3PNT& p = usi3mv.points[i];
+    double w[3] = {p.x, p.y, p.z}, o[3];
+    ecran_projeter_d(v, w, o);
+    float lit = ecran_eclairement(v, p.normal);
+    p.x = o[0];
+    p.y = o[1];
+    p.z = o[2];
+    p.normal[0] = lit;
+    widen(o[0], o[1], o[2], 0);
+  }
+  for (int i = 0; i < usi3mv.facet_count; i++) {
+    USI3FCT& f = usi3mv.facets[i];
+    if (f.kind & USI3_DELETED) continue;
+    double o[3];
+    ecran_projeter_d(v, f.centre, o);
+    f.centre[0] = o[0];
+    f.centre[1] = o[1];
+    f.centre[2] = o[2];
+    f.radius *= v->scale;
+  }
+  for (int i = 0; i < usi3mv_poly.count; i++) {
+    USI3POLY& p = usi3mv_poly.entries[i];
+    for (int k = 0; k < p.count; k++) {
+      ecran_projeter(v, p.points[k], p.points[k]);
+      p.normals[k][0] = ecran_eclairement(v, p.normals[k]);
+    }
+    if (p.count == 2) {
+      float r;
+      sphere_of(p, &r);
+      widen(p.points[0][0], p.points[0][1], p.points[0][2], r);
+    } else {
+      for (int k = 0; k < p.count; k++) widen(p.points[k][0], p.points[k][1], p.points[k][2], 0);
+    }
+  }
+  auto clampi = [](double t, int hi) {
+    if (t < 0) return 0;
+    if (t > hi) return hi;
+    return static_cast<int>(t);
+  };
+  *bx0 = clampi(std::trunc((xmin - 1) / kTile), stock->columns - 1);
+  *bx1 = clampi(std::trunc((xmax + 1) / kTile), stock->columns - 1);
+  *by0 = clampi(std::trunc((ymin - 1) / kTile), stock->rows - 1);
+  *by1 = clampi(std::trunc((ymax + 1) / kTile), stock->rows - 1);
+  *zmin = static_cast<float>(z0);
+  *zmax = static_cast<float>(z1);
+  g_bins.bx0 = *bx0;
+  g_bins.by0 = *by0;
+  g_bins.cols = *bx1 >= *bx0 ? *bx1 - *bx0 + 1 : 0;
+  g_bins.rows = *by1 >= *by0 ? *by1 - *by0 + 1 : 0;
+  bin_elements();
+}
+
+void usi_envelope_zrange(const BLOC* tile, float* zmin, float* zmax) {
+  select_tile(tile);
+  float z0 = 100000.0f, z1 = -100000.0f;
+  for (int k = 0; k < g_bins.cur_n; k++) {
+    const Box& b = g_bins.boxes[g_bins.cur[k]];
+    if (b.z0 < z0) z0 = b.z0;
+    if (b.z1 > z1) z1 = b.z1;
+  }
+  *zmin = z0;
+  *zmax = z1;
+}
+
+void usi_envelope_rasterise(const BLOC* tile, int k, uint32_t ident, int mode) {
+  BRUT3D* t = &usi_tool_stock;
+  t->rec_count = 0;
+  t->free_count = 0;
+  t->slot = k;
+  t->ident = ident;
+  usi_bloc_init(&t->tiles[0], tile->x0, tile->y0);
+  int x0 = tile->x0, y0 = tile->y0, x1 = x0 + USI_BLOC_SIZE, y1 = y0 + USI_BLOC_SIZE;
+  g_span_x0 = x0;
+  g_span_y0 = y0;
+  select_tile(tile);
+  for (int q = 0; q < g_bins.cur_n; q++) {
+    int e = g_bins.cur[q];
+    if (e < usi3mv.facet_count) {
+      const USI3FCT& f = usi3mv.facets[e];
+      t->state = (mode == 1 || (mode == 2 && f.kind == USI3_NONCUT)) ? 1 : 0;
+      int n = f.vertices[3] >= 0 ? 4 : 3;
+      float v[4][4];
+      for (int j = 0; j < n; j++) {
+        const USI3PNT& p = usi3mv.points[f.vertices[j]];
+        v[j][0] = static_cast<float>(p.x);
+        v[j][1] = static_cast<float>(p.y);
+        v[j][2] = static_cast<float>(p.z);
+        v[j][3] = p.normal[0];
+      }
+      usi_scan_polygon(t, x0, y0, x1, y1, n, v, usi_put_depth_tool);
+    } else {
+      const USI3POLY& p = usi3mv_poly.entries[e - usi3mv.facet_count];
+      t->state = (mode == 1 || (mode == 2 && p.kind == 2)) ? 1 : 0;
+      if (p.count == 2) {
+        float r, c[4] = {p.points[0][0], p.points[0][1], p.points[0][2], p.normals[0][0]};
+        sphere_of(p, &r);
+        usi_scan_sphere(t, x0, y0, x1, y1, c, r, span_put);
+      } else if (p.count >= 3) {
+        // A long polygon (a circle) goes to the scan in fans of at most 64
+        // points around its first point; the span rule keeps one interval,
+        // so the shared edges count once.
+        float v[64][4];
+        auto load = [&](int slot, int j) {
+          v[slot][0] = p.points[j][0];
+          v[slot][1] = p.points[j][1];
+          v[slot][2] = p.points[j][2];
+          v[slot][3] = p.normals[j][0];
+        };
+        for (int first = 1; first < p.count - 1; first += 62) {
+          int n = 1;
+          load(0, 0);
+          for (int j = first; j < p.count && n < 64; j++) load(n++, j);
+          usi_scan_polygon(t, x0, y0, x1, y1, n, v, span_put);
+        }
+      }
+    }
+  }
+  bool spans_only = span_flush(t);
+  t->state = 1;
+  if (!spans_only) tool_tidy(t, &t->tiles[0]);
+}
+
+int usi_list_subtract(BRUT3D* s, int32_t* head, BRUT3D* t, int32_t th, float tol,
+                      double* volume) {
+  int32_t si = *head, ti = th;
+  *head = -1;
+  int32_t link = -1;  // record whose next field takes the next kept record; -1 the head
+  auto put = [&](int32_t i) {
+    if (link < 0)
+      *head = i;
+    else
+      s->recs[link].next = i;
+  };
+  int ns = 0, nt = 0;
+  bool changed = false, marked = false;
+  double last = 0.0;
+  while (si >= 0 && ti >= 0) {
+    const RECORD tr = t->recs[ti];
+    float sd = s->recs[si].depth;
+    if (std::fabs(tr.depth - sd) < tol) {
+      int32_t snext = s->recs[si].next;
+      if ((ns ^ nt) & 1) {
+        put(si);
+        link = si;
+      } else {
+        usi_rec_release(s, si);
+        changed = true;
+        if (nt & 1) *volume += last - tr.depth;
+      }
+      last = tr.depth;
+      si = snext;
+      ti = tr.next;
+      ns++;
+      nt++;
+    } else if (tr.depth > sd) {
+      if (ns & 1) {
+        RECORD* r = usi_rec_alloc(s, link < 0 ? head : &s->recs[link].next);
+        int32_t ni = link < 0 ? *head : s->recs[link].next;
+        r->depth = tr.depth;
+        r->ident = tr.ident;
+        r->colour = tr.colour;
+        r->shade = tr.shade;
+        r->next = -1;
+        link = ni;
+        changed = true;
+        if (tr.shade & USI_SHADE_ALERT) marked = true;
+        if (nt & 1) *volume += last - tr.depth;
+      }
+      last = tr.depth;
+      ti = tr.next;
+      nt++;
+    } else {
+      int32_t snext = s->recs[si].next;
+      if (nt & 1) {
+        usi_rec_release(s, si);
+        changed = true;
+        if (ns & 1) *volume += last - sd;
+      } else {
+        put(si);
+        link = si;
+      }
+      last = sd;
+      si = snext;
+      ns++;
+    }
+  }
+  put(si);
+  return marked ? 2 : (changed ? 1 : 0);
+}
+
+int usi_bloc_subtract(BRUT3D* s, BLOC* b, BRUT3D* t, BLOC* tb, float tol, double* volume) {
+  int level = 0;
+  bool any = false;
+  for (int y = 0; y < USI_BLOC_SIZE; y++) {
+    BLOCROW& sr = b->rows[y];
+    const BLOCROW& tr = tb->rows[y];
+    if (!sr.active || !tr.active || !(sr.zmax > tr.zmin && sr.zmin < tr.zmax)) continue;
+    int row_level = 0;
+    for (int x = 0; x < USI_BLOC_SIZE; x++) {
+      if (tr.heads[x] < 0 || sr.heads[x] < 0) continue;
+      int r = usi_list_subtract(s, &sr.heads[x], t, tr.heads[x], tol, volume);
+      if (r) usi_remove_stats.dexels_changed++;
+      if (r > row_level) row_level = r;
+    }
+    if (row_level) {
+      any = true;
+      b->modified = 1;
+      sr.zmin = USI_Z_EMPTY_MIN;
+      sr.zmax = USI_Z_EMPTY_MAX;
+      for (int32_t h : sr.heads) {
+        if (h < 0) continue;
+        if (s->recs[h].depth > sr.zmax) sr.zmax = s->recs[h].depth;
+        float lo = usi_rec_last(s, h)->depth;
+        if (lo < sr.zmin) sr.zmin = lo;
+      }
+    }
+    if (row_level > level) level = row_level;
+  }
+  if (any) {
+    b->zmin = USI_Z_EMPTY_MIN;
+    b->zmax = USI_Z_EMPTY_MAX;
+    for (const BLOCROW& r : b->rows) {
+      if (!r.active) continue;
+      if (r.zmin < b->zmin) b->zmin = r.zmin;
+      if (r.zmax > b->zmax) b->zmax = r.zmax;
+    }
+  }
+  return level;
+}
+
+int usi_remove_envelope(BRUT3D* s, uint32_t ident, int k, int mode, double* volume) {
+  if (!s || s->state == 0 || !s->tiles) return 0;
+  if (!g_tool_ready && usi_toolbloc_init()) return 0;
+  s->ident = ident;
+  BRUT3D* t = &usi_tool_stock;
+  t->view = s->view;
+  double sc = s->view.scale;
+  if (!(sc > 0)) return 0;
+  float tol = static_cast<float>(usi_tol * sc / 50.0);
+  int bx0, by0, bx1, by1;
+  float e0, e1;
+  usi_envelope_bloc_range(s, &bx0, &by0, &bx1, &by1, &e0, &e1);
+  if (!(e0 <= s->zmax && e1 >= s->zmin)) return 0;
+  int level = 0;
+  double S = 0.0;
+  for (int r = 0; r < g_bins.rows; r++)
+    for (int c = 0; c < g_bins.cols; c++) {
+      int cell = r * g_bins.cols + c;
+      if (g_bins.start[cell + 1] == g_bins.start[cell]) continue;
+      BLOC* b = &s->tiles[(by0 + r) * s->columns + bx0 + c];
+      if (!b->active) continue;
+      float z0, z1;
+      {
+        Timer timer(&usi_remove_stats.range);
+        usi_envelope_zrange(b, &z0, &z1);
+      }
+      if (!(z0 <= b->zmax && z1 >= b->zmin)) continue;
+      usi_remove_stats.tiles_visited++;
+      {
+        Timer timer(&usi_remove_stats.rasterise);
+        usi_envelope_rasterise(b, k, ident, mode);
+      }
+      Timer timer(&usi_remove_stats.subtract);
+      int lv = usi_bloc_subtract(s, b, t, &t->tiles[0], tol, &S);
+      if (lv > level) level = lv;
+    }
+  *volume += S / (sc * sc * sc);
+  if (level) {
+    usi_stock_zrange(s);
+    if (*volume < usi_min_chipvol) level = 0;
+  }
+  return level;
+}
