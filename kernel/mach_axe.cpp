@@ -259,6 +259,28 @@ SOLID* colli_axe_solid(CN* m, int n) {
   return a ? a->solid : nullptr;
 }
 
+namespace {
+
+// The last placement written for each of the first tables: the link's rotation
+// and offset are a function of the table's position and base alone, so when
+// those are unchanged and the link still holds what was written, there is
+// nothing to compute (the chain is evaluated several times for every move).
+struct TableLinkMemo {
+  const LIEN* link = nullptr;
+  float in[18];
+  float rotation[9];
+  float offset[3];
+};
+TableLinkMemo g_table_memo[8];
+
+bool table_link_current(const TableLinkMemo& c, const LIEN* link, const float in[18]) {
+  return c.link == link && std::memcmp(c.in, in, sizeof c.in) == 0 &&
+         std::memcmp(c.rotation, link->rotation, sizeof c.rotation) == 0 &&
+         std::memcmp(c.offset, link->offset, sizeof c.offset) == 0;
+}
+
+}  // namespace
+
 void mach_table_links(CN* m) {
   ETAT* e = mach_etat_of_cn(m);
   if (!e) return;
@@ -273,11 +295,23 @@ void mach_table_links(CN* m) {
       if (l.child == tb.element) { link = &l; break; }
     if (!link) continue;
     const float* p = mach_table_position(m, i);
+    float in[18];
+    std::memcpy(in, p, 6 * sizeof(float));
+    std::memcpy(in + 6, tb.base_matrix, 9 * sizeof(float));
+    std::memcpy(in + 15, tb.base_offset, 3 * sizeof(float));
+    TableLinkMemo* memo = i < 8 ? &g_table_memo[i] : nullptr;
+    if (memo && table_link_current(*memo, link, in)) continue;
     float r[9], xyz[3];
     util2_euler_deg(p + 3, r);
     util2_mmul(tb.base_matrix, r, link->rotation);
     util2_mxv(tb.base_matrix, p, xyz);
     util2_vadd(xyz, tb.base_offset, link->offset);
+    if (memo) {
+      memo->link = link;
+      std::memcpy(memo->in, in, sizeof in);
+      std::memcpy(memo->rotation, link->rotation, sizeof memo->rotation);
+      std::memcpy(memo->offset, link->offset, sizeof memo->offset);
+    }
   }
 }
 

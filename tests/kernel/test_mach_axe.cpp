@@ -172,6 +172,23 @@ TEST_F(AxeFixture, TableLinksFromPositions) {
   EXPECT_NEAR(l.rotation[3], 1, 1e-6);
   EXPECT_NEAR(l.rotation[1], -1, 1e-6);
   EXPECT_TRUE(m->axes[lone].links.empty());
+  // Placed again: a moved table, a changed base, and a link written by
+  // something else are each placed anew, an unchanged table kept.
+  LIEN& w = m->axes[f].links[0];
+  p[0] = 20;
+  mach_table_links(m);
+  EXPECT_NEAR(w.offset[0], 21, 1e-5);
+  m->etat.tables[1].base_offset[1] = 5;
+  mach_table_links(m);
+  EXPECT_NEAR(w.offset[1], 5, 1e-5);
+  w.offset[2] = -9;
+  w.rotation[0] = 7;
+  mach_table_links(m);
+  EXPECT_NEAR(w.offset[2], 3, 1e-5);
+  EXPECT_NEAR(w.rotation[0], 0, 1e-6);
+  mach_table_links(m);
+  EXPECT_NEAR(w.offset[0], 21, 1e-5);
+  EXPECT_NEAR(w.rotation[3], 1, 1e-6);
 }
 
 TEST_F(AxeFixture, WorkingCopiesFollowTheActiveRecords) {
