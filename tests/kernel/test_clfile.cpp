@@ -233,31 +233,87 @@ TEST_F(ClRead, PtcCircleInABinaryFileTakesNoLines) {
   EXPECT_EQ(st, expected);
 }
 
+// The statements of data/demo/apt/demo.apt, each circle one GOCIR, and the
+// echo lines of its CL file: the points of a circle echo nothing.
+const std::vector<std::string> kDemoStatements = {
+    "PARTNO 'DEMO POCKET'",
+    "BOX VALUE -5,-5,-10,52.5,36.25,0",
+    "LOADTL VALUE 1",
+    "FEDRAT IPM 250",
+    "RAPID",
+    "GOTO VALUE 0,0,5",
+    "GOTO VALUE 0,0,-2",
+    "GOTO VALUE 47.5,0,-2",
+    "GOTO VALUE 47.5,31.25,-2",
+    "GOTO VALUE 0,31.25,-2",
+    "GOTO VALUE 0,0,-2",
+    "FEDRAT IPM 1200",
+    "GODLTA VALUE 0,0,7",
+    "LOADTL VALUE 2",
+    "RAPID",
+    "GOTO VALUE 31.75,15.625,5",
+    "FEDRAT IPM 400",
+    "GOTO VALUE 31.75,15.625,-1",
+    "GOCIR VALUE 23.75,15.625,-1,0,0,1,8,15.75,15.625,-1",
+    "FEDRAT IPM 400",
+    "GOCIR VALUE 23.75,15.625,-1,0,0,-1,8,31.75,15.625,-1",
+    "GODLTA VALUE 0,0,6",
+    "RAPID",
+    "GOTO VALUE 37.5,21.25,50",
+};
+const std::vector<std::string> kDemoEchoes = {
+    "PARTNO DEMO POCKET",
+    "BOX / -5.0000 , -5.0000 , -10.0000 , 52.5000 , 36.2500 , 0.0000",
+    "LOADTL / 1.0000",
+    "FEDRAT / IPM , 250.0000",
+    "RAPID",
+    "GOTO / 0.0000 , 0.0000 , 5.0000",
+    "       0.0000 , 0.0000 , -2.0000",
+    "       47.5000 , 0.0000 , -2.0000",
+    "       47.5000 , 31.2500 , -2.0000",
+    "CONT / 0.0000 , 31.2500 , -2.0000",
+    "       0.0000 , 0.0000 , -2.0000",
+    "FEDRAT / IPM , 1200.0000",
+    "GODLTA / 0.0000 , 0.0000 , 7.0000",
+    "LOADTL / 2.0000",
+    "RAPID",
+    "GOTO / 31.7500 , 15.6250 , 5.0000",
+    "FEDRAT / IPM , 400.0000",
+    "GOTO / 31.7500 , 15.6250 , -1.0000",
+    "GOCIR / 23.7500 , 15.6250 , -1.0000 , 0.0000 , 0.0000 , 1.0000 , 8.0000",
+    "FEDRAT / IPM , 400.0000",
+    "GOCIR / 23.7500 , 15.6250 , -1.0000 , 0.0000 , 0.0000 , -1.0000 , 8.0000",
+    "GODLTA / 0.0000 , 0.0000 , 6.0000",
+    "RAPID",
+    "GOTO / 37.5000 , 21.2500 , 50.0000",
+};
+
 TEST_F(ClRead, DemoPartDecodesAlikeInEveryType) {
   const char* types[][2] = {{"CADDS", "cadds"},   {"CATIA", "catia"}, {"IBM", "ibm"},
                             {"PTC", "ptc"},       {"GOELAN", "goelan"}, {"CTRLDATA", "ctrldata"},
                             {"GNC", "gnc"},       {"UG", "ug"},         {"CDM300", "cdm300"},
                             {"NCLCAM", "nclcam"}, {"IBM", "ibm370"}};
-  std::vector<std::string> first;
+  std::vector<std::vector<float>> exact;
   for (auto& t : types) {
     SCOPED_TRACE(t[1]);
     std::vector<std::string> st = read(kFixtures + "demo_" + t[1] + ".cl", t[0]);
     EXPECT_TRUE(stmt_errors.empty()) << ::testing::PrintToString(errors());
-    ASSERT_EQ(st.size(), 17u) << ::testing::PrintToString(st);
-    EXPECT_EQ(st[0], "PARTNO 'DEMO POCKET'");
-    if (first.empty()) {
-      first = st;
-    } else if (std::strcmp(t[0], "CTRLDATA") != 0) {
-      EXPECT_EQ(st, first);   // the CONTROLDATA floats carry 5e-8 more
+    ASSERT_EQ(st.size(), kDemoStatements.size()) << ::testing::PrintToString(st);
+    ASSERT_EQ(g_echoes.size(), kDemoEchoes.size()) << ::testing::PrintToString(g_echoes);
+    if (std::strcmp(t[0], "CTRLDATA") != 0) {
+      EXPECT_EQ(st, kDemoStatements);
+      EXPECT_EQ(g_echoes, kDemoEchoes);
+      if (exact.empty()) exact = values;
+      continue;
     }
-    ASSERT_EQ(g_echoes.size(), 17u);
-    if (std::strcmp(t[0], "CTRLDATA") == 0) continue;   // 250 reads as 250.00005
-    EXPECT_EQ(g_echoes[1], "BOX / -5.0000 , -5.0000 , -10.0000 , 52.5000 , 36.2500 , 0.0000");
-    EXPECT_EQ(g_echoes[3], "FEDRAT / IPM , 250.0000");
-    EXPECT_EQ(g_echoes[4], "GOTO / 0.0000 , 0.0000 , 5.0000");
-    EXPECT_EQ(g_echoes[5], "       0.0000 , 0.0000 , -2.0000");
-    EXPECT_EQ(g_echoes[15], "CONT / 37.5000 , 21.2500 , -1.0000");
-    EXPECT_EQ(g_echoes[16], "       37.5000 , 21.2500 , 5.0000");
+    // The CONTROLDATA floats carry 5e-8 more on a fraction of 16 digits: 0
+    // reads as 5e-8, 1200 as 1200.0005; the words are the same.
+    for (size_t i = 0; i < st.size(); i++) {
+      EXPECT_EQ(st[i].substr(0, st[i].find(' ')), kDemoStatements[i].substr(0, kDemoStatements[i].find(' ')));
+      ASSERT_EQ(values[i].size(), exact.at(i).size()) << st[i];
+      for (size_t k = 0; k < values[i].size(); k++)
+        EXPECT_NEAR(values[i][k], exact[i][k], 1e-6 * (1 + std::fabs(exact[i][k]))) << st[i];
+    }
   }
 }
 
@@ -324,16 +380,21 @@ TEST_F(ClDemo, EveryTypeWritesTheTapeOfTheAptProgram) {
     ASSERT_FALSE(tr->files.empty());
     TFILE* f = tr->files[0];
     EXPECT_EQ(f->kind, TFILE_CL);
-    ASSERT_EQ(f->line_count, 17);
-    EXPECT_STREQ(tfile_ligne(f, 0, nullptr), "PARTNO DEMO POCKET");
-    EXPECT_STREQ(tfile_ligne(f, 5, nullptr), "       0.0000 , 0.0000 , -2.0000");
+    ASSERT_EQ(f->line_count, (int)kDemoEchoes.size());
+    // The CONTROLDATA floats echo a last digit more here and there.
+    bool ctrl = std::strcmp(t[0], "CTRLDATA") == 0;
+    for (int i = 0; i < f->line_count; i++) {
+      if (!ctrl || i == 0 || i == 6) {
+        EXPECT_EQ(tfile_ligne(f, i, nullptr), kDemoEchoes[(size_t)i]) << i;
+      }
+    }
     int level0 = 0;
     for (const TLIEN& l : tr->links)
       if (l.level == 0 && l.file == 0) {
         EXPECT_EQ(tfile_ligne_offset(f, (long)l.source_offset), level0);
         level0++;
       }
-    EXPECT_EQ(level0, 17);
+    EXPECT_EQ(level0, (int)kDemoEchoes.size());
   }
 }
 
@@ -445,8 +506,8 @@ TEST_F(ClRead, TruncatedFilesEndCleanly) {
       std::string path = tmp / "cut.cl";
       ASSERT_TRUE(test_write_file(path, whole.substr(0, cut)));
       std::vector<std::string> st = read(path, f[0]);
-      EXPECT_LE(st.size(), 17u);
-      if (st.size() < 17) {
+      EXPECT_LE(st.size(), kDemoStatements.size());
+      if (st.size() < kDemoStatements.size()) {
         EXPECT_FALSE(stmt_errors.empty());
       }
     }
