@@ -30,6 +30,18 @@ std::vector<std::string> fs_list_dir(const char* path);
 // no line end is returned too. Returns false at the end of the file only.
 bool fs_read_line(FILE* f, std::string& line);
 
+// A file closed when its scope ends, also when a fatal error is unwound
+// past it (a test that catches the program's exit must not lose descriptors).
+struct FS_FILE {
+  FILE* f;
+  explicit FS_FILE(FILE* file) : f(file) {}
+  ~FS_FILE() {
+    if (f) std::fclose(f);
+  }
+  FS_FILE(const FS_FILE&) = delete;
+  FS_FILE& operator=(const FS_FILE&) = delete;
+};
+
 // Rewriting a file safely: write to a temporary file beside it, then rename it
 // over the target, so a failed write never leaves a half file. A symbolic link
 // is followed: the file it points to is replaced and the link stays.

@@ -38,13 +38,9 @@ void read_word_file(FILE* f, const std::string& path, int format_msg, ADD add) {
   std::string line, name;
   while (fs_read_line(f, line)) {
     int code = 0;
-    if (!parse_word_line(line, name, &code)) {
-      std::fclose(f);
-      msg_fatal(msg_fmt_str(2, format_msg, path.c_str()));
-    }
+    if (!parse_word_line(line, name, &code)) msg_fatal(msg_fmt_str(2, format_msg, path.c_str()));
     add(code, name.c_str());
   }
-  std::fclose(f);
 }
 
 }  // namespace
@@ -58,9 +54,9 @@ void gram_load_major(CN* cn) {
   std::string path = std::string(main_root_dir) + "major";
   std::vector<MAJOR>().swap(cn->majors);
   vocab_add_majors(cn, clfile_type());
-  FILE* f = fs_fopen(path.c_str(), "r");
-  if (f == nullptr) gram_missing_file(path.c_str(), 1);
-  read_word_file(f, path, 2, [&](int code, const char* name) {
+  FS_FILE f(fs_fopen(path.c_str(), "r"));
+  if (f.f == nullptr) gram_missing_file(path.c_str(), 1);
+  read_word_file(f.f, path, 2, [&](int code, const char* name) {
     gram_add_major(cn, code, name, GRAM_F_MACRO);
   });
 }
@@ -68,8 +64,8 @@ void gram_load_major(CN* cn) {
 void gram_load_minor(CN* cn) {
   std::string path = std::string(main_root_dir) + "minor";
   vocab_add_minors(cn);
-  FILE* f = fs_fopen(path.c_str(), "r");
+  FS_FILE f(fs_fopen(path.c_str(), "r"));
   // Exit code 1: a machine without its minor words has failed to start.
-  if (f == nullptr) gram_missing_file(path.c_str(), 1);
-  read_word_file(f, path, 3, [&](int code, const char* name) { gram_add_minor(cn, code, name); });
+  if (f.f == nullptr) gram_missing_file(path.c_str(), 1);
+  read_word_file(f.f, path, 3, [&](int code, const char* name) { gram_add_minor(cn, code, name); });
 }

@@ -50,12 +50,13 @@ void gram_load_relations(CN* cn, const char* relation_file) {
   std::string path = util_path_is_explicit(relation_file)
                          ? std::string(relation_file)
                          : std::string(main_root_dir) + relation_file;
-  FILE* f = fs_fopen(path.c_str(), "r");
-  if (f == nullptr) gram_missing_file(path.c_str(), 1);
-  vocab_add_relations(cn, clfile_type());
-  std::string line;
-  while (fs_read_line(f, line)) read_relation_line(cn, line);
-  std::fclose(f);
+  {
+    FS_FILE f(fs_fopen(path.c_str(), "r"));
+    if (f.f == nullptr) gram_missing_file(path.c_str(), 1);
+    vocab_add_relations(cn, clfile_type());
+    std::string line;
+    while (fs_read_line(f.f, line)) read_relation_line(cn, line);
+  }
 
   int32_t slots = 0, values = 0;
   gram_max_sizes(cn, &slots, &values);

@@ -234,21 +234,23 @@ void mach_read_def(CN* m) {
   def_state = MACH_DEF_STATE{};
   SIMUL* e = m->simul;
 
-  FILE* f = open_def(mach_def_path(e ? e->DATA : nullptr));
-  if (f) {
-    def_state.machine_file = 1;
-    read_machine_file(m, f);
-    std::fclose(f);
+  {
+    FS_FILE f(open_def(mach_def_path(e ? e->DATA : nullptr)));
+    if (f.f) {
+      def_state.machine_file = 1;
+      read_machine_file(m, f.f);
+    }
   }
 
   std::string path = mach_def_path(e ? e->CONTROL : nullptr);
-  f = open_def(path);
-  if (!f) {
-    ui_error_box(msg_fmt_str(6, 2, path.c_str()));
-    sys_exit(1);
+  {
+    FS_FILE f(open_def(path));
+    if (!f.f) {
+      ui_error_box(msg_fmt_str(6, 2, path.c_str()));
+      sys_exit(1);
+    }
+    read_control_file(m, f.f);
   }
-  read_control_file(m, f);
-  std::fclose(f);
 
   ETAT* s = &m->etat;
   // An active head or table that the files do not define is the first one.

@@ -55,9 +55,9 @@ void macro_load_all(CN* cn) {
     } else {
       continue;
     }
+    FS_FILE file(f);
     MACRO* m = macro_new();
     macro_compile_file(cn, name, m, f);
-    std::fclose(f);
     cn->majors[k].macro = m;
   }
   cn->vars.reset_base = cn->vars.count;

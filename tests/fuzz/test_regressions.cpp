@@ -43,3 +43,32 @@ TEST(FuzzRegressions, EveryKeptInputRunsThroughItsTarget) {
   }
   RecordProperty("inputs", inputs);
 }
+
+namespace {
+
+int open_descriptors() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) n++;
+  return n;
+}
+
+}  // namespace
+
+// A long run feeds a target millions of inputs: one that ends in a fatal
+// error (a bad word line, a missing file) must leave no file open behind it.
+TEST(FuzzRegressions, FatalInputsLeaveNoFileOpen) {
+  int count = 0;
+  const FUZZ_TARGET* targets = fuzz_targets(&count);
+  // For the grammar target: a major and a minor name too long, a relation
+  // naming no word; the others take them as whatever they read.
+  const std::string inputs[] = {std::string(1, '\0') + std::string(200, 'A') + " 4999\n",
+                                "\1" + std::string(200, 'B') + " 4999\n", "\2QQQQQQ/ZZZZ\n", "IF("};
+  for (int i = 0; i < count; i++) {
+    SCOPED_TRACE(targets[i].name);
+    for (const std::string& in : inputs) targets[i].run((const uint8_t*)in.data(), in.size());
+    int before = open_descriptors();
+    for (int k = 0; k < 5; k++)
+      for (const std::string& in : inputs) targets[i].run((const uint8_t*)in.data(), in.size());
+    EXPECT_EQ(open_descriptors(), before);
+  }
+}
