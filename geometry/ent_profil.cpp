@@ -119,7 +119,7 @@ void ent_rev_wires(int entity, const PROFIL* p, SOLID* s, float tol) {
   // at the default tolerance, where a radius is a misread rather than a part.
   int q = util2_arc_segments_max((float)(M_PI / 2), r, tol, 3, kMaxQuarter);
   int R = 4 * q + 1;
-  solid_reserve(s, 0, n * R, n * R);
+  solid_reserve(s, (n - 1) * (R - 1), n * R, n * R);
   for (int k = 0; k < n; k++) {
     const PROFIL_POINT& pt = p->points[k];
     for (int i = 0; i < R; i++) {

@@ -1,6 +1,8 @@
 #include "geometry/solid.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -31,16 +33,19 @@ const int kHashFrom = 64;  // below this many entries a scan is as fast
 }
 
 // Grows an array to hold one more record: first capacity and step as given,
-// the first or the growth message on failure.
+// the first or the growth message on failure. A large array grows by half its
+// size at least, so that building a solid of millions of facets does not copy
+// it thousands of times.
 void grow(void** data, int32_t* capacity, int32_t want, int32_t step, size_t size,
           int msg_first) {
   if (want <= *capacity) return;
-  int32_t cap = *capacity;
-  while (cap < want) cap += step;
+  int64_t cap = *capacity;
+  while (cap < want) cap += std::max<int64_t>(step, cap / 2);
+  if (cap > INT32_MAX) cap = want;
   void* p = util_realloc(*data, (size_t)cap * size);
   if (!p) fail(*data ? msg_first + 1 : msg_first);
   *data = p;
-  *capacity = cap;
+  *capacity = (int32_t)cap;
 }
 
 int64_t cell_of(float v) {
