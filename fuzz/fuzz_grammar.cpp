@@ -1,6 +1,10 @@
 // Grammar files: the major, minor or relation file replaced by the input.
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "base/main_settings.h"
 #include "base/simul.h"
@@ -22,10 +26,18 @@ void body(void* ctx) {
   int which = fuzz_choice(in.data, in.size, 3);
   std::string root = fuzz_dir() + "/grammar/";
   std::filesystem::create_directories(root);
-  std::string fixture = fuzz_fixture_copy("grammar");
-  for (const char* f : kFiles)
-    std::filesystem::copy_file(fixture + "/" + f, root + f,
-                               std::filesystem::copy_options::overwrite_existing);
+  // The fixture's files are read once and written with the input's stream:
+  // a file-system copy can be cut by the fuzzer's timer signal.
+  static const std::vector<std::string> kTexts = [] {
+    std::string fixture = fuzz_fixture_copy("grammar");
+    std::vector<std::string> texts;
+    for (const char* f : kFiles) {
+      std::ifstream in(fixture + "/" + f, std::ios::binary);
+      texts.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return texts;
+  }();
+  for (int i = 0; i < 3; i++) fuzz_write(std::string("grammar/") + kFiles[i], kTexts[(size_t)i]);
   fuzz_write(std::string("grammar/") + kFiles[which], in.data, in.size);
   fuzz_machine(root, which == 2 ? "CATIA" : "");
 }
