@@ -24,6 +24,14 @@ void new_start(ETAT* e) {
   trec_mouvement(-1, e->pts);
 }
 
+// The index of the head or table of that number, -1 when there is none.
+template <class RECORDS>
+int index_of_id(const RECORDS& records, int id) {
+  for (size_t i = 0; i < records.size(); i++)
+    if (records[i].id == id) return (int)i;
+  return -1;
+}
+
 void record_tool(const ETAT* e) {
   trec_variable_nom("LOADTL.num", 0, (float)e->loadtl.num);
   trec_variable_nom("LOADTL.osetno", 0, (float)e->loadtl.osetno);
@@ -39,15 +47,12 @@ void majeur_head(ACTION* a) {
   ACTIONSLOT* s = values(a);
   if (!cn || !p || !s) return;
   ETAT* e = &p->run;
-  int id = (int)s->values[0];
-  for (size_t i = 0; i < e->tetes.size(); i++) {
-    if (e->tetes[i].id != id) continue;
-    mach_tete_select(cn, e, (int)i);
-    trec_variable_nom("ETAT.head", 0, (float)i);
-    record_tool(e);
-    new_start(e);
-    return;
-  }
+  int i = index_of_id(e->tetes, (int)s->values[0]);
+  if (i < 0) return;
+  mach_tete_select(cn, e, i);
+  trec_variable_nom("ETAT.head", 0, (float)i);
+  record_tool(e);
+  new_start(e);
 }
 
 void majeur_table(ACTION* a) {
@@ -56,14 +61,11 @@ void majeur_table(ACTION* a) {
   ACTIONSLOT* s = values(a);
   if (!cn || !p || !s) return;
   ETAT* e = &p->run;
-  int id = (int)s->values[0];
-  for (size_t i = 0; i < e->tables.size(); i++) {
-    if (e->tables[i].id != id) continue;
-    mach_table_select(cn, e, (int)i);
-    trec_variable_nom("ETAT.table", 0, (float)i);
-    new_start(e);
-    return;
-  }
+  int i = index_of_id(e->tables, (int)s->values[0]);
+  if (i < 0) return;
+  mach_table_select(cn, e, i);
+  trec_variable_nom("ETAT.table", 0, (float)i);
+  new_start(e);
 }
 
 void majeur_tldef(ACTION* a) {

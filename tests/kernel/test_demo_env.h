@@ -16,6 +16,7 @@
 #include "base/simul.h"
 #include "kernel/mach.h"
 #include "kernel/trait.h"
+#include "tests/kernel/test_listings.h"
 #include "tests/kernel/test_run_env.h"
 #include "tests/support/tmpdir.h"
 #include "ui/ui_message.h"
@@ -44,9 +45,7 @@ inline SIMUL* demo_env_start(const TestTmpDir& tmp, std::string& root,
   for (auto& f : fields) simul_set_field(simul_field(s, f[0]), f[1]);
   for (auto& f : extra) simul_set_field(simul_field(s, f.first), f.second.c_str());
   simul_set_current(0);
-  mach_listing_base_set(MACH_LISTING_INFO, (tmp / "lst/info").c_str());
-  mach_listing_base_set(MACH_LISTING_ERROR, (tmp / "lst/erreur").c_str());
-  mach_listing_base_set(MACH_LISTING_COLLI, (tmp / "lst/collision").c_str());
+  test_listings_below(tmp);
   ui_message_set_status_bar(status ? status : [](const char*) {});
   if (enter) std::filesystem::current_path(root);
   mach_cn_new(s);

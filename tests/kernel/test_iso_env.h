@@ -19,6 +19,7 @@
 #include "kernel/macro.h"
 #include "kernel/trait.h"
 #include "kernel/var.h"
+#include "tests/kernel/test_listings.h"
 #include "tests/kernel/test_run_env.h"
 #include "tests/support/tmpdir.h"
 #include "ui/ui_message.h"
@@ -51,9 +52,7 @@ struct IsoEnv : ::testing::Test {
     std::snprintf(main_root_dir, sizeof main_root_dir, "%s", root.c_str());
     SIMUL* s = simul_add("ISO");
     simul_set_current(0);
-    mach_listing_base_set(MACH_LISTING_INFO, (tmp / "lst/info").c_str());
-    mach_listing_base_set(MACH_LISTING_ERROR, (tmp / "lst/erreur").c_str());
-    mach_listing_base_set(MACH_LISTING_COLLI, (tmp / "lst/collision").c_str());
+    test_listings_below(tmp);
     iso_test_shown().clear();
     ui_message_set_status_bar([](const char* t) { iso_test_shown().push_back(t ? t : ""); });
     mach_cn_new(s);

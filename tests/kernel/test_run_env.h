@@ -15,6 +15,7 @@
 #include "kernel/action.h"
 #include "kernel/mach.h"
 #include "kernel/macro.h"
+#include "tests/kernel/test_listings.h"
 #include "tests/support/tmpdir.h"
 #include "ui/ui_message.h"
 #include "ui/ui_progress.h"
@@ -45,9 +46,7 @@ struct RunEnv : ::testing::Test {
     SIMUL* s = simul_add("RUN");
     simul_set_field(s->APT, "apt");
     simul_set_current(0);
-    mach_listing_base_set(MACH_LISTING_INFO, (tmp / "lst/info").c_str());
-    mach_listing_base_set(MACH_LISTING_ERROR, (tmp / "lst/erreur").c_str());
-    mach_listing_base_set(MACH_LISTING_COLLI, (tmp / "lst/collision").c_str());
+    test_listings_below(tmp);
     ui_message_set_status_bar([](const char*) {});
     mach_cn_new(s);
     mach_cn_cur = 0;

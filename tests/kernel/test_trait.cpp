@@ -18,6 +18,7 @@
 #include "kernel/trait.h"
 #include "kernel/trait_control.h"
 #include "kernel/var.h"
+#include "tests/kernel/test_listings.h"
 #include "tests/support/tmpdir.h"
 #include "ui/ui_message.h"
 #include "ui/ui_progress.h"
@@ -92,9 +93,7 @@ class RunTest : public ::testing::Test {
     SIMUL* s = simul_add("RUN");
     simul_set_field(s->APT, "apt");
     simul_set_current(0);
-    mach_listing_base_set(MACH_LISTING_INFO, (tmp / "lst/info").c_str());
-    mach_listing_base_set(MACH_LISTING_ERROR, (tmp / "lst/erreur").c_str());
-    mach_listing_base_set(MACH_LISTING_COLLI, (tmp / "lst/collision").c_str());
+    test_listings_below(tmp);
     ui_message_set_status_bar(on_status);
     CN* cn = mach_cn_new(s);
     mach_cn_cur = 0;
