@@ -16,6 +16,7 @@
 #include "kernel/mach.h"
 #include "kernel/macro.h"
 #include "kernel/trait_read.h"
+#include "tests/support/grammar_machine.h"
 
 namespace {
 
@@ -56,14 +57,7 @@ Fixture& fixture() {
     }
     x.apt = x.dir + "/part.apt";
     write(x.apt, text);
-    std::snprintf(main_root_dir, sizeof main_root_dir, "%s/", x.dir.c_str());
-    SIMUL* s = simul_add("BENCH");
-    simul_set_current(0);
-    x.cn = mach_cn_append(s);
-    mach_cn_cur = 0;
-    gram_load_major(x.cn);
-    gram_load_minor(x.cn);
-    gram_load_relations(x.cn, "grammar");
+    x.cn = grammar_machine("BENCH", (x.dir + "/").c_str(), nullptr, false);
     macro_bind_args(x.cn, &x.cn->vars);
     return x;
   }();

@@ -19,6 +19,7 @@
 #include "kernel/mach.h"
 #include "kernel/macro.h"
 #include "kernel/trait.h"
+#include "tests/support/grammar_machine.h"
 #include "ui/ui_message.h"
 
 namespace fs = std::filesystem;
@@ -104,17 +105,7 @@ void BM_ClRead(benchmark::State& state) {
   fs::path file = env.root() / "clfile" / "bench.cl";
   write_program(file);
   std::string root = env.root().string() + "/";
-  std::snprintf(main_root_dir, sizeof main_root_dir, "%s", root.c_str());
-  SIMUL* s = simul_add("BENCH");
-  simul_set_current(0);
-  CN* cn = mach_cn_append(s);
-  mach_cn_cur = 0;
-  gram_load_major(cn);
-  gram_load_minor(cn);
-  gram_load_relations(cn, "grammar");
-  int32_t slots = 0, values = 0;
-  gram_max_sizes(cn, &slots, &values);
-  action_store_alloc(slots, values);
+  CN* cn = grammar_machine("BENCH", root.c_str(), nullptr, true);
   macro_bind_args(cn, &cn->vars);
   ui_message_set_status_bar([](const char*) {});
   long statements = 0;

@@ -13,6 +13,7 @@
 #include "kernel/gram.h"
 #include "kernel/mach.h"
 #include "kernel/macro.h"
+#include "tests/support/grammar_machine.h"
 #include "ui/ui_message.h"
 
 // Errors shown on the status line, each with the statement number current
@@ -22,11 +23,7 @@ inline int stmt_number = -1;
 inline void stmt_record_error(const char* text) { stmt_errors.push_back({stmt_number, text}); }
 
 inline void stmt_release() {
-  for (auto& cn : mach_cn_tab)
-    for (MAJOR& m : cn->majors) macro_free(&m);
-  mach_cn_free_all();
-  action_store_free();
-  simul_clear_all();
+  grammar_machine_release();
   ui_message_set_status_bar(nullptr);
 }
 
@@ -37,15 +34,7 @@ inline CN* stmt_machine(const std::string& root, const char* cltype) {
   stmt_errors.clear();
   stmt_number = -1;
   ui_message_set_status_bar(stmt_record_error);
-  std::snprintf(main_root_dir, sizeof main_root_dir, "%s", root.c_str());
-  SIMUL* s = simul_add("STMT");
-  simul_set_field(s->CLTYPE, cltype);
-  simul_set_current(0);
-  CN* cn = mach_cn_append(s);
-  mach_cn_cur = 0;
-  gram_load_major(cn);
-  gram_load_minor(cn);
-  gram_load_relations(cn, "grammar");
+  CN* cn = grammar_machine("STMT", root.c_str(), cltype, false);
   macro_bind_args(cn, &cn->vars);
   return cn;
 }
