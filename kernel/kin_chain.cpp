@@ -2,6 +2,7 @@
 // the tool tip for a set of axes, oblique axes and the small frame helpers.
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "base/main_settings.h"
 #include "base/util2_geom.h"
@@ -34,6 +35,138 @@ void place_children(CN* m, const float R[9], const float O[3], const AXE& k) {
   }
 }
 
+bool moves(const AXE& k) { return (k.flags & (AXE_LINEAR | AXE_ROTARY)) && k.axis >= 0 && k.axis < 9; }
+bool turns(const AXE& k) { return moves(k) && !(k.flags & AXE_LINEAR); }
+float amount_of(const AXE& k, const float v[9]) { return (v[k.axis] - k.origin_value) * k.scale; }
+bool same(const float* a, const float* b, size_t n) { return std::memcmp(a, b, n * sizeof(float)) == 0; }
+
+// An evaluation is a function of the tree, of each element's kind, axis and
+// direction, of the links, of the turning axes' amounts and, in KIN_WORLD, of
+// the root's frame; the linear axes only add their amount along a direction,
+// in their frame. The memo
+// keeps all of that for two recent evaluations (the inverse evaluates at zero
+// and at the move's rotaries in turn) with what follows from it alone: each
+// element's frame, each link's offset turned into its parent's frame, each
+// linear axis's direction. A hit places the origins again from those, with
+// the operations of a full evaluation, so the result is the same.
+struct ElemKey {
+  uint32_t flags;
+  int32_t axis;
+  float direction[3], amount;
+  size_t links;
+};
+struct FrameMemo {
+  int mode = -1;
+  float root[9];
+  std::vector<ElemKey> elems;
+  std::vector<LIEN> links;
+  std::vector<float> frames;   // 9 per element
+  std::vector<float> dirs;     // 3 per element
+  std::vector<float> offsets;  // 3 per link
+};
+static_assert(sizeof(LIEN) == 13 * sizeof(float), "links are compared as plain words");
+FrameMemo g_frames[2];
+int g_frames_next = 0;
+bool g_memo_on = true;
+
+ElemKey elem_key(const AXE& k, const float v[9]) {
+  ElemKey e;
+  std::memset(&e, 0, sizeof e);
+  e.flags = k.flags;
+  e.axis = k.axis;
+  std::memcpy(e.direction, k.direction, sizeof e.direction);
+  e.amount = turns(k) ? amount_of(k, v) : 0.0f;
+  e.links = k.links.size();
+  return e;
+}
+
+bool memo_holds(const FrameMemo& f, const CN* m, int mode, const float v[9]) {
+  if (f.mode != mode || f.elems.size() != m->axes.size()) return false;
+  if (mode == KIN_WORLD && !same(f.root, m->axes[0].world_matrix, 9)) return false;
+  const LIEN* l = f.links.data();
+  for (size_t i = 0; i < m->axes.size(); i++) {
+    const AXE& k = m->axes[i];
+    const ElemKey& e = f.elems[i];
+    if (e.flags != k.flags || e.axis != k.axis || !same(e.direction, k.direction, 3) || e.links != k.links.size())
+      return false;
+    if (turns(k)) {
+      float amount = amount_of(k, v);
+      if (!same(&e.amount, &amount, 1)) return false;
+    }
+    if (e.links && std::memcmp(l, k.links.data(), e.links * sizeof(LIEN)) != 0) return false;
+    l += e.links;
+  }
+  return true;
+}
+
+// Whether an evaluation depends on nothing but the memo's key: every element
+// but the root is placed by a link of an element before it, before its own
+// motion, so nothing left by an earlier evaluation shows through.
+bool frames_pure(const CN* m) {
+  size_t n = m->axes.size();
+  static std::vector<char> placed;
+  placed.assign(n, 0);
+  for (size_t i = 0; i < n; i++)
+    for (const LIEN& l : m->axes[i].links) {
+      if (l.child < 0 || (size_t)l.child >= n) continue;
+      if ((size_t)l.child <= i) return false;
+      placed[(size_t)l.child] = 1;
+    }
+  for (size_t i = 1; i < n; i++)
+    if (!placed[i]) return false;
+  return true;
+}
+
+void memo_store(const CN* m, int mode, const float v[9]) {
+  FrameMemo& f = g_frames[g_frames_next];
+  g_frames_next = (g_frames_next + 1) % 2;
+  f.mode = -1;
+  size_t n = m->axes.size();
+  std::memcpy(f.root, m->axes[0].world_matrix, sizeof f.root);
+  f.elems.clear();
+  f.links.clear();
+  f.frames.resize(n * 9);
+  f.dirs.assign(n * 3, 0.0f);
+  f.offsets.clear();
+  for (size_t i = 0; i < n; i++) {
+    const AXE& k = m->axes[i];
+    f.elems.push_back(elem_key(k, v));
+    std::memcpy(&f.frames[i * 9], k.world_matrix, 9 * sizeof(float));
+    if (moves(k) && (k.flags & AXE_LINEAR)) util2_mxv(k.world_matrix, k.direction, &f.dirs[i * 3]);
+    const float* R = i > 0 || mode == KIN_WORLD ? k.world_matrix : kIdentity;
+    for (const LIEN& l : k.links) {
+      f.links.push_back(l);
+      float off[3];
+      util2_mxv(R, l.offset, off);
+      f.offsets.insert(f.offsets.end(), off, off + 3);
+    }
+  }
+  f.mode = mode;
+}
+
+void place_origins(CN* m, const float O[3], const AXE& k, const FrameMemo& f, const float*& off) {
+  for (const LIEN& l : k.links) {
+    AXE* c = element(m, l.child);
+    const float* o = off;
+    off += 3;
+    if (!c) continue;
+    util2_vadd(O, o, c->world_origin);
+    std::memcpy(c->world_matrix, &f.frames[(size_t)l.child * 9], 9 * sizeof(float));
+  }
+}
+
+void chain_from_memo(CN* m, int mode, const float v[9], const FrameMemo& f) {
+  const float* off = f.offsets.data();
+  const float zero[3] = {0, 0, 0};
+  const AXE& root = m->axes[0];
+  place_origins(m, mode == KIN_WORLD ? root.world_origin : zero, root, f, off);
+  for (size_t i = 1; i < m->axes.size(); i++) {
+    AXE& k = m->axes[i];
+    if (moves(k) && (k.flags & AXE_LINEAR)) util2_vaxpy(k.world_origin, &f.dirs[i * 3], amount_of(k, v), k.world_origin);
+    place_origins(m, k.world_origin, k, f, off);
+  }
+}
+
 }  // namespace
 
 void kin_transpose(const float R[9], float out[9]) {
@@ -51,6 +184,12 @@ void kin_chain_eval(CN* m, int mode, const float v[9]) {
   if (!m) return;
   mach_table_links(m);
   if (m->axes.empty()) return;
+  if (g_memo_on)
+    for (const FrameMemo& f : g_frames)
+      if (memo_holds(f, m, mode, v)) {
+        chain_from_memo(m, mode, v, f);
+        return;
+      }
   const AXE& root = m->axes[0];
   if (mode == KIN_WORLD) {
     place_children(m, root.world_matrix, root.world_origin, root);
@@ -60,16 +199,19 @@ void kin_chain_eval(CN* m, int mode, const float v[9]) {
   }
   for (size_t i = 1; i < m->axes.size(); i++) {
     AXE& k = m->axes[i];
-    if ((k.flags & (AXE_LINEAR | AXE_ROTARY)) && k.axis >= 0 && k.axis < 9) {
+    if (moves(k)) {
       float d[3];
       util2_mxv(k.world_matrix, k.direction, d);
-      float amount = (v[k.axis] - k.origin_value) * k.scale;
+      float amount = amount_of(k, v);
       if (k.flags & AXE_LINEAR) util2_vaxpy(k.world_origin, d, amount, k.world_origin);
       else util2_rotate_frame(d, amount, k.world_matrix);
     }
     place_children(m, k.world_matrix, k.world_origin, k);
   }
+  if (g_memo_on && frames_pure(m)) memo_store(m, mode, v);
 }
+
+void kin_chain_memo(int on) { g_memo_on = on != 0; }
 
 void kin_table_frame(CN* m, int relative, int table, float R[9], float O[3]) {
   identity(R, O);
