@@ -211,7 +211,7 @@ void kin_chain_eval(CN* m, int mode, const float v[9]) {
   if (g_memo_on && frames_pure(m)) memo_store(m, mode, v);
 }
 
-void kin_chain_memo(int on) { g_memo_on = on != 0; }
+void kin_memo_set(int on) { g_memo_on = on != 0; }
 
 void kin_table_frame(CN* m, int relative, int table, float R[9], float O[3]) {
   identity(R, O);
@@ -345,6 +345,42 @@ void kin_oblique_sum(CN* m, const float v[3], float out[3]) {
   std::memcpy(out, r, sizeof r);
 }
 
+namespace {
+
+// What the solve of a point takes from the three directions alone, for the
+// last directions seen: for each axis, whether it is solved and the normal
+// of the other two with its dot product.
+struct ObliqueMemo {
+  bool valid = false;
+  float directions[9];
+  bool solved[3];
+  float n[3][3];
+  double dn[3];
+};
+ObliqueMemo g_oblique;
+
+void oblique_prepare(AXE* const d[3], ObliqueMemo& o) {
+  for (int i = 0; i < 3; i++) {
+    std::memcpy(o.directions + 3 * i, d[i]->direction, 3 * sizeof(float));
+    int j = (i + 1) % 3, k = (i + 2) % 3;
+    util2_cross(d[j]->direction, d[k]->direction, o.n[i]);
+    o.solved[i] = false;
+    if (util2_normalize(o.n[i], 0.0001f)) continue;
+    o.dn[i] = util2_dot(d[i]->direction, o.n[i]);
+    o.solved[i] = std::fabs(o.dn[i]) >= 0.0001;
+  }
+  o.valid = true;
+}
+
+bool oblique_current(AXE* const d[3], const ObliqueMemo& o) {
+  if (!o.valid) return false;
+  for (int i = 0; i < 3; i++)
+    if (std::memcmp(o.directions + 3 * i, d[i]->direction, 3 * sizeof(float)) != 0) return false;
+  return true;
+}
+
+}  // namespace
+
 void kin_oblique_solve(CN* m, const float p[3], float out[3]) {
   float in[3] = {p[0], p[1], p[2]};
   AXE* d[3] = {mach_axis_axe(m, 0), mach_axis_axe(m, 1), mach_axis_axe(m, 2)};
@@ -352,15 +388,13 @@ void kin_oblique_solve(CN* m, const float p[3], float out[3]) {
     std::memcpy(out, in, sizeof in);
     return;
   }
+  ObliqueMemo fresh;
+  ObliqueMemo& o = g_memo_on ? g_oblique : fresh;
+  if (!oblique_current(d, o)) oblique_prepare(d, o);
   float r[3];
   for (int i = 0; i < 3; i++) {
-    int j = (i + 1) % 3, k = (i + 2) % 3;
-    float n[3];
-    util2_cross(d[j]->direction, d[k]->direction, n);
     r[i] = in[i];
-    if (util2_normalize(n, 0.0001f)) continue;
-    double dn = util2_dot(d[i]->direction, n);
-    if (std::fabs(dn) >= 0.0001) r[i] = (float)(util2_dot(in, n) / dn);
+    if (o.solved[i]) r[i] = (float)(util2_dot(in, o.n[i]) / o.dn[i]);
   }
   std::memcpy(out, r, sizeof r);
 }

@@ -431,7 +431,7 @@ std::vector<uint32_t> chain_state(CN* m, const float v[9]) {
   return bits;
 }
 
-TEST_F(KinFixture, ChainMemoGivesTheFreshEvaluation) {
+TEST_F(KinFixture, MemosGiveTheFreshEvaluation) {
   // Each step changes one thing the chain depends on; then the chain is
   // evaluated at the axes as they are and at the axes solved for a point,
   // with the memo and without it.
@@ -492,9 +492,9 @@ TEST_F(KinFixture, ChainMemoGivesTheFreshEvaluation) {
       chain_state(m, v);
       s.change(m, v);
       std::vector<uint32_t> a = chain_state(m, v);
-      kin_chain_memo(0);
+      kin_memo_set(0);
       std::vector<uint32_t> b = chain_state(m, v);
-      kin_chain_memo(1);
+      kin_memo_set(1);
       EXPECT_EQ(a, b);
       const float pos[6] = {v[0], v[1], v[2], 0, 0.6f, 0.8f};
       float with[9], without[9];
@@ -502,10 +502,10 @@ TEST_F(KinFixture, ChainMemoGivesTheFreshEvaluation) {
       std::memcpy(without, v, sizeof without);
       kin_pos_to_axes(pos, 6, with);
       a = chain_state(m, with);
-      kin_chain_memo(0);
+      kin_memo_set(0);
       kin_pos_to_axes(pos, 6, without);
       b = chain_state(m, without);
-      kin_chain_memo(1);
+      kin_memo_set(1);
       EXPECT_EQ(std::memcmp(with, without, sizeof with), 0);
       EXPECT_EQ(a, b);
     }
