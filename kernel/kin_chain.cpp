@@ -43,12 +43,12 @@ bool same(const float* a, const float* b, size_t n) { return std::memcmp(a, b, n
 // An evaluation is a function of the tree, of each element's kind, axis and
 // direction, of the links, of the turning axes' amounts and, in KIN_WORLD, of
 // the root's frame; the linear axes only add their amount along a direction,
-// in their frame. The memo
-// keeps all of that for two recent evaluations (the inverse evaluates at zero
-// and at the move's rotaries in turn) with what follows from it alone: each
-// element's frame, each link's offset turned into its parent's frame, each
-// linear axis's direction. A hit places the origins again from those, with
-// the operations of a full evaluation, so the result is the same.
+// in their frame. The memo keeps all of that for four recent evaluations (a
+// move evaluates at zero rotaries, at its own and at those of its part
+// values in turn) with what follows from it alone: each element's frame,
+// each link's offset turned into its parent's frame, each linear axis's
+// direction. A hit places the origins again from those, with the operations
+// of a full evaluation, so the result is the same.
 struct ElemKey {
   uint32_t flags;
   int32_t axis;
@@ -59,13 +59,14 @@ struct FrameMemo {
   int mode = -1;
   float root[9];
   std::vector<ElemKey> elems;
+  std::vector<size_t> turning;  // the elements that turn
   std::vector<LIEN> links;
   std::vector<float> frames;   // 9 per element
   std::vector<float> dirs;     // 3 per element
   std::vector<float> offsets;  // 3 per link
 };
 static_assert(sizeof(LIEN) == 13 * sizeof(float), "links are compared as plain words");
-FrameMemo g_frames[2];
+FrameMemo g_frames[4];
 int g_frames_next = 0;
 bool g_memo_on = true;
 
@@ -82,6 +83,13 @@ ElemKey elem_key(const AXE& k, const float v[9]) {
 
 bool memo_holds(const FrameMemo& f, const CN* m, int mode, const float v[9]) {
   if (f.mode != mode || f.elems.size() != m->axes.size()) return false;
+  // The turning amounts first: they are what differs most often.
+  for (size_t i : f.turning) {
+    const AXE& k = m->axes[i];
+    if (!turns(k)) return false;
+    float amount = amount_of(k, v);
+    if (!same(&f.elems[i].amount, &amount, 1)) return false;
+  }
   if (mode == KIN_WORLD && !same(f.root, m->axes[0].world_matrix, 9)) return false;
   const LIEN* l = f.links.data();
   for (size_t i = 0; i < m->axes.size(); i++) {
@@ -119,11 +127,12 @@ bool frames_pure(const CN* m) {
 
 void memo_store(const CN* m, int mode, const float v[9]) {
   FrameMemo& f = g_frames[g_frames_next];
-  g_frames_next = (g_frames_next + 1) % 2;
+  g_frames_next = (g_frames_next + 1) % 4;
   f.mode = -1;
   size_t n = m->axes.size();
   std::memcpy(f.root, m->axes[0].world_matrix, sizeof f.root);
   f.elems.clear();
+  f.turning.clear();
   f.links.clear();
   f.frames.resize(n * 9);
   f.dirs.assign(n * 3, 0.0f);
@@ -131,6 +140,7 @@ void memo_store(const CN* m, int mode, const float v[9]) {
   for (size_t i = 0; i < n; i++) {
     const AXE& k = m->axes[i];
     f.elems.push_back(elem_key(k, v));
+    if (turns(k)) f.turning.push_back(i);
     std::memcpy(&f.frames[i * 9], k.world_matrix, 9 * sizeof(float));
     if (moves(k) && (k.flags & AXE_LINEAR)) util2_mxv(k.world_matrix, k.direction, &f.dirs[i * 3]);
     const float* R = i > 0 || mode == KIN_WORLD ? k.world_matrix : kIdentity;
