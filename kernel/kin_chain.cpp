@@ -43,7 +43,7 @@ bool same(const float* a, const float* b, size_t n) { return std::memcmp(a, b, n
 // An evaluation is a function of the tree, of each element's kind, axis and
 // direction, of the links, of the turning axes' amounts and, in KIN_WORLD, of
 // the root's frame; the linear axes only add their amount along a direction,
-// in their frame. The memo keeps all of that for four recent evaluations (a
+// in their frame. The memo keeps all of that for the four evaluations last used (a
 // move evaluates at zero rotaries, at its own and at those of its part
 // values in turn) with what follows from it alone: each element's frame,
 // each link's offset turned into its parent's frame, each linear axis's
@@ -64,10 +64,11 @@ struct FrameMemo {
   std::vector<float> frames;   // 9 per element
   std::vector<float> dirs;     // 3 per element
   std::vector<float> offsets;  // 3 per link
+  uint64_t used = 0;           // the clock of its last use: the least used goes first
 };
 static_assert(sizeof(LIEN) == 13 * sizeof(float), "links are compared as plain words");
 FrameMemo g_frames[4];
-int g_frames_next = 0;
+uint64_t g_frames_clock = 0;
 bool g_memo_on = true;
 
 ElemKey elem_key(const AXE& k, const float v[9]) {
@@ -126,8 +127,11 @@ bool frames_pure(const CN* m) {
 }
 
 void memo_store(const CN* m, int mode, const float v[9]) {
-  FrameMemo& f = g_frames[g_frames_next];
-  g_frames_next = (g_frames_next + 1) % 4;
+  FrameMemo* oldest = &g_frames[0];
+  for (FrameMemo& o : g_frames)
+    if (o.used < oldest->used) oldest = &o;
+  FrameMemo& f = *oldest;
+  f.used = ++g_frames_clock;
   f.mode = -1;
   size_t n = m->axes.size();
   std::memcpy(f.root, m->axes[0].world_matrix, sizeof f.root);
@@ -195,8 +199,9 @@ void kin_chain_eval(CN* m, int mode, const float v[9]) {
   mach_table_links(m);
   if (m->axes.empty()) return;
   if (g_memo_on)
-    for (const FrameMemo& f : g_frames)
+    for (FrameMemo& f : g_frames)
       if (memo_holds(f, m, mode, v)) {
+        f.used = ++g_frames_clock;
         chain_from_memo(m, mode, v, f);
         return;
       }
