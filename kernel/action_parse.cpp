@@ -108,9 +108,11 @@ void action_parse_args(CN* cn, ACTION* a) {
   action_reset_slots(a);
   ACTIONSLOT* cur = nullptr;
   // The args text is copied: an expression below may run a whole macro.
-  std::string args = a->args;
-  const char* t = args.c_str();
-  size_t n = args.size();
+  char args[ACTION_TEXT_SIZE];
+  size_t n = strnlen(a->args, ACTION_TEXT_SIZE - 1);
+  std::memcpy(args, a->args, n);
+  args[n] = '\0';
+  const char* t = args;
   size_t i = 0;
   while (i < n && t[i] == ' ') i++;
   std::string item;
