@@ -43,12 +43,12 @@ bool same(const float* a, const float* b, size_t n) { return std::memcmp(a, b, n
 // An evaluation is a function of the tree, of each element's kind, axis and
 // direction, of the links, of the turning axes' amounts and, in KIN_WORLD, of
 // the root's frame; the linear axes only add their amount along a direction,
-// in their frame. The memo keeps all of that for the four evaluations last used (a
-// move evaluates at zero rotaries, at its own and at those of its part
-// values in turn) with what follows from it alone: each element's frame,
-// each link's offset turned into its parent's frame, each linear axis's
-// direction. A hit places the origins again from those, with the operations
-// of a full evaluation, so the result is the same.
+// in their frame. The memo keeps all of that for the four evaluations last
+// used (a move evaluates at zero rotaries, at its own and at those of its
+// part values in turn) with what follows from it alone: each element's
+// frame, each link's offset turned into its parent's frame, each linear
+// axis's direction. A hit places the origins again from those, with the
+// operations of a full evaluation, so the result is the same.
 struct ElemKey {
   uint32_t flags;
   int32_t axis;
@@ -96,7 +96,8 @@ bool memo_holds(const FrameMemo& f, const CN* m, int mode, const float v[9]) {
   for (size_t i = 0; i < m->axes.size(); i++) {
     const AXE& k = m->axes[i];
     const ElemKey& e = f.elems[i];
-    if (e.flags != k.flags || e.axis != k.axis || !same(e.direction, k.direction, 3) || e.links != k.links.size())
+    if (e.flags != k.flags || e.axis != k.axis || !same(e.direction, k.direction, 3) ||
+        e.links != k.links.size())
       return false;
     if (turns(k)) {
       float amount = amount_of(k, v);
@@ -176,7 +177,8 @@ void chain_from_memo(CN* m, int mode, const float v[9], const FrameMemo& f) {
   place_origins(m, mode == KIN_WORLD ? root.world_origin : zero, root, f, off);
   for (size_t i = 1; i < m->axes.size(); i++) {
     AXE& k = m->axes[i];
-    if (moves(k) && (k.flags & AXE_LINEAR)) util2_vaxpy(k.world_origin, &f.dirs[i * 3], amount_of(k, v), k.world_origin);
+    if (moves(k) && (k.flags & AXE_LINEAR))
+      util2_vaxpy(k.world_origin, &f.dirs[i * 3], amount_of(k, v), k.world_origin);
     place_origins(m, k.world_origin, k, f, off);
   }
 }

@@ -298,9 +298,9 @@ TEST_F(ActionStore, SlotLookups) {
 TEST_F(ActionStore, NumbersReadAsTheScannerReadsThem) {
   // Each text as the value of a GOTO: the same bits as util_scan_float of
   // the text without its blanks, or no value and an error where it reads none.
-  std::vector<std::string> texts = {"0", "-0", "+5", "5.", ".5", "-.5", "0.1", "0.25", "-1.5", "16777216",
-                                    "16777217", "123456789", "0.0000000001", "0.00000000001", "1e3", "-2.5E-2",
-                                    "1.5.2", " 7 ", "1 2", "\t3", "-", ".", "+-1", "340282350000000000000000000000000000000"};
+  std::vector<std::string> texts = {"0", "-0", "+5", "5.", ".5", "-.5", "0.1", "0.25", "-1.5", "16777216", "16777217",
+                                    "123456789", "0.0000000001", "0.00000000001", "1e3", "-2.5E-2", "1.5.2", " 7 ",
+                                    "1 2", "\t3", "-", ".", "+-1", "340282350000000000000000000000000000000"};
   std::mt19937 rng(15);
   for (int i = 0; i < 20000; i++) {
     std::string t = rng() % 2 ? "-" : "";

@@ -224,10 +224,8 @@ std::string run_result(DemoEnv& env, const std::string& tape_name) {
 TEST_F(DemoEnv, KinematicsMemosGiveTheResultsOfFreshEvaluations) {
   // Between two moves: the same point, an axis, a work offset, the tool and
   // its length, the head, the table, TRANS and TRACUT.
-  const char* changes =
-      "ETAT.bloc_ofstno1=1\nGOTO/%s\nLOADTL/2\nGOTO/%s\nTLDEF/-1,2,-1\nGOTO/%s\nHEAD/1\nGOTO/%s\nTABLE/1\n"
-      "GOTO/%s\nTRANS/5,0,0\nGOTO/%s\nM=MATRIX/0,-1,0,0,1,0,0,0,0,0,1,5\nTRACUT/M\nGOTO/%s\nTRACUT/NOMORE\n"
-      "GOTO/%s\n";
+  const char* changes[] = {"ETAT.bloc_ofstno1=1", "LOADTL/2", "TLDEF/-1,2,-1", "HEAD/1", "TABLE/1", "TRANS/5,0,0",
+                           "M=MATRIX/0,-1,0,0,1,0,0,0,0,0,1,5\nTRACUT/M", "TRACUT/NOMORE"};
   struct Case {
     const char* env;
     const char* moves[3];
@@ -238,12 +236,9 @@ TEST_F(DemoEnv, KinematicsMemosGiveTheResultsOfFreshEvaluations) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.env);
     start(c.env);
-    const char* m0 = c.moves[0];
-    const char* m1 = c.moves[1];
-    const char* m2 = c.moves[2];
-    char tail[1024];
-    std::snprintf(tail, sizeof tail, changes, m1, m2, m1, m2, m1, m2, m1, m2);
-    std::string program = std::string("FROM/0,0,50\nGOTO/") + m0 + "\nGOTO/" + m0 + "\nGOTO/" + m1 + "\n" + tail;
+    std::string program = std::string("FROM/0,0,50\nGOTO/") + c.moves[0] + "\nGOTO/" + c.moves[0] + "\n";
+    for (size_t k = 0; k < sizeof changes / sizeof changes[0]; k++)
+      program += std::string(changes[k]) + "\nGOTO/" + c.moves[1 + k % 2] + "\n";
     ASSERT_TRUE(test_write_file(root + "apt/deps.apt", program));
     std::string tape_name = std::string(c.env) + ".nc";
     std::string with = run_result(*this, tape_name);
