@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -25,6 +26,35 @@ MAJOR* major_at(CN* cn, int32_t index) {
   return &cn->majors[(size_t)index];
 }
 
+// A plain decimal, [sign] digits [. digits] with a digit at least, taken
+// whole. Its digits as an integer up to 2^24 and a power of ten up to 10^10
+// are exact floats, so one division rounds it as util_scan_float does; any
+// other text is left to util_scan_float.
+bool plain_decimal(const char* t, size_t n, float* out) {
+  static const float kPow10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+  size_t i = 0;
+  bool neg = false;
+  if (i < n && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
+  uint32_t w = 0;
+  int digits = 0, decimals = -1;
+  for (; i < n; i++) {
+    char c = t[i];
+    if (c == '.' && decimals < 0) {
+      decimals = 0;
+      continue;
+    }
+    if (c < '0' || c > '9') return false;
+    w = w * 10 + (uint32_t)(c - '0');
+    if (w > (1u << 24)) return false;
+    digits++;
+    if (decimals >= 0 && ++decimals > 10) return false;
+  }
+  if (digits == 0) return false;
+  float v = (float)w / kPow10[decimals < 0 ? 0 : decimals];
+  *out = neg ? -v : v;
+  return true;
+}
+
 }  // namespace
 
 void action_parse_text(CN* cn, ACTION* a, const char* statement) {
@@ -42,8 +72,15 @@ void action_parse_text(CN* cn, ACTION* a, const char* statement) {
   }
   std::string word;
   const char* p = statement;
-  for (; *p && *p != '/' && *p != '='; p++)
-    if (*p != ' ') word += *p;
+  while (*p && *p != '/' && *p != '=') {
+    if (*p == ' ') {
+      p++;
+      continue;
+    }
+    const char* run = p;
+    while (*p && *p != '/' && *p != '=' && *p != ' ') p++;
+    word.append(run, (size_t)(p - run));
+  }
   if (*p == '=') {
     a->major = gram_find_major_code(cn, ACTION_MAJOR_ASSIGN);
     copy_text(a->text, word.data(), word.size());
@@ -51,7 +88,9 @@ void action_parse_text(CN* cn, ACTION* a, const char* statement) {
     return;
   }
   if (word.empty() && *p == '\0') return;
-  MAJOR* m = gram_find_major(cn, word.c_str());
+  // The prefix search found the word itself when it names it whole: the
+  // first major of that name.
+  MAJOR* m = pm && word == pm->name ? pm : gram_find_major(cn, word.c_str());
   if (!m) {
     msg_error(msg_fmt_str(2, 18, word.c_str()));
     return;
@@ -69,9 +108,11 @@ void action_parse_args(CN* cn, ACTION* a) {
   action_reset_slots(a);
   ACTIONSLOT* cur = nullptr;
   // The args text is copied: an expression below may run a whole macro.
-  std::string args = a->args;
-  const char* t = args.c_str();
-  size_t n = args.size();
+  char args[ACTION_TEXT_SIZE];
+  size_t n = strnlen(a->args, ACTION_TEXT_SIZE - 1);
+  std::memcpy(args, a->args, n);
+  args[n] = '\0';
+  const char* t = args;
   size_t i = 0;
   while (i < n && t[i] == ' ') i++;
   std::string item;
@@ -100,19 +141,28 @@ void action_parse_args(CN* cn, ACTION* a) {
       }
       while (i < n && t[i] == ' ') i++;
     } else if (!is_letter(c)) {
-      item.clear();
-      for (; i < n && t[i] != ','; i++) {
-        char d = t[i];
-        if (d == ' ') continue;
-        if (is_letter(d) && d != 'E' && d != 'e') {
-          msg_error(msg_text(2, 21));
-          continue;
-        }
-        item += d;
-      }
+      size_t end = i;
+      while (end < n && t[end] != ',' && t[end] != ' ' && !is_letter(t[end])) end++;
       float value = 0.0f;
-      int used = 0;
-      if (util_scan_float(item.c_str(), &value, &used))
+      bool read;
+      if ((end == n || t[end] == ',') && plain_decimal(t + i, end - i, &value)) {
+        i = end;
+        read = true;
+      } else {
+        item.clear();
+        for (; i < n && t[i] != ','; i++) {
+          char d = t[i];
+          if (d == ' ') continue;
+          if (is_letter(d) && d != 'E' && d != 'e') {
+            msg_error(msg_text(2, 21));
+            continue;
+          }
+          item += d;
+        }
+        int used = 0;
+        read = util_scan_float(item.c_str(), &value, &used);
+      }
+      if (read)
         cur = action_add_value(cn, a, cur, value);
       else
         msg_error(msg_text(2, 21));

@@ -26,7 +26,9 @@ int action_read_apt(CN* cn, FILE* f, int32_t level, long* position, int32_t* new
   // The link comes first, so that the errors of the statement point to it.
   if (!trait_recherche()) putlien(level, *position);
   action_apt_statement(cn, a, statement, comment);
-  std::snprintf(level_text, TRAIT_STATEMENT_SIZE, "%s", shown);
+  size_t n = strnlen(shown, TRAIT_STATEMENT_SIZE - 1);
+  std::memcpy(level_text, shown, n);
+  level_text[n] = '\0';
   post_bloc_flags();
   return 0;
 }

@@ -2,6 +2,7 @@
 // the tool tip for a set of axes, oblique axes and the small frame helpers.
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "base/main_settings.h"
 #include "base/util2_geom.h"
@@ -34,6 +35,154 @@ void place_children(CN* m, const float R[9], const float O[3], const AXE& k) {
   }
 }
 
+bool moves(const AXE& k) { return (k.flags & (AXE_LINEAR | AXE_ROTARY)) && k.axis >= 0 && k.axis < 9; }
+bool turns(const AXE& k) { return moves(k) && !(k.flags & AXE_LINEAR); }
+float amount_of(const AXE& k, const float v[9]) { return (v[k.axis] - k.origin_value) * k.scale; }
+bool same(const float* a, const float* b, size_t n) { return std::memcmp(a, b, n * sizeof(float)) == 0; }
+
+// An evaluation is a function of the tree, of each element's kind, axis and
+// direction, of the links, of the turning axes' amounts and, in KIN_WORLD, of
+// the root's frame; the linear axes only add their amount along a direction,
+// in their frame. The memo keeps all of that for the four evaluations last
+// used (a move evaluates at zero rotaries, at its own and at those of its
+// part values in turn) with what follows from it alone: each element's
+// frame, each link's offset turned into its parent's frame, each linear
+// axis's direction. A hit places the origins again from those, with the
+// operations of a full evaluation, so the result is the same.
+struct ElemKey {
+  uint32_t flags;
+  int32_t axis;
+  float direction[3], amount;
+  size_t links;
+};
+struct FrameMemo {
+  int mode = -1;
+  float root[9];
+  std::vector<ElemKey> elems;
+  std::vector<size_t> turning;  // the elements that turn
+  std::vector<LIEN> links;
+  std::vector<float> frames;   // 9 per element
+  std::vector<float> dirs;     // 3 per element
+  std::vector<float> offsets;  // 3 per link
+  uint64_t used = 0;           // the clock of its last use: the least used goes first
+};
+static_assert(sizeof(LIEN) == 13 * sizeof(float), "links are compared as plain words");
+FrameMemo g_frames[4];
+uint64_t g_frames_clock = 0;
+bool g_memo_on = true;
+
+ElemKey elem_key(const AXE& k, const float v[9]) {
+  ElemKey e;
+  std::memset(&e, 0, sizeof e);
+  e.flags = k.flags;
+  e.axis = k.axis;
+  std::memcpy(e.direction, k.direction, sizeof e.direction);
+  e.amount = turns(k) ? amount_of(k, v) : 0.0f;
+  e.links = k.links.size();
+  return e;
+}
+
+bool memo_holds(const FrameMemo& f, const CN* m, int mode, const float v[9]) {
+  if (f.mode != mode || f.elems.size() != m->axes.size()) return false;
+  // The turning amounts first: they are what differs most often.
+  for (size_t i : f.turning) {
+    const AXE& k = m->axes[i];
+    if (!turns(k)) return false;
+    float amount = amount_of(k, v);
+    if (!same(&f.elems[i].amount, &amount, 1)) return false;
+  }
+  if (mode == KIN_WORLD && !same(f.root, m->axes[0].world_matrix, 9)) return false;
+  const LIEN* l = f.links.data();
+  for (size_t i = 0; i < m->axes.size(); i++) {
+    const AXE& k = m->axes[i];
+    const ElemKey& e = f.elems[i];
+    if (e.flags != k.flags || e.axis != k.axis || !same(e.direction, k.direction, 3) ||
+        e.links != k.links.size())
+      return false;
+    if (turns(k)) {
+      float amount = amount_of(k, v);
+      if (!same(&e.amount, &amount, 1)) return false;
+    }
+    if (e.links && std::memcmp(l, k.links.data(), e.links * sizeof(LIEN)) != 0) return false;
+    l += e.links;
+  }
+  return true;
+}
+
+// Whether an evaluation depends on nothing but the memo's key: every element
+// but the root is placed by a link of an element before it, before its own
+// motion, so nothing left by an earlier evaluation shows through.
+bool frames_pure(const CN* m) {
+  size_t n = m->axes.size();
+  static std::vector<char> placed;
+  placed.assign(n, 0);
+  for (size_t i = 0; i < n; i++)
+    for (const LIEN& l : m->axes[i].links) {
+      if (l.child < 0 || (size_t)l.child >= n) continue;
+      if ((size_t)l.child <= i) return false;
+      placed[(size_t)l.child] = 1;
+    }
+  for (size_t i = 1; i < n; i++)
+    if (!placed[i]) return false;
+  return true;
+}
+
+void memo_store(const CN* m, int mode, const float v[9]) {
+  FrameMemo* oldest = &g_frames[0];
+  for (FrameMemo& o : g_frames)
+    if (o.used < oldest->used) oldest = &o;
+  FrameMemo& f = *oldest;
+  f.used = ++g_frames_clock;
+  f.mode = -1;
+  size_t n = m->axes.size();
+  std::memcpy(f.root, m->axes[0].world_matrix, sizeof f.root);
+  f.elems.clear();
+  f.turning.clear();
+  f.links.clear();
+  f.frames.resize(n * 9);
+  f.dirs.assign(n * 3, 0.0f);
+  f.offsets.clear();
+  for (size_t i = 0; i < n; i++) {
+    const AXE& k = m->axes[i];
+    f.elems.push_back(elem_key(k, v));
+    if (turns(k)) f.turning.push_back(i);
+    std::memcpy(&f.frames[i * 9], k.world_matrix, 9 * sizeof(float));
+    if (moves(k) && (k.flags & AXE_LINEAR)) util2_mxv(k.world_matrix, k.direction, &f.dirs[i * 3]);
+    const float* R = i > 0 || mode == KIN_WORLD ? k.world_matrix : kIdentity;
+    for (const LIEN& l : k.links) {
+      f.links.push_back(l);
+      float off[3];
+      util2_mxv(R, l.offset, off);
+      f.offsets.insert(f.offsets.end(), off, off + 3);
+    }
+  }
+  f.mode = mode;
+}
+
+void place_origins(CN* m, const float O[3], const AXE& k, const FrameMemo& f, const float*& off) {
+  for (const LIEN& l : k.links) {
+    AXE* c = element(m, l.child);
+    const float* o = off;
+    off += 3;
+    if (!c) continue;
+    util2_vadd(O, o, c->world_origin);
+    std::memcpy(c->world_matrix, &f.frames[(size_t)l.child * 9], 9 * sizeof(float));
+  }
+}
+
+void chain_from_memo(CN* m, int mode, const float v[9], const FrameMemo& f) {
+  const float* off = f.offsets.data();
+  const float zero[3] = {0, 0, 0};
+  const AXE& root = m->axes[0];
+  place_origins(m, mode == KIN_WORLD ? root.world_origin : zero, root, f, off);
+  for (size_t i = 1; i < m->axes.size(); i++) {
+    AXE& k = m->axes[i];
+    if (moves(k) && (k.flags & AXE_LINEAR))
+      util2_vaxpy(k.world_origin, &f.dirs[i * 3], amount_of(k, v), k.world_origin);
+    place_origins(m, k.world_origin, k, f, off);
+  }
+}
+
 }  // namespace
 
 void kin_transpose(const float R[9], float out[9]) {
@@ -51,6 +200,13 @@ void kin_chain_eval(CN* m, int mode, const float v[9]) {
   if (!m) return;
   mach_table_links(m);
   if (m->axes.empty()) return;
+  if (g_memo_on)
+    for (FrameMemo& f : g_frames)
+      if (memo_holds(f, m, mode, v)) {
+        f.used = ++g_frames_clock;
+        chain_from_memo(m, mode, v, f);
+        return;
+      }
   const AXE& root = m->axes[0];
   if (mode == KIN_WORLD) {
     place_children(m, root.world_matrix, root.world_origin, root);
@@ -60,16 +216,19 @@ void kin_chain_eval(CN* m, int mode, const float v[9]) {
   }
   for (size_t i = 1; i < m->axes.size(); i++) {
     AXE& k = m->axes[i];
-    if ((k.flags & (AXE_LINEAR | AXE_ROTARY)) && k.axis >= 0 && k.axis < 9) {
+    if (moves(k)) {
       float d[3];
       util2_mxv(k.world_matrix, k.direction, d);
-      float amount = (v[k.axis] - k.origin_value) * k.scale;
+      float amount = amount_of(k, v);
       if (k.flags & AXE_LINEAR) util2_vaxpy(k.world_origin, d, amount, k.world_origin);
       else util2_rotate_frame(d, amount, k.world_matrix);
     }
     place_children(m, k.world_matrix, k.world_origin, k);
   }
+  if (g_memo_on && frames_pure(m)) memo_store(m, mode, v);
 }
+
+void kin_memo_set(int on) { g_memo_on = on != 0; }
 
 void kin_table_frame(CN* m, int relative, int table, float R[9], float O[3]) {
   identity(R, O);
@@ -203,6 +362,42 @@ void kin_oblique_sum(CN* m, const float v[3], float out[3]) {
   std::memcpy(out, r, sizeof r);
 }
 
+namespace {
+
+// What the solve of a point takes from the three directions alone, for the
+// last directions seen: for each axis, whether it is solved and the normal
+// of the other two with its dot product.
+struct ObliqueMemo {
+  bool valid = false;
+  float directions[9];
+  bool solved[3];
+  float n[3][3];
+  double dn[3];
+};
+ObliqueMemo g_oblique;
+
+void oblique_prepare(AXE* const d[3], ObliqueMemo& o) {
+  for (int i = 0; i < 3; i++) {
+    std::memcpy(o.directions + 3 * i, d[i]->direction, 3 * sizeof(float));
+    int j = (i + 1) % 3, k = (i + 2) % 3;
+    util2_cross(d[j]->direction, d[k]->direction, o.n[i]);
+    o.solved[i] = false;
+    if (util2_normalize(o.n[i], 0.0001f)) continue;
+    o.dn[i] = util2_dot(d[i]->direction, o.n[i]);
+    o.solved[i] = std::fabs(o.dn[i]) >= 0.0001;
+  }
+  o.valid = true;
+}
+
+bool oblique_current(AXE* const d[3], const ObliqueMemo& o) {
+  if (!o.valid) return false;
+  for (int i = 0; i < 3; i++)
+    if (std::memcmp(o.directions + 3 * i, d[i]->direction, 3 * sizeof(float)) != 0) return false;
+  return true;
+}
+
+}  // namespace
+
 void kin_oblique_solve(CN* m, const float p[3], float out[3]) {
   float in[3] = {p[0], p[1], p[2]};
   AXE* d[3] = {mach_axis_axe(m, 0), mach_axis_axe(m, 1), mach_axis_axe(m, 2)};
@@ -210,15 +405,13 @@ void kin_oblique_solve(CN* m, const float p[3], float out[3]) {
     std::memcpy(out, in, sizeof in);
     return;
   }
+  ObliqueMemo fresh;
+  ObliqueMemo& o = g_memo_on ? g_oblique : fresh;
+  if (!oblique_current(d, o)) oblique_prepare(d, o);
   float r[3];
   for (int i = 0; i < 3; i++) {
-    int j = (i + 1) % 3, k = (i + 2) % 3;
-    float n[3];
-    util2_cross(d[j]->direction, d[k]->direction, n);
     r[i] = in[i];
-    if (util2_normalize(n, 0.0001f)) continue;
-    double dn = util2_dot(d[i]->direction, n);
-    if (std::fabs(dn) >= 0.0001) r[i] = (float)(util2_dot(in, n) / dn);
+    if (o.solved[i]) r[i] = (float)(util2_dot(in, o.n[i]) / o.dn[i]);
   }
   std::memcpy(out, r, sizeof r);
 }

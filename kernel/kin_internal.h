@@ -11,3 +11,7 @@ void kin_transpose(const float R[9], float out[9]);
 void kin_gauge(CN* m, float g[3]);
 // kin_axes_to_pts for that machine.
 void kin_axes_to_pts_of(CN* m, const float v[9], float out[9]);
+// The memos of the chain evaluation and of the oblique solve on (the
+// default) or off: off, everything is computed afresh and the memos are left
+// as they were.
+void kin_memo_set(int on);

@@ -267,14 +267,18 @@ namespace {
 // nothing to compute (the chain is evaluated several times for every move).
 struct TableLinkMemo {
   const LIEN* link = nullptr;
-  float in[18];
+  float position[6];
+  float base_matrix[9];
+  float base_offset[3];
   float rotation[9];
   float offset[3];
 };
 TableLinkMemo g_table_memo[8];
 
-bool table_link_current(const TableLinkMemo& c, const LIEN* link, const float in[18]) {
-  return c.link == link && std::memcmp(c.in, in, sizeof c.in) == 0 &&
+bool table_link_current(const TableLinkMemo& c, const LIEN* link, const float p[6], const TABLE& tb) {
+  return c.link == link && std::memcmp(c.position, p, sizeof c.position) == 0 &&
+         std::memcmp(c.base_matrix, tb.base_matrix, sizeof c.base_matrix) == 0 &&
+         std::memcmp(c.base_offset, tb.base_offset, sizeof c.base_offset) == 0 &&
          std::memcmp(c.rotation, link->rotation, sizeof c.rotation) == 0 &&
          std::memcmp(c.offset, link->offset, sizeof c.offset) == 0;
 }
@@ -295,12 +299,8 @@ void mach_table_links(CN* m) {
       if (l.child == tb.element) { link = &l; break; }
     if (!link) continue;
     const float* p = mach_table_position(m, i);
-    float in[18];
-    std::memcpy(in, p, 6 * sizeof(float));
-    std::memcpy(in + 6, tb.base_matrix, 9 * sizeof(float));
-    std::memcpy(in + 15, tb.base_offset, 3 * sizeof(float));
     TableLinkMemo* memo = i < 8 ? &g_table_memo[i] : nullptr;
-    if (memo && table_link_current(*memo, link, in)) continue;
+    if (memo && table_link_current(*memo, link, p, tb)) continue;
     float r[9], xyz[3];
     util2_euler_deg(p + 3, r);
     util2_mmul(tb.base_matrix, r, link->rotation);
@@ -308,7 +308,9 @@ void mach_table_links(CN* m) {
     util2_vadd(xyz, tb.base_offset, link->offset);
     if (memo) {
       memo->link = link;
-      std::memcpy(memo->in, in, sizeof in);
+      std::memcpy(memo->position, p, sizeof memo->position);
+      std::memcpy(memo->base_matrix, tb.base_matrix, sizeof memo->base_matrix);
+      std::memcpy(memo->base_offset, tb.base_offset, sizeof memo->base_offset);
       std::memcpy(memo->rotation, link->rotation, sizeof memo->rotation);
       std::memcpy(memo->offset, link->offset, sizeof memo->offset);
     }

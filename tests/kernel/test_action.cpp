@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/fs.h"
+#include "base/util_num.h"
 #include "kernel/action.h"
 #include "kernel/trait_read.h"
 #include "kernel/trajet.h"
@@ -291,6 +293,42 @@ TEST_F(ActionStore, SlotLookups) {
   EXPECT_EQ(action_major_code(&empty), 0);
   EXPECT_EQ(action_major_flags(&empty), 0u);
   EXPECT_FALSE(action_has_minor(&empty, MINOR_VALUE));
+}
+
+TEST_F(ActionStore, NumbersReadAsTheScannerReadsThem) {
+  // Each text as the value of a GOTO: the same bits as util_scan_float of
+  // the text without its blanks, or no value and an error where it reads none.
+  std::vector<std::string> texts = {"0", "-0", "+5", "5.", ".5", "-.5", "0.1", "0.25", "-1.5", "16777216", "16777217",
+                                    "123456789", "0.0000000001", "0.00000000001", "1e3", "-2.5E-2", "1.5.2", " 7 ",
+                                    "1 2", "\t3", "-", ".", "+-1", "340282350000000000000000000000000000000"};
+  std::mt19937 rng(15);
+  for (int i = 0; i < 20000; i++) {
+    std::string t = rng() % 2 ? "-" : "";
+    int whole = (int)(rng() % 10), decimals = (int)(rng() % 12);
+    if (whole + decimals == 0) whole = 1;
+    for (int k = 0; k < whole; k++) t += (char)('0' + rng() % 10);
+    if (decimals || rng() % 2) t += '.';
+    for (int k = 0; k < decimals; k++) t += (char)('0' + rng() % 10);
+    texts.push_back(t);
+  }
+  for (const std::string& t : texts) {
+    SCOPED_TRACE(t);
+    stmt_errors.clear();
+    ACTION* a = parse(("GOTO/" + t).c_str());
+    std::string plain;
+    for (char c : t)
+      if (c != ' ') plain += c;
+    float want = 0;
+    ACTIONSLOT* s = action_find_slot(a, MINOR_VALUE);
+    if (util_scan_float(plain.c_str(), &want)) {
+      ASSERT_TRUE(s && s->count == 1);
+      EXPECT_EQ(std::memcmp(&s->values[0], &want, sizeof want), 0) << s->values[0] << " " << want;
+      EXPECT_TRUE(stmt_errors.empty());
+    } else {
+      EXPECT_TRUE(!s || s->count == 0);
+      EXPECT_EQ(stmt_errors.size(), 1u);
+    }
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,7 +16,9 @@
 #include "base/msg.h"
 #include "base/simul.h"
 #include "kernel/expr_func.h"
+#include "base/util2_vec.h"
 #include "kernel/kin.h"
+#include "kernel/kin_internal.h"
 #include "kernel/mach.h"
 #include "kernel/mach_def.h"
 #include "kernel/trajet.h"
@@ -406,6 +409,107 @@ TEST_F(KinFixture, MacroFunctions) {
   expr_vecfunc(&m->vars, "ABCL(4, 5, 6)", v);
   expect_near(v, {4, 5, 6});
   EXPECT_TRUE(shown().empty()) << (shown().empty() ? "" : shown()[0]);
+}
+
+
+// What a chain evaluation leaves and gives: every element's frame and origin
+// and the tool tip and axis of the axes, in both modes, as raw bits.
+std::vector<uint32_t> chain_state(CN* m, const float v[9]) {
+  std::vector<float> r;
+  for (int mode : {KIN_RELATIVE, KIN_WORLD}) {
+    kin_chain_eval(m, mode, v);
+    for (const AXE& a : m->axes) {
+      r.insert(r.end(), a.world_matrix, a.world_matrix + 9);
+      r.insert(r.end(), a.world_origin, a.world_origin + 3);
+    }
+  }
+  float pts[9];
+  kin_axes_to_pts(v, pts);
+  r.insert(r.end(), pts, pts + 9);
+  std::vector<uint32_t> bits(r.size());
+  std::memcpy(bits.data(), r.data(), r.size() * sizeof(float));
+  return bits;
+}
+
+TEST_F(KinFixture, MemosGiveTheFreshEvaluation) {
+  // Each step changes one thing the chain depends on; then the chain is
+  // evaluated at the axes as they are and at the axes solved for a point,
+  // with the memo and without it.
+  struct Step {
+    const char* what;
+    void (*change)(CN* m, float v[9]);
+  } steps[] = {
+      {"nothing", [](CN*, float*) {}},
+      {"a linear axis", [](CN*, float* v) { v[0] += 7.5f; }},
+      {"a rotary axis", [](CN*, float* v) { v[4] += 12; v[5] -= 30; }},
+      {"the same axes again", [](CN*, float*) {}},
+      {"an element's direction",
+       [](CN* m, float*) {
+         for (AXE& a : m->axes)
+           if (a.flags & (AXE_LINEAR | AXE_ROTARY)) {
+             a.direction[0] += 0.25f;
+             util2_normalize(a.direction, 1e-4f);
+           }
+       }},
+      {"an axis's scale and origin value",
+       [](CN* m, float*) {
+         for (AXE& a : m->axes)
+           if (a.flags & (AXE_LINEAR | AXE_ROTARY)) {
+             a.scale *= 0.5f;
+             a.origin_value = 3;
+           }
+       }},
+      {"a link's rotation and offset",
+       [](CN* m, float*) {
+         for (AXE& a : m->axes)
+           if (!a.links.empty()) {
+             util2_rot_axis(3, a.links[0].rotation, 0.3f);
+             a.links[0].offset[1] += 4;
+           }
+       }},
+      {"the table's position", [](CN* m, float*) { m->table_xyzabc[0] = 15; m->table_xyzabc[5] = 20; }},
+      {"the root's frame", [](CN* m, float*) { util2_rot_axis(1, m->axes[0].world_matrix, 0.2f); }},
+      {"the tool's length", [](CN* m, float*) { m->etat.loadtl.length[2] = 55; }},
+      {"a rotary that becomes linear",
+       [](CN* m, float*) {
+         for (AXE& a : m->axes)
+           if (a.flags & AXE_ROTARY) {
+             a.flags = (a.flags & ~AXE_ROTARY) | AXE_LINEAR;
+             break;
+           }
+       }},
+      {"an axis no value drives",
+       [](CN* m, float*) {
+         for (AXE& a : m->axes)
+           if (a.flags & (AXE_LINEAR | AXE_ROTARY)) a.axis = -1;
+       }},
+  };
+  for (const char* f : {"mill3_en.def", "head5_en.def", "table5_en.def", "headtable_en.def"}) {
+    CN* m = load(f);
+    float v[9] = {10, -20, 5, 15, 25, 35, 0, 0, 0};
+    for (const Step& s : steps) {
+      SCOPED_TRACE(std::string(f) + ": " + s.what);
+      chain_state(m, v);
+      s.change(m, v);
+      std::vector<uint32_t> a = chain_state(m, v);
+      kin_memo_set(0);
+      std::vector<uint32_t> b = chain_state(m, v);
+      kin_memo_set(1);
+      EXPECT_EQ(a, b);
+      const float pos[6] = {v[0], v[1], v[2], 0, 0.6f, 0.8f};
+      float with[9], without[9];
+      std::memcpy(with, v, sizeof with);
+      std::memcpy(without, v, sizeof without);
+      kin_pos_to_axes(pos, 6, with);
+      a = chain_state(m, with);
+      kin_memo_set(0);
+      kin_pos_to_axes(pos, 6, without);
+      b = chain_state(m, without);
+      kin_memo_set(1);
+      EXPECT_EQ(std::memcmp(with, without, sizeof with), 0);
+      EXPECT_EQ(a, b);
+    }
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "kernel/iso.h"
 #include "kernel/kin.h"
+#include "kernel/kin_internal.h"
 #include "kernel/mach.h"
 #include "kernel/trait.h"
 #include "kernel/trajet.h"
@@ -206,6 +207,50 @@ TEST_F(DemoEnv, FiveAxisTapeAndLinkTimes) {
   const int types[] = {TREC_POSITION, TREC_POSITION, TREC_RAPID, TREC_FEED, TREC_FEED, TREC_FEED,
                        TREC_FEED,     TREC_FEED,     TREC_FEED,  TREC_FEED, TREC_RAPID};
   for (size_t k = 0; k < got.size(); k++) EXPECT_EQ(got[k].type, types[k]) << k;
+}
+
+// Everything a run leaves: the tape, the records and links as raw bits, the
+// messages shown.
+std::string run_result(DemoEnv& env, const std::string& tape_name) {
+  env.run(0, TRAIT_KIND_APT, "apt/deps.apt");
+  std::string r = env.tape(tape_name);
+  const TRAJET* t = mach_trajet_of_prog(0);
+  for (const TREC& x : t->records) r.append(reinterpret_cast<const char*>(&x), sizeof x);
+  for (const TLIEN& l : t->links) r.append(reinterpret_cast<const char*>(&l.time), sizeof l.time);
+  for (const std::string& m : demo_shown()) r += m + "\n";
+  return r;
+}
+
+TEST_F(DemoEnv, KinematicsMemosGiveTheResultsOfFreshEvaluations) {
+  // Between two moves: the same point, an axis, a work offset, the tool and
+  // its length, the head, the table, TRANS and TRACUT.
+  const char* changes[] = {"ETAT.bloc_ofstno1=1", "LOADTL/2", "TLDEF/-1,2,-1", "HEAD/1", "TABLE/1", "TRANS/5,0,0",
+                           "M=MATRIX/0,-1,0,0,1,0,0,0,0,0,1,5\nTRACUT/M", "TRACUT/NOMORE"};
+  struct Case {
+    const char* env;
+    const char* moves[3];
+  } cases[] = {
+      {"demo", {"10,20,5", "12,20,5", "12,22,6"}},
+      {"demo5", {"0,-17.5,-2.5,0,-0.5,0.8660254", "22.5,-17.5,-2.5,0.5,0,0.8660254", "22.5,17.5,-2.5,0,0,1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.env);
+    start(c.env);
+    std::string program = std::string("FROM/0,0,50\nGOTO/") + c.moves[0] + "\nGOTO/" + c.moves[0] + "\n";
+    for (size_t k = 0; k < sizeof changes / sizeof changes[0]; k++)
+      program += std::string(changes[k]) + "\nGOTO/" + c.moves[1 + k % 2] + "\n";
+    ASSERT_TRUE(test_write_file(root + "apt/deps.apt", program));
+    std::string tape_name = std::string(c.env) + ".nc";
+    std::string with = run_result(*this, tape_name);
+    kin_memo_set(0);
+    std::string without = run_result(*this, tape_name);
+    kin_memo_set(1);
+    EXPECT_GT(tape(tape_name).size(), 100u);
+    EXPECT_EQ(with, without);
+    // The next environment's machine is the only one, from where the test began.
+    TearDown();
+    old_cwd.clear();
+  }
 }
 
 }  // namespace
