@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "base/util_num.h"
 #include "base/util2_vec.h"
@@ -110,6 +111,9 @@ int trajet_usiner(int slot, int prog, int mode, int draw) {
   ui_mode(2);
   int stop_link = -1, link = 0, from = 0;
   bool restart = true;
+  // Each marker starts the replay over once: met again, it would start it
+  // over for ever.
+  std::vector<char> restarted(t->links.size(), 0);
   while (restart) {
     restart = false;
     e->last_link = -1;
@@ -240,7 +244,8 @@ int trajet_usiner(int slot, int prog, int mode, int draw) {
             std::memcpy(st->pts + 6, v, 3 * sizeof(float));
             break;
           case TREC_RESTART:
-            restart = true;
+            if (!restarted[static_cast<size_t>(link)]) restart = true;
+            restarted[static_cast<size_t>(link)] = 1;
             break;
           default:
             break;

@@ -106,15 +106,16 @@ TEST_F(TrajetUsiner, ARunToTheCurrentLinkStopsBeforeItsStatement) {
   EXPECT_EQ(trajet_usiner(4, 0, 1, 0), 1);
 }
 
-// What the dispatcher saw during a run: the cursor kind, and the links the
-// replay was on; it presses STOP once the replay is on stop_at.
+// What the dispatcher saw during a run: its calls and the cursor kind; it
+// presses STOP once the replay is on stop_at.
 struct RunWatch {
   static inline TRAJET* t = nullptr;
   static inline int stop_at = -1, cursor = -1, calls = 0;
   static void dispatch() {
     calls++;
     cursor = draw_cursor_kind();
-    if (t->current_link == stop_at) ui_stop_state(0);
+    // A replay that would never end is stopped, and fails its test.
+    if (t->current_link == stop_at || calls > 1000) ui_stop_state(0);
   }
 };
 
@@ -126,6 +127,7 @@ TEST_F(TrajetUsiner, AWholeRunEndsOnItsLastCutLink) {
   trajet_desactiver(t);
   RunWatch::t = t;
   RunWatch::stop_at = -1;
+  RunWatch::calls = 0;
   ui_set_event_dispatch(RunWatch::dispatch);
   EXPECT_EQ(trajet_usiner(1, 0, 1, 0), 0);
   EXPECT_GT(RunWatch::calls, 0);
@@ -146,6 +148,7 @@ TEST_F(TrajetUsiner, AWholeRunEndsOnItsLastCutLink) {
 TEST_F(TrajetUsiner, AStoppedRunEndsOnTheLinkReached) {
   RunWatch::t = t;
   RunWatch::stop_at = 2;
+  RunWatch::calls = 0;
   ui_set_event_dispatch(RunWatch::dispatch);
   double before = usi_stock_volume(stock);
   // STOP is taken between links: link 2 (the slot) is still cut.
@@ -157,6 +160,34 @@ TEST_F(TrajetUsiner, AStoppedRunEndsOnTheLinkReached) {
   EXPECT_EQ(draw_cursor_kind(), 2);
   EXPECT_EQ(ui_stop_state(-1), 0);
   EXPECT_EQ(ui_mode(-1), 0);
+}
+
+TEST_F(TrajetUsiner, ARestartMakesTheStockAgainAndStopsAfterLinkZero) {
+  trajet_activer(t);
+  putlien(0, 50);
+  trec_reprise(0);
+  trajet_desactiver(t);
+  t->current_link = 4;
+  usi_chipvol_out = 0;
+  double full = usi_stock_volume(stock);
+  // The first run cuts links 1 to 3, then starts over on a new stock with
+  // link 0 as its stop link: link 0 cuts nothing.
+  EXPECT_EQ(trajet_usiner(1, 0, 0, 0), 0);
+  EXPECT_NEAR(usi_stock_volume(usi_stock_get(1)), full, 1e-6 * full);
+  EXPECT_EQ(ecran_mode(-1), 2);
+  EXPECT_EQ(elem_slot(1)->last_link, -1);
+  EXPECT_EQ(t->current_link, 0);
+  EXPECT_EQ(ui_list_position().link, 0);
+  // A whole run starts over once at the marker and then goes to the end.
+  RunWatch::t = t;
+  RunWatch::stop_at = -1;
+  RunWatch::calls = 0;
+  ui_set_event_dispatch(RunWatch::dispatch);
+  EXPECT_EQ(trajet_usiner(1, 0, 1, 0), 0);
+  EXPECT_LT(RunWatch::calls, 100);
+  EXPECT_NEAR(full - usi_stock_volume(usi_stock_get(1)), 3 * (25 * 10 + 3.14159265 * 25), 10);
+  EXPECT_EQ(t->current_link, 3);
+  ecran_mode(0);
 }
 
 TEST_F(TrajetUsiner, CopyStopsBeforeTheLineHoldingTheStatement) {
