@@ -8,6 +8,7 @@
 #include "base/sys_exit.h"
 #include "base/util_num.h"
 #include "toolkit/gr_color.h"
+#include "toolkit/tk_main.h"
 
 IMAGE zb_image_ecran{};
 
@@ -154,4 +155,27 @@ void zb_square_put(IMAGE* image, float x, float y, float z, int colour, float s,
 
 void zb_square_test(IMAGE* image, float x, float y, float z, int colour, float s, float half) {
   square(image, x, y, z, colour, s, half, true);
+}
+
+void zb_rect_test(IMAGE* image, const float p[4], int colour, float width, float height) {
+  if (!has_planes(image)) return;
+  const int w = image->w, h = image->h;
+  int px = itrunc(p[0]), py = itrunc(p[1]);
+  if (px >= 0 && py >= 0 && px < w && py < h &&
+      !(p[2] >= image->depth[static_cast<size_t>(py) * static_cast<size_t>(w) + static_cast<size_t>(px)]))
+    return;
+  int c0 = std::max(itrunc(p[0] - width / 2), 0), c1 = std::min(itrunc(p[0] + width / 2 + 1), w - 1);
+  int r0 = std::max(itrunc(p[1] - height / 2), 0), r1 = std::min(itrunc(p[1] + height / 2 + 1), h - 1);
+  uint16_t entry = zb_shade_index(colour, p[3]);
+  for (int r = r0; r < r1; r++)
+    for (int c = c0; c < c1; c++) {
+      size_t i = static_cast<size_t>(r) * static_cast<size_t>(w) + static_cast<size_t>(c);
+      image->depth[i] = p[2];
+      image->index[i] = entry;
+    }
+}
+
+float zb_curve(float v) {
+  if (!(v > 0)) v = 0;
+  return gr_sqrt_tab[itrunc(std::min(v, 1.0f) * (GR_SQRT_TAB_SIZE - 1))];
 }

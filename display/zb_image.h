@@ -41,6 +41,14 @@ void zb_pixel_test(IMAGE* image, int x, int y, float z, int colour, float s);
 void zb_square_put(IMAGE* image, float x, float y, float z, int colour, float s, float half);
 void zb_square_test(IMAGE* image, float x, float y, float z, int colour, float s, float half);
 
+// The rectangle width x height centred on p (x, y, depth, shade), columns
+// trunc(x - width / 2) up to before trunc(x + width / 2 + 1) and likewise
+// rows, clamped to the image, when p is at least as near as the pixel under
+// it (a point off the image has nothing to pass).
+void zb_rect_test(IMAGE* image, const float p[4], int colour, float width, float height);
+// The display's curve of [0, 1]: the square root, from the toolkit's table.
+float zb_curve(float v);
+
 // Segment p0-p1 (x, y, depth) cut to 0..w and 0..h: 1 when it lies wholly
 // outside, else 0 with out = x0, y0, z0, x1, y1, z1. The ends may still lie
 // outside beside a corner.

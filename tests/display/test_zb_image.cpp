@@ -9,6 +9,7 @@
 #include "display/zb_image.h"
 #include "toolkit/gr_color.h"
 #include "toolkit/gr_draw.h"
+#include "toolkit/tk_main.h"
 
 namespace {
 
@@ -252,6 +253,27 @@ TEST_F(ZbImage, PixelsAndSquaresWithAndWithoutTheirDepthTest) {
   EXPECT_EQ(painted(), 9);
   zb_square_put(&img, -2.0f, 5, 0, orange, 0, 1.5f);
   EXPECT_EQ(painted(), 9);
+}
+
+TEST_F(ZbImage, RectanglesPassTheDepthOfThePixelUnderTheirCentre) {
+  // 4 x 2 at (6.5, 5.5): columns 4 up to before 9, rows 4 up to before 7.
+  const float p[4] = {6.5f, 5.5f, 2, 1};
+  zb_rect_test(&img, p, orange, 4, 2);
+  EXPECT_EQ(painted(), 5 * 3);
+  EXPECT_EQ(idx(4, 4), zb_colour_base(orange) + 24);
+  EXPECT_EQ(idx(7, 5), zb_colour_base(orange) + 24);
+  // Farther than the pixel under it: nothing; as near: drawn.
+  const float far[4] = {6.5f, 5.5f, 1, 0}, same[4] = {6.5f, 5.5f, 2, 0};
+  zb_rect_test(&img, far, grey, 4, 2);
+  EXPECT_EQ(idx(4, 4), zb_colour_base(orange) + 24);
+  zb_rect_test(&img, same, grey, 4, 2);
+  EXPECT_EQ(idx(4, 4), zb_colour_base(grey));
+  // The curve reads the toolkit's table of square roots.
+  for (int i = 0; i < GR_SQRT_TAB_SIZE; i++) gr_sqrt_tab[i] = static_cast<float>(i);
+  EXPECT_FLOAT_EQ(zb_curve(0.5f), 199);
+  EXPECT_FLOAT_EQ(zb_curve(3), 399);
+  EXPECT_FLOAT_EQ(zb_curve(-1), 0);
+  for (int i = 0; i < GR_SQRT_TAB_SIZE; i++) gr_sqrt_tab[i] = std::sqrt(i / 399.0f);
 }
 
 TEST_F(ZbImage, FlushAddsOneRunPerStretchOfOneEntryAndNoneForTheBackground) {
