@@ -81,45 +81,72 @@ bool span_of(const Side& a, const Side& b, int w, int* ia, int* ib, int* dir) {
   return std::fabs(b.x - a.x) >= 0.00001f;
 }
 
+// One row's run of pixels of a polygon: first, first + dir, ... (count + 1
+// pixels), with the depth and shade at the first pixel and their steps.
+struct Span {
+  int row, first, count, dir;
+  float z, zstep, s, sstep;
+  int left_width, right_width;
+  float ymin, ymax;  // rows of the polygon, clamped to the image
+};
+
+// Calls f with the span of every row of the convex polygon in a w x h image.
+template <class F>
+void spans(int n, const float (*v)[4], int w, int h, F&& f) {
+  int r0, r1;
+  Span sp;
+  if (!rows_of(n, v, w, h, &r0, &r1, &sp.ymin, &sp.ymax)) return;
+  for (int row = r0; row <= r1; row++) {
+    Side a, b;
+    float fr = static_cast<float>(row);
+    if (!side_at(n, v, fr, true, &a) || !side_at(n, v, fr, false, &b)) continue;
+    int ia, ib;
+    if (!span_of(a, b, w, &ia, &ib, &sp.dir)) continue;
+    float dzx = (b.z - a.z) / (b.x - a.x), dsx = (b.s - a.s) / (b.x - a.x);
+    float fa = static_cast<float>(ia) - a.x, fb = static_cast<float>(ib) - a.x;
+    sp.row = row;
+    sp.first = ia;
+    sp.count = std::abs(ib - ia);
+    sp.z = a.z + fa * dzx;
+    sp.s = a.s + fa * dsx;
+    sp.zstep = sp.count ? (a.z + fb * dzx - sp.z) / static_cast<float>(sp.count) : 0.0f;
+    sp.sstep = sp.count ? (a.s + fb * dsx - sp.s) / static_cast<float>(sp.count) : 0.0f;
+    sp.left_width = a.width;
+    sp.right_width = b.width;
+    f(sp);
+  }
+}
+
+// The point of the line through a and b whose coordinate k is v; out may be
+// a or b.
+void at_coord(const float a[3], const float b[3], int k, float v, float out[3]) {
+  const float t = (v - a[k]) / (b[k] - a[k]);
+  float p[3];
+  for (int c = 0; c < 3; c++) p[c] = a[c] + (b[c] - a[c]) * t;
+  p[k] = v;
+  for (int c = 0; c < 3; c++) out[c] = p[c];
+}
+
 }  // namespace
 
 int zb_clip_segment(int w, int h, const float p0[3], const float p1[3], float out[6]) {
   if ((p0[0] < 0 && p1[0] < 0) || (p0[0] >= w && p1[0] >= w) || (p0[1] < 0 && p1[1] < 0) ||
       (p0[1] >= h && p1[1] >= h))
     return 1;
-  const float* a = p0[0] < p1[0] ? p0 : p1;
-  const float* b = a == p0 ? p1 : p0;
-  float x0 = a[0], y0 = a[1], z0 = a[2], x1 = b[0], y1 = b[1], z1 = b[2];
-  if (x0 < 0 && x1 - x0 > 0.001f) {
-    float t = x0 / (x1 - x0);
-    x0 = 0;
-    y0 -= (y1 - y0) * t;
-    z0 -= (z1 - z0) * t;
+  const bool swap = !(p0[0] < p1[0]);
+  float* a = out;
+  float* b = out + 3;
+  for (int c = 0; c < 3; c++) {
+    a[c] = swap ? p1[c] : p0[c];
+    b[c] = swap ? p0[c] : p1[c];
   }
-  if (x1 > w && x1 - x0 > 0.001f) {
-    float t = (static_cast<float>(w) - x0) / (x1 - x0);
-    x1 = static_cast<float>(w);
-    y1 = y0 + (y1 - y0) * t;
-    z1 = z0 + (z1 - z0) * t;
+  for (int k = 0; k < 2; k++) {
+    if (k == 1 && a[1] > b[1])
+      for (int c = 0; c < 3; c++) std::swap(a[c], b[c]);
+    const float size = static_cast<float>(k == 0 ? w : h);
+    if (a[k] < 0 && b[k] - a[k] > 0.001f) at_coord(a, b, k, 0, a);
+    if (b[k] > size && b[k] - a[k] > 0.001f) at_coord(a, b, k, size, b);
   }
-  if (y0 > y1) {
-    std::swap(x0, x1);
-    std::swap(y0, y1);
-    std::swap(z0, z1);
-  }
-  if (y0 < 0 && y1 - y0 > 0.001f) {
-    float t = y0 / (y1 - y0);
-    y0 = 0;
-    x0 -= (x1 - x0) * t;
-    z0 -= (z1 - z0) * t;
-  }
-  if (y1 > h && y1 - y0 > 0.001f) {
-    float t = (static_cast<float>(h) - y0) / (y1 - y0);
-    y1 = static_cast<float>(h);
-    x1 = x0 + (x1 - x0) * t;
-    z1 = z0 + (z1 - z0) * t;
-  }
-  out[0] = x0, out[1] = y0, out[2] = z0, out[3] = x1, out[4] = y1, out[5] = z1;
   return 0;
 }
 
@@ -159,65 +186,40 @@ void zb_line(IMAGE* image, const float p0[3], const float p1[3], uint16_t index)
 
 void zb_polygon_shaded(int n, const float (*verts)[4], int colour, int w, int h, float* depth,
                        uint16_t* index) {
-  int r0, r1;
-  float ymin, ymax;
-  if (!depth || !index || !rows_of(n, verts, w, h, &r0, &r1, &ymin, &ymax)) return;
   const COLORRAMP* ramp = tk_color_rec(colour);
-  if (!ramp) return;
+  if (!depth || !index || !ramp) return;
   const float base = static_cast<float>(ramp->first), range = static_cast<float>(ramp->nshades - 1);
-  for (int row = r0; row <= r1; row++) {
-    Side a, b;
-    float fr = static_cast<float>(row);
-    if (!side_at(n, verts, fr, true, &a) || !side_at(n, verts, fr, false, &b)) continue;
-    int ia, ib, dir;
-    if (!span_of(a, b, w, &ia, &ib, &dir)) continue;
-    float dzx = (b.z - a.z) / (b.x - a.x), dsx = (b.s - a.s) / (b.x - a.x);
-    float z = a.z + (static_cast<float>(ia) - a.x) * dzx, s = a.s + (static_cast<float>(ia) - a.x) * dsx;
-    float zl = a.z + (static_cast<float>(ib) - a.x) * dzx, sl = a.s + (static_cast<float>(ib) - a.x) * dsx;
-    int count = std::abs(ib - ia);
-    float zstep = count ? (zl - z) / static_cast<float>(count) : 0.0f;
-    float sstep = count ? (sl - s) / static_cast<float>(count) : 0.0f;
-    float* dp = depth + static_cast<size_t>(row) * static_cast<size_t>(w);
-    uint16_t* ip = index + static_cast<size_t>(row) * static_cast<size_t>(w);
-    for (int i = 0, x = ia; i <= count; i++, x += dir, z += zstep, s += sstep) {
+  spans(n, verts, w, h, [&](const Span& sp) {
+    float* dp = depth + static_cast<size_t>(sp.row) * static_cast<size_t>(w);
+    uint16_t* ip = index + static_cast<size_t>(sp.row) * static_cast<size_t>(w);
+    float z = sp.z, s = sp.s;
+    for (int i = 0, x = sp.first; i <= sp.count; i++, x += sp.dir, z += sp.zstep, s += sp.sstep) {
       if (!(z > dp[x])) continue;
       dp[x] = z;
       float shade = std::clamp(s, 0.0f, 1.0f);
       ip[x] = static_cast<uint16_t>(util_trunc_int(base + range * shade));
     }
-  }
+  });
 }
 
 void zb_polygon_hidden(IMAGE* image, int n, const float (*verts)[4], int colour, int background) {
-  if (!image || !image->depth || !image->index) return;
-  const int w = image->w;
-  int r0, r1;
-  float ymin, ymax;
-  if (!rows_of(n, verts, w, image->h, &r0, &r1, &ymin, &ymax)) return;
   const COLORRAMP* ramp = tk_color_rec(colour);
-  if (!ramp) return;
+  if (!image || !image->depth || !image->index || !ramp) return;
+  const int w = image->w;
   const uint16_t edge = static_cast<uint16_t>(ramp->first + ramp->nshades - 1);
   const uint16_t inside = static_cast<uint16_t>(zb_colour_base(background));
-  for (int row = r0; row <= r1; row++) {
-    Side a, b;
-    float fr = static_cast<float>(row);
-    if (!side_at(n, verts, fr, true, &a) || !side_at(n, verts, fr, false, &b)) continue;
-    int ia, ib, dir;
-    if (!span_of(a, b, w, &ia, &ib, &dir)) continue;
-    float dzx = (b.z - a.z) / (b.x - a.x);
-    float z = a.z + (static_cast<float>(ia) - a.x) * dzx;
-    float zl = a.z + (static_cast<float>(ib) - a.x) * dzx;
-    int count = std::abs(ib - ia);
-    float zstep = count ? (zl - z) / static_cast<float>(count) : 0.0f;
-    bool rim_row = fr <= ymin + 1 || fr >= ymax - 1;
-    float* dp = image->depth + static_cast<size_t>(row) * static_cast<size_t>(w);
-    uint16_t* ip = image->index + static_cast<size_t>(row) * static_cast<size_t>(w);
-    for (int i = 0, x = ia; i <= count; i++, x += dir, z += zstep) {
-      bool on_edge = (i == 0 && count > 0) || i == count || rim_row || i <= a.width ||
-                     count - i <= b.width;
+  spans(n, verts, w, image->h, [&](const Span& sp) {
+    const float fr = static_cast<float>(sp.row);
+    const bool rim_row = fr <= sp.ymin + 1 || fr >= sp.ymax - 1;
+    float* dp = image->depth + static_cast<size_t>(sp.row) * static_cast<size_t>(w);
+    uint16_t* ip = image->index + static_cast<size_t>(sp.row) * static_cast<size_t>(w);
+    float z = sp.z;
+    for (int i = 0, x = sp.first; i <= sp.count; i++, x += sp.dir, z += sp.zstep) {
+      bool on_edge = (i == 0 && sp.count > 0) || i == sp.count || rim_row || i <= sp.left_width ||
+                     sp.count - i <= sp.right_width;
       if (on_edge ? !(z >= dp[x]) : !(z > dp[x])) continue;
       dp[x] = z;
       ip[x] = on_edge ? edge : inside;
     }
-  }
+  });
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 
 #include "display/draw_area.h"
 #include "display/draw_prim.h"
@@ -54,6 +55,11 @@ struct DrawPrim : ::testing::Test {
           box[3] = std::max(box[3], y);
         }
   }
+  void expect_extent(std::array<int, 4> want) const {
+    std::array<int, 4> box;
+    extent(box.data());
+    EXPECT_EQ(box, want);
+  }
 };
 
 TEST_F(DrawPrim, WireLinesGoToTheBatchAndTheFlushCopiesNothing) {
@@ -102,9 +108,7 @@ TEST_F(DrawPrim, MarkersHaveTheirSizeAroundThePoint) {
   for (const Case& c : cases) {
     draw_clear();
     c.draw(p, orange);
-    int box[4];
-    extent(box);
-    for (int k = 0; k < 4; k++) EXPECT_EQ(box[k], c.box[k]) << k;
+    expect_extent({c.box[0], c.box[1], c.box[2], c.box[3]});
   }
   // The cross is two lines of 11 pixels through the point.
   draw_clear();
@@ -117,12 +121,7 @@ TEST_F(DrawPrim, ArrowTipLiesAlongItsDirectionAndItsBaseBehind) {
   // Pointing down the screen: the tip 5 below, the base 2.5 above, 10 wide.
   const float p[2] = {20.5f, 20.5f}, d[2] = {0, 1};
   draw_arrow(p, d, orange);
-  int box[4];
-  extent(box);
-  EXPECT_EQ(box[0], 15);
-  EXPECT_EQ(box[2], 25);
-  EXPECT_EQ(box[1], 18);
-  EXPECT_EQ(box[3], 25);
+  expect_extent({15, 18, 25, 25});
   EXPECT_NE(idx(20, 25), bg());
   for (int x = 15; x <= 25; x++) EXPECT_NE(idx(x, 18), bg()) << x;
   EXPECT_FLOAT_EQ(zb_image_ecran.depth[18 * W + 20], 0.001f);  // at depth 0
@@ -138,12 +137,7 @@ TEST_F(DrawPrim, DexelsArePixelsOrSquaresInThePlanesWhateverTheTarget) {
   draw_set_target(1);
   draw_clear();
   draw_dexel(10.2f, 10.2f, 3, orange, 0, 2.0f);
-  int box[4];
-  extent(box);
-  EXPECT_EQ(box[0], 8);
-  EXPECT_EQ(box[1], 8);
-  EXPECT_EQ(box[2], 12);
-  EXPECT_EQ(box[3], 12);
+  expect_extent({8, 8, 12, 12});
   EXPECT_EQ(painted(), 25);
   // The depth-tested form: a pixel at the same depth is written, a square
   // only where nearer; the plain form writes over.

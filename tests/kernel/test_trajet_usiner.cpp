@@ -117,6 +117,14 @@ struct RunWatch {
     // A replay that would never end is stopped, and fails its test.
     if (t->current_link == stop_at || calls > 1000) ui_stop_state(0);
   }
+  // Watches the replays of t from now on.
+  static void start(TRAJET* path, int stop) {
+    t = path;
+    stop_at = stop;
+    calls = 0;
+    cursor = -1;
+    ui_set_event_dispatch(dispatch);
+  }
 };
 
 TEST_F(TrajetUsiner, AWholeRunEndsOnItsLastCutLink) {
@@ -125,10 +133,7 @@ TEST_F(TrajetUsiner, AWholeRunEndsOnItsLastCutLink) {
   putlien(0, 50);
   trec_arret(2);
   trajet_desactiver(t);
-  RunWatch::t = t;
-  RunWatch::stop_at = -1;
-  RunWatch::calls = 0;
-  ui_set_event_dispatch(RunWatch::dispatch);
+  RunWatch::start(t, -1);
   EXPECT_EQ(trajet_usiner(1, 0, 1, 0), 0);
   EXPECT_GT(RunWatch::calls, 0);
   EXPECT_EQ(RunWatch::cursor, 1);
@@ -146,10 +151,7 @@ TEST_F(TrajetUsiner, AWholeRunEndsOnItsLastCutLink) {
 }
 
 TEST_F(TrajetUsiner, AStoppedRunEndsOnTheLinkReached) {
-  RunWatch::t = t;
-  RunWatch::stop_at = 2;
-  RunWatch::calls = 0;
-  ui_set_event_dispatch(RunWatch::dispatch);
+  RunWatch::start(t, 2);
   double before = usi_stock_volume(stock);
   // STOP is taken between links: link 2 (the slot) is still cut.
   EXPECT_EQ(trajet_usiner(1, 0, 1, 0), 1);
@@ -179,10 +181,7 @@ TEST_F(TrajetUsiner, ARestartMakesTheStockAgainAndStopsAfterLinkZero) {
   EXPECT_EQ(t->current_link, 0);
   EXPECT_EQ(ui_list_position().link, 0);
   // A whole run starts over once at the marker and then goes to the end.
-  RunWatch::t = t;
-  RunWatch::stop_at = -1;
-  RunWatch::calls = 0;
-  ui_set_event_dispatch(RunWatch::dispatch);
+  RunWatch::start(t, -1);
   EXPECT_EQ(trajet_usiner(1, 0, 1, 0), 0);
   EXPECT_LT(RunWatch::calls, 100);
   EXPECT_NEAR(full - usi_stock_volume(usi_stock_get(1)), 3 * (25 * 10 + 3.14159265 * 25), 10);
