@@ -11,6 +11,9 @@
 #include "display/zb_image.h"
 #include "toolkit/gr_color.h"
 #include "toolkit/gr_draw.h"
+#include "toolkit/tk_main.h"
+#include "toolkit/tk_proc.h"
+#include "toolkit/tk_win.h"
 #include "ui/ui_colours.h"
 
 namespace {
@@ -182,12 +185,24 @@ TEST_F(DrawPrim, ExposeShowsTheImageExceptDuringASplitterDrag) {
   EXPECT_EQ(s->px[5 * s->stride + 10] & 0xFFFFFF, gr_palette_rgb(zb_shade_index(orange, 1.0f)));
 }
 
-TEST_F(DrawPrim, CursorIgnoresUnknownKinds) {
-  draw_cursor(1);
-  EXPECT_EQ(draw_cursor_kind(), 1);
-  draw_cursor(2);
+TEST(DrawCursor, KindsSetTheToolkitsCursorsOnTheGraphicArea) {
+  win_init();
+  int form = win_create_form(0, 0, 0, 200, 100);
+  int area = win_create_child(form, 0, 0, 200, 100, TK_WIN_NO_EDGE);
+  draw_set_window(area);
+  // Kind: the toolkit's cursor that it stands for.
+  const int cursors[5][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 5}, {4, 8}};
+  for (const auto& c : cursors) {
+    draw_cursor(c[0]);
+    EXPECT_EQ(draw_cursor_kind(), c[0]);
+    int slot = tk_win(area)->cursor;
+    win_set_cursor(area, c[1]);
+    EXPECT_EQ(tk_win(area)->cursor, slot) << c[0];
+  }
   draw_cursor(7);  // no such kind: unchanged
-  EXPECT_EQ(draw_cursor_kind(), 2);
+  EXPECT_EQ(draw_cursor_kind(), 4);
+  draw_set_window(-1);
+  win_cleanup();
 }
 
 }  // namespace
