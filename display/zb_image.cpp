@@ -18,6 +18,10 @@ bool has_planes(const IMAGE* image) { return image && image->depth && image->ind
 // Drawing goes into the planes.
 bool planes(const IMAGE* image) { return has_planes(image) && image->zbuf; }
 
+size_t at(const IMAGE* image, int x, int y) {
+  return static_cast<size_t>(y) * static_cast<size_t>(image->w) + static_cast<size_t>(x);
+}
+
 // Truncation that saturates, for coordinates that come from projections.
 int itrunc(float v) { return util_trunc_int(v); }
 
@@ -34,7 +38,7 @@ void square(IMAGE* image, float x, float y, float z, int colour, float s, float 
   uint16_t entry = zb_shade_index(colour, s);
   for (int r = r0; r <= r1; r++)
     for (int c = c0; c <= c1; c++) {
-      size_t i = static_cast<size_t>(r) * static_cast<size_t>(w) + static_cast<size_t>(c);
+      size_t i = at(image, c, r);
       if (test && !(z > image->depth[i])) continue;
       image->depth[i] = z;
       image->index[i] = entry;
@@ -136,14 +140,14 @@ uint16_t zb_shade_index(int colour, float s) {
 
 void zb_pixel_put(IMAGE* image, int x, int y, float z, int colour, float s) {
   if (!has_planes(image) || x < 0 || y < 0 || x >= image->w || y >= image->h) return;
-  size_t i = static_cast<size_t>(y) * static_cast<size_t>(image->w) + static_cast<size_t>(x);
+  size_t i = at(image, x, y);
   image->depth[i] = z;
   image->index[i] = zb_shade_index(colour, s);
 }
 
 void zb_pixel_test(IMAGE* image, int x, int y, float z, int colour, float s) {
   if (!has_planes(image) || x < 0 || y < 0 || x >= image->w || y >= image->h) return;
-  size_t i = static_cast<size_t>(y) * static_cast<size_t>(image->w) + static_cast<size_t>(x);
+  size_t i = at(image, x, y);
   if (!(z >= image->depth[i])) return;
   image->depth[i] = z;
   image->index[i] = zb_shade_index(colour, s);
@@ -161,15 +165,15 @@ void zb_rect_test(IMAGE* image, const float p[4], int colour, float width, float
   if (!has_planes(image)) return;
   const int w = image->w, h = image->h;
   int px = itrunc(p[0]), py = itrunc(p[1]);
-  if (px >= 0 && py >= 0 && px < w && py < h &&
-      !(p[2] >= image->depth[static_cast<size_t>(py) * static_cast<size_t>(w) + static_cast<size_t>(px)]))
-    return;
-  int c0 = std::max(itrunc(p[0] - width / 2), 0), c1 = std::min(itrunc(p[0] + width / 2 + 1), w - 1);
-  int r0 = std::max(itrunc(p[1] - height / 2), 0), r1 = std::min(itrunc(p[1] + height / 2 + 1), h - 1);
+  if (px >= 0 && py >= 0 && px < w && py < h && !(p[2] >= image->depth[at(image, px, py)])) return;
+  int c0 = std::max(itrunc(p[0] - width / 2), 0);
+  int c1 = std::min(itrunc(p[0] + width / 2 + 1), w - 1);
+  int r0 = std::max(itrunc(p[1] - height / 2), 0);
+  int r1 = std::min(itrunc(p[1] + height / 2 + 1), h - 1);
   uint16_t entry = zb_shade_index(colour, p[3]);
   for (int r = r0; r < r1; r++)
     for (int c = c0; c < c1; c++) {
-      size_t i = static_cast<size_t>(r) * static_cast<size_t>(w) + static_cast<size_t>(c);
+      size_t i = at(image, c, r);
       image->depth[i] = p[2];
       image->index[i] = entry;
     }

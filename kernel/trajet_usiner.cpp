@@ -287,7 +287,8 @@ int trajet_usiner(int slot, int prog, int mode, int draw) {
   usi_log_end(log);
   // The list and the state go where the last cut was made; a run that cut
   // nothing stays on the link it reached.
-  if (e->last_link >= 0 && e->last_link < static_cast<int>(t->links.size())) t->current_link = e->last_link;
+  if (e->last_link >= 0 && e->last_link < static_cast<int>(t->links.size()))
+    t->current_link = e->last_link;
   ui_goto(prog, -1, t->current_link, 0);
   return link != stop_link ? 1 : 0;
 }

@@ -122,7 +122,8 @@ TEST_F(ZbImage, LinesStepAlongTheirMajorAxisAndWinOverAFaceAtTheirDepth) {
   // A face at depth 3, then a line at depth 3 over it and one behind it.
   const float quad[4][4] = {{1, 1, 3, 1}, {15, 1, 3, 1}, {15, 12, 3, 1}, {1, 12, 3, 1}};
   zb_polygon_shaded(4, quad, grey, W, H, img.depth, img.index);
-  const float g[3] = {2, 6.5f, 3}, h[3] = {12, 6.5f, 3}, g2[3] = {2, 8.5f, 2}, h2[3] = {12, 8.5f, 2};
+  const float g[3] = {2, 6.5f, 3}, h[3] = {12, 6.5f, 3};
+  const float g2[3] = {2, 8.5f, 2}, h2[3] = {12, 8.5f, 2};
   zb_line(&img, g, h, 9);
   zb_line(&img, g2, h2, 9);
   EXPECT_EQ(idx(7, 6), 9);
@@ -196,7 +197,8 @@ TEST_F(ZbImage, PolygonsSharingAnEdgeOwnEachPixelOnceWhateverTheOrder) {
 }
 
 TEST_F(ZbImage, ShadedPolygonsInterpolateShadeAndDepthAlongTheSpan) {
-  const float q[4][4] = {{0.5f, 0.5f, 0, 0}, {10.5f, 0.5f, 10, 1}, {10.5f, 8.5f, 10, 1}, {0.5f, 8.5f, 0, 0}};
+  const float q[4][4] = {
+      {0.5f, 0.5f, 0, 0}, {10.5f, 0.5f, 10, 1}, {10.5f, 8.5f, 10, 1}, {0.5f, 8.5f, 0, 0}};
   zb_polygon_shaded(4, q, orange, W, H, img.depth, img.index);
   int first = zb_colour_base(orange);
   EXPECT_NEAR(dep(1, 4), 0.5f, 1e-4);
@@ -209,7 +211,8 @@ TEST_F(ZbImage, ShadedPolygonsInterpolateShadeAndDepthAlongTheSpan) {
 TEST_F(ZbImage, HiddenFacesDrawTheirOutlineAndHideWhatLiesBehind) {
   const float back[4][4] = {{0, 0, 0, 1}, {W, 0, 0, 1}, {W, H, 0, 1}, {0, H, 0, 1}};
   zb_polygon_shaded(4, back, grey, W, H, img.depth, img.index);
-  const float q[4][4] = {{2.5f, 2.5f, 5, 0}, {14.5f, 2.5f, 5, 0}, {14.5f, 12.5f, 5, 0}, {2.5f, 12.5f, 5, 0}};
+  const float q[4][4] = {
+      {2.5f, 2.5f, 5, 0}, {14.5f, 2.5f, 5, 0}, {14.5f, 12.5f, 5, 0}, {2.5f, 12.5f, 5, 0}};
   zb_polygon_hidden(&img, 4, q, orange, gr_white);
   uint16_t edge = static_cast<uint16_t>(zb_colour_base(orange) + 24);
   // Rows 3 .. 12; the first and the last row are outline, and both ends.
