@@ -129,6 +129,14 @@ TEST_F(ZbImage, LinesStepAlongTheirMajorAxisAndWinOverAFaceAtTheirDepth) {
   EXPECT_EQ(idx(7, 6), 9);
   EXPECT_NEAR(dep(7, 6), 3.001f, 1e-5);
   EXPECT_NE(idx(7, 8), 9);
+  // Ends far off the image are cut to it; ends that are no number draw
+  // nothing.
+  zb_image_clear(&img, gr_white);
+  const float x0[3] = {-1e30f, 7.5f, 0}, x1[3] = {1e30f, 7.5f, 0}, xn[3] = {NAN, NAN, 0};
+  zb_line(&img, x0, x1, 7);
+  EXPECT_EQ(painted(), W);
+  zb_line(&img, x0, xn, 7);
+  EXPECT_EQ(painted(), W);
   // Wholly outside: nothing.
   const float o0[3] = {-9, -1, 9}, o1[3] = {-1, -9, 9};
   std::vector<uint16_t> before = plane();
