@@ -42,7 +42,16 @@ struct ELEMENT {
   SOLID solid;                    // the facetted model
   int32_t progs[ELEM_PROGS];      // machined programs, -1 free
   int32_t table;                  // machine table that carries the element
+  int32_t last_link;              // link of the last move cut in the stock; the machining
+                                  // replay sets -1 at its start
 };
+
+// Passes done through; a move that machined (done non-zero) makes its link,
+// the low 27 bits of its identification, the element's last machined link.
+inline int elem_machined(ELEMENT* e, uint32_t ident, int done) {
+  if (done && e) e->last_link = static_cast<int32_t>(ident & 0x7FFFFFFu);
+  return done;
+}
 
 // The slot i (0 to 9); a negative i gives the current slot; null above 9.
 ELEMENT* elem_slot(int i);

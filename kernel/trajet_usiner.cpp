@@ -2,9 +2,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "base/util_num.h"
 #include "base/util2_vec.h"
+#include "display/draw_area.h"
+#include "display/ecran_view.h"
 #include "geometry/elem_slot.h"
 #include "kernel/mach.h"
 #include "kernel/tfile.h"
@@ -17,6 +20,7 @@
 #include "stock/usi_remove.h"
 #include "stock/usi_stock.h"
 #include "stock/usi_stock_create.h"
+#include "ui/ui_list.h"
 #include "ui/ui_main.h"
 #include "ui/ui_progress.h"
 
@@ -107,12 +111,18 @@ int trajet_usiner(int slot, int prog, int mode, int draw) {
   ui_mode(2);
   int stop_link = -1, link = 0, from = 0;
   bool restart = true;
+  // Each marker starts the replay over once: met again, it would start it
+  // over for ever.
+  std::vector<char> restarted(t->links.size(), 0);
   while (restart) {
     restart = false;
+    e->last_link = -1;
     char name[TRAJET_NOM_SIZE] = "", title[TRAJET_NOM_SIZE] = "";
     trajet_nom_prog(prog, name);
     trajet_titre(prog, title);
     usi_log_begin(log, name, title);
+    ecran_redessiner(cn, nullptr, nullptr);
+    // The tool sprite would be freed here; the display keeps none.
     usi_toolbloc_init();
     stop_link = mode == 1 ? -1 : t->current_link;
     trajet_prog_courant(prog);
@@ -122,10 +132,12 @@ int trajet_usiner(int slot, int prog, int mode, int draw) {
     from = 0;
     float prev[9], offset[3] = {0, 0, 0}, travel = 0;
     std::memcpy(prev, st->pts, sizeof prev);
-    int refresh = 0, last_tool = st->loadtl.num;
+    int refresh = 0, last_tool = st->loadtl.num, list_file = -1;
+    bool list = true;  // the program list follows until it shows the link, again after a refresh
     Arc arc;
+    draw_cursor(1);
     ui_stop_state(1);
-    while (link >= 0 && ui_stop_state(-1) != 0) {
+    while (link >= 0 && ui_stop_state(-1) != 0 && !ui_progress_poll()) {
       t->current_link = link;
       uint32_t ident = usi_ident(prog, link);
       const TLIEN& L = t->links[static_cast<size_t>(link)];
@@ -138,6 +150,8 @@ int trajet_usiner(int slot, int prog, int mode, int draw) {
         const TREC* r = record_at(t, link, k);
         if (!r) break;
         ui_flush_events();
+        if (list && ui_list_select_block(t, &t->links[static_cast<size_t>(link)], &list_file))
+          list = false;
         int type = r->code & 0xff;
         const float* v = r->values;
         auto tip_from = [&](float* dst) {
@@ -147,7 +161,10 @@ int trajet_usiner(int slot, int prog, int mode, int draw) {
         switch (type) {
           case TREC_VARIABLE:
             var_set_value_at(util_trunc_int(v[0]), util_trunc_int(v[1]), v[2]);
-            if (st->loadtl.num != last_tool) last_tool = st->loadtl.num;
+            if (st->loadtl.num != last_tool) {
+              last_tool = st->loadtl.num;
+              if (!draw) ecran_redessiner(cn, nullptr, nullptr);
+            }
             break;
           case TREC_POSITION:
             st->known = 0;
@@ -227,19 +244,26 @@ int trajet_usiner(int slot, int prog, int mode, int draw) {
             std::memcpy(st->pts + 6, v, 3 * sizeof(float));
             break;
           case TREC_RESTART:
-            restart = true;
+            if (!restarted[static_cast<size_t>(link)]) restart = true;
+            restarted[static_cast<size_t>(link)] = 1;
             break;
           default:
             break;
         }
+        if (refresh) list = true;
+        refresh = 0;
         if (restart) break;
       }
       if (restart) {
         usi_log_end(log);
+        t->current_link = 0;
         if (e->kind == ELEM_STOCK_FILE)
           usi_mat_read(slot);
         else
           usi_stock_create(cn, slot, nullptr, nullptr, 1, 1);
+        ecran_mode(2);
+        ecran_vue_memo(0, 1);
+        ecran_redessiner(cn, nullptr, nullptr);
         break;
       }
       if (link == stop_link) break;
@@ -257,8 +281,14 @@ int trajet_usiner(int slot, int prog, int mode, int draw) {
       if (link < 0 && mode == 1) usi_optim_copy_tail(f, from);
     }
   }
-  ui_stop_state(0);
+  draw_cursor(2);
   ui_mode(0);
+  ui_stop_state(0);
   usi_log_end(log);
+  // The list and the state go where the last cut was made; a run that cut
+  // nothing stays on the link it reached.
+  if (e->last_link >= 0 && e->last_link < static_cast<int>(t->links.size()))
+    t->current_link = e->last_link;
+  ui_goto(prog, -1, t->current_link, 0);
   return link != stop_link ? 1 : 0;
 }

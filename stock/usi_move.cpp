@@ -243,5 +243,5 @@ int usi_move_machine(CN*, ELEMENT* element, ETAT* target, uint32_t ident, float 
   mv.spindle_on = target->mspindl.on;
   for (int i = 0; i < 9; i++) mv.target[i] = target->pts[i];
   mv.ident = ident;
-  return usi_move_do(&mv, prev, arc, next, redraw, travel, refresh);
+  return elem_machined(element, ident, usi_move_do(&mv, prev, arc, next, redraw, travel, refresh));
 }

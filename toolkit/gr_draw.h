@@ -4,6 +4,8 @@
 // a ramp index or font slot outside its table draws nothing.
 #pragma once
 
+#include <cstdint>
+
 #include "toolkit/platform/plat_types.h"
 
 // The surface of the drawing in progress (null when none).
@@ -11,12 +13,17 @@ extern PlatSurface* gr_dc;
 extern int gr_thick;
 
 // An off-screen image: its surface is one pixel wider and higher than the
-// image. dc is the surface it draws on (its own, or the window's).
+// image. dc is the surface it draws on (its own, or the window's). zbuf is
+// non-null (the depth plane) while drawing goes into the z-buffer planes,
+// null while it goes into the bitmap. The planes (w * h, row-major from the
+// top row) exist only on an image made with a z-buffer.
 struct IMAGE {
   PlatSurface* bitmap;
   PlatSurface* dc;
   int w, h;
   void* zbuf;
+  float* depth;     // larger is nearer
+  uint16_t* index;  // palette entry of each pixel
 };
 
 void gr_begin(int window);

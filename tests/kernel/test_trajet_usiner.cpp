@@ -8,6 +8,8 @@
 #include "kernel/trajet_usiner.h"
 #include "stock/usi_log.h"
 #include "stock/usi_remove.h"
+#include "ui/ui_list.h"
+#include "ui/ui_progress.h"
 #include "tests/kernel/test_trajet_env.h"
 #include "tests/stock/usi_fixture.h"
 
@@ -46,6 +48,8 @@ struct TrajetUsiner : TrajetEnv {
     usi_chipvol_out = 1;
   }
   void TearDown() override {
+    ui_set_event_dispatch(nullptr);
+    ui_list_reset();
     usi_chipvol_out = 0;
     ASSERT_EQ(chdir(cwd.c_str()), 0);
     usi_stock_free(stock);
@@ -100,6 +104,89 @@ TEST_F(TrajetUsiner, ARunToTheCurrentLinkStopsBeforeItsStatement) {
   EXPECT_GT(sum, 200);
   // Nothing to machine: no stock, or a channel without links.
   EXPECT_EQ(trajet_usiner(4, 0, 1, 0), 1);
+}
+
+// What the dispatcher saw during a run: its calls and the cursor kind; it
+// presses STOP once the replay is on stop_at.
+struct RunWatch {
+  static inline TRAJET* t = nullptr;
+  static inline int stop_at = -1, cursor = -1, calls = 0;
+  static void dispatch() {
+    calls++;
+    cursor = draw_cursor_kind();
+    // A replay that would never end is stopped, and fails its test.
+    if (t->current_link == stop_at || calls > 1000) ui_stop_state(0);
+  }
+  // Watches the replays of t from now on.
+  static void start(TRAJET* path, int stop) {
+    t = path;
+    stop_at = stop;
+    calls = 0;
+    cursor = -1;
+    ui_set_event_dispatch(dispatch);
+  }
+};
+
+TEST_F(TrajetUsiner, AWholeRunEndsOnItsLastCutLink) {
+  // A last link that cuts nothing: the end statement.
+  trajet_activer(t);
+  putlien(0, 50);
+  trec_arret(2);
+  trajet_desactiver(t);
+  RunWatch::start(t, -1);
+  EXPECT_EQ(trajet_usiner(1, 0, 1, 0), 0);
+  EXPECT_GT(RunWatch::calls, 0);
+  EXPECT_EQ(RunWatch::cursor, 1);
+  EXPECT_EQ(draw_cursor_kind(), 2);
+  EXPECT_EQ(ui_stop_state(-1), 0);
+  EXPECT_EQ(elem_slot(1)->last_link, 3);
+  EXPECT_EQ(t->current_link, 3);
+  UI_LIST_POS pos = ui_list_position();
+  EXPECT_EQ(pos.channel, 0);
+  EXPECT_EQ(pos.link, 3);
+  // Every path slot taken by other channels: the run is refused.
+  for (int& c : elem_slot(1)->progs) c = 7;
+  EXPECT_EQ(trajet_usiner(1, 0, 1, 0), 1);
+  EXPECT_EQ(ui_mode(-1), 0);
+}
+
+TEST_F(TrajetUsiner, AStoppedRunEndsOnTheLinkReached) {
+  RunWatch::start(t, 2);
+  double before = usi_stock_volume(stock);
+  // STOP is taken between links: link 2 (the slot) is still cut.
+  EXPECT_EQ(trajet_usiner(1, 0, 1, 0), 1);
+  EXPECT_NEAR(before - usi_stock_volume(stock), 3 * (25 * 10 + 3.14159265 * 25), 10);
+  EXPECT_EQ(elem_slot(1)->last_link, 2);
+  EXPECT_EQ(t->current_link, 2);
+  EXPECT_EQ(ui_list_position().link, 2);
+  EXPECT_EQ(draw_cursor_kind(), 2);
+  EXPECT_EQ(ui_stop_state(-1), 0);
+  EXPECT_EQ(ui_mode(-1), 0);
+}
+
+TEST_F(TrajetUsiner, ARestartMakesTheStockAgainAndStopsAfterLinkZero) {
+  trajet_activer(t);
+  putlien(0, 50);
+  trec_reprise(0);
+  trajet_desactiver(t);
+  t->current_link = 4;
+  usi_chipvol_out = 0;
+  double full = usi_stock_volume(stock);
+  // The first run cuts links 1 to 3, then starts over on a new stock with
+  // link 0 as its stop link: link 0 cuts nothing.
+  EXPECT_EQ(trajet_usiner(1, 0, 0, 0), 0);
+  EXPECT_NEAR(usi_stock_volume(usi_stock_get(1)), full, 1e-6 * full);
+  EXPECT_EQ(ecran_mode(-1), 2);
+  EXPECT_EQ(elem_slot(1)->last_link, -1);
+  EXPECT_EQ(t->current_link, 0);
+  EXPECT_EQ(ui_list_position().link, 0);
+  // A whole run starts over once at the marker and then goes to the end.
+  RunWatch::start(t, -1);
+  EXPECT_EQ(trajet_usiner(1, 0, 1, 0), 0);
+  EXPECT_LT(RunWatch::calls, 100);
+  EXPECT_NEAR(full - usi_stock_volume(usi_stock_get(1)), 3 * (25 * 10 + 3.14159265 * 25), 10);
+  EXPECT_EQ(t->current_link, 3);
+  ecran_mode(0);
 }
 
 TEST_F(TrajetUsiner, CopyStopsBeforeTheLineHoldingTheStatement) {
