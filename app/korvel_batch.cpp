@@ -3,16 +3,30 @@
 // The word --collisions (taken out before the options are read) replays
 // every processed program for collisions once the configuration has run,
 // which writes the collision listings as the Machine menu's test does.
+// The word --machining removes every processed program's moves from a stock
+// of the current element (the one a BOX statement or a model line made)
+// seen from the top at 0.1 mm, writes the alert log and prints the volumes.
+#include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "base/msg_own.h"
+#include "display/ecran_view.h"
+#include "geometry/elem_slot.h"
+#include "geometry/solid.h"
 
 #include "kernel/mach.h"
 #include "kernel/trajet.h"
 #include "kernel/trajet_rejeu.h"
+#include "kernel/trajet_usiner.h"
 #include "startup/korvel_main.h"
 #include "startup/simul_select.h"
+#include "stock/usi_log.h"
+#include "stock/usi_stock.h"
+#include "stock/usi_stock_create.h"
 #include "toolkit/tk_main.h"
 #include "ui/ui_progress.h"
+#include "ui/ui_view_preset.h"
 
 namespace {
 
@@ -20,6 +34,55 @@ void replay_collisions() {
   int progs[MACH_PROG_MAX];
   int n = trajet_liste_progs(progs, nullptr, 0);
   for (int i = 0; i < n; i++) trajet_collisions(progs[i]);
+}
+
+constexpr double kMachiningDexelsPerUnit = 10.0;
+
+void machine_stock() {
+  int slot = elem_set_current(-2);
+  ELEMENT* e = elem_slot(slot);
+  if (!e || e->kind == ELEM_FREE || e->solid.facet_count <= 0) {
+    std::printf(msg_own("usi.batch_no_stock"), slot);
+    return;
+  }
+  // The top view fitted to the element's extent, one dexel row and column of
+  // margin on every side.
+  solid_place(nullptr, nullptr, &e->solid);
+  ECRAN v;
+  ui_view_preset(&v, 1);
+  const float axes[6] = {v.rot[0], v.rot[1], v.rot[2], v.rot[3], v.rot[4], v.rot[5]};
+  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+  solid_extent(axes, &e->solid, &x0, &y0, &x1, &y1);
+  double sc = kMachiningDexelsPerUnit;
+  v.scale = static_cast<float>(sc);
+  v.off_x = static_cast<float>(1.5 - x0 * sc);
+  v.off_y = static_cast<float>(1.5 + y1 * sc);
+  v.off_z = 0;
+  int dims[2] = {static_cast<int>((x1 - x0) * sc) + 3, static_cast<int>((y1 - y0) * sc) + 3};
+  if (usi_stock_create(nullptr, slot, &v, dims, 1, 1)) {
+    std::printf(msg_own("usi.batch_no_stock"), slot);
+    return;
+  }
+  BRUT3D* s = usi_stock_get(slot);
+  double before = usi_stock_volume(s);
+  usi_log_open(slot);
+  int progs[MACH_PROG_MAX];
+  int n = trajet_liste_progs(progs, nullptr, 0);
+  for (int i = 0; i < n; i++) {
+    double from = usi_stock_volume(s);
+    trajet_usiner(slot, progs[i], 1, 0);
+    char name[TRAJET_NOM_SIZE] = "";
+    trajet_nom_prog(progs[i], name);
+    std::printf(msg_own("usi.batch_removed"), name, from - usi_stock_volume(s));
+  }
+  USILOG* log = usi_log_get(slot);
+  std::printf(msg_own("usi.batch_stock"), slot, before, usi_stock_volume(s), log->count, log->name);
+}
+
+// What runs once the configuration has run, in the order of the words.
+std::vector<void (*)()> g_after;
+void run_after() {
+  for (auto f : g_after) f();
 }
 
 }  // namespace
@@ -32,9 +95,11 @@ int main(int argc, char** argv) {
   simul_release_keep_listings(1);
   std::vector<char*> words;
   for (int i = 0; i < argc; i++) {
-    if (i > 0 && std::strcmp(argv[i], "--collisions") == 0) korvel_main_after_config(replay_collisions);
+    if (i > 0 && std::strcmp(argv[i], "--collisions") == 0) g_after.push_back(replay_collisions);
+    else if (i > 0 && std::strcmp(argv[i], "--machining") == 0) g_after.push_back(machine_stock);
     else words.push_back(argv[i]);
   }
+  if (!g_after.empty()) korvel_main_after_config(run_after);
   words.push_back(nullptr);
   int code = korvel_main((int)words.size() - 1, words.data());
   // No window is left: the toolkit's windows, colours and fonts go too.

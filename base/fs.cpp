@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/util_path.h"
+
 namespace {
 
 bool same_ignoring_case(const std::string& a, const std::string& b) {
@@ -214,4 +216,30 @@ void fs_replace_abort(FS_REPLACE* r) {
   if (r->f) std::fclose(r->f);
   r->f = nullptr;
   if (!r->temp.empty()) std::remove(r->temp.c_str());
+}
+
+namespace {
+
+// The directory part of a base (up to its last separator), "" when none.
+std::string base_dir(const std::string& base) {
+  size_t p = base.find_last_of("/\\");
+  return p == std::string::npos ? std::string() : base.substr(0, p);
+}
+
+}  // namespace
+
+std::string fs_usable_base(const char* base) {
+  std::string b = base;
+  bool drive = b.size() >= 2 && b[1] == ':';
+  if (!drive) {
+    util_mkdirs(b.c_str());
+    std::string d = base_dir(b);
+    if (d.empty() || fs_is_dir(d.c_str())) return b;
+  }
+  const char* tmp = std::getenv("TMPDIR");
+  std::string t = (tmp && *tmp && std::strlen(tmp) < 40) ? tmp : "/tmp";
+  std::string name = b.substr(b.find_last_of("/\\:") + 1);
+  std::string r = t + "/korvel/" + name;
+  util_mkdirs(r.c_str());
+  return r;
 }

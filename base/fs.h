@@ -59,3 +59,8 @@ bool fs_replace_open(FS_REPLACE* r, const char* path, const char* mode);
 bool fs_replace_commit(FS_REPLACE* r);
 // Closes and removes the temporary file; the target is untouched.
 void fs_replace_abort(FS_REPLACE* r);
+
+// The base name of a run's report files (listings, alert logs) as it can be
+// used here: a base with a drive letter, or whose directory cannot be
+// created, is taken by its last name below $TMPDIR/korvel (/tmp/korvel).
+std::string fs_usable_base(const char* base);

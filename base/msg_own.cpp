@@ -96,6 +96,11 @@ const MSG_OWN kTable[] = {
     // display and stock
     {"usi.mat_bad", " ERREUR fichier matiere illisible ou tronque : %s",
      " ERROR material file unreadable or truncated : %s"},
+    {"usi.batch_no_stock", "Pas de brut : l'element %d n'a pas de solide\n",
+     "No stock: element %d has no solid\n"},
+    {"usi.batch_removed", "Programme %s : %.3f mm3 enleves\n", "Program %s : %.3f mm3 removed\n"},
+    {"usi.batch_stock", "Brut de l'element %d : %.3f mm3 avant, %.3f apres, %d alertes (%s)\n",
+     "Stock of element %d : %.3f mm3 before, %.3f after, %d alerts (%s)\n"},
     {"usi.cnf_bad_line", "ERREUR ligne d'usinage ignoree : %s", "ERROR machining line ignored : %s"},
     {"usi.tol_refused", "ERREUR tolerance d'usinage %g refusee, %g gardee",
      "ERROR machining tolerance %g refused, %g kept"},

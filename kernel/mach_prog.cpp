@@ -33,35 +33,10 @@ const char* mach_listing_base(int which) {
   return listing_bases[which];
 }
 
-// The directory part of a base (up to its last separator), "" when none.
-static std::string base_dir(const std::string& base) {
-  size_t p = base.find_last_of("/\\");
-  return p == std::string::npos ? std::string() : base.substr(0, p);
-}
-
-// The base as it can be used here: a base with a drive letter, or whose
-// directory cannot be created, is taken by its last name below the system's
-// temporary directory.
-static std::string usable_base(const char* base) {
-  std::string b = base;
-  bool drive = b.size() >= 2 && b[1] == ':';
-  if (!drive) {
-    util_mkdirs(b.c_str());
-    std::string d = base_dir(b);
-    if (d.empty() || fs_is_dir(d.c_str())) return b;
-  }
-  const char* tmp = std::getenv("TMPDIR");
-  std::string t = (tmp && *tmp && std::strlen(tmp) < 40) ? tmp : "/tmp";
-  std::string name = b.substr(b.find_last_of("/\\:") + 1);
-  std::string r = t + "/korvel/" + name;
-  util_mkdirs(r.c_str());
-  return r;
-}
-
 static void listing_names(PROG* p, int number) {
   char* names[3] = {p->info_name, p->error_name, p->colli_name};
   for (int k = 0; k < 3; k++) {
-    std::string b = usable_base(listing_bases[k]);
+    std::string b = fs_usable_base(listing_bases[k]);
     int n = std::snprintf(names[k], 256, "%s.%d.%d", b.c_str(), mach_cn_index(), number);
     if (n < 0 || n >= 256) names[k][0] = '\0';   // cannot happen with a bounded base
   }

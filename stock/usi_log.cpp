@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "base/fs.h"
 #include "base/util_path.h"
@@ -28,7 +29,10 @@ void usi_log_open(int slot) {
   log->file = nullptr;
   log->count = 0;
   char name[sizeof log->name];
-  int n = std::snprintf(name, sizeof name, "%s.%d", usi_log_base, slot);
+  // Like the listings, a base on a drive, or in a directory that cannot be
+  // made, is taken below the temporary directory.
+  std::string base = fs_usable_base(usi_log_base);
+  int n = std::snprintf(name, sizeof name, "%s.%d", base.c_str(), slot);
   if (n < 0 || n >= static_cast<int>(sizeof name)) {
     log->name[0] = 0;
     std::printf("can't open %s.%d\n", usi_log_base, slot);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -150,6 +151,37 @@ TEST_F(BatchTest, CollisionCheckListsTheDemoCollisionOnce) {
   std::remove((temp + "/korvel/collision.0.1").c_str());
   r = run({"-LU", "collide"});
   EXPECT_EQ(r.out.find("Collision element"), std::string::npos) << r.out;
+}
+
+TEST_F(BatchTest, MachiningRemovesTheDemoPartsCutsFromItsBox) {
+  Result r = run({"-LU", "--machining", "demo"});
+  ASSERT_EQ(r.code, 0) << r.out;
+  auto removed = [&](const std::string& program) {
+    std::string key = "Program " + program + " : ";
+    size_t at = r.out.find(key);
+    return at == std::string::npos ? -1.0 : std::atof(r.out.c_str() + at + key.size());
+  };
+  // A 2 mm deep outline by a flat mill of radius 5 around a 47.5 x 31.25
+  // rectangle, (57.5 * 41.25 - (4 - pi) * 25 - 37.5 * 21.25) * 2, and a half
+  // circle of radius 8 by a ball of radius 3 dipping 1 mm: half a torus of
+  // the segment 9 acos(2/3) - 2 sqrt(5) plus a cap of height 1, 8 pi / 3.
+  const double pi = 3.14159265358979;
+  double outline = (57.5 * 41.25 - (4 - pi) * 25 - 37.5 * 21.25) * 2;
+  double groove = pi * 8 * (9 * std::acos(2.0 / 3) - 2 * std::sqrt(5.0)) + 8 * pi / 3;
+  // The tools are facetted at the configuration's machining tolerance, 0.1.
+  EXPECT_NEAR(removed("apt\\demo.apt (A)"), outline + groove, 0.01 * (outline + groove)) << r.out;
+  // The tape read back follows the same path: it finds nothing more to cut.
+  double tape = removed("apt\\demo.nc (N)");
+  EXPECT_GE(tape, 0.0) << r.out;
+  EXPECT_LT(tape, 1.0) << r.out;
+  // The demo never starts the spindle: each of its seven cutting moves is an
+  // alert, listed with its link.
+  EXPECT_NE(r.out.find(", 7 alerts ("), std::string::npos) << r.out;
+  std::string log = test_read_file(temp + "/korvel/usinage.0");
+  EXPECT_EQ(log.rfind("\ndemo0apt (Bo)\n\n---> apt\\demo.apt (A)\n", 0), 0u) << log;
+  size_t alerts = 0;
+  for (size_t at = 0; (at = log.find("Milling with stop spindl\n", at)) != std::string::npos; at++) alerts++;
+  EXPECT_EQ(alerts, 7u) << log;
 }
 
 TEST_F(BatchTest, WrongStatementIsListedWithItsLink) {
