@@ -9,6 +9,7 @@
 
 #include "base/msg.h"
 #include "base/util_num.h"
+#include "kernel/expr_compile.h"
 #include "kernel/expr_eval_internal.h"
 #include "kernel/expr_func.h"
 #include "kernel/var.h"
@@ -28,6 +29,7 @@ bool expr_depth_enter() {
   return true;
 }
 void expr_depth_leave() { expr_depth--; }
+int expr_depth_now() { return expr_depth; }
 
 void expr_report(int group, int index) { msg_error(msg_text(group, index)); }
 void expr_report_str(int group, int index, const char* text) {
@@ -512,9 +514,18 @@ int expr_name_in_parens_r(const char* s, int* pos, int end, std::string& name) {
 
 static inline int text_len(const char* text) { return text ? static_cast<int>(std::strlen(text)) : 0; }
 
+// The compiled form of a text seen before, when the nesting leaves room for it.
+static std::shared_ptr<const EXPRCODE> cached(int kind, const char* text, int len) {
+  std::shared_ptr<const EXPRCODE> code = expr_cache_get(kind, text, len);
+  if (code && !expr_code_fits(code.get())) code.reset();
+  return code;
+}
+
 float expr_eval(const char* text) {
   if (!text) return 0.0f;
-  return expr_eval_range(text, 0, text_len(text));
+  int end = text_len(text);
+  if (auto code = cached(EXPR_CODE_NUMBER, text, end)) return expr_code_eval(code.get());
+  return expr_eval_range(text, 0, end);
 }
 
 float expr_term(const char* text, int* pos) { return text ? expr_term_r(text, pos, text_len(text)) : 0.0f; }
@@ -581,6 +592,7 @@ int expr_strterm_req(const char* text, int* pos, std::string& out) {
 float expr_condition(const char* text) {
   if (!text) return 0.0f;
   int end = text_len(text);
+  if (auto code = cached(EXPR_CODE_CONDITION, text, end)) return expr_code_condition(code.get());
   int p = expr_skip_blanks(text, 0, end);
   int name_len;
   // A bracket or a numeric function makes the condition numeric; deciding
@@ -612,6 +624,10 @@ void expr_string_to(const char* text, std::string& out) {
   out.clear();
   if (!text) return;
   int end = text_len(text);
+  if (auto code = cached(EXPR_CODE_STRING, text, end)) {
+    expr_code_string(code.get(), out);
+    return;
+  }
   int p = 0;
   std::string term;
   for (;;) {

@@ -79,6 +79,7 @@ void expr_strfunc_r(int code, const char* s, int* pos, int end, std::string& out
 // Nesting guard: false (and 5.29 reported) when the nesting is too deep.
 bool expr_depth_enter();
 void expr_depth_leave();
+int expr_depth_now();
 
 void expr_report(int group, int index);
 void expr_report_str(int group, int index, const char* text);
