@@ -463,10 +463,14 @@ float expr_code_condition(const EXPRCODE* code) {
 
 namespace {
 
-constexpr int kCacheSlots = 256;
+// Sets of kWays slots; a text new to its set takes the slot used least
+// recently, so that a few texts in turn each keep their form.
+constexpr int kCacheSets = 64;
+constexpr int kWays = 4;
 
 struct SLOT {
   uint64_t hash = 0;
+  uint64_t used = 0;
   int kind = -1;
   bool tried = false;
   std::string text;
@@ -474,26 +478,27 @@ struct SLOT {
 };
 
 bool cache_on = true;
+uint64_t cache_clock = 0;
 
 SLOT* slots() {
-  static SLOT s[kCacheSlots];
+  static SLOT s[kCacheSets * kWays];
   return s;
 }
 
-// A few words of the text pick its slot; the whole text is compared after.
+// A few words of the text pick its set; the whole text is compared after.
 uint64_t text_hash(int kind, const char* text, int len) {
   uint64_t h = (static_cast<uint64_t>(len) << 3) ^ static_cast<uint64_t>(kind);
-  auto mix = [&h](uint64_t w) { h = (h ^ w) * 0x9E3779B97F4A7C15ull; };
+  auto mix = [&h](uint64_t w) { h = (h ^ w) * 0x9E3779B97F4A7C15ull; h ^= h >> 32; };
   if (len >= 8) {
     uint64_t w;
-    for (int at : {0, len / 3, (2 * len) / 3, len - 8}) {
+    for (int at : {0, (len - 8) / 3, 2 * (len - 8) / 3, len - 8}) {
       std::memcpy(&w, text + at, sizeof w);
       mix(w);
     }
   } else {
     for (int i = 0; i < len; i++) mix(static_cast<unsigned char>(text[i]));
   }
-  return h ^ (h >> 29);
+  return h;
 }
 
 }  // namespace
@@ -501,16 +506,24 @@ uint64_t text_hash(int kind, const char* text, int len) {
 std::shared_ptr<const EXPRCODE> expr_cache_get(int kind, const char* text, int len) {
   if (!cache_on || !text) return nullptr;
   uint64_t h = text_hash(kind, text, len);
-  SLOT& s = slots()[h % kCacheSlots];
-  if (s.hash == h && s.kind == kind && s.text.size() == static_cast<size_t>(len) &&
-      std::memcmp(s.text.data(), text, static_cast<size_t>(len)) == 0) {
-    if (!s.tried) {
-      s.tried = true;
-      s.code.reset(expr_compile(kind, s.text.c_str()), expr_code_free);
+  SLOT* set = slots() + (h % kCacheSets) * kWays;
+  SLOT* oldest = set;
+  for (int w = 0; w < kWays; w++) {
+    SLOT& s = set[w];
+    if (s.hash == h && s.kind == kind && s.text.size() == static_cast<size_t>(len) &&
+        std::memcmp(s.text.data(), text, static_cast<size_t>(len)) == 0) {
+      s.used = ++cache_clock;
+      if (!s.tried) {
+        s.tried = true;
+        s.code.reset(expr_compile(kind, s.text.c_str()), expr_code_free);
+      }
+      return s.code;
     }
-    return s.code;
+    if (s.used < oldest->used) oldest = &s;
   }
+  SLOT& s = *oldest;
   s.hash = h;
+  s.used = ++cache_clock;
   s.kind = kind;
   s.tried = false;
   s.text.assign(text, static_cast<size_t>(len));
@@ -521,5 +534,5 @@ std::shared_ptr<const EXPRCODE> expr_cache_get(int kind, const char* text, int l
 void expr_cache_enable(bool on) { cache_on = on; }
 
 void expr_cache_clear() {
-  for (int i = 0; i < kCacheSlots; i++) slots()[i] = SLOT{};
+  for (int i = 0; i < kCacheSets * kWays; i++) slots()[i] = SLOT{};
 }

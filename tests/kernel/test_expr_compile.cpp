@@ -56,6 +56,7 @@ const Case kCases[] = {
     {S, "STRGET('A=1;B=2', 3) + STRXGET('1/2/3', 2, '/')", true},
     {S, "FORMAT(20000, 1) + COS(0) + 'x'", true},
     {S, "S[2,3] + 'unterminated", true},
+    {S, "'P'+CHAR(65+A)", true},
     {S, "GETENV()", false},
     {S, "FORMAT(1)", false},
     {C, "A > 2", true},
@@ -138,6 +139,7 @@ TEST_F(ExprCompile, CompiledFormGivesTheTextResultsAndMessages) {
     // Through the cache: read from the text, then compiled, then reused.
     expr_cache_enable(true);
     for (int k = 0; k < 3; k++) expect_same(text, by_text(c.kind, c.text), c.text, "cached");
+    EXPECT_EQ(expr_cache_get(c.kind, c.text, (int)std::strlen(c.text)) != nullptr, c.compiled) << c.text;
   }
 }
 
