@@ -433,8 +433,12 @@ void expr_code_string(const EXPRCODE* code, std::string& out) {
   Evaluator e{code->text.c_str()};
   LentText term;
   for (const STRTERM& t : code->terms) {
-    e.strterm(t, term.text);
-    out += term.text;
+    if (t.kind == T_LITERAL) {
+      out += t.text;
+    } else {
+      e.strterm(t, term.text);
+      out += term.text;
+    }
   }
 }
 
