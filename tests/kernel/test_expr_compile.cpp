@@ -110,10 +110,7 @@ class ExprCompile : public ::testing::Test {
  protected:
   ExprTestTable t;
   void SetUp() override {
-    t.value("A", {3.0f});
-    t.value("B", {6.0f, 7.0f, 8.0f});
-    t.value("C", {2.5f});
-    t.string("S", "HELLO");
+    t.common();
     expr_cache_clear();
   }
   void TearDown() override {
