@@ -47,6 +47,8 @@ struct TERM {
 struct NUMEXPR {
   TERM first;
   std::vector<std::pair<int, TERM>> rest;     // EXPR_OP_*
+  bool constant = false;                      // one number: value, read without nesting
+  float value = 0.0f;
 };
 
 enum TermKind { T_NUMERIC_NONE, T_UNKNOWN_NONE, T_LITERAL, T_NUMCALL, T_STRCALL, T_REF };
@@ -103,6 +105,11 @@ bool Compiler::expr(int begin, int end, NUMEXPR& e) {
     if (op == 0) return false;
     e.rest.emplace_back(op, TERM{});
     if (!term(&p, end, e.rest.back().second)) return false;
+  }
+  const FACTOR& f = e.first.first;
+  if (e.rest.empty() && e.first.rest.empty() && (f.kind == F_CONST || f.kind == F_ZERO)) {
+    e.constant = true;
+    e.value = f.kind == F_ZERO ? 0.0f : f.neg ? -f.value : f.value;
   }
   leave();
   return true;
@@ -263,6 +270,7 @@ struct Evaluator {
 };
 
 float Evaluator::expr(const NUMEXPR& e) {
+  if (e.constant) return e.value;
   expr_depth_enter();
   float v = term(e.first);
   for (const auto& [op, t] : e.rest) {
