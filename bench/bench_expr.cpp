@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "kernel/expr_compile.h"
 #include "kernel/expr_eval.h"
 #include "kernel/mach.h"
 #include "kernel/post_format.h"
@@ -74,6 +75,19 @@ void BM_ExprStringAlloc(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ExprStringAlloc);
+
+// A motion-word macro line, from its compiled form (arg 1) or its text (0).
+void BM_ExprMotionLine(benchmark::State& state) {
+  fixture();
+  expr_cache_enable(state.range(0) != 0);
+  std::string out;
+  for (auto _ : state) {
+    expr_string_to("'G'+FORMAT(2,ABS(A))+' X'+FORMAT(1,B)+' Y'+FORMAT(1,C*2)+' Z'+FORMAT(1,-A)", out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  expr_cache_enable(true);
+}
+BENCHMARK(BM_ExprMotionLine)->Arg(0)->Arg(1);
 
 void BM_FormatValue(benchmark::State& state) {
   fixture();

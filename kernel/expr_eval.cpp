@@ -9,6 +9,7 @@
 
 #include "base/msg.h"
 #include "base/util_num.h"
+#include "kernel/expr_compile.h"
 #include "kernel/expr_eval_internal.h"
 #include "kernel/expr_func.h"
 #include "kernel/var.h"
@@ -28,6 +29,7 @@ bool expr_depth_enter() {
   return true;
 }
 void expr_depth_leave() { expr_depth--; }
+int expr_depth_now() { return expr_depth; }
 
 void expr_report(int group, int index) { msg_error(msg_text(group, index)); }
 void expr_report_str(int group, int index, const char* text) {
@@ -69,6 +71,8 @@ constexpr CharClass kCharClass;
 
 static inline bool is_num_char(char c) { return kCharClass.bits[static_cast<unsigned char>(c)] & 1; }
 static inline bool is_name_char(char c) { return kCharClass.bits[static_cast<unsigned char>(c)] & 2; }
+bool expr_is_num_char(char c) { return is_num_char(c); }
+bool expr_is_name_char(char c) { return is_name_char(c); }
 
 // Exact powers of ten as floats (10^10 is still exact in single precision).
 static const float kPow10f[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
@@ -76,7 +80,7 @@ static const float kPow10f[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
 
 // Number characters (digits and points) from p, with an optional leading
 // minus already at p. The value is that of the longest decimal prefix.
-static float read_number(const char* s, int* pos, int end) {
+float expr_read_number_r(const char* s, int* pos, int end) {
   int p = *pos;
   int start = p;
   bool neg = false;
@@ -221,7 +225,7 @@ float expr_factor_r(const char* s, int* pos, int end) {
   }
   if (is_num_char(c) || c == '-') {
     *pos = p;
-    v = read_number(s, pos, end);
+    v = expr_read_number_r(s, pos, end);
     return neg ? -v : v;
   }
   int name_len;
@@ -242,16 +246,29 @@ float expr_factor_r(const char* s, int* pos, int end) {
   }
   *pos = q;
   if (len == 0) return 0.0f;
+  if (!expr_var_value(name, &v)) return 0.0f;
+  return neg ? -v : v;
+}
+
+bool expr_var_value(const char* name, float* out) {
   VARTABLE* tab = expr_table();
   // Only the first index counts here: a second one is not checked against it.
   int i = 1;
   VARIABLE* var = tab ? var_lookup(tab, name, &i, nullptr) : nullptr;
   if (!var) {
     expr_report_str(5, 27, name);
-    return 0.0f;
+    return false;
   }
-  v = var_get_value(tab, var, i);
-  return neg ? -v : v;
+  *out = var_get_value(tab, var, i);
+  return true;
+}
+
+float expr_divide(float v, float b) {
+  if (std::fabs(static_cast<double>(b)) < 0.0001) {
+    expr_report(5, 41);
+    b = 0.0001f;
+  }
+  return v / b;
 }
 
 float expr_term_r(const char* s, int* pos, int end) {
@@ -263,15 +280,7 @@ float expr_term_r(const char* s, int* pos, int end) {
     char op = s[q];
     *pos = q + 1;
     float b = expr_factor_r(s, pos, end);
-    if (op == '*') {
-      v = v * b;
-    } else {
-      if (std::fabs(static_cast<double>(b)) < 0.0001) {
-        expr_report(5, 41);
-        b = 0.0001f;
-      }
-      v = v / b;
-    }
+    v = op == '*' ? v * b : expr_divide(v, b);
   }
 }
 
@@ -309,11 +318,27 @@ int expr_operator_r(const char* s, int* pos, int end) {
   return 0;
 }
 
+float expr_apply_op(int op, float v, float b) {
+  const float tol = EXPR_TOL;
+  switch (op) {
+    case EXPR_OP_ADD: return v + b;
+    case EXPR_OP_SUB: return v - b;
+    case EXPR_OP_EQ: return std::fabs(v - b) < tol ? 1.0f : 0.0f;
+    case EXPR_OP_NE: return std::fabs(v - b) >= tol ? 1.0f : 0.0f;
+    case EXPR_OP_GT: return v >= b + tol ? 1.0f : 0.0f;
+    case EXPR_OP_GE: return v > b - tol ? 1.0f : 0.0f;
+    case EXPR_OP_LT: return v <= b - tol ? 1.0f : 0.0f;
+    case EXPR_OP_LE: return v < b + tol ? 1.0f : 0.0f;
+    case EXPR_OP_AND: return (std::fabs(v) > tol && std::fabs(b) > tol) ? 1.0f : 0.0f;
+    case EXPR_OP_OR: return (std::fabs(v) > tol || std::fabs(b) > tol) ? 1.0f : 0.0f;
+    default: return 0.0f;
+  }
+}
+
 float expr_eval_range(const char* s, int begin, int end) {
   if (!expr_depth_enter()) return 0.0f;
   int p = begin;
   float v = expr_term_r(s, &p, end);
-  const float tol = EXPR_TOL;
   while (p < end) {
     int op = expr_operator_r(s, &p, end);
     if (op == 0) {
@@ -322,19 +347,7 @@ float expr_eval_range(const char* s, int begin, int end) {
       break;
     }
     float b = expr_term_r(s, &p, end);
-    switch (op) {
-      case EXPR_OP_ADD: v = v + b; break;
-      case EXPR_OP_SUB: v = v - b; break;
-      case EXPR_OP_EQ: v = std::fabs(v - b) < tol ? 1.0f : 0.0f; break;
-      case EXPR_OP_NE: v = std::fabs(v - b) >= tol ? 1.0f : 0.0f; break;
-      case EXPR_OP_GT: v = v >= b + tol ? 1.0f : 0.0f; break;
-      case EXPR_OP_GE: v = v > b - tol ? 1.0f : 0.0f; break;
-      case EXPR_OP_LT: v = v <= b - tol ? 1.0f : 0.0f; break;
-      case EXPR_OP_LE: v = v < b + tol ? 1.0f : 0.0f; break;
-      case EXPR_OP_AND: v = (std::fabs(v) > tol && std::fabs(b) > tol) ? 1.0f : 0.0f; break;
-      case EXPR_OP_OR: v = (std::fabs(v) > tol || std::fabs(b) > tol) ? 1.0f : 0.0f; break;
-      default: v = 0.0f; break;
-    }
+    v = expr_apply_op(op, v, b);
   }
   expr_depth_leave();
   return v;
@@ -342,14 +355,12 @@ float expr_eval_range(const char* s, int begin, int end) {
 
 int expr_arg_r(const char* s, int* pos, int end, float* out) { return arg_range(s, pos, end, out, false); }
 
-// An argument whose text is empty or blank is no argument (a function given
-// "()" lacks it); a bracketed factor "()" is allowed and is 0.0.
-static int arg_range(const char* s, int* pos, int end, float* out, bool allow_empty) {
-  int p = expr_skip_blanks(s, *pos, end);
+int expr_arg_scan_r(const char* s, int p, int end, bool allow_empty, int* start, int* stop) {
+  p = expr_skip_blanks(s, p, end);
   if (p >= end || (s[p] != '(' && s[p] != ',')) return 0;
-  int start = p + 1;
+  int from = p + 1;
   int depth = 1, square = 0;
-  for (int i = start; i < end; i++) {
+  for (int i = from; i < end; i++) {
     char c = s[i];
     if (c == '\'' || c == '"') {
       // A literal runs to the next quote of either kind; its brackets and
@@ -361,26 +372,31 @@ static int arg_range(const char* s, int* pos, int end, float* out, bool allow_em
     }
     if (c == '(') {
       depth++;
-    } else if (c == ')') {
-      if (--depth == 0) {
-        if (!allow_empty && expr_skip_blanks(s, start, i) == i) return 0;
-        *out = expr_eval_range(s, start, i);
-        *pos = i + 1;
-        return 1;
-      }
+    } else if (c == ')' || (c == ',' && depth == 1 && square == 0)) {
+      if (c == ')' && --depth != 0) continue;
+      if (!allow_empty && expr_skip_blanks(s, from, i) == i) return 0;
+      *start = from;
+      *stop = i;
+      return 1;
     } else if (c == '[') {
       square++;
     } else if (c == ']') {
       if (square > 0) square--;
-    } else if (c == ',' && depth == 1 && square == 0) {
-      if (!allow_empty && expr_skip_blanks(s, start, i) == i) return 0;
-      *out = expr_eval_range(s, start, i);
-      *pos = i;
-      return 1;
     }
   }
-  expr_report(5, 29);
-  return 0;
+  return -1;
+}
+
+// An argument whose text is empty or blank is no argument (a function given
+// "()" lacks it); a bracketed factor "()" is allowed and is 0.0.
+static int arg_range(const char* s, int* pos, int end, float* out, bool allow_empty) {
+  int start, stop;
+  int r = expr_arg_scan_r(s, *pos, end, allow_empty, &start, &stop);
+  if (r < 0) expr_report(5, 29);
+  if (r <= 0) return 0;
+  *out = expr_eval_range(s, start, stop);
+  *pos = s[stop] == ')' ? stop + 1 : stop;
+  return 1;
 }
 
 int expr_strterm_r(const char* s, int* pos, int end, std::string& out, bool req) {
@@ -425,29 +441,33 @@ int expr_strterm_r(const char* s, int* pos, int end, std::string& out, bool req)
       result = EXPR_TERM_UNKNOWN;  // nothing read
     } else {
       *pos = q;
-      VARTABLE* tab = expr_table();
-      int i = 1, j = VAR_INDEX_END;
-      VARIABLE* var = tab ? var_lookup(tab, name, &i, &j) : nullptr;
-      if (!var) {
-        if (req) expr_report_str(5, 27, s);
-        result = EXPR_TERM_UNKNOWN;
-      } else if (var->kind == VAR_VALUE || var->kind == VAR_MATRIX) {
-        expr_append_f4(var_get_value(tab, var, i), out);
-        result = EXPR_TERM_NUMERIC;
-      } else {
-        const char* t = var_string_at(var, i);
-        size_t n = t ? std::strlen(t) : 0;
-        if (j != VAR_INDEX_END && j >= i) {
-          size_t keep = static_cast<size_t>(static_cast<int64_t>(j) - i + 1);
-          if (keep < n) n = keep;
-        }
-        if (n) out.assign(t, n);
-        result = EXPR_TERM_STRING;
-      }
+      result = expr_strterm_var(s, name, out, req);
     }
   }
   expr_depth_leave();
   return result;
+}
+
+int expr_strterm_var(const char* whole, const char* name, std::string& out, bool req) {
+  VARTABLE* tab = expr_table();
+  int i = 1, j = VAR_INDEX_END;
+  VARIABLE* var = tab ? var_lookup(tab, name, &i, &j) : nullptr;
+  if (!var) {
+    if (req) expr_report_str(5, 27, whole);
+    return EXPR_TERM_UNKNOWN;
+  }
+  if (var->kind == VAR_VALUE || var->kind == VAR_MATRIX) {
+    expr_append_f4(var_get_value(tab, var, i), out);
+    return EXPR_TERM_NUMERIC;
+  }
+  const char* t = var_string_at(var, i);
+  size_t n = t ? std::strlen(t) : 0;
+  if (j != VAR_INDEX_END && j >= i) {
+    size_t keep = static_cast<size_t>(static_cast<int64_t>(j) - i + 1);
+    if (keep < n) n = keep;
+  }
+  if (n) out.assign(t, n);
+  return EXPR_TERM_STRING;
 }
 
 int expr_name_arg_r(const char* s, int* pos, int end, std::string& out) {
@@ -494,9 +514,18 @@ int expr_name_in_parens_r(const char* s, int* pos, int end, std::string& name) {
 
 static inline int text_len(const char* text) { return text ? static_cast<int>(std::strlen(text)) : 0; }
 
+// The compiled form of a text seen before, when the nesting leaves room for it.
+static std::shared_ptr<const EXPRCODE> cached(int kind, const char* text, int len) {
+  std::shared_ptr<const EXPRCODE> code = expr_cache_get(kind, text, len);
+  if (code && !expr_code_fits(code.get())) code.reset();
+  return code;
+}
+
 float expr_eval(const char* text) {
   if (!text) return 0.0f;
-  return expr_eval_range(text, 0, text_len(text));
+  int end = text_len(text);
+  if (auto code = cached(EXPR_CODE_NUMBER, text, end)) return expr_code_eval(code.get());
+  return expr_eval_range(text, 0, end);
 }
 
 float expr_term(const char* text, int* pos) { return text ? expr_term_r(text, pos, text_len(text)) : 0.0f; }
@@ -563,6 +592,7 @@ int expr_strterm_req(const char* text, int* pos, std::string& out) {
 float expr_condition(const char* text) {
   if (!text) return 0.0f;
   int end = text_len(text);
+  if (auto code = cached(EXPR_CODE_CONDITION, text, end)) return expr_code_condition(code.get());
   int p = expr_skip_blanks(text, 0, end);
   int name_len;
   // A bracket or a numeric function makes the condition numeric; deciding
@@ -594,6 +624,10 @@ void expr_string_to(const char* text, std::string& out) {
   out.clear();
   if (!text) return;
   int end = text_len(text);
+  if (auto code = cached(EXPR_CODE_STRING, text, end)) {
+    expr_code_string(code.get(), out);
+    return;
+  }
   int p = 0;
   std::string term;
   for (;;) {

@@ -30,16 +30,56 @@ int expr_strterm_r(const char* s, int* pos, int end, std::string& out, bool req)
 // (*pos unchanged).
 int expr_read_ref_r(const char* s, int* pos, int end, char* buf, int size);
 
+bool expr_is_num_char(char c);
+bool expr_is_name_char(char c);
+// Number characters from *pos (an optional leading minus at *pos): the value
+// of the longest decimal prefix.
+float expr_read_number_r(const char* s, int* pos, int end);
+// Finds the argument after blanks at p: "(" or "," up to the ")" that closes
+// it or a "," at depth 1. 1 with its text [*start, *stop) (s[*stop] is that
+// ")" or ","), 0 when there is none (or it is blank and !allow_empty), -1
+// when it is not closed.
+int expr_arg_scan_r(const char* s, int p, int end, bool allow_empty, int* start, int* stop);
+// Binary operators of an expression and the term's guarded division.
+float expr_apply_op(int op, float v, float b);
+float expr_divide(float v, float b);
+// Value of a numeric reference (5.27 and false when it is unknown).
+bool expr_var_value(const char* name, float* out);
+// String term of a reference (out empty on entry): 5.27 with the whole text
+// when unknown and req.
+int expr_strterm_var(const char* whole, const char* name, std::string& out, bool req);
+
 // Code of the function of one family named at s + p, 0 when none; *name_len
 // receives the name's length.
 enum { EXPR_FAMILY_NUM, EXPR_FAMILY_VEC, EXPR_FAMILY_MAT, EXPR_FAMILY_STR };
 int expr_func_code_r(int family, const char* s, int p, int end, int* name_len);
+// Arguments of a function call, by position.
+constexpr int EXPR_ARGS_MAX = 3;
+struct EXPRARGS {
+  float n[EXPR_ARGS_MAX] = {0.0f, 0.0f, 0.0f};
+  std::string t[EXPR_ARGS_MAX];
+};
+// Arguments of a function, one character each in the order they are read:
+// 'N' number, 'n' optional number (1.0 when absent), 'S' string term, 'R'
+// variable reference. Null for an unknown code.
+const char* expr_func_sig(int code);
+int expr_func_name_len(int code);
+// Reads the arguments of sig at *pos (advanced past what was read): 0 when
+// one is missing.
+int expr_func_args_r(const char* sig, const char* s, int* pos, int end, EXPRARGS& args);
+// A numeric / string function on its arguments once all were read.
+float expr_numfunc_apply(VARTABLE* table, int code, const EXPRARGS& args);
+void expr_strfunc_apply(int code, const EXPRARGS& args, std::string& out);
+// Message (group 5) of a string function whose arguments are missing, 0 none.
+int expr_strfunc_fail_msg(int code);
+
 int expr_numfunc_r(VARTABLE* table, int code, const char* s, int* pos, int end, float* out);
 void expr_strfunc_r(int code, const char* s, int* pos, int end, std::string& out);
 
 // Nesting guard: false (and 5.29 reported) when the nesting is too deep.
 bool expr_depth_enter();
 void expr_depth_leave();
+int expr_depth_now();
 
 void expr_report(int group, int index);
 void expr_report_str(int group, int index, const char* text);

@@ -26,42 +26,43 @@ struct FN {
   const char* name;
   int len;
   int code;
+  const char* sig;  // arguments, as expr_func_sig
 };
 
-#define FN_ENTRY(n, c) {n, static_cast<int>(sizeof(n) - 1), c}
+#define FN_ENTRY(n, c, g) {n, static_cast<int>(sizeof(n) - 1), c, g}
 
 const FN kNumFuncs[] = {
-    FN_ENTRY("COS", EXPR_FN_COS),         FN_ENTRY("SIN", EXPR_FN_SIN),
-    FN_ENTRY("TAN", EXPR_FN_TAN),         FN_ENTRY("ABS", EXPR_FN_ABS),
-    FN_ENTRY("ARG", EXPR_FN_ARG),         FN_ENTRY("VAL", EXPR_FN_VAL),
-    FN_ENTRY("NVAL", EXPR_FN_NVAL),       FN_ENTRY("SQRT", EXPR_FN_SQRT),
-    FN_ENTRY("AINT", EXPR_FN_AINT),       FN_ENTRY("ATAN", EXPR_FN_ATAN),
-    FN_ENTRY("MAJOR", EXPR_FN_MAJOR),     FN_ENTRY("STRLEN", EXPR_FN_STRLEN),
-    FN_ENTRY("STRVAL", EXPR_FN_STRVAL),   FN_ENTRY("STRCMP", EXPR_FN_STRCMP),
-    FN_ENTRY("STRSTR", EXPR_FN_STRSTR),   FN_ENTRY("ISODEF", EXPR_FN_ISODEF),
-    FN_ENTRY("ISOVAL", EXPR_FN_ISOVAL),   FN_ENTRY("ISOPOS", EXPR_FN_ISOPOS),
-    FN_ENTRY("MODULO", EXPR_FN_MODULO),   FN_ENTRY("VECLEN", EXPR_FN_VECLEN),
-    FN_ENTRY("GETVAR", EXPR_FN_GETVAR),   FN_ENTRY("VECLEN1", EXPR_FN_VECLEN1),
-    FN_ENTRY("ISOCODE", EXPR_FN_ISOCODE),
+    FN_ENTRY("COS", EXPR_FN_COS, "N"),         FN_ENTRY("SIN", EXPR_FN_SIN, "N"),
+    FN_ENTRY("TAN", EXPR_FN_TAN, "N"),         FN_ENTRY("ABS", EXPR_FN_ABS, "N"),
+    FN_ENTRY("ARG", EXPR_FN_ARG, "S"),         FN_ENTRY("VAL", EXPR_FN_VAL, "SN"),
+    FN_ENTRY("NVAL", EXPR_FN_NVAL, "S"),       FN_ENTRY("SQRT", EXPR_FN_SQRT, "N"),
+    FN_ENTRY("AINT", EXPR_FN_AINT, "N"),       FN_ENTRY("ATAN", EXPR_FN_ATAN, "NN"),
+    FN_ENTRY("MAJOR", EXPR_FN_MAJOR, "S"),     FN_ENTRY("STRLEN", EXPR_FN_STRLEN, "S"),
+    FN_ENTRY("STRVAL", EXPR_FN_STRVAL, "S"),   FN_ENTRY("STRCMP", EXPR_FN_STRCMP, "SS"),
+    FN_ENTRY("STRSTR", EXPR_FN_STRSTR, "SS"),   FN_ENTRY("ISODEF", EXPR_FN_ISODEF, "N"),
+    FN_ENTRY("ISOVAL", EXPR_FN_ISOVAL, "Nn"),   FN_ENTRY("ISOPOS", EXPR_FN_ISOPOS, "Nn"),
+    FN_ENTRY("MODULO", EXPR_FN_MODULO, "NN"),   FN_ENTRY("VECLEN", EXPR_FN_VECLEN, "R"),
+    FN_ENTRY("GETVAR", EXPR_FN_GETVAR, "NN"),   FN_ENTRY("VECLEN1", EXPR_FN_VECLEN1, "RR"),
+    FN_ENTRY("ISOCODE", EXPR_FN_ISOCODE, "N"),
 };
 const FN kVecFuncs[] = {
-    FN_ENTRY("PTS", EXPR_FN_PTS),       FN_ENTRY("IJK", EXPR_FN_IJK),
-    FN_ENTRY("ABC", EXPR_FN_ABC),       FN_ENTRY("VEC", EXPR_FN_VEC),
-    FN_ENTRY("XYZM", EXPR_FN_XYZM),     FN_ENTRY("XYZL", EXPR_FN_XYZL),
-    FN_ENTRY("ABCM", EXPR_FN_ABCM),     FN_ENTRY("ABCL", EXPR_FN_ABCL),
-    FN_ENTRY("VECLIN", EXPR_FN_VECLIN), FN_ENTRY("VECADD", EXPR_FN_VECADD),
-    FN_ENTRY("VECDIF", EXPR_FN_VECDIF),
+    FN_ENTRY("PTS", EXPR_FN_PTS, "NNN"),       FN_ENTRY("IJK", EXPR_FN_IJK, "NNN"),
+    FN_ENTRY("ABC", EXPR_FN_ABC, "NNN"),       FN_ENTRY("VEC", EXPR_FN_VEC, "NNN"),
+    FN_ENTRY("XYZM", EXPR_FN_XYZM, "NNN"),     FN_ENTRY("XYZL", EXPR_FN_XYZL, "NNN"),
+    FN_ENTRY("ABCM", EXPR_FN_ABCM, "NNN"),     FN_ENTRY("ABCL", EXPR_FN_ABCL, "NNN"),
+    FN_ENTRY("VECLIN", EXPR_FN_VECLIN, "RNR"), FN_ENTRY("VECADD", EXPR_FN_VECADD, "RR"),
+    FN_ENTRY("VECDIF", EXPR_FN_VECDIF, "RR"),
 };
 const FN kMatFuncs[] = {
-    FN_ENTRY("PLAN", EXPR_FN_PLAN),
-    FN_ENTRY("MATMAT", EXPR_FN_MATMAT),
+    FN_ENTRY("PLAN", EXPR_FN_PLAN, "NNN"),
+    FN_ENTRY("MATMAT", EXPR_FN_MATMAT, "RR"),
 };
 const FN kStrFuncs[] = {
-    FN_ENTRY("CHAR", EXPR_FN_CHAR),       FN_ENTRY("READF", EXPR_FN_READF),
-    FN_ENTRY("READN", EXPR_FN_READN),     FN_ENTRY("UPPER", EXPR_FN_UPPER),
-    FN_ENTRY("LOWER", EXPR_FN_LOWER),     FN_ENTRY("FORMAT", EXPR_FN_FORMAT),
-    FN_ENTRY("GETENV", EXPR_FN_GETENV),   FN_ENTRY("STRGET", EXPR_FN_STRGET),
-    FN_ENTRY("STRXGET", EXPR_FN_STRXGET),
+    FN_ENTRY("CHAR", EXPR_FN_CHAR, "N"),       FN_ENTRY("READF", EXPR_FN_READF, "N"),
+    FN_ENTRY("READN", EXPR_FN_READN, "N"),     FN_ENTRY("UPPER", EXPR_FN_UPPER, "S"),
+    FN_ENTRY("LOWER", EXPR_FN_LOWER, "S"),     FN_ENTRY("FORMAT", EXPR_FN_FORMAT, "NN"),
+    FN_ENTRY("GETENV", EXPR_FN_GETENV, "S"),   FN_ENTRY("STRGET", EXPR_FN_STRGET, "SN"),
+    FN_ENTRY("STRXGET", EXPR_FN_STRXGET, "SNS"),
 };
 
 #undef FN_ENTRY
@@ -76,6 +77,12 @@ const FAMILY kFamilies[] = {
     {kMatFuncs, static_cast<int>(sizeof kMatFuncs / sizeof kMatFuncs[0])},
     {kStrFuncs, static_cast<int>(sizeof kStrFuncs / sizeof kStrFuncs[0])},
 };
+
+bool in_family(int family, int code) {
+  for (int i = 0; i < kFamilies[family].count; i++)
+    if (kFamilies[family].fns[i].code == code) return true;
+  return false;
+}
 
 const FN* find_by_code(int code) {
   for (const FAMILY& f : kFamilies)
@@ -164,78 +171,95 @@ float* expr_vector_arg_n(VARTABLE* table, const char* ref, int count) {
 
 float* expr_vector_arg(VARTABLE* table, const char* ref) { return expr_vector_arg_n(table, ref, 1); }
 
-int expr_numfunc_r(VARTABLE* table, int code, const char* s, int* pos, int end, float* out) {
+const char* expr_func_sig(int code) {
   const FN* fn = find_by_code(code);
-  if (!fn) return 0;
-  int p = *pos + fn->len;
-  float a = 0.0f, b = 0.0f, v = 0.0f;
-  std::string sa, sb;
+  return fn ? fn->sig : nullptr;
+}
+
+int expr_func_name_len(int code) {
+  const FN* fn = find_by_code(code);
+  return fn ? fn->len : 0;
+}
+
+int expr_func_args_r(const char* sig, const char* s, int* pos, int end, EXPRARGS& args) {
+  int p = *pos;
+  for (int k = 0; sig[k] && k < EXPR_ARGS_MAX; k++) {
+    bool ok = true;
+    switch (sig[k]) {
+      case 'N':
+        ok = expr_arg_r(s, &p, end, &args.n[k]);
+        break;
+      case 'n':
+        if (!expr_arg_r(s, &p, end, &args.n[k])) args.n[k] = 1.0f;
+        break;
+      case 'S':
+        ok = expr_name_arg_r(s, &p, end, args.t[k]);
+        break;
+      default:
+        ok = expr_name_in_parens_r(s, &p, end, args.t[k]);
+        break;
+    }
+    if (!ok) {
+      *pos = p;
+      return 0;
+    }
+  }
+  *pos = p;
+  return 1;
+}
+
+float expr_numfunc_apply(VARTABLE* table, int code, const EXPRARGS& args) {
+  float a = args.n[0], b = args.n[1], v = 0.0f;
+  const std::string& sa = args.t[0];
+  const std::string& sb = args.t[1];
   switch (code) {
     case EXPR_FN_COS:
     case EXPR_FN_SIN:
     case EXPR_FN_TAN: {
-      if (!expr_arg_r(s, &p, end, &a)) return 0;
       double r = static_cast<double>(a) * kPi / 180.0;
       v = static_cast<float>(code == EXPR_FN_COS ? std::cos(r) : code == EXPR_FN_SIN ? std::sin(r) : std::tan(r));
       break;
     }
     case EXPR_FN_ABS:
-      if (!expr_arg_r(s, &p, end, &a)) return 0;
       v = std::fabs(a);
       break;
     case EXPR_FN_SQRT:
-      if (!expr_arg_r(s, &p, end, &a)) return 0;
       // A negative argument would give a NaN that poisons every later
       // comparison and number text: reported, and its magnitude is used.
       if (a < -EXPR_TOL) msg_error(msg_text(9, 11));
       v = std::sqrt(std::fabs(a));
       break;
     case EXPR_FN_AINT:
-      if (!expr_arg_r(s, &p, end, &a)) return 0;
       v = std::trunc(a);
       break;
     case EXPR_FN_ATAN:
-      if (!expr_arg_r(s, &p, end, &a) || !expr_arg_r(s, &p, end, &b)) return 0;
       v = static_cast<float>(util2_atan2(a, b) * 180.0 / kPi);
       break;
     case EXPR_FN_STRLEN:
-      if (!expr_name_arg_r(s, &p, end, sa)) return 0;
       v = static_cast<float>(sa.size());
       break;
     case EXPR_FN_STRCMP: {
-      if (!expr_name_arg_r(s, &p, end, sa) || !expr_name_arg_r(s, &p, end, sb)) return 0;
       int c = std::strcmp(sa.c_str(), sb.c_str());
       v = c < 0 ? 1.0f : c > 0 ? -1.0f : 0.0f;
       break;
     }
     case EXPR_FN_STRVAL: {
-      if (!expr_name_arg_r(s, &p, end, sa)) return 0;
       float f = 0.0f;
       v = util_scan_float(sa.c_str(), &f) ? f : 0.0f;
       break;
     }
     case EXPR_FN_ISOVAL:
-    case EXPR_FN_ISOPOS: {
-      if (!expr_arg_r(s, &p, end, &a)) return 0;
-      int q = p;
-      if (expr_arg_r(s, &q, end, &b))
-        p = q;
-      else
-        b = 1.0f;
+    case EXPR_FN_ISOPOS:
       v = code == EXPR_FN_ISOVAL ? expr_iso_value(util_trunc_int(a), util_trunc_int(b))
                                  : expr_iso_position(util_trunc_int(a), util_trunc_int(b));
       break;
-    }
     case EXPR_FN_ISODEF:
-      if (!expr_arg_r(s, &p, end, &a)) return 0;
       v = expr_iso_count(util_trunc_int(a));
       break;
     case EXPR_FN_ISOCODE:
-      if (!expr_arg_r(s, &p, end, &a)) return 0;
       v = expr_iso_group(util_trunc_int(a));
       break;
     case EXPR_FN_MODULO: {
-      if (!expr_arg_r(s, &p, end, &a) || !expr_arg_r(s, &p, end, &b)) return 0;
       int ia = util_trunc_int(a), ib = util_trunc_int(b);
       if (ib == 0) {
         expr_report(5, 41);
@@ -248,45 +272,37 @@ int expr_numfunc_r(VARTABLE* table, int code, const char* s, int* pos, int end, 
       break;
     }
     case EXPR_FN_ARG:
-      if (!expr_name_arg_r(s, &p, end, sa)) return 0;
       v = action_arg_present(sa.c_str()) ? 1.0f : 0.0f;
       break;
     case EXPR_FN_NVAL:
-      if (!expr_name_arg_r(s, &p, end, sa)) return 0;
       v = static_cast<float>(action_arg_count(sa.c_str()));
       break;
     case EXPR_FN_VAL:
-      if (!expr_name_arg_r(s, &p, end, sa) || !expr_arg_r(s, &p, end, &a)) return 0;
-      v = action_arg_value(sa.c_str(), util_trunc_int(a));
+      v = action_arg_value(sa.c_str(), util_trunc_int(b));
       break;
     case EXPR_FN_MAJOR: {
-      if (!expr_name_arg_r(s, &p, end, sa)) return 0;
       CN* cn = mach_cn_current();
       MAJOR* m = cn ? gram_find_major(cn, sa.c_str()) : nullptr;
       v = m ? static_cast<float>(m->code) : 0.0f;
       break;
     }
     case EXPR_FN_STRSTR: {
-      if (!expr_name_arg_r(s, &p, end, sa) || !expr_name_arg_r(s, &p, end, sb)) return 0;
       size_t at = sb.empty() ? std::string::npos : sa.find(sb);
       v = at == std::string::npos ? 0.0f : static_cast<float>(at + 1);
       break;
     }
     case EXPR_FN_VECLEN: {
-      if (!expr_name_in_parens_r(s, &p, end, sa)) return 0;
       float* x = ref_floats(table, sa, 3);
       v = x ? util2_vlen(x) : 0.0f;
       break;
     }
     case EXPR_FN_VECLEN1: {
-      if (!expr_name_in_parens_r(s, &p, end, sa) || !expr_name_in_parens_r(s, &p, end, sb)) return 0;
       float* x = ref_floats(table, sa, 3);
       float* y = ref_floats(table, sb, 3);
       v = x && y ? util2_dist(x, y) : 0.0f;
       break;
     }
     case EXPR_FN_GETVAR: {
-      if (!expr_arg_r(s, &p, end, &a) || !expr_arg_r(s, &p, end, &b)) return 0;
       int n = util_trunc_int(a);
       // A code number beyond any table a controller defines is refused
       // rather than growing the table to it.
@@ -299,10 +315,19 @@ int expr_numfunc_r(VARTABLE* table, int code, const char* s, int* pos, int end, 
       break;
     }
     default:
-      return 0;
+      break;
   }
+  return v;
+}
+
+int expr_numfunc_r(VARTABLE* table, int code, const char* s, int* pos, int end, float* out) {
+  const FN* fn = find_by_code(code);
+  if (!fn || !in_family(EXPR_FAMILY_NUM, code)) return 0;
+  int p = *pos + fn->len;
+  EXPRARGS args;
+  if (!expr_func_args_r(fn->sig, s, &p, end, args)) return 0;
+  *out = expr_numfunc_apply(table, code, args);
   *pos = p;
-  *out = v;
   return 1;
 }
 
@@ -443,67 +468,59 @@ void expr_field(const char* text, int n, const char* separators, char* out) {
   out[len] = 0;
 }
 
-void expr_strfunc_r(int code, const char* s, int* pos, int end, std::string& out) {
-  out.clear();
-  const FN* fn = find_by_code(code);
-  if (!fn) return;
-  int p = *pos + fn->len;
-  float a = 0.0f, b = 0.0f;
-  std::string sa, sb;
+int expr_strfunc_fail_msg(int code) {
+  switch (code) {
+    case EXPR_FN_GETENV: return 37;
+    case EXPR_FN_READF: return 42;
+    case EXPR_FN_READN: return 47;
+    case EXPR_FN_UPPER: return 52;
+    case EXPR_FN_LOWER: return 53;
+    case EXPR_FN_STRGET: return 40;
+    case EXPR_FN_STRXGET: return 43;
+    default: return 0;
+  }
+}
+
+void expr_strfunc_apply(int code, const EXPRARGS& args, std::string& out) {
+  float a = args.n[0];
+  const std::string& sa = args.t[0];
   switch (code) {
     case EXPR_FN_FORMAT:
-      if (expr_arg_r(s, &p, end, &a) && expr_arg_r(s, &p, end, &b)) expr_format(util_trunc_int(a), b, out);
+      expr_format(util_trunc_int(a), args.n[1], out);
       break;
-    case EXPR_FN_CHAR:
-      if (expr_arg_r(s, &p, end, &a)) {
-        char c = static_cast<char>(util_trunc_int(a) & 127);
-        if (c) out.assign(1, c);
-      }
+    case EXPR_FN_CHAR: {
+      char c = static_cast<char>(util_trunc_int(a) & 127);
+      if (c) out.assign(1, c);
       break;
-    case EXPR_FN_GETENV:
-      if (expr_name_arg_r(s, &p, end, sa)) {
-        const char* e = std::getenv(sa.c_str());
-        if (e) out.assign(e, std::strlen(e) > static_cast<size_t>(EXPR_TEXT_MAX) ? EXPR_TEXT_MAX : std::strlen(e));
-      } else {
-        expr_report(5, 37);
-      }
+    }
+    case EXPR_FN_GETENV: {
+      const char* e = std::getenv(sa.c_str());
+      if (e) out.assign(e, std::strlen(e) > static_cast<size_t>(EXPR_TEXT_MAX) ? EXPR_TEXT_MAX : std::strlen(e));
       break;
+    }
     case EXPR_FN_READF:
-    case EXPR_FN_READN:
-      if (expr_arg_r(s, &p, end, &a)) {
-        char line[MAJEUR_LINE_SIZE];
-        if (code == EXPR_FN_READF)
-          majeur_readf(util_trunc_int(a), line);
-        else
-          majeur_readn(util_trunc_int(a), line);
-        line[MAJEUR_LINE_SIZE - 1] = 0;
-        out = line;
-      } else {
-        expr_report(5, code == EXPR_FN_READF ? 42 : 47);
-      }
+    case EXPR_FN_READN: {
+      char line[MAJEUR_LINE_SIZE];
+      if (code == EXPR_FN_READF)
+        majeur_readf(util_trunc_int(a), line);
+      else
+        majeur_readn(util_trunc_int(a), line);
+      line[MAJEUR_LINE_SIZE - 1] = 0;
+      out = line;
       break;
+    }
     case EXPR_FN_UPPER:
     case EXPR_FN_LOWER:
-      if (expr_name_arg_r(s, &p, end, sa)) {
-        out = sa;
-        for (char& c : out) {
-          if (code == EXPR_FN_UPPER && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-          if (code == EXPR_FN_LOWER && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        }
-      } else {
-        expr_report(5, code == EXPR_FN_UPPER ? 52 : 53);
+      out = sa;
+      for (char& c : out) {
+        if (code == EXPR_FN_UPPER && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (code == EXPR_FN_LOWER && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
       }
       break;
     case EXPR_FN_STRGET:
     case EXPR_FN_STRXGET: {
-      bool ok = expr_name_arg_r(s, &p, end, sa) && expr_arg_r(s, &p, end, &a);
-      if (ok && code == EXPR_FN_STRXGET) ok = expr_name_arg_r(s, &p, end, sb);
-      if (!ok) {
-        expr_report(5, code == EXPR_FN_STRGET ? 40 : 43);
-        break;
-      }
       char field[EXPR_TEXT_MAX + 1];
-      expr_field(sa.c_str(), util_trunc_int(a), code == EXPR_FN_STRGET ? " =;," : sb.c_str(), field);
+      expr_field(sa.c_str(), util_trunc_int(args.n[1]), code == EXPR_FN_STRGET ? " =;," : args.t[2].c_str(), field);
       out = field;
       break;
     }
@@ -511,6 +528,19 @@ void expr_strfunc_r(int code, const char* s, int* pos, int end, std::string& out
       break;
   }
   cut_text(out);
+}
+
+void expr_strfunc_r(int code, const char* s, int* pos, int end, std::string& out) {
+  out.clear();
+  const FN* fn = find_by_code(code);
+  if (!fn) return;
+  int p = *pos + fn->len;
+  EXPRARGS args;
+  if (expr_func_args_r(fn->sig, s, &p, end, args)) {
+    expr_strfunc_apply(code, args, out);
+  } else if (int m = expr_strfunc_fail_msg(code)) {
+    expr_report(5, m);
+  }
   *pos = p;
 }
 

@@ -1,6 +1,6 @@
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "kernel/action.h"
 #include "kernel/expr_assign.h"
@@ -35,11 +35,15 @@ void macro_expand_line_skip(CN* cn, MACROLINE* line, ACTION* a, int skipping) {
     copy_text(a->args, text + offset, length - offset);
   } else if (line->arg_offset >= 0) {
     if (major->flags & GRAM_F_STREXPR) {
+      // A buffer kept between lines; a nested expansion takes its own.
+      static std::string spare;
+      std::string s;
+      s.swap(spare);
       action_guard_begin();
-      char* s = expr_string(text + offset);
+      expr_string_to(text + offset, s);
       action_guard_end();
-      copy_text(a->text, s ? s : "", s ? std::strlen(s) : 0);
-      std::free(s);
+      copy_text(a->text, s.data(), s.size());
+      s.swap(spare);
     } else {
       copy_text(a->text, text + offset, length - offset);
     }

@@ -25,10 +25,7 @@ class ExprEval : public ::testing::Test {
  protected:
   ExprTestTable t;
   void SetUp() override {
-    t.value("A", {3.0f});
-    t.value("B", {6.0f, 7.0f, 8.0f});
-    t.value("C", {2.5f});
-    t.string("S", "HELLO");
+    t.common();
     var_add(&t.tab, VAR_UNTYPED, "U", nullptr);
   }
 };

@@ -76,5 +76,12 @@ struct ExprTestTable {
     var_set_string(var, 0, text);
     return var;
   }
+  // The variables most expression tests read.
+  void common() {
+    value("A", {3.0f});
+    value("B", {6.0f, 7.0f, 8.0f});
+    value("C", {2.5f});
+    string("S", "HELLO");
+  }
   std::string keys() const { return expr_test_keys(expr_test_all_keys()); }
 };

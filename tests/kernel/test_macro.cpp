@@ -8,6 +8,7 @@
 
 #include "base/fs.h"
 #include "kernel/action.h"
+#include "kernel/expr_compile.h"
 #include "kernel/macro.h"
 #include "kernel/var.h"
 #include "kernel/vocab.h"
@@ -215,6 +216,44 @@ TEST_F(Macro, FreeReleasesTheMacro) {
   macro_free(t);
   EXPECT_EQ(t->macro, nullptr);
   EXPECT_TRUE(t->relations.empty());
+}
+
+// Lines run many times are evaluated from a compiled form: a macro read
+// again from its edited file runs its new text, with the values in force.
+TEST(MacroReload, EditedMacroRunsItsNewText) {
+  TestTmpDir dir;
+  for (const char* f : {"major", "minor", "grammar"})
+    test_write_file(dir / f, test_read_file(kMacro + f));
+  fs_mkdir((dir / "macro").c_str());
+  test_write_file(dir / "macro/TESTIF", "PRINT/'P'+CHAR(65+A)\nFEDRAT/IPM,(A+1)\n");
+  CN* cn = stmt_machine(dir.path + "/", "");
+  VARIABLE* a = var_new_value(&cn->vars, "A", nullptr, nullptr, 1);
+  var_set_value(a, 1, 2.0f, 0);
+  macro_load_all(cn);
+  auto run = [cn](const char* print, float feed) {
+    MACRO* m = gram_find_major(cn, "TESTIF")->macro;
+    ASSERT_TRUE(m);
+    for (int k = 0; k < 3; k++) {
+      ACTION* line = action_stack(0);
+      macro_expand_line_skip(cn, &m->lines[0], line, 0);
+      EXPECT_STREQ(line->text, print) << k;
+      line = action_stack(0);
+      macro_expand_line_skip(cn, &m->lines[1], line, 0);
+      ACTIONSLOT* s = action_find_slot(line, MINOR_IPM);
+      ASSERT_TRUE(s);
+      EXPECT_EQ(s->values[0], feed) << k;
+    }
+  };
+  run("PC", 3.0f);
+  const char* print = "'P'+CHAR(65+A)";
+  EXPECT_TRUE(expr_cache_get(EXPR_CODE_STRING, print, (int)std::strlen(print)));
+  var_set_value(var_lookup(&cn->vars, "A", nullptr, nullptr), 1, 3.0f, 0);
+  run("PD", 4.0f);
+  test_write_file(dir / "macro/TESTIF", "PRINT/'R'+CHAR(65+A)\nFEDRAT/IPM,(A*2)\n");
+  macro_free(gram_find_major(cn, "TESTIF"));
+  macro_load_all(cn);
+  run("RD", 6.0f);
+  stmt_release();
 }
 
 // Compile errors end the program with exit code 1 and their text.
