@@ -20,19 +20,9 @@ int usi_remove_timing = 0;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr double kTile = USI_BLOC_SIZE;
 
-struct Timer {
-  double* slot;
-  Clock::time_point t0;
-  explicit Timer(double* s) : slot(usi_remove_timing ? s : nullptr) {
-    if (slot) t0 = Clock::now();
-  }
-  ~Timer() {
-    if (slot) *slot += std::chrono::duration<double>(Clock::now() - t0).count();
-  }
-};
+using Timer = USI_STAGE_TIMER;
 
 // Element e of the projected envelope: facet e, or polygon e - facet count.
 struct Box {
@@ -538,17 +528,24 @@ int usi_list_subtract(BRUT3D* s, int32_t* head, BRUT3D* t, int32_t th, float tol
   return marked ? 2 : (changed ? 1 : 0);
 }
 
-int usi_bloc_subtract(BRUT3D* s, BLOC* b, BRUT3D* t, BLOC* tb, float tol, double* volume) {
+namespace {
+
+// The subtraction of a tile, given for each pixel the tool list to subtract
+// (-1 none) and for each row whether it holds any and its depth range.
+template <class Lists>
+int bloc_subtract(BRUT3D* s, BLOC* b, BRUT3D* t, float tol, double* volume, Lists lists) {
   int level = 0;
   bool any = false;
   for (int y = 0; y < USI_BLOC_SIZE; y++) {
     BLOCROW& sr = b->rows[y];
-    const BLOCROW& tr = tb->rows[y];
-    if (!sr.active || !tr.active || !(sr.zmax > tr.zmin && sr.zmin < tr.zmax)) continue;
+    float tz0, tz1;
+    if (!sr.active || !lists.row(y, &tz0, &tz1) || !(sr.zmax > tz0 && sr.zmin < tz1)) continue;
     int row_level = 0;
     for (int x = 0; x < USI_BLOC_SIZE; x++) {
-      if (tr.heads[x] < 0 || sr.heads[x] < 0) continue;
-      int r = usi_list_subtract(s, &sr.heads[x], t, tr.heads[x], tol, volume);
+      if (sr.heads[x] < 0) continue;
+      int32_t th = lists.at(x, y, s->recs[sr.heads[x]].depth);
+      if (th < 0) continue;
+      int r = usi_list_subtract(s, &sr.heads[x], t, th, tol, volume);
       if (r) usi_remove_stats.dexels_changed++;
       if (r > row_level) row_level = r;
     }
@@ -574,6 +571,61 @@ int usi_bloc_subtract(BRUT3D* s, BLOC* b, BRUT3D* t, BLOC* tb, float tol, double
       if (r.zmin < b->zmin) b->zmin = r.zmin;
       if (r.zmax > b->zmax) b->zmax = r.zmax;
     }
+  }
+  return level;
+}
+
+}  // namespace
+
+int usi_bloc_subtract(BRUT3D* s, BLOC* b, BRUT3D* t, BLOC* tb, float tol, double* volume) {
+  struct {
+    const BLOC* tb;
+    bool row(int y, float* z0, float* z1) const {
+      *z0 = tb->rows[y].zmin;
+      *z1 = tb->rows[y].zmax;
+      return tb->rows[y].active;
+    }
+    int32_t at(int x, int y, float) const { return tb->rows[y].heads[x]; }
+  } lists{tb};
+  return bloc_subtract(s, b, t, tol, volume, lists);
+}
+
+int usi_bloc_subtract_spans(BRUT3D* s, BLOC* b, const USI_SPANS* sp, uint32_t ident,
+                            uint8_t colour, float tol, double* volume) {
+  // The interval of a pixel as a tool list of two records.
+  RECORD pair[2];
+  BRUT3D t{};
+  t.recs = pair;
+  pair[0] = {0, ident, 1, colour, 0};
+  pair[1] = {0, ident, -1, colour, 0};
+  struct {
+    const USI_SPANS* sp;
+    RECORD* pair;
+    float tol;
+    bool row(int y, float* z0, float* z1) const {
+      *z0 = sp->row_zmin[y];
+      *z1 = sp->row_zmax[y];
+      return sp->row_any[y];
+    }
+    int32_t at(int x, int y, float stock_top) const {
+      // An interval wholly above the pixel's material changes nothing.
+      if (!sp->used[y][x] || sp->bottom[y][x] >= stock_top + tol) return -1;
+      pair[0].depth = sp->top[y][x];
+      pair[0].shade = sp->top_shade[y][x];
+      pair[1].depth = sp->bottom[y][x];
+      pair[1].shade = sp->bottom_shade[y][x];
+      return 0;
+    }
+  } lists{sp, pair, tol};
+  return bloc_subtract(s, b, &t, tol, volume, lists);
+}
+
+int usi_remove_close(BRUT3D* s, int level, double S, double* volume) {
+  double sc = s->view.scale;
+  *volume += S / (sc * sc * sc);
+  if (level) {
+    usi_stock_zrange(s);
+    if (*volume < usi_min_chipvol) level = 0;
   }
   return level;
 }
@@ -614,10 +666,5 @@ int usi_remove_envelope(BRUT3D* s, uint32_t ident, int k, int mode, double* volu
       int lv = usi_bloc_subtract(s, b, t, &t->tiles[0], tol, &S);
       if (lv > level) level = lv;
     }
-  *volume += S / (sc * sc * sc);
-  if (level) {
-    usi_stock_zrange(s);
-    if (*volume < usi_min_chipvol) level = 0;
-  }
-  return level;
+  return usi_remove_close(s, level, S, volume);
 }
