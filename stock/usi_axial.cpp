@@ -171,8 +171,119 @@ inline bool pixel(const Geo& g, float px, float py, float* top, float* bottom, u
   return true;
 }
 
-// The intervals of the tile's pixels whose stock row may reach below the
-// lowest tip; false when there is none.
+// Where row py meets the tool's trace on the view plane (the disks at both
+// ends and the band between): [*xa, *xb] and the least distance *e from
+// the move's line over it; false when it misses the row.
+template <int CLS>
+bool row_span(const Geo& g, float py, float* xa, float* xb, float* emin) {
+  float lo = kNone, hi = -kNone;
+  auto disk = [&](float cx, float cy) {
+    float dy = py - cy, q = g.R2 - dy * dy;
+    if (q < 0) return;
+    float w = std::sqrt(q);
+    lo = std::min(lo, cx - w);
+    hi = std::max(hi, cx + w);
+  };
+  disk(g.bx, g.by);
+  if (CLS == 1) {
+    *xa = lo;
+    *xb = hi;
+    *emin = std::fabs(py - g.by);
+    return lo <= hi;
+  }
+  disk(g.ax, g.ay);
+  // The band: e and u are linear along the row.
+  float dy = py - g.ay, ea = dy * g.tx, ua = dy * g.ty;  // at x = ax
+  float b0 = -kNone, b1 = kNone;
+  auto clip = [&](float v0, float slope, float lo_v, float hi_v) {
+    if (std::fabs(slope) < 1e-9f) {
+      if (v0 < lo_v || v0 > hi_v) b0 = kNone;
+      return;
+    }
+    float p = (lo_v - v0) / slope, q = (hi_v - v0) / slope;
+    if (p > q) std::swap(p, q);
+    b0 = std::max(b0, p);
+    b1 = std::min(b1, q);
+  };
+  clip(ea, -g.ty, -g.R, g.R);
+  clip(ua, g.tx, 0, g.len_ext);
+  if (b0 <= b1) {
+    lo = std::min(lo, g.ax + b0);
+    hi = std::max(hi, g.ax + b1);
+  }
+  if (!(lo <= hi)) return false;
+  *xa = lo;
+  *xb = hi;
+  float e0 = ea - (lo - g.ax) * g.ty, e1 = ea - (hi - g.ax) * g.ty;
+  *emin = e0 * e1 <= 0 ? 0 : std::min(std::fabs(e0), std::fabs(e1));
+  return true;
+}
+
+// The oblique ball over pixels x0..x1 of a row (absolute columns from bx):
+// pixel() without branches, so that the loop runs on vectors.
+void ball_oblique_row(const Geo& g, int bx, float py, int x0, int x1, float* __restrict tops,
+                      float* __restrict bottoms, uint8_t* __restrict top_shades,
+                      uint8_t* __restrict shades, uint8_t* __restrict used, float* zlo,
+                      float* zhi) {
+  const float ax = g.ax, bxf = g.bx, tx = g.tx, ty = g.ty, len = g.len, R = g.R, R2 = g.R2;
+  const float Vx = g.Vx, Vy = g.Vy, Vz = g.Vz, inv_vv = g.inv_vv, az = g.az, bz = g.bz;
+  const float qy = py - g.ay, fy = py - g.by;
+  const float al = (Vx * Vx + Vy * Vy) * inv_vv, inv_al = 1 / al;
+  const bool cap_ok = g.cap_ok != 0;
+  const float inv_vz = cap_ok ? 1 / Vz : 0, inv_len = 1 / len, inv_r = 1 / R;
+  const float dz = bz - az, zc = az + R, zs0 = bz + R, top_h = g.top;
+  const float vn = R * std::sqrt(inv_vv), cnx = Vx * vn, cny = Vy * vn, cnz = Vz * vn;
+  const float amb = 127.0f * g.amb, dif = (1 - g.amb) * inv_r * 127.0f;
+  const float l0 = g.l0, l1 = -g.l1, l2 = g.l2;
+  const uint8_t mark = g.bottom_mark, band_shade = g.band_top_shade, end_shade = g.top_shade;
+  float z0 = kNone, z1 = -kNone;
+  for (int x = x0; x <= x1; x++) {
+    float px = static_cast<float>(bx + x);
+    float qx = px - ax, fx = px - bxf;
+    float u = qx * tx + qy * ty;
+    float rb2 = fx * fx + fy * fy;
+    bool band = (u >= 0) & (u <= len), at_b = rb2 <= R2;
+    float hs = std::sqrt(std::max(R2 - rb2, 0.0f));
+    float best = at_b ? zs0 - hs : kNone;
+    float nx = fx, ny = fy, nz = -hs;
+    float k = qx * Vx + qy * Vy, q2 = qx * qx + qy * qy;
+    float be = -k * Vz * inv_vv, ga = q2 - k * k * inv_vv - R2;
+    float disc = be * be - al * ga;
+    float gz = (-be - std::sqrt(std::max(disc, 0.0f))) * inv_al;
+    float t = (k + gz * Vz) * inv_vv;
+    float zt = zc + gz;
+    bool tube = (disc >= 0) & (t >= 0) & (t <= 1) & (zt < best);
+    best = tube ? zt : best;
+    nx = tube ? qx - t * Vx : nx;
+    ny = tube ? qy - t * Vy : ny;
+    nz = tube ? gz - t * Vz : nz;
+    float gc = -k * inv_vz, zcap = zc + gc;
+    bool cap = cap_ok & (gc <= 0) & (q2 + gc * gc <= R2) & (zcap < best);
+    best = cap ? zcap : best;
+    nx = cap ? cnx : nx;
+    ny = cap ? cny : ny;
+    nz = cap ? cnz : nz;
+    bool on = (band | at_b) & (best < kNone);
+    float top = (band ? az + dz * (u * inv_len) : bz) + top_h;
+    float lit = amb + dif * std::fabs(l0 * nx + l1 * ny + l2 * nz);
+    lit = std::min(std::max(lit, 0.0f), 127.0f);
+    used[x] = on;
+    tops[x] = top;
+    bottoms[x] = best;
+    top_shades[x] = band ? band_shade : end_shade;
+    shades[x] = static_cast<uint8_t>(static_cast<uint8_t>(lit) | mark);
+  }
+  for (int x = x0; x <= x1; x++)
+    if (used[x]) {
+      z0 = std::min(z0, bottoms[x]);
+      z1 = std::max(z1, tops[x]);
+    }
+  *zlo = z0;
+  *zhi = z1;
+}
+
+// The intervals of the tile's pixels where the tool may reach below the
+// stock row's top; false when there is none.
 template <int CLS, int BALL>
 bool fill(const Geo& g, const BLOC* b, USI_SPANS* sp) {
   float low = std::min(g.az, g.bz);
@@ -181,25 +292,37 @@ bool fill(const Geo& g, const BLOC* b, USI_SPANS* sp) {
     const BLOCROW& row = b->rows[y];
     sp->row_any[y] = 0;
     if (!row.active || row.zmax <= low) continue;
+    float py = static_cast<float>(b->y0 + y), xa, xb, emin;
+    if (!row_span<CLS>(g, py, &xa, &xb, &emin)) continue;
+    int x0 = static_cast<int>(std::ceil(xa - 1e-3f)) - b->x0;
+    int x1 = static_cast<int>(std::floor(xb + 1e-3f)) - b->x0;
+    if (x0 < 0) x0 = 0;
+    if (x1 > USI_BLOC_SIZE - 1) x1 = USI_BLOC_SIZE - 1;
+    if (x0 > x1) continue;
+    // The ball's lowest point over the row is at least its height at the
+    // least distance from the line.
+    if (BALL && emin < g.R && low + g.R - std::sqrt(g.R2 - emin * emin) >= row.zmax) continue;
     float z0 = kNone, z1 = -kNone;
-    float py = static_cast<float>(b->y0 + y);
     uint8_t* used = sp->used[y];
-    for (int x = 0; x < USI_BLOC_SIZE; x++) {
-      float top, bottom;
-      uint8_t shade, top_shade = g.top_shade;
-      if (!pixel<CLS, BALL>(g, static_cast<float>(b->x0 + x), py, &top, &bottom, &shade,
-                            &top_shade)) {
-        used[x] = 0;
-        continue;
+    for (int x = 0; x < USI_BLOC_SIZE; x++) used[x] = 0;
+    if (CLS == 3 && BALL)
+      ball_oblique_row(g, b->x0, py, x0, x1, sp->top[y], sp->bottom[y], sp->top_shade[y],
+                       sp->bottom_shade[y], used, &z0, &z1);
+    else
+      for (int x = x0; x <= x1; x++) {
+        float top, bottom;
+        uint8_t shade, top_shade = g.top_shade;
+        if (!pixel<CLS, BALL>(g, static_cast<float>(b->x0 + x), py, &top, &bottom, &shade,
+                              &top_shade))
+          continue;
+        used[x] = 1;
+        sp->top[y][x] = top;
+        sp->bottom[y][x] = bottom;
+        sp->top_shade[y][x] = top_shade;
+        sp->bottom_shade[y][x] = shade;
+        if (bottom < z0) z0 = bottom;
+        if (top > z1) z1 = top;
       }
-      used[x] = 1;
-      sp->top[y][x] = top;
-      sp->bottom[y][x] = bottom;
-      sp->top_shade[y][x] = top_shade;
-      sp->bottom_shade[y][x] = shade;
-      if (bottom < z0) z0 = bottom;
-      if (top > z1) z1 = top;
-    }
     if (z0 <= z1) {
       sp->row_any[y] = 1;
       sp->row_zmin[y] = z0;

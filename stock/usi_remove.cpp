@@ -543,9 +543,8 @@ int bloc_subtract(BRUT3D* s, BLOC* b, BRUT3D* t, float tol, double* volume, List
     int row_level = 0;
     for (int x = 0; x < USI_BLOC_SIZE; x++) {
       if (sr.heads[x] < 0) continue;
-      int32_t th = lists.at(x, y, s->recs[sr.heads[x]].depth);
-      if (th < 0) continue;
-      int r = usi_list_subtract(s, &sr.heads[x], t, th, tol, volume);
+      int r = lists.subtract(s, &sr.heads[x], t, x, y, tol, volume);
+      if (r < 0) continue;
       if (r) usi_remove_stats.dexels_changed++;
       if (r > row_level) row_level = r;
     }
@@ -585,7 +584,11 @@ int usi_bloc_subtract(BRUT3D* s, BLOC* b, BRUT3D* t, BLOC* tb, float tol, double
       *z1 = tb->rows[y].zmax;
       return tb->rows[y].active;
     }
-    int32_t at(int x, int y, float) const { return tb->rows[y].heads[x]; }
+    int subtract(BRUT3D* s, int32_t* head, BRUT3D* t, int x, int y, float tol,
+                 double* volume) const {
+      int32_t th = tb->rows[y].heads[x];
+      return th < 0 ? -1 : usi_list_subtract(s, head, t, th, tol, volume);
+    }
   } lists{tb};
   return bloc_subtract(s, b, t, tol, volume, lists);
 }
@@ -601,22 +604,39 @@ int usi_bloc_subtract_spans(BRUT3D* s, BLOC* b, const USI_SPANS* sp, uint32_t id
   struct {
     const USI_SPANS* sp;
     RECORD* pair;
-    float tol;
     bool row(int y, float* z0, float* z1) const {
       *z0 = sp->row_zmin[y];
       *z1 = sp->row_zmax[y];
       return sp->row_any[y];
     }
-    int32_t at(int x, int y, float stock_top) const {
+    int subtract(BRUT3D* s, int32_t* head, BRUT3D* t, int x, int y, float tol,
+                 double* volume) const {
+      if (!sp->used[y][x]) return -1;
+      RECORD& first = s->recs[*head];
+      float top = sp->top[y][x], bottom = sp->bottom[y][x];
       // An interval wholly above the pixel's material changes nothing.
-      if (!sp->used[y][x] || sp->bottom[y][x] >= stock_top + tol) return -1;
-      pair[0].depth = sp->top[y][x];
+      if (bottom >= first.depth + tol) return -1;
+      // One block of material whose top the interval lowers: the list's
+      // walk would release the top record and take it back for the new
+      // depth; it is changed in place.
+      if (first.next >= 0 && top - first.depth >= tol && first.depth - bottom >= tol) {
+        const RECORD& second = s->recs[first.next];
+        if (second.next < 0 && bottom - second.depth >= tol) {
+          *volume += static_cast<double>(first.depth) - bottom;
+          first.depth = bottom;
+          first.ident = pair[1].ident;
+          first.colour = pair[1].colour;
+          first.shade = sp->bottom_shade[y][x];
+          return (first.shade & USI_SHADE_ALERT) ? 2 : 1;
+        }
+      }
+      pair[0].depth = top;
       pair[0].shade = sp->top_shade[y][x];
-      pair[1].depth = sp->bottom[y][x];
+      pair[1].depth = bottom;
       pair[1].shade = sp->bottom_shade[y][x];
-      return 0;
+      return usi_list_subtract(s, head, t, 0, tol, volume);
     }
-  } lists{sp, pair, tol};
+  } lists{sp, pair};
   return bloc_subtract(s, b, &t, tol, volume, lists);
 }
 
