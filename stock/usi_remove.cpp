@@ -530,10 +530,12 @@ int usi_list_subtract(BRUT3D* s, int32_t* head, BRUT3D* t, int32_t th, float tol
 
 namespace {
 
-// The subtraction of a tile, given for each pixel the tool list to subtract
-// (-1 none) and for each row whether it holds any and its depth range.
+// The subtraction of a tile, given for each row whether it holds any tool
+// list and their depth range, and the subtraction of each pixel's (-1 none);
+// lists.deep tells whether a row's lists may have changed beyond their
+// first record.
 template <class Lists>
-int bloc_subtract(BRUT3D* s, BLOC* b, BRUT3D* t, float tol, double* volume, Lists lists) {
+int bloc_subtract(BRUT3D* s, BLOC* b, BRUT3D* t, float tol, double* volume, Lists& lists) {
   int level = 0;
   bool any = false;
   for (int y = 0; y < USI_BLOC_SIZE; y++) {
@@ -541,6 +543,7 @@ int bloc_subtract(BRUT3D* s, BLOC* b, BRUT3D* t, float tol, double* volume, List
     float tz0, tz1;
     if (!sr.active || !lists.row(y, &tz0, &tz1) || !(sr.zmax > tz0 && sr.zmin < tz1)) continue;
     int row_level = 0;
+    lists.deep = false;
     for (int x = 0; x < USI_BLOC_SIZE; x++) {
       if (sr.heads[x] < 0) continue;
       int r = lists.subtract(s, &sr.heads[x], t, x, y, tol, volume);
@@ -551,13 +554,23 @@ int bloc_subtract(BRUT3D* s, BLOC* b, BRUT3D* t, float tol, double* volume, List
     if (row_level) {
       any = true;
       b->modified = 1;
-      sr.zmin = USI_Z_EMPTY_MIN;
-      sr.zmax = USI_Z_EMPTY_MAX;
-      for (int32_t h : sr.heads) {
-        if (h < 0) continue;
-        if (s->recs[h].depth > sr.zmax) sr.zmax = s->recs[h].depth;
-        float lo = usi_rec_last(s, h)->depth;
-        if (lo < sr.zmin) sr.zmin = lo;
+      bool deep = lists.deep;
+      lists.deep = true;
+      // Only the first records moved: the lists' ends, and so the row's
+      // least depth, stay.
+      if (!deep) {
+        sr.zmax = USI_Z_EMPTY_MAX;
+        for (int32_t h : sr.heads)
+          if (h >= 0 && s->recs[h].depth > sr.zmax) sr.zmax = s->recs[h].depth;
+      } else {
+        sr.zmin = USI_Z_EMPTY_MIN;
+        sr.zmax = USI_Z_EMPTY_MAX;
+        for (int32_t h : sr.heads) {
+          if (h < 0) continue;
+          if (s->recs[h].depth > sr.zmax) sr.zmax = s->recs[h].depth;
+          float lo = usi_rec_last(s, h)->depth;
+          if (lo < sr.zmin) sr.zmin = lo;
+        }
       }
     }
     if (row_level > level) level = row_level;
@@ -579,17 +592,19 @@ int bloc_subtract(BRUT3D* s, BLOC* b, BRUT3D* t, float tol, double* volume, List
 int usi_bloc_subtract(BRUT3D* s, BLOC* b, BRUT3D* t, BLOC* tb, float tol, double* volume) {
   struct {
     const BLOC* tb;
+    bool deep;
     bool row(int y, float* z0, float* z1) const {
       *z0 = tb->rows[y].zmin;
       *z1 = tb->rows[y].zmax;
       return tb->rows[y].active;
     }
     int subtract(BRUT3D* s, int32_t* head, BRUT3D* t, int x, int y, float tol,
-                 double* volume) const {
+                 double* volume) {
       int32_t th = tb->rows[y].heads[x];
+      deep = true;
       return th < 0 ? -1 : usi_list_subtract(s, head, t, th, tol, volume);
     }
-  } lists{tb};
+  } lists{tb, true};
   return bloc_subtract(s, b, t, tol, volume, lists);
 }
 
@@ -604,13 +619,14 @@ int usi_bloc_subtract_spans(BRUT3D* s, BLOC* b, const USI_SPANS* sp, uint32_t id
   struct {
     const USI_SPANS* sp;
     RECORD* pair;
+    bool deep;
     bool row(int y, float* z0, float* z1) const {
       *z0 = sp->row_zmin[y];
       *z1 = sp->row_zmax[y];
       return sp->row_any[y];
     }
     int subtract(BRUT3D* s, int32_t* head, BRUT3D* t, int x, int y, float tol,
-                 double* volume) const {
+                 double* volume) {
       if (!sp->used[y][x]) return -1;
       RECORD& first = s->recs[*head];
       float top = sp->top[y][x], bottom = sp->bottom[y][x];
@@ -634,9 +650,11 @@ int usi_bloc_subtract_spans(BRUT3D* s, BLOC* b, const USI_SPANS* sp, uint32_t id
       pair[0].shade = sp->top_shade[y][x];
       pair[1].depth = bottom;
       pair[1].shade = sp->bottom_shade[y][x];
-      return usi_list_subtract(s, head, t, 0, tol, volume);
+      int r = usi_list_subtract(s, head, t, 0, tol, volume);
+      if (r) deep = true;
+      return r;
     }
-  } lists{sp, pair};
+  } lists{sp, pair, false};
   return bloc_subtract(s, b, &t, tol, volume, lists);
 }
 
