@@ -50,8 +50,9 @@ class AxialRemoval : public ::testing::Test {
     draw_set_area(0, 0);
     ui_message_set_status_bar(nullptr);
   }
+  int enveloped = 0;  // moves that built an envelope
   // Runs the path on the slot's stock from `from`, the chip volume and the
-  // level of each move; the direction of the following move is handed on.
+  // alerts of each move; the direction of the following move is handed on.
   void run(int slot, const float from[3], const std::vector<Step>& path, std::vector<double>* vols,
            std::vector<int>* alerts) {
     float pos[9] = {from[0], from[1], from[2], 0, 0, 1, 1, 0, 0}, travel = 0;
@@ -76,6 +77,7 @@ class AxialRemoval : public ::testing::Test {
       }
       usi_log_get(slot)->count = 0;
       int r = usi_move_do(&mv, pos, nullptr, has_next ? next : nullptr, 0, &travel, &refresh);
+      if (usi3mv.kind != 0 || usi3mv_poly.kind != 0) enveloped++;
       vols->push_back(r ? usi_move_volume : 0.0);
       alerts->push_back(usi_log_get(slot)->count);
       if (r)
@@ -90,6 +92,7 @@ struct ListDiff {
   int differ = 0;     // pixels whose counts, depths, idents or colours differ
   int marks = 0;      // records of one depth whose alert mark differs
   int shade = 0;      // cut records of one depth lit more than 8 of 127 apart
+  int marked = 0;     // records of the first stock with the alert mark
 };
 
 ListDiff compare(BRUT3D* a, BRUT3D* b, float tol) {
@@ -109,6 +112,7 @@ ListDiff compare(BRUT3D* a, BRUT3D* b, float tol) {
           break;
         }
         if ((p.shade ^ q.shade) & USI_SHADE_ALERT) d.marks++;
+        if (p.shade & USI_SHADE_ALERT) d.marked++;
         if (p.ident != USI_IDENT_STOCK && std::abs((p.shade & 127) - (q.shade & 127)) > 8)
           d.shade++;
       }
@@ -122,20 +126,24 @@ TEST_F(AxialRemoval, SameChipsListsAndAlertsAsTheEnvelopes) {
     const char* what;
     float from[3];
     std::vector<Step> path;
+    bool alerts;  // some moves give alerts and marked records
   };
   const std::vector<Case> cases = {
-      {"flat plunge, slot, turns and ramps", {30, 30, 10},
+      {"flat plunge, slot, turns, ramps, then rapids into material", {30, 30, 10},
        {{1, 30, 30, -3, 1}, {1, 60, 30, -3, 1}, {1, 60, 50, -3, 1}, {1, 35, 45, -3, 1},
-        {1, 50, 20, -6, 1}, {1, 70, 25, -1, 1}, {1, 70, 25, 10, 1}}},
-      {"ball plunge, pass and ramps on tile seams", {32.95f, 30, 10},
+        {1, 50, 20, -6, 1}, {1, 70, 25, -1, 1}, {1, 70, 25, 10, 1}, {1, 15, 12, 10, 0},
+        {1, 15, 12, -2, 0}, {1, 40, 12, -2, 0}},
+       true},
+      {"ball plunge, pass and ramps on tile seams, then a raster over a slope", {32.95f, 30, 10},
        {{2, 32.95f, 30, -3, 1}, {2, 62.95f, 30, -3, 1}, {2, 62.95f, 47.05f, -5, 1},
-        {2, 40, 20, -2, 1}, {2, 20, 35, -6, 1}, {2, 20, 35, 10, 1}}},
-      {"rapid into material, marked", {20, 20, 10}, {{1, 20, 20, -2, 0}, {1, 50, 40, -2, 0}}},
+        {2, 40, 20, -2, 1}, {2, 20, 35, -6, 1}, {2, 20, 35, 10, 1}, {2, 10, 10, 10, 1},
+        {2, 10, 10, -1, 1}, {2, 11, 10, -1.1f, 1}, {2, 12, 10, -1.25f, 1}, {2, 13, 10, -1.3f, 1},
+        {2, 14, 10, -1.2f, 1}, {2, 14, 11, -1.3f, 1}, {2, 13, 11, -1.4f, 1}, {2, 12, 11, -1.2f, 1},
+        {2, 11, 11, -1.1f, 1}},
+       false},
       {"non-cutting tops in the material", {60, 15, 10},
-       {{3, 60, 15, -10, 1}, {3, 75, 15, -10, 1}, {4, 75, 40, -14, 1}, {4, 55, 40, -14, 1}}},
-      {"ball raster over a slope", {10, 10, -1},
-       {{2, 11, 10, -1.1f, 1}, {2, 12, 10, -1.25f, 1}, {2, 13, 10, -1.3f, 1}, {2, 14, 10, -1.2f, 1},
-        {2, 14, 11, -1.3f, 1}, {2, 13, 11, -1.4f, 1}, {2, 12, 11, -1.2f, 1}, {2, 11, 11, -1.1f, 1}}},
+       {{3, 60, 15, -10, 1}, {3, 75, 15, -10, 1}, {4, 75, 40, -14, 1}, {4, 55, 40, -14, 1}},
+       true},
   };
   const float scale = 10;
   for (const Case& c : cases) {
@@ -147,12 +155,20 @@ TEST_F(AxialRemoval, SameChipsListsAndAlertsAsTheEnvelopes) {
       s[k] = usifx::box_stock(1 + k, box, scale);
       ASSERT_NE(s[k], nullptr);
       usi_axial_enabled = k == 0;
+      enveloped = 0;
       run(1 + k, c.from, c.path, &vols[k], &alerts[k]);
+      // Every move goes the direct way, or every one through envelopes.
+      if (k == 0)
+        EXPECT_EQ(enveloped, 0) << c.what;
+      else
+        EXPECT_GE(enveloped, static_cast<int>(c.path.size()) - 3) << c.what;
     }
     // The envelopes lie inside the tool by up to the tolerance, so their
     // chips are a little smaller on the ball's rim.
     double total[2] = {0, 0};
+    int alert_count = 0;
     for (size_t i = 0; i < c.path.size(); i++) {
+      alert_count += alerts[0][i];
       EXPECT_NEAR(vols[0][i], vols[1][i], 2.5e-3 * vols[1][i] + 0.01) << c.what << ", move " << i;
       EXPECT_EQ(alerts[0][i], alerts[1][i]) << c.what << ", move " << i;
       total[0] += vols[0][i];
@@ -166,6 +182,8 @@ TEST_F(AxialRemoval, SameChipsListsAndAlertsAsTheEnvelopes) {
     EXPECT_GT(d.cut, 500) << c.what;
     EXPECT_LE(d.differ, d.cut / 100) << c.what;
     EXPECT_EQ(d.marks, 0) << c.what;
+    EXPECT_EQ(alert_count > 0, c.alerts) << c.what;
+    EXPECT_EQ(d.marked > 0, c.alerts) << c.what;
     // The envelopes interpolate the lighting over their facets; the rims
     // where the normal turns fast differ.
     EXPECT_LE(d.shade, d.cut / 50) << c.what;
