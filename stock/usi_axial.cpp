@@ -93,81 +93,37 @@ inline bool pixel(const Geo& g, float px, float py, float* top, float* bottom, u
     *top = z + g.top;
     return true;
   }
-  // Oblique: the band along the trace and the tool at the end.
-  bool band = u >= 0 && u <= g.len, at_b = rb2 <= g.R2;
-  if (!BALL) {
-    // The lowest tip over the stretch of the move whose disk covers the
-    // pixel; behind the start, going down, the bottom's start closes it.
-    float h = std::sqrt(g.R2 - e * e);
-    float t0 = (u - h) / g.len, t1 = (u + h) / g.len;
-    if (t0 < 0) t0 = 0;
-    if (t1 > 1) t1 = 1;
-    if (t0 > t1) return false;
-    bool down = g.bz < g.az;
-    float t = down ? t1 : t0;
-    *bottom = g.az + (g.bz - g.az) * t;
-    *shade = g.flat_shade;
-    if (t > 0 && t < 1) {
-      // On the rim's trace: lit by the rim's radial normal off the move.
-      float dx = (qx - t * g.Vx) / g.R, dy = (qy - t * g.Vy) / g.R;
-      float dv = (dx * g.Vx + dy * g.Vy) * g.inv_vv;
-      float nx = dx - dv * g.Vx, ny = dy - dv * g.Vy, nz = -dv * g.Vz;
-      float nl = std::sqrt(nx * nx + ny * ny + nz * nz);
-      if (nl > 1e-6f)
-        *shade = static_cast<uint8_t>(shade_of(g, nx / nl, ny / nl, nz / nl) | g.bottom_mark);
-    }
-    if (u < 0) {
-      if (!down) return false;
-      *top = g.az;
-      *top_shade = g.flat_shade;
-      return true;
-    }
-    *top = (band ? g.az + (g.bz - g.az) * (u / g.len) : g.bz) + g.top;
-    if (band) *top_shade = g.band_top_shade;
+  // Oblique, flat end (the ball goes through ball_oblique_row): the band
+  // along the trace and the tool at the end.
+  bool band = u >= 0 && u <= g.len;
+  // The lowest tip over the stretch of the move whose disk covers the
+  // pixel; behind the start, going down, the bottom's start closes it.
+  float h = std::sqrt(g.R2 - e * e);
+  float t0 = (u - h) / g.len, t1 = (u + h) / g.len;
+  if (t0 < 0) t0 = 0;
+  if (t1 > 1) t1 = 1;
+  if (t0 > t1) return false;
+  bool down = g.bz < g.az;
+  float t = down ? t1 : t0;
+  *bottom = g.az + (g.bz - g.az) * t;
+  *shade = g.flat_shade;
+  if (t > 0 && t < 1) {
+    // On the rim's trace: lit by the rim's radial normal off the move.
+    float dx = (qx - t * g.Vx) / g.R, dy = (qy - t * g.Vy) / g.R;
+    float dv = (dx * g.Vx + dy * g.Vy) * g.inv_vv;
+    float nx = dx - dv * g.Vx, ny = dy - dv * g.Vy, nz = -dv * g.Vz;
+    float nl = std::sqrt(nx * nx + ny * ny + nz * nz);
+    if (nl > 1e-6f)
+      *shade = static_cast<uint8_t>(shade_of(g, nx / nl, ny / nl, nz / nl) | g.bottom_mark);
+  }
+  if (u < 0) {
+    if (!down) return false;
+    *top = g.az;
+    *top_shade = g.flat_shade;
     return true;
   }
-  if (!band && !at_b) return false;
   *top = (band ? g.az + (g.bz - g.az) * (u / g.len) : g.bz) + g.top;
   if (band) *top_shade = g.band_top_shade;
-  // Ball: the sphere at the end, the tube of the centre line and the
-  // half disk that closes the tube at its start.
-  float best = kNone, nx = 0, ny = 0, nz = 0;
-  if (at_b) {
-    float h = std::sqrt(g.R2 - rb2);
-    best = g.bz + g.R - h;
-    nx = fx;
-    ny = fy;
-    nz = -h;
-  }
-  float k = qx * g.Vx + qy * g.Vy;
-  float al = (g.Vx * g.Vx + g.Vy * g.Vy) * g.inv_vv, be = -k * g.Vz * g.inv_vv;
-  float ga = qx * qx + qy * qy - k * k * g.inv_vv - g.R2;
-  float disc = be * be - al * ga;
-  if (disc >= 0) {
-    float gz = (-be - std::sqrt(disc)) / al;
-    float t = (k + gz * g.Vz) * g.inv_vv;
-    float z = g.az + g.R + gz;
-    if (t >= 0 && t <= 1 && z < best) {
-      best = z;
-      nx = qx - t * g.Vx;
-      ny = qy - t * g.Vy;
-      nz = gz - t * g.Vz;
-    }
-  }
-  if (g.cap_ok) {
-    float gz = -k / g.Vz;
-    float z = g.az + g.R + gz;
-    if (gz <= 0 && qx * qx + qy * qy + gz * gz <= g.R2 && z < best) {
-      best = z;
-      float vl = std::sqrt(1 / g.inv_vv);
-      nx = g.Vx * g.R / vl;
-      ny = g.Vy * g.R / vl;
-      nz = g.Vz * g.R / vl;
-    }
-  }
-  if (best == kNone) return false;
-  *bottom = best;
-  *shade = static_cast<uint8_t>(shade_of(g, nx / g.R, ny / g.R, nz / g.R) | g.bottom_mark);
   return true;
 }
 
@@ -219,8 +175,10 @@ bool row_span(const Geo& g, float py, float* xa, float* xb, float* emin) {
   return true;
 }
 
-// The oblique ball over pixels x0..x1 of a row (absolute columns from bx):
-// pixel() without branches, so that the loop runs on vectors.
+// The oblique ball over pixels x0..x1 of a row (absolute columns from bx),
+// without branches so that the loop runs on vectors: the sphere at the end,
+// the lower half of the tube of the centre line, and the half disk that
+// closes the tube at its start.
 void ball_oblique_row(const Geo& g, int bx, float py, int x0, int x1, float* __restrict tops,
                       float* __restrict bottoms, uint8_t* __restrict top_shades,
                       uint8_t* __restrict shades, uint8_t* __restrict used, float* zlo,
@@ -305,7 +263,7 @@ bool fill(const Geo& g, const BLOC* b, USI_SPANS* sp) {
     float z0 = kNone, z1 = -kNone;
     uint8_t* used = sp->used[y];
     for (int x = 0; x < USI_BLOC_SIZE; x++) used[x] = 0;
-    if (CLS == 3 && BALL)
+    if constexpr (CLS == 3 && BALL)
       ball_oblique_row(g, b->x0, py, x0, x1, sp->top[y], sp->bottom[y], sp->top_shade[y],
                        sp->bottom_shade[y], used, &z0, &z1);
     else
