@@ -6,6 +6,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -297,6 +298,7 @@ void BM_diagonal(benchmark::State& state) {
   Setup s(c, 5);
   int pieces = int(state.range(0));
   long tiles = 0;
+  double secs = 1e30;
   for (auto _ : state) {
     state.PauseTiming();
     usi_stock_create(nullptr, kSlot, nullptr, nullptr, 1, 1);
@@ -305,10 +307,15 @@ void BM_diagonal(benchmark::State& state) {
     for (int k = 1; k <= pieces; k++) path.push_back(line(300.0f * k / pieces, 300.0f * k / pieces, 15));
     const float from[3] = {0, 0, 15};
     state.ResumeTiming();
+    auto t0 = std::chrono::steady_clock::now();
     run(s, from, path, 1);
+    secs = std::min(secs, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     tiles = usi_remove_stats.tiles_visited;
   }
+  state.counters["ms_best"] = 1000 * secs;
   state.counters["tiles_visited"] = double(tiles);
+  // The tiles of the rectangle around the move, which the cost must not follow.
+  state.counters["tiles_around"] = double(s.stock->columns) * s.stock->rows;
 }
 
 }  // namespace

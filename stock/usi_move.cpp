@@ -12,6 +12,7 @@
 #include "kernel/mach.h"
 #include "stock/usi3_move.h"
 #include "stock/usi3_poly.h"
+#include "stock/usi_axial.h"
 #include "stock/usi_init.h"
 #include "stock/usi_log.h"
 #include "stock/usi_remove.h"
@@ -41,6 +42,14 @@ struct Step {
     int lv = usi_remove_envelope(stock, ident, k, m, &V);
     if (lv > level) level = lv;
     return lv;
+  }
+  // The tool removed without an envelope; false when the move does not fit.
+  bool remove_axial(const USI_AXIAL_TOOL& tool, int cls, const float* from, const float* to,
+                    const float* axis, const float* next) {
+    int lv = usi_axial_remove(stock, &tool, cls, from, to, axis, next, ident, k, mode, &V);
+    if (lv < 0) return false;
+    if (lv > level) level = lv;
+    return true;
   }
 };
 
@@ -144,7 +153,12 @@ int usi_move_do(const USI_MOVE* mv, const float prev[9], float* arc, const float
       }
     };
     // The tool.
-    if (cls == 1) {
+    USI_AXIAL_TOOL fast;
+    bool axial = usi_axial_enabled && (cls == 1 || cls == 3 || (cls == 2 && !arc)) &&
+                 usi_axial_tool(T, &fast) && usi_axial_view(stock, aT) &&
+                 st.remove_axial(fast, cls, pP, pT, aT, next);
+    if (axial) {
+    } else if (cls == 1) {
       {
         BuildTimer bt;
         usi3mv_build_axial(tn, table, pT, aT, pP);

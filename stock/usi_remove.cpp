@@ -20,19 +20,9 @@ int usi_remove_timing = 0;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr double kTile = USI_BLOC_SIZE;
 
-struct Timer {
-  double* slot;
-  Clock::time_point t0;
-  explicit Timer(double* s) : slot(usi_remove_timing ? s : nullptr) {
-    if (slot) t0 = Clock::now();
-  }
-  ~Timer() {
-    if (slot) *slot += std::chrono::duration<double>(Clock::now() - t0).count();
-  }
-};
+using Timer = USI_STAGE_TIMER;
 
 // Element e of the projected envelope: facet e, or polygon e - facet count.
 struct Box {
@@ -538,30 +528,49 @@ int usi_list_subtract(BRUT3D* s, int32_t* head, BRUT3D* t, int32_t th, float tol
   return marked ? 2 : (changed ? 1 : 0);
 }
 
-int usi_bloc_subtract(BRUT3D* s, BLOC* b, BRUT3D* t, BLOC* tb, float tol, double* volume) {
+namespace {
+
+// The subtraction of a tile, given for each row whether it holds any tool
+// list and their depth range, and the subtraction of each pixel's (-1 none);
+// lists.deep tells whether a row's lists may have changed beyond their
+// first record.
+template <class Lists>
+int bloc_subtract(BRUT3D* s, BLOC* b, BRUT3D* t, float tol, double* volume, Lists& lists) {
   int level = 0;
   bool any = false;
   for (int y = 0; y < USI_BLOC_SIZE; y++) {
     BLOCROW& sr = b->rows[y];
-    const BLOCROW& tr = tb->rows[y];
-    if (!sr.active || !tr.active || !(sr.zmax > tr.zmin && sr.zmin < tr.zmax)) continue;
+    float tz0, tz1;
+    if (!sr.active || !lists.row(y, &tz0, &tz1) || !(sr.zmax > tz0 && sr.zmin < tz1)) continue;
     int row_level = 0;
+    lists.deep = false;
     for (int x = 0; x < USI_BLOC_SIZE; x++) {
-      if (tr.heads[x] < 0 || sr.heads[x] < 0) continue;
-      int r = usi_list_subtract(s, &sr.heads[x], t, tr.heads[x], tol, volume);
+      if (sr.heads[x] < 0) continue;
+      int r = lists.subtract(s, &sr.heads[x], t, x, y, tol, volume);
+      if (r < 0) continue;
       if (r) usi_remove_stats.dexels_changed++;
       if (r > row_level) row_level = r;
     }
     if (row_level) {
       any = true;
       b->modified = 1;
-      sr.zmin = USI_Z_EMPTY_MIN;
-      sr.zmax = USI_Z_EMPTY_MAX;
-      for (int32_t h : sr.heads) {
-        if (h < 0) continue;
-        if (s->recs[h].depth > sr.zmax) sr.zmax = s->recs[h].depth;
-        float lo = usi_rec_last(s, h)->depth;
-        if (lo < sr.zmin) sr.zmin = lo;
+      bool deep = lists.deep;
+      lists.deep = true;
+      // Only the first records moved: the lists' ends, and so the row's
+      // least depth, stay.
+      if (!deep) {
+        sr.zmax = USI_Z_EMPTY_MAX;
+        for (int32_t h : sr.heads)
+          if (h >= 0 && s->recs[h].depth > sr.zmax) sr.zmax = s->recs[h].depth;
+      } else {
+        sr.zmin = USI_Z_EMPTY_MIN;
+        sr.zmax = USI_Z_EMPTY_MAX;
+        for (int32_t h : sr.heads) {
+          if (h < 0) continue;
+          if (s->recs[h].depth > sr.zmax) sr.zmax = s->recs[h].depth;
+          float lo = usi_rec_last(s, h)->depth;
+          if (lo < sr.zmin) sr.zmin = lo;
+        }
       }
     }
     if (row_level > level) level = row_level;
@@ -574,6 +583,87 @@ int usi_bloc_subtract(BRUT3D* s, BLOC* b, BRUT3D* t, BLOC* tb, float tol, double
       if (r.zmin < b->zmin) b->zmin = r.zmin;
       if (r.zmax > b->zmax) b->zmax = r.zmax;
     }
+  }
+  return level;
+}
+
+}  // namespace
+
+int usi_bloc_subtract(BRUT3D* s, BLOC* b, BRUT3D* t, BLOC* tb, float tol, double* volume) {
+  struct {
+    const BLOC* tb;
+    bool deep;
+    bool row(int y, float* z0, float* z1) const {
+      *z0 = tb->rows[y].zmin;
+      *z1 = tb->rows[y].zmax;
+      return tb->rows[y].active;
+    }
+    int subtract(BRUT3D* s, int32_t* head, BRUT3D* t, int x, int y, float tol,
+                 double* volume) {
+      int32_t th = tb->rows[y].heads[x];
+      deep = true;
+      return th < 0 ? -1 : usi_list_subtract(s, head, t, th, tol, volume);
+    }
+  } lists{tb, true};
+  return bloc_subtract(s, b, t, tol, volume, lists);
+}
+
+int usi_bloc_subtract_spans(BRUT3D* s, BLOC* b, const USI_SPANS* sp, uint32_t ident,
+                            uint8_t colour, float tol, double* volume) {
+  // The interval of a pixel as a tool list of two records.
+  RECORD pair[2];
+  BRUT3D t{};
+  t.recs = pair;
+  pair[0] = {0, ident, 1, colour, 0};
+  pair[1] = {0, ident, -1, colour, 0};
+  struct {
+    const USI_SPANS* sp;
+    RECORD* pair;
+    bool deep;
+    bool row(int y, float* z0, float* z1) const {
+      *z0 = sp->row_zmin[y];
+      *z1 = sp->row_zmax[y];
+      return sp->row_any[y];
+    }
+    int subtract(BRUT3D* s, int32_t* head, BRUT3D* t, int x, int y, float tol,
+                 double* volume) {
+      if (!sp->used[y][x]) return -1;
+      RECORD& first = s->recs[*head];
+      float top = sp->top[y][x], bottom = sp->bottom[y][x];
+      // An interval wholly above the pixel's material changes nothing.
+      if (bottom >= first.depth + tol) return -1;
+      // One block of material whose top the interval lowers: the list's
+      // walk would release the top record and take it back for the new
+      // depth; it is changed in place.
+      if (first.next >= 0 && top - first.depth >= tol && first.depth - bottom >= tol) {
+        const RECORD& second = s->recs[first.next];
+        if (second.next < 0 && bottom - second.depth >= tol) {
+          *volume += static_cast<double>(first.depth) - bottom;
+          first.depth = bottom;
+          first.ident = pair[1].ident;
+          first.colour = pair[1].colour;
+          first.shade = sp->bottom_shade[y][x];
+          return (first.shade & USI_SHADE_ALERT) ? 2 : 1;
+        }
+      }
+      pair[0].depth = top;
+      pair[0].shade = sp->top_shade[y][x];
+      pair[1].depth = bottom;
+      pair[1].shade = sp->bottom_shade[y][x];
+      int r = usi_list_subtract(s, head, t, 0, tol, volume);
+      if (r) deep = true;
+      return r;
+    }
+  } lists{sp, pair, false};
+  return bloc_subtract(s, b, &t, tol, volume, lists);
+}
+
+int usi_remove_close(BRUT3D* s, int level, double S, double* volume) {
+  double sc = s->view.scale;
+  *volume += S / (sc * sc * sc);
+  if (level) {
+    usi_stock_zrange(s);
+    if (*volume < usi_min_chipvol) level = 0;
   }
   return level;
 }
@@ -614,10 +704,5 @@ int usi_remove_envelope(BRUT3D* s, uint32_t ident, int k, int mode, double* volu
       int lv = usi_bloc_subtract(s, b, t, &t->tiles[0], tol, &S);
       if (lv > level) level = lv;
     }
-  *volume += S / (sc * sc * sc);
-  if (level) {
-    usi_stock_zrange(s);
-    if (*volume < usi_min_chipvol) level = 0;
-  }
-  return level;
+  return usi_remove_close(s, level, S, volume);
 }

@@ -2,10 +2,13 @@
 // stock's dexel space, the tiles it touches, rasterisation into the tool
 // tile and the interval subtraction that measures the chip volume.
 #pragma once
+#include <chrono>
 #include <cstdint>
 
 struct BLOC;
 struct BRUT3D;
+
+enum { USI_SPAN_SIZE = 30 };  // the tile's side
 
 // Prepares the tool stock (one tile of 30 x 30 at the origin). 1 (message
 // 18.7) when its tile cannot be allocated.
@@ -32,6 +35,25 @@ int usi_bloc_subtract(BRUT3D* stock, BLOC* tile, BRUT3D* tool, BLOC* tool_tile, 
 int usi_list_subtract(BRUT3D* stock, int32_t* head, BRUT3D* tool, int32_t tool_head, float tol,
                       double* volume);
 
+// One interval per pixel of a tile, from top down to bottom, with the
+// shades of its two records; used marks the pixels that hold one, row_any
+// the rows that hold any, and zmin/zmax bound the intervals over the tile.
+struct USI_SPANS {
+  float top[USI_SPAN_SIZE][USI_SPAN_SIZE], bottom[USI_SPAN_SIZE][USI_SPAN_SIZE];
+  uint8_t top_shade[USI_SPAN_SIZE][USI_SPAN_SIZE], bottom_shade[USI_SPAN_SIZE][USI_SPAN_SIZE];
+  uint8_t used[USI_SPAN_SIZE][USI_SPAN_SIZE];
+  uint8_t row_any[USI_SPAN_SIZE];
+  float row_zmin[USI_SPAN_SIZE], row_zmax[USI_SPAN_SIZE];
+};
+// Subtracts the spans from the stock tile as usi_bloc_subtract does with a
+// tool tile holding those intervals as records of ident and colour.
+int usi_bloc_subtract_spans(BRUT3D* stock, BLOC* tile, const USI_SPANS* spans, uint32_t ident,
+                            uint8_t colour, float tol, double* volume);
+// The end of a removal: the dexel volume counted in model units, the stock's
+// depth range renewed after a change, and no level for a chip below the
+// least volume. Returns the level.
+int usi_remove_close(BRUT3D* stock, int level, double dexel_volume, double* volume);
+
 // Time spent in each stage since the last reset (seconds) and the dexels
 // whose list a subtraction changed; for measurement only.
 struct USI_REMOVE_STATS {
@@ -41,3 +63,15 @@ struct USI_REMOVE_STATS {
 };
 extern USI_REMOVE_STATS usi_remove_stats;
 extern int usi_remove_timing;  // 1: the stages are timed
+
+// Adds the time of its scope to a stage when the stages are timed.
+struct USI_STAGE_TIMER {
+  double* slot;
+  std::chrono::steady_clock::time_point t0;
+  explicit USI_STAGE_TIMER(double* s) : slot(usi_remove_timing ? s : nullptr) {
+    if (slot) t0 = std::chrono::steady_clock::now();
+  }
+  ~USI_STAGE_TIMER() {
+    if (slot) *slot += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+};

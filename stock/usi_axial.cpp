@@ -1,0 +1,500 @@
+#include "stock/usi_axial.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/util2_geom.h"
+#include "base/util2_vec.h"
+#include "display/ecran_light.h"
+#include "display/ecran_proj.h"
+#include "geometry/outil_lib.h"
+#include "stock/usi3_move.h"
+#include "stock/usi3_poly.h"
+#include "stock/usi_init.h"
+#include "stock/usi_remove.h"
+#include "stock/usi_stock.h"
+
+int usi_axial_enabled = 1;
+
+namespace {
+
+constexpr float kNone = 1e30f;
+
+// The move in dexel space: tips a and b, the direction (tx, ty) and length
+// of its trace on the view plane, the tool's radius, top and, for the ball,
+// the centre line (V from centre a to centre b).
+struct Geo {
+  float ax, ay, az, bx, by, bz;
+  float tx, ty, len, len_ext;
+  float R, R2, top;
+  int turn;          // front of a lateral move: 0 none, 2 half disk, 1 the part off the next move
+  float nx, ny;      // next direction on the view plane
+  float Vx, Vy, Vz, inv_vv, cap_ok;
+  float l0, l1, l2, amb;
+  uint8_t flat_shade, top_shade, band_top_shade;  // with their marks
+  uint8_t bottom_mark;
+};
+
+inline uint8_t shade_of(const Geo& g, float nx, float ny, float nz) {
+  float lit = g.amb + (1 - g.amb) * std::fabs(g.l0 * nx - g.l1 * ny + g.l2 * nz);
+  int s = static_cast<int>(127.0f * lit);
+  return static_cast<uint8_t>(s < 0 ? 0 : (s > 127 ? 127 : s));
+}
+
+// The interval of pixel (px, py): top, bottom and the bottom's shade;
+// false when the move's envelope does not cover the pixel.
+template <int CLS, int BALL>
+inline bool pixel(const Geo& g, float px, float py, float* top, float* bottom, uint8_t* shade,
+                  uint8_t* top_shade) {
+  if (CLS == 1) {
+    float fx = px - g.bx, fy = py - g.by, r2 = fx * fx + fy * fy;
+    if (r2 > g.R2) return false;
+    float lo = std::min(g.az, g.bz);
+    *top = std::max(g.az, g.bz) + g.top;
+    if (BALL) {
+      float h = std::sqrt(g.R2 - r2);
+      *bottom = lo + g.R - h;
+      *shade = static_cast<uint8_t>(shade_of(g, fx / g.R, fy / g.R, -h / g.R) | g.bottom_mark);
+    } else {
+      *bottom = lo;
+      *shade = g.flat_shade;
+    }
+    return true;
+  }
+  float qx = px - g.ax, qy = py - g.ay;
+  float u = qx * g.tx + qy * g.ty, e = qy * g.tx - qx * g.ty;
+  if (e > g.R || e < -g.R) return false;
+  float fx = px - g.bx, fy = py - g.by, rb2 = fx * fx + fy * fy;
+  if (CLS == 2) {
+    float z;
+    if (u >= 0 && u <= g.len_ext) {
+      float s = u < g.len ? u / g.len : 1.0f;
+      z = g.az + (g.bz - g.az) * s;
+      if (BALL) {
+        float h = std::sqrt(g.R2 - e * e);
+        *bottom = z + g.R - h;
+        *shade =
+            static_cast<uint8_t>(shade_of(g, -g.ty * e / g.R, g.tx * e / g.R, -h / g.R) | g.bottom_mark);
+      }
+    } else if (u > g.len && g.turn && rb2 <= g.R2 && (g.turn == 2 || fx * g.nx + fy * g.ny < 0)) {
+      z = g.bz;
+      if (BALL) {
+        float h = std::sqrt(g.R2 - rb2);
+        *bottom = z + g.R - h;
+        *shade = static_cast<uint8_t>(shade_of(g, fx / g.R, fy / g.R, -h / g.R) | g.bottom_mark);
+      }
+    } else {
+      return false;
+    }
+    if (!BALL) {
+      *bottom = z;
+      *shade = g.flat_shade;
+    }
+    *top = z + g.top;
+    return true;
+  }
+  // Oblique, flat end (the ball goes through ball_oblique_row): the band
+  // along the trace and the tool at the end.
+  bool band = u >= 0 && u <= g.len;
+  // The lowest tip over the stretch of the move whose disk covers the
+  // pixel; behind the start, going down, the bottom's start closes it.
+  float h = std::sqrt(g.R2 - e * e);
+  float t0 = (u - h) / g.len, t1 = (u + h) / g.len;
+  if (t0 < 0) t0 = 0;
+  if (t1 > 1) t1 = 1;
+  if (t0 > t1) return false;
+  bool down = g.bz < g.az;
+  float t = down ? t1 : t0;
+  *bottom = g.az + (g.bz - g.az) * t;
+  *shade = g.flat_shade;
+  if (t > 0 && t < 1) {
+    // On the rim's trace: lit by the rim's radial normal off the move.
+    float dx = (qx - t * g.Vx) / g.R, dy = (qy - t * g.Vy) / g.R;
+    float dv = (dx * g.Vx + dy * g.Vy) * g.inv_vv;
+    float nx = dx - dv * g.Vx, ny = dy - dv * g.Vy, nz = -dv * g.Vz;
+    float nl = std::sqrt(nx * nx + ny * ny + nz * nz);
+    if (nl > 1e-6f)
+      *shade = static_cast<uint8_t>(shade_of(g, nx / nl, ny / nl, nz / nl) | g.bottom_mark);
+  }
+  if (u < 0) {
+    if (!down) return false;
+    *top = g.az;
+    *top_shade = g.flat_shade;
+    return true;
+  }
+  *top = (band ? g.az + (g.bz - g.az) * (u / g.len) : g.bz) + g.top;
+  if (band) *top_shade = g.band_top_shade;
+  return true;
+}
+
+// Where row py meets the tool's trace on the view plane (the disks at both
+// ends and the band between): [*xa, *xb] and the least distance *e from
+// the move's line over it; false when it misses the row.
+template <int CLS>
+bool row_span(const Geo& g, float py, float* xa, float* xb, float* emin) {
+  float lo = kNone, hi = -kNone;
+  auto disk = [&](float cx, float cy) {
+    float dy = py - cy, q = g.R2 - dy * dy;
+    if (q < 0) return;
+    float w = std::sqrt(q);
+    lo = std::min(lo, cx - w);
+    hi = std::max(hi, cx + w);
+  };
+  disk(g.bx, g.by);
+  if (CLS == 1) {
+    *xa = lo;
+    *xb = hi;
+    *emin = std::fabs(py - g.by);
+    return lo <= hi;
+  }
+  disk(g.ax, g.ay);
+  // The band: e and u are linear along the row.
+  float dy = py - g.ay, ea = dy * g.tx, ua = dy * g.ty;  // at x = ax
+  float b0 = -kNone, b1 = kNone;
+  auto clip = [&](float v0, float slope, float lo_v, float hi_v) {
+    if (std::fabs(slope) < 1e-9f) {
+      if (v0 < lo_v || v0 > hi_v) b0 = kNone;
+      return;
+    }
+    float p = (lo_v - v0) / slope, q = (hi_v - v0) / slope;
+    if (p > q) std::swap(p, q);
+    b0 = std::max(b0, p);
+    b1 = std::min(b1, q);
+  };
+  clip(ea, -g.ty, -g.R, g.R);
+  clip(ua, g.tx, 0, g.len_ext);
+  if (b0 <= b1) {
+    lo = std::min(lo, g.ax + b0);
+    hi = std::max(hi, g.ax + b1);
+  }
+  if (!(lo <= hi)) return false;
+  *xa = lo;
+  *xb = hi;
+  float e0 = ea - (lo - g.ax) * g.ty, e1 = ea - (hi - g.ax) * g.ty;
+  *emin = e0 * e1 <= 0 ? 0 : std::min(std::fabs(e0), std::fabs(e1));
+  return true;
+}
+
+// The oblique ball over pixels x0..x1 of a row (absolute columns from bx),
+// without branches so that the loop runs on vectors: the sphere at the end,
+// the lower half of the tube of the centre line, and the half disk that
+// closes the tube at its start.
+void ball_oblique_row(const Geo& g, int bx, float py, int x0, int x1, float* __restrict tops,
+                      float* __restrict bottoms, uint8_t* __restrict top_shades,
+                      uint8_t* __restrict shades, uint8_t* __restrict used, float* zlo,
+                      float* zhi) {
+  const float ax = g.ax, bxf = g.bx, tx = g.tx, ty = g.ty, len = g.len, R = g.R, R2 = g.R2;
+  const float Vx = g.Vx, Vy = g.Vy, Vz = g.Vz, inv_vv = g.inv_vv, az = g.az, bz = g.bz;
+  const float qy = py - g.ay, fy = py - g.by;
+  const float al = (Vx * Vx + Vy * Vy) * inv_vv, inv_al = 1 / al;
+  const bool cap_ok = g.cap_ok != 0;
+  const float inv_vz = cap_ok ? 1 / Vz : 0, inv_len = 1 / len, inv_r = 1 / R;
+  const float dz = bz - az, zc = az + R, zs0 = bz + R, top_h = g.top;
+  const float vn = R * std::sqrt(inv_vv), cnx = Vx * vn, cny = Vy * vn, cnz = Vz * vn;
+  const float amb = 127.0f * g.amb, dif = (1 - g.amb) * inv_r * 127.0f;
+  const float l0 = g.l0, l1 = -g.l1, l2 = g.l2;
+  const uint8_t mark = g.bottom_mark, band_shade = g.band_top_shade, end_shade = g.top_shade;
+  float z0 = kNone, z1 = -kNone;
+  for (int x = x0; x <= x1; x++) {
+    float px = static_cast<float>(bx + x);
+    float qx = px - ax, fx = px - bxf;
+    float u = qx * tx + qy * ty;
+    float rb2 = fx * fx + fy * fy;
+    bool band = (u >= 0) & (u <= len), at_b = rb2 <= R2;
+    float hs = std::sqrt(std::max(R2 - rb2, 0.0f));
+    float best = at_b ? zs0 - hs : kNone;
+    float nx = fx, ny = fy, nz = -hs;
+    float k = qx * Vx + qy * Vy, q2 = qx * qx + qy * qy;
+    float be = -k * Vz * inv_vv, ga = q2 - k * k * inv_vv - R2;
+    float disc = be * be - al * ga;
+    float gz = (-be - std::sqrt(std::max(disc, 0.0f))) * inv_al;
+    float t = (k + gz * Vz) * inv_vv;
+    float zt = zc + gz;
+    bool tube = (disc >= 0) & (t >= 0) & (t <= 1) & (zt < best);
+    best = tube ? zt : best;
+    nx = tube ? qx - t * Vx : nx;
+    ny = tube ? qy - t * Vy : ny;
+    nz = tube ? gz - t * Vz : nz;
+    float gc = -k * inv_vz, zcap = zc + gc;
+    bool cap = cap_ok & (gc <= 0) & (q2 + gc * gc <= R2) & (zcap < best);
+    best = cap ? zcap : best;
+    nx = cap ? cnx : nx;
+    ny = cap ? cny : ny;
+    nz = cap ? cnz : nz;
+    bool on = (band | at_b) & (best < kNone);
+    float top = (band ? az + dz * (u * inv_len) : bz) + top_h;
+    float lit = amb + dif * std::fabs(l0 * nx + l1 * ny + l2 * nz);
+    lit = std::min(std::max(lit, 0.0f), 127.0f);
+    used[x] = on;
+    tops[x] = top;
+    bottoms[x] = best;
+    top_shades[x] = band ? band_shade : end_shade;
+    shades[x] = static_cast<uint8_t>(static_cast<uint8_t>(lit) | mark);
+  }
+  for (int x = x0; x <= x1; x++)
+    if (used[x]) {
+      z0 = std::min(z0, bottoms[x]);
+      z1 = std::max(z1, tops[x]);
+    }
+  *zlo = z0;
+  *zhi = z1;
+}
+
+// The intervals of the tile's pixels where the tool may reach below the
+// stock row's top; false when there is none.
+template <int CLS, int BALL>
+bool fill(const Geo& g, const BLOC* b, USI_SPANS* sp) {
+  float low = std::min(g.az, g.bz);
+  bool any = false;
+  for (int y = 0; y < USI_BLOC_SIZE; y++) {
+    const BLOCROW& row = b->rows[y];
+    sp->row_any[y] = 0;
+    if (!row.active || row.zmax <= low) continue;
+    float py = static_cast<float>(b->y0 + y), xa, xb, emin;
+    if (!row_span<CLS>(g, py, &xa, &xb, &emin)) continue;
+    int x0 = static_cast<int>(std::ceil(xa - 1e-3f)) - b->x0;
+    int x1 = static_cast<int>(std::floor(xb + 1e-3f)) - b->x0;
+    if (x0 < 0) x0 = 0;
+    if (x1 > USI_BLOC_SIZE - 1) x1 = USI_BLOC_SIZE - 1;
+    if (x0 > x1) continue;
+    // The ball's lowest point over the row is at least its height at the
+    // least distance from the line.
+    if (BALL && emin < g.R && low + g.R - std::sqrt(g.R2 - emin * emin) >= row.zmax) continue;
+    float z0 = kNone, z1 = -kNone;
+    uint8_t* used = sp->used[y];
+    for (int x = 0; x < USI_BLOC_SIZE; x++) used[x] = 0;
+    if constexpr (CLS == 3 && BALL)
+      ball_oblique_row(g, b->x0, py, x0, x1, sp->top[y], sp->bottom[y], sp->top_shade[y],
+                       sp->bottom_shade[y], used, &z0, &z1);
+    else
+      for (int x = x0; x <= x1; x++) {
+        float top, bottom;
+        uint8_t shade, top_shade = g.top_shade;
+        if (!pixel<CLS, BALL>(g, static_cast<float>(b->x0 + x), py, &top, &bottom, &shade,
+                              &top_shade))
+          continue;
+        used[x] = 1;
+        sp->top[y][x] = top;
+        sp->bottom[y][x] = bottom;
+        sp->top_shade[y][x] = top_shade;
+        sp->bottom_shade[y][x] = shade;
+        if (bottom < z0) z0 = bottom;
+        if (top > z1) z1 = top;
+      }
+    if (z0 <= z1) {
+      sp->row_any[y] = 1;
+      sp->row_zmin[y] = z0;
+      sp->row_zmax[y] = z1;
+      any = true;
+    }
+  }
+  return any;
+}
+
+using Fill = bool (*)(const Geo&, const BLOC*, USI_SPANS*);
+
+Fill fill_of(int cls, int ball) {
+  switch (cls * 2 + ball) {
+    case 2: return fill<1, 0>;
+    case 3: return fill<1, 1>;
+    case 4: return fill<2, 0>;
+    case 5: return fill<2, 1>;
+    case 6: return fill<3, 0>;
+    default: return fill<3, 1>;
+  }
+}
+
+// The direction the envelope builders leave for the next move's rings.
+void keep_start_dir(int cls, const float from[3], const float to[3], const float axis[3]) {
+  double u[3] = {axis[0], axis[1], axis[2]}, d[3];
+  if (util2_normalize_d(u, 1e-11)) return;
+  if (cls == 1) {
+    double* e1 = usi3mv.start_dir;
+    util2_vreject_d(u, e1, e1);
+    if (util2_normalize_d(e1, 1e-11)) util2_perp_d(u, e1);
+    return;
+  }
+  for (int i = 0; i < 3; i++) d[i] = static_cast<double>(to[i]) - from[i];
+  if (cls == 2) {
+    util2_vreject_d(u, d, d);
+    if (util2_normalize_d(d, 1e-11)) return;
+    for (int i = 0; i < 3; i++) usi3mv.start_dir[i] = d[i];
+    return;
+  }
+  float D[3] = {to[0] - from[0], to[1] - from[1], to[2] - from[2]};
+  if (util2_normalize(D, 1e-4f)) return;
+  for (int i = 0; i < 3; i++) {
+    usi3mv_poly.start_dir[i] = D[i];
+    usi3mv.start_dir[i] = D[i];
+  }
+}
+
+// The front of a lateral move, as the end turn of the mesh builder: none
+// without a following move or when it goes on straight, the half disk when
+// it leaves the plane, else the part of the half disk off the next move.
+int front_turn(const ECRAN* v, const float axis[3], const float d[3], const float* next, float* nx,
+               float* ny) {
+  if (!next) return 0;
+  double u[3] = {axis[0], axis[1], axis[2]}, n[3] = {next[0], next[1], next[2]},
+         t[3] = {d[0], d[1], d[2]};
+  if (util2_normalize_d(u, 1e-11)) return 0;
+  if (util2_normalize_d(n, 1e-11) || std::fabs(util2_dot_d(u, n)) > 5e-5) return 2;
+  util2_vreject_d(u, n, n);
+  util2_vreject_d(u, t, t);
+  if (util2_normalize_d(t, 1e-11)) return 0;
+  double w[3];
+  util2_cross_d(t, n, w);
+  double angle = util2_atan2_d(util2_vlen_d(w), util2_dot_d(n, t));
+  if (static_cast<float>(angle) < 5e-5f) return 0;
+  const float* r = v->rot;
+  *nx = static_cast<float>(r[0] * n[0] + r[1] * n[1] + r[2] * n[2]);
+  *ny = static_cast<float>(-(r[3] * n[0] + r[4] * n[1] + r[5] * n[2]));
+  return 1;
+}
+
+}  // namespace
+
+int usi_axial_tool(const OUTIL* T, USI_AXIAL_TOOL* out) {
+  if (!T || T->type != OUTIL_MILL || !T->built || T->table_n < 4 ||
+      static_cast<int>(T->table.size()) < 5 * T->table_n)
+    return 0;
+  float R = T->d / 2;
+  int shape = T->r < 1e-4f ? 1 : (std::fabs(T->r - R) < 1e-4f ? 2 : 0);
+  if (!shape || !(R > 0) || !std::isfinite(R)) return 0;
+  const double* last = &T->table[5 * (T->table_n - 1)];
+  const double* first = &T->table[5];
+  double top = last[1];
+  // A ball longer than the tool pokes out of the envelope's top.
+  if (!(top > (shape == 2 ? 2 * R : R)) || last[0] > 1e-9 || !std::isfinite(top)) return 0;
+  // Every point of the outline within the radius, below the top.
+  for (int i = 0; i < T->table_n; i++) {
+    const double* p = &T->table[5 * i];
+    if (p[0] > R + 1e-6 || p[1] > top + 1e-9 || p[1] < -1e-9) return 0;
+  }
+  *out = {shape, R, static_cast<float>(top), last[4] < 0.5 ? 1 : 0, first[4] < 0.5 ? 1 : 0};
+  return 1;
+}
+
+int usi_axial_view(const BRUT3D* s, const float axis[3]) {
+  if (!s) return 0;
+  const float* r = s->view.rot;
+  double len = std::sqrt(double(axis[0]) * axis[0] + double(axis[1]) * axis[1] +
+                         double(axis[2]) * axis[2]);
+  if (!(len > 0)) return 0;
+  double c = (r[6] * axis[0] + r[7] * axis[1] + r[8] * axis[2]) / len;
+  return c > 1 - 1e-7 ? 1 : 0;
+}
+
+int usi_axial_remove(BRUT3D* s, const USI_AXIAL_TOOL* tool, int cls, const float from[3],
+                     const float to[3], const float axis[3], const float* next, uint32_t ident,
+                     int k, int mode, double* volume) {
+  if (!s || s->state == 0 || !s->tiles) return 0;
+  double sc = s->view.scale;
+  if (!(sc > 0)) return 0;
+  s->ident = ident;
+  float tol = static_cast<float>(usi_tol * sc / 50.0);
+  Geo g{};
+  {
+    USI_STAGE_TIMER timer(&usi_remove_stats.project);
+    double a[3] = {from[0], from[1], from[2]}, b[3] = {to[0], to[1], to[2]}, pa[3], pb[3];
+    ecran_projeter_d(&s->view, a, pa);
+    ecran_projeter_d(&s->view, b, pb);
+    g.ax = static_cast<float>(pa[0]);
+    g.ay = static_cast<float>(pa[1]);
+    g.az = static_cast<float>(pa[2]);
+    g.bx = static_cast<float>(pb[0]);
+    g.by = static_cast<float>(pb[1]);
+    g.bz = static_cast<float>(pb[2]);
+    g.R = static_cast<float>(tool->R * sc);
+    g.R2 = g.R * g.R;
+    g.top = static_cast<float>(tool->top * sc);
+    double dx = pb[0] - pa[0], dy = pb[1] - pa[1], len = std::sqrt(dx * dx + dy * dy);
+    if (cls != 1) {
+      if (!(len > 1e-3)) return -1;
+      g.tx = static_cast<float>(dx / len);
+      g.ty = static_cast<float>(dy / len);
+      g.len = static_cast<float>(len);
+    }
+    g.len_ext = g.len;
+    if (cls == 2) {
+      float d[3] = {to[0] - from[0], to[1] - from[1], to[2] - from[2]};
+      g.turn = front_turn(&s->view, axis, d, next, &g.nx, &g.ny);
+      if (g.turn == 0) g.len_ext = static_cast<float>(len + usi_tol * sc);
+    }
+    if (cls == 3) {
+      // Also for the flat end: the move's direction.
+      g.Vx = static_cast<float>(dx);
+      g.Vy = static_cast<float>(dy);
+      g.Vz = g.bz - g.az;
+      double vv = dx * dx + dy * dy + double(g.Vz) * g.Vz;
+      g.inv_vv = static_cast<float>(1 / vv);
+      g.cap_ok = std::fabs(g.Vz) > 1e-6 * std::sqrt(vv) ? 1.0f : 0.0f;
+    }
+    float light[4];
+    ecran_lumiere_get(light);
+    g.l0 = light[0];
+    g.l1 = light[1];
+    g.l2 = light[2];
+    g.amb = light[3];
+    auto lit = [&](const float n[3]) {
+      int v = static_cast<int>(127.0f * ecran_eclairement(&s->view, n));
+      return static_cast<uint8_t>(v < 0 ? 0 : (v > 127 ? 127 : v));
+    };
+    uint8_t flat = lit(axis);
+    bool mark_top = mode == 1 || (mode == 2 && (cls == 3 || tool->top_noncut));
+    uint8_t top_mark = mark_top ? USI_SHADE_ALERT : 0;
+    g.bottom_mark = (mode == 1 || (mode == 2 && tool->bottom_noncut)) ? USI_SHADE_ALERT : 0;
+    g.flat_shade = static_cast<uint8_t>(flat | g.bottom_mark);
+    g.top_shade = static_cast<uint8_t>(flat | top_mark);
+    g.band_top_shade = g.top_shade;
+    if (cls == 3) {
+      // The oblique top between the two ends faces off the move.
+      float D[3] = {to[0] - from[0], to[1] - from[1], to[2] - from[2]}, sd[3], w[3];
+      util2_cross(axis, D, sd);
+      util2_cross(D, sd, w);
+      if (!util2_normalize(w, 1e-12f)) g.band_top_shade = static_cast<uint8_t>(lit(w) | top_mark);
+    }
+  }
+  keep_start_dir(cls, from, to, axis);
+  float zlo = std::min(g.az, g.bz), zhi = std::max(g.az, g.bz) + g.top;
+  double S = 0.0;
+  int level = 0;
+  if (zlo <= s->zmax && zhi >= s->zmin) {
+    // Tiles whose centre lies within the radius and half a tile's diagonal
+    // of the trace.
+    float reach = g.R + 23.0f;
+    auto tile_index = [](double v, int hi) {
+      double t = std::floor(v / static_cast<double>(USI_BLOC_SIZE));
+      return t < 0 ? 0 : (t > hi ? hi : static_cast<int>(t));
+    };
+    int c0 = tile_index(std::min(g.ax, g.bx) - g.R - 1.0, s->columns - 1);
+    int c1 = tile_index(std::max(g.ax, g.bx) + g.R + 1.0, s->columns - 1);
+    int r0 = tile_index(std::min(g.ay, g.by) - g.R - 1.0, s->rows - 1);
+    int r1 = tile_index(std::max(g.ay, g.by) + g.R + 1.0, s->rows - 1);
+    Fill fill_tile = fill_of(cls, tool->shape == 2);
+    uint8_t colour = usi_tool_colour(k);
+    static USI_SPANS spans;
+    float sx = g.bx - g.ax, sy = g.by - g.ay, ss = sx * sx + sy * sy;
+    for (int r = r0; r <= r1; r++)
+      for (int c = c0; c <= c1; c++) {
+        BLOC* b = &s->tiles[r * s->columns + c];
+        if (!b->active || !(zlo <= b->zmax && zhi >= b->zmin)) continue;
+        float cx = b->x0 + 14.5f - g.ax, cy = b->y0 + 14.5f - g.ay;
+        float t = ss > 0 ? (cx * sx + cy * sy) / ss : 0;
+        t = t < 0 ? 0 : (t > 1 ? 1 : t);
+        float ex = cx - t * sx, ey = cy - t * sy;
+        if (ex * ex + ey * ey > reach * reach) continue;
+        usi_remove_stats.tiles_visited++;
+        bool any;
+        {
+          USI_STAGE_TIMER timer(&usi_remove_stats.rasterise);
+          any = fill_tile(g, b, &spans);
+        }
+        if (!any) continue;
+        USI_STAGE_TIMER timer(&usi_remove_stats.subtract);
+        int lv = usi_bloc_subtract_spans(s, b, &spans, ident, colour, tol, &S);
+        if (lv > level) level = lv;
+      }
+  }
+  return usi_remove_close(s, level, S, volume);
+}

@@ -1,0 +1,38 @@
+// Removal of the common 3-axis moves without an envelope: a flat or ball end
+// mill whose axis lies along the view's depth axis, moved straight (plunge,
+// lateral or oblique), gives every pixel one interval computed from the
+// tool's shape, subtracted from the stock's list directly. The intervals
+// follow the envelopes that the mesh and polygon builders make of the same
+// moves (the same start, end and turn regions), so that both ways remove
+// the same material.
+#pragma once
+#include <cstdint>
+
+struct BRUT3D;
+struct OUTIL;
+
+// 1: moves that fit go this way; 0: every move through the envelopes.
+extern int usi_axial_enabled;
+
+struct USI_AXIAL_TOOL {
+  int shape;        // 1 flat end, 2 ball end
+  float R;          // radius
+  float top;        // height of the flat top above the tip
+  int top_noncut;   // the top is not a cutting surface
+  int bottom_noncut;
+};
+
+// 1 when the tool is a flat or ball end mill of the plain profile, its shape
+// in *out; else 0.
+int usi_axial_tool(const OUTIL* tool, USI_AXIAL_TOOL* out);
+// 1 when the stock's view looks along the tool axis (depth growing from the
+// tip to the top).
+int usi_axial_view(const BRUT3D* stock, const float axis[3]);
+// Removes the tool moved from tip `from` to tip `to` (class 1 along the
+// axis, 2 across it, 3 oblique), next the direction of the following move
+// or null, with the alert mode of the move step (0 none, 1 all marked, 2
+// non-cutting surfaces marked); adds the chip volume to *volume and returns
+// the level, as usi_remove_envelope does.
+int usi_axial_remove(BRUT3D* stock, const USI_AXIAL_TOOL* tool, int cls, const float from[3],
+                     const float to[3], const float axis[3], const float* next, uint32_t ident,
+                     int tool_index, int mode, double* volume);

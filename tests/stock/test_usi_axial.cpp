@@ -1,0 +1,193 @@
+// The direct removal of flat and ball end mills moved along the view axis
+// against the removal through envelopes, on two copies of one stock: the
+// same chip volumes, the same lists up to the silhouette, the same marks.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "stock/usi_axial.h"
+#include "stock/usi_log.h"
+#include "stock/usi_move.h"
+#include "stock/usi_remove.h"
+#include "tests/stock/usi_fixture.h"
+
+namespace {
+
+// One move of a path: tool, target tip, motion (0 rapid), the arc or none.
+struct Step {
+  int tool;
+  float x, y, z;
+  int motion;
+};
+
+class AxialRemoval : public ::testing::Test {
+ protected:
+  OUTILIB lib;
+  float keep_tol = 0;
+  void SetUp() override {
+    ui_message_set_status_bar([](const char*) {});
+    draw_set_area(1200, 1000);
+    usi_init();
+    keep_tol = usi_tol;
+    usi_tol = 0.0005f;
+    usi_alert_holder = 0;
+    outil_lib_init(&lib);
+    usifx::add_tool(&lib, 1, 1, 10, 0, 30, 60);  // flat end mill
+    usifx::add_tool(&lib, 2, 1, 10, 5, 30, 60);  // ball end mill
+    usifx::add_tool(&lib, 3, 1, 10, 0, 4, 8);    // short ones, their top in the stock
+    usifx::add_tool(&lib, 4, 1, 10, 5, 8, 12);
+    ASSERT_EQ(usi_toolbloc_init(), 0);
+  }
+  void TearDown() override {
+    usi_axial_enabled = 1;
+    outil_lib_vider(&lib);
+    for (int slot : {1, 2}) {
+      usi_stock_free(usi_stock_get(slot));
+      elem_free(elem_slot(slot));
+    }
+    usi_exit();
+    usi_tol = keep_tol;
+    draw_set_area(0, 0);
+    ui_message_set_status_bar(nullptr);
+  }
+  int enveloped = 0;  // moves that built an envelope
+  // Runs the path on the slot's stock from `from`, the chip volume and the
+  // alerts of each move; the direction of the following move is handed on.
+  void run(int slot, const float from[3], const std::vector<Step>& path, std::vector<double>* vols,
+           std::vector<int>* alerts) {
+    float pos[9] = {from[0], from[1], from[2], 0, 0, 1, 1, 0, 0}, travel = 0;
+    int refresh = 0;
+    for (size_t i = 0; i < path.size(); i++) {
+      const Step& s = path[i];
+      USI_MOVE mv{};
+      mv.slot = slot;
+      mv.lib = &lib;
+      mv.tool = s.tool;
+      mv.motion = s.motion;
+      mv.spindle_on = 1;
+      const float t[9] = {s.x, s.y, s.z, 0, 0, 1, 1, 0, 0};
+      for (int k = 0; k < 9; k++) mv.target[k] = t[k];
+      mv.ident = usi_ident(0, static_cast<long>(i) + 1);
+      float next[3];
+      bool has_next = i + 1 < path.size();
+      if (has_next) {
+        next[0] = path[i + 1].x - s.x;
+        next[1] = path[i + 1].y - s.y;
+        next[2] = path[i + 1].z - s.z;
+      }
+      usi_log_get(slot)->count = 0;
+      int r = usi_move_do(&mv, pos, nullptr, has_next ? next : nullptr, 0, &travel, &refresh);
+      if (usi3mv.kind != 0 || usi3mv_poly.kind != 0) enveloped++;
+      vols->push_back(r ? usi_move_volume : 0.0);
+      alerts->push_back(usi_log_get(slot)->count);
+      if (r)
+        for (int k = 0; k < 3; k++) pos[k] = t[k];
+    }
+  }
+};
+
+// Differences between the lists of the two stocks.
+struct ListDiff {
+  int cut = 0;        // pixels whose top the moves made
+  int differ = 0;     // pixels whose counts, depths, idents or colours differ
+  int marks = 0;      // records of one depth whose alert mark differs
+  int shade = 0;      // cut records of one depth lit more than 8 of 127 apart
+  int marked = 0;     // records of the first stock with the alert mark
+};
+
+ListDiff compare(BRUT3D* a, BRUT3D* b, float tol) {
+  ListDiff d;
+  for (int y = 0; y < a->height; y++)
+    for (int x = 0; x < a->width; x++) {
+      int32_t ha = usi_dexel_head(a, x, y), hb = usi_dexel_head(b, x, y);
+      if (hb >= 0 && b->recs[hb].ident != USI_IDENT_STOCK) d.cut++;
+      int na = ha >= 0 ? usi_list_length(a, ha) : 0, nb = hb >= 0 ? usi_list_length(b, hb) : 0;
+      bool same = na == nb;
+      for (int32_t i = ha, j = hb; same && i >= 0; i = a->recs[i].next, j = b->recs[j].next) {
+        const RECORD &p = a->recs[i], &q = b->recs[j];
+        // The initial stock's colour is its slot: only the tools' compare.
+        if (std::fabs(p.depth - q.depth) > tol || p.ident != q.ident ||
+            (q.colour >= 10 && p.colour != q.colour)) {
+          same = false;
+          break;
+        }
+        if ((p.shade ^ q.shade) & USI_SHADE_ALERT) d.marks++;
+        if (p.shade & USI_SHADE_ALERT) d.marked++;
+        if (p.ident != USI_IDENT_STOCK && std::abs((p.shade & 127) - (q.shade & 127)) > 8)
+          d.shade++;
+      }
+      if (!same) d.differ++;
+    }
+  return d;
+}
+
+TEST_F(AxialRemoval, SameChipsListsAndAlertsAsTheEnvelopes) {
+  struct Case {
+    const char* what;
+    float from[3];
+    std::vector<Step> path;
+    bool alerts;  // some moves give alerts and marked records
+  };
+  const std::vector<Case> cases = {
+      {"flat plunge, slot, turns, ramps, then rapids into material", {30, 30, 10},
+       {{1, 30, 30, -3, 1}, {1, 60, 30, -3, 1}, {1, 60, 50, -3, 1}, {1, 35, 45, -3, 1},
+        {1, 50, 20, -6, 1}, {1, 70, 25, -1, 1}, {1, 70, 25, 10, 1}, {1, 15, 12, 10, 0},
+        {1, 15, 12, -2, 0}, {1, 40, 12, -2, 0}},
+       true},
+      {"ball plunge, pass and ramps on tile seams, then a raster over a slope", {32.95f, 30, 10},
+       {{2, 32.95f, 30, -3, 1}, {2, 62.95f, 30, -3, 1}, {2, 62.95f, 47.05f, -5, 1},
+        {2, 40, 20, -2, 1}, {2, 20, 35, -6, 1}, {2, 20, 35, 10, 1}, {2, 10, 10, 10, 1},
+        {2, 10, 10, -1, 1}, {2, 11, 10, -1.1f, 1}, {2, 12, 10, -1.25f, 1}, {2, 13, 10, -1.3f, 1},
+        {2, 14, 10, -1.2f, 1}, {2, 14, 11, -1.3f, 1}, {2, 13, 11, -1.4f, 1}, {2, 12, 11, -1.2f, 1},
+        {2, 11, 11, -1.1f, 1}},
+       false},
+      {"non-cutting tops in the material", {60, 15, 10},
+       {{3, 60, 15, -10, 1}, {3, 75, 15, -10, 1}, {4, 75, 40, -14, 1}, {4, 55, 40, -14, 1}},
+       true},
+  };
+  const float scale = 10;
+  for (const Case& c : cases) {
+    const float box[6] = {0, 0, -20, 82, 58, 0};
+    BRUT3D* s[2];
+    std::vector<double> vols[2];
+    std::vector<int> alerts[2];
+    for (int k = 0; k < 2; k++) {
+      s[k] = usifx::box_stock(1 + k, box, scale);
+      ASSERT_NE(s[k], nullptr);
+      usi_axial_enabled = k == 0;
+      enveloped = 0;
+      run(1 + k, c.from, c.path, &vols[k], &alerts[k]);
+      // Every move goes the direct way, or every one through envelopes.
+      if (k == 0)
+        EXPECT_EQ(enveloped, 0) << c.what;
+      else
+        EXPECT_GE(enveloped, static_cast<int>(c.path.size()) - 3) << c.what;
+    }
+    // The envelopes lie inside the tool by up to the tolerance, so their
+    // chips are a little smaller on the ball's rim.
+    double total[2] = {0, 0};
+    int alert_count = 0;
+    for (size_t i = 0; i < c.path.size(); i++) {
+      alert_count += alerts[0][i];
+      EXPECT_NEAR(vols[0][i], vols[1][i], 2.5e-3 * vols[1][i] + 0.01) << c.what << ", move " << i;
+      EXPECT_EQ(alerts[0][i], alerts[1][i]) << c.what << ", move " << i;
+      total[0] += vols[0][i];
+      total[1] += vols[1][i];
+    }
+    EXPECT_NEAR(total[0], total[1], 1.5e-3 * total[1]) << c.what;
+    // Depths within 0.01; the pixels on the rim of a ball, where the depth
+    // turns fast, or on the line where one move hands over to the next (a
+    // tie between two moves' records) may differ.
+    ListDiff d = compare(s[0], s[1], 0.01f * scale);
+    EXPECT_GT(d.cut, 500) << c.what;
+    EXPECT_LE(d.differ, d.cut / 100) << c.what;
+    EXPECT_EQ(d.marks, 0) << c.what;
+    EXPECT_EQ(alert_count > 0, c.alerts) << c.what;
+    EXPECT_EQ(d.marked > 0, c.alerts) << c.what;
+    // The envelopes interpolate the lighting over their facets; the rims
+    // where the normal turns fast differ.
+    EXPECT_LE(d.shade, d.cut / 50) << c.what;
+  }
+}
+
+}  // namespace
