@@ -1,6 +1,8 @@
 #include "kernel/gram_index.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace {
 
@@ -162,30 +164,46 @@ bool current(const X& x, const std::vector<T>& t) {
 
 }  // namespace
 
-GRAM_KEY gram_key(const char* name) {
+namespace {
+
+// The first n (at most GRAM_NAME_SIZE) characters of text, packed a byte a
+// character from the low end of lo, zero after them.
+GRAM_KEY pack_key(const char* text, int n) {
   GRAM_KEY k;
-  k.len = -1;
-  if (name == nullptr) return k;
-  int n = 0;
-  while (n < GRAM_NAME_SIZE && name[n] != '\0') {
-    uint64_t b = (unsigned char)name[n];
-    if (n < 8) k.lo |= b << (8 * n);
-    else k.hi |= b << (8 * (n - 8));
-    n++;
+  if constexpr (std::endian::native == std::endian::little) {
+    unsigned char b[16] = {};
+    std::memcpy(b, text, (size_t)n);
+    std::memcpy(&k.lo, b, 8);
+    std::memcpy(&k.hi, b + 8, 8);
+  } else {
+    for (int i = 0; i < n; i++) {
+      uint64_t b = (unsigned char)text[i];
+      if (i < 8) k.lo |= b << (8 * i);
+      else k.hi |= b << (8 * (i - 8));
+    }
   }
-  if (n < GRAM_NAME_SIZE) k.len = n;  // else no room for the terminator: no word
+  return k;
+}
+
+int key_length(const char* text) {
+  int n = 0;
+  while (n < GRAM_NAME_SIZE && text[n] != '\0') n++;
+  return n;
+}
+
+}  // namespace
+
+GRAM_KEY gram_key(const char* name) {
+  if (name == nullptr) return GRAM_KEY{};
+  int n = key_length(name);
+  GRAM_KEY k = pack_key(name, n);
+  k.len = n < GRAM_NAME_SIZE ? n : -1;  // no room for the terminator: no word
   return k;
 }
 
 GRAM_KEY gram_text_key(const char* text) {
-  GRAM_KEY k;
-  int n = 0;
-  while (n < GRAM_NAME_SIZE && text[n] != '\0') {
-    uint64_t b = (unsigned char)text[n];
-    if (n < 8) k.lo |= b << (8 * n);
-    else k.hi |= b << (8 * (n - 8));
-    n++;
-  }
+  int n = key_length(text);
+  GRAM_KEY k = pack_key(text, n);
   k.len = n;
   return k;
 }
