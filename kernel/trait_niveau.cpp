@@ -241,7 +241,10 @@ void trait_fermer(ACTION* a) {
 
 ACTION* action_read_next() {
   ACTION* a = action_stack(0);
-  var_tmp_name(0);
+  // A new statement numbers its temporaries from the start again; only the
+  // counter is wanted here, not the name.
+  if (VARTABLE* t = var_table_current()) t->tmp_counter = 0;
+  else var_tmp_name(0);
   NIVEAU* n = trait_niveau_courant();
   if (!n) return a;
   n->text[0] = '\0';
