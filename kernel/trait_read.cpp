@@ -65,7 +65,9 @@ int current_cltype() {
   static int s_type = TRAIT_CLTYPE_DEFAULT;
   const SIMUL* s = simul_get(-1);
   if (s == nullptr) return clfile_type();
-  if (s != s_simul || std::strncmp(s->CLTYPE, s_name, sizeof s_name) != 0) {
+  bool same = s == s_simul && s->CLTYPE[0] == s_name[0] &&
+              (s_name[0] == '\0' || std::strncmp(s->CLTYPE, s_name, sizeof s_name) == 0);
+  if (!same) {
     s_type = clfile_type();
     s_simul = s;
     std::strncpy(s_name, s->CLTYPE, sizeof s_name);
@@ -190,9 +192,10 @@ int trait_lire_instruction(FILE* f, char* statement, char* label, char* comment,
       if (!s.escape && !s.dollar && !s.in_label) {
         // A run of plain characters goes in at once, up to the room left.
         size_t end = std::min(limit, i + (size_t)(TRAIT_STATEMENT_SIZE - 1 - s.len));
+        const char* in = line.data();
+        char* out = s.stmt + s.len;
         size_t j = i;
-        while (j < end && kPlain.is[(unsigned char)line[j]]) j++;
-        std::memcpy(s.stmt + s.len, line.data() + i, j - i);
+        while (j < end && kPlain.is[(unsigned char)in[j]]) *out++ = in[j++];
         s.len += (int)(j - i);
         i = j;
         if (i == limit) break;
