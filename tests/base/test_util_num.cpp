@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/random_decimal.h"
+
 TEST(UtilNum, IntegersReadLikePercentDAndSaturate) {
   struct Case {
     const char* text;
@@ -107,15 +109,7 @@ TEST(UtilNum, FloatsMatchTheLibraryConversionBitForBit) {
       "16777217", "-16777216.0", "1677721.6", "1.6777216", "0.0000000001", "0.00000000001", "9999999999",
       "0.9999999999", "123456789", "1e3", "2.5E-2x", "1.5.2", "7,5", "3 4", "-0.0000000001", "00000000001.5"};
   std::mt19937 rng(24);
-  for (int i = 0; i < 50000; i++) {
-    std::string t = rng() % 3 == 0 ? "-" : "";
-    int whole = (int)(rng() % 10), decimals = (int)(rng() % 12);
-    if (whole + decimals == 0) whole = 1;
-    for (int k = 0; k < whole; k++) t += (char)('0' + rng() % 10);
-    if (decimals || rng() % 2) t += '.';
-    for (int k = 0; k < decimals; k++) t += (char)('0' + rng() % 10);
-    texts.push_back(t);
-  }
+  for (int i = 0; i < 50000; i++) texts.push_back(test_random_decimal(rng));
   for (const std::string& t : texts) {
     char* end = nullptr;
     float want = std::strtof(t.c_str(), &end);
