@@ -94,25 +94,27 @@ int util_scan_int(const char* text, int* value, int* used) {
   return 1;
 }
 
-template <typename T, typename Conv>
-static int scan_real(const char* text, T* value, int* used, Conv conv) {
+// fast converts the texts it can at once, the others go to conv.
+template <typename T, typename Fast, typename Conv>
+static int scan_real(const char* text, T* value, int* used, Fast fast, Conv conv) {
   if (used) *used = 0;
   if (!text) return 0;
   int i = 0;
   while (is_space(text[i])) i++;
   int len = real_extent(text + i);
   if (len == 0) return 0;
-  if (!convert<T>(text + i, len, value, conv)) return 0;
+  if (!fast(text + i, len, value) && !convert<T>(text + i, len, value, conv)) return 0;
   if (used) *used = i + len;
   return 1;
 }
 
 int util_scan_float(const char* text, float* value, int* used) {
-  return scan_real<float>(text, value, used, strtof_l);
+  return scan_real<float>(text, value, used, util_plain_decimal, strtof_l);
 }
 
 int util_scan_double(const char* text, double* value, int* used) {
-  return scan_real<double>(text, value, used, strtod_l);
+  auto none = [](const char*, int, double*) { return false; };
+  return scan_real<double>(text, value, used, none, strtod_l);
 }
 
 int util_trunc_int(float v) {

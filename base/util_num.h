@@ -26,6 +26,7 @@
 // above DBL_MAX); a value too small for the type reads as its nearest
 // representable value (possibly 0).
 #pragma once
+#include <cstdint>
 
 int util_scan_int(const char* text, int* value, int* used = nullptr);
 
@@ -34,3 +35,34 @@ int util_scan_int(const char* text, int* value, int* used = nullptr);
 int util_trunc_int(float v);
 int util_scan_float(const char* text, float* value, int* used = nullptr);
 int util_scan_double(const char* text, double* value, int* used = nullptr);
+// The n characters at text as a plain decimal, [+|-] digits [. [digits]] or
+// [+|-] . digits, whole: true with the value util_scan_float reads when its
+// digits make at most 2^24 and it has at most 10 decimals, as one exact
+// float division then rounds it; false for any other text (value unchanged).
+// Inline: every statement argument goes through it.
+inline bool util_plain_decimal(const char* t, int n, float* value) {
+  // 10^10 = 2^10 * 5^10 with 5^10 below 2^24: every power here is exact.
+  static constexpr float kPow10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+  int i = 0;
+  bool neg = false;
+  if (i < n && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
+  uint32_t w = 0;
+  int digits = 0, decimals = -1;
+  for (; i < n; i++) {
+    char c = t[i];
+    if (c == '.' && decimals < 0) {
+      decimals = 0;
+      continue;
+    }
+    if (c < '0' || c > '9') return false;
+    w = w * 10 + (uint32_t)(c - '0');
+    if (w > (1u << 24)) return false;
+    digits++;
+    if (decimals >= 0 && ++decimals > 10) return false;
+  }
+  if (digits == 0) return false;
+  if (decimals < 0) decimals = 0;
+  float v = (float)w / kPow10[decimals];
+  *value = neg ? -v : v;
+  return true;
+}

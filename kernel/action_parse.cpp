@@ -26,35 +26,6 @@ MAJOR* major_at(CN* cn, int32_t index) {
   return &cn->majors[(size_t)index];
 }
 
-// A plain decimal, [sign] digits [. digits] with a digit at least, taken
-// whole. Its digits as an integer up to 2^24 and a power of ten up to 10^10
-// are exact floats, so one division rounds it as util_scan_float does; any
-// other text is left to util_scan_float.
-bool plain_decimal(const char* t, size_t n, float* out) {
-  static const float kPow10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-  size_t i = 0;
-  bool neg = false;
-  if (i < n && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
-  uint32_t w = 0;
-  int digits = 0, decimals = -1;
-  for (; i < n; i++) {
-    char c = t[i];
-    if (c == '.' && decimals < 0) {
-      decimals = 0;
-      continue;
-    }
-    if (c < '0' || c > '9') return false;
-    w = w * 10 + (uint32_t)(c - '0');
-    if (w > (1u << 24)) return false;
-    digits++;
-    if (decimals >= 0 && ++decimals > 10) return false;
-  }
-  if (digits == 0) return false;
-  float v = (float)w / kPow10[decimals < 0 ? 0 : decimals];
-  *out = neg ? -v : v;
-  return true;
-}
-
 }  // namespace
 
 void action_parse_text(CN* cn, ACTION* a, const char* statement) {
@@ -145,7 +116,7 @@ void action_parse_args(CN* cn, ACTION* a) {
       while (end < n && t[end] != ',' && t[end] != ' ' && !is_letter(t[end])) end++;
       float value = 0.0f;
       bool read;
-      if ((end == n || t[end] == ',') && plain_decimal(t + i, end - i, &value)) {
+      if ((end == n || t[end] == ',') && util_plain_decimal(t + i, (int)(end - i), &value)) {
         i = end;
         read = true;
       } else {

@@ -1,6 +1,8 @@
 #include "kernel/gram_index.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace {
 
@@ -162,60 +164,87 @@ bool current(const X& x, const std::vector<T>& t) {
 
 }  // namespace
 
-GRAM_KEY gram_key(const char* name) {
+namespace {
+
+// The first n (at most GRAM_NAME_SIZE) characters of text, packed a byte a
+// character from the low end of lo, zero after them.
+GRAM_KEY pack_key(const char* text, int n) {
+  static_assert(GRAM_NAME_SIZE == 12, "a key holds 8 + 4 characters");
   GRAM_KEY k;
-  k.len = -1;
-  if (name == nullptr) return k;
-  int n = 0;
-  while (n < GRAM_NAME_SIZE && name[n] != '\0') {
-    uint64_t b = (unsigned char)name[n];
-    if (n < 8) k.lo |= b << (8 * n);
-    else k.hi |= b << (8 * (n - 8));
-    n++;
+  if constexpr (std::endian::native == std::endian::little) {
+    if (n == GRAM_NAME_SIZE) {  // the usual case of a statement: fixed-size loads
+      uint32_t hi = 0;
+      std::memcpy(&k.lo, text, 8);
+      std::memcpy(&hi, text + 8, 4);
+      k.hi = hi;
+    } else {
+      unsigned char b[16] = {};
+      std::memcpy(b, text, (size_t)n);
+      std::memcpy(&k.lo, b, 8);
+      std::memcpy(&k.hi, b + 8, 8);
+    }
+  } else {
+    for (int i = 0; i < n; i++) {
+      uint64_t b = (unsigned char)text[i];
+      if (i < 8) k.lo |= b << (8 * i);
+      else k.hi |= b << (8 * (i - 8));
+    }
   }
-  if (n < GRAM_NAME_SIZE) k.len = n;  // else no room for the terminator: no word
+  return k;
+}
+
+int key_length(const char* text) { return (int)strnlen(text, GRAM_NAME_SIZE); }
+
+}  // namespace
+
+GRAM_KEY gram_key(const char* name) {
+  if (name == nullptr) return GRAM_KEY{};
+  int n = key_length(name);
+  GRAM_KEY k = pack_key(name, n);
+  k.len = n < GRAM_NAME_SIZE ? n : -1;  // no room for the terminator: no word
   return k;
 }
 
 GRAM_KEY gram_text_key(const char* text) {
-  GRAM_KEY k;
-  int n = 0;
-  while (n < GRAM_NAME_SIZE && text[n] != '\0') {
-    uint64_t b = (unsigned char)text[n];
-    if (n < 8) k.lo |= b << (8 * n);
-    else k.hi |= b << (8 * (n - 8));
-    n++;
-  }
+  int n = key_length(text);
+  GRAM_KEY k = pack_key(text, n);
   k.len = n;
   return k;
 }
 
-const GRAM_MAJOR_INDEX& gram_major_index_of(const std::vector<MAJOR>& t) {
-  for (GRAM_MAJOR_INDEX& x : major_cache)
+namespace {
+
+// The slot found last: the machine being run asks again and again.
+GRAM_MAJOR_INDEX* major_last = &major_cache[0];
+GRAM_MINOR_INDEX* minor_last = &minor_cache[0];
+
+// The slot holding the table's present state, built when none does.
+template <class X, class T>
+[[gnu::noinline]] X& lookup(X (&cache)[CACHE_SIZE], int& victim, const std::vector<T>& t,
+                            void (*build)(X&, const std::vector<T>&)) {
+  for (X& x : cache)
     if (current(x, t)) return x;
-  GRAM_MAJOR_INDEX* x = nullptr;
-  for (GRAM_MAJOR_INDEX& e : major_cache)  // reuse the slot of this table's older state
+  X* x = nullptr;
+  for (X& e : cache)  // reuse the slot of this table's older state
     if (e.valid && e.data == t.data()) x = &e;
   if (x == nullptr) {
-    x = &major_cache[major_victim];
-    major_victim = (major_victim + 1) % CACHE_SIZE;
+    x = &cache[victim];
+    victim = (victim + 1) % CACHE_SIZE;
   }
-  major_build(*x, t);
+  build(*x, t);
   return *x;
 }
 
+}  // namespace
+
+const GRAM_MAJOR_INDEX& gram_major_index_of(const std::vector<MAJOR>& t) {
+  if (!current(*major_last, t)) major_last = &lookup(major_cache, major_victim, t, major_build);
+  return *major_last;
+}
+
 const GRAM_MINOR_INDEX& gram_minor_index_of(const std::vector<MINOR>& t) {
-  for (GRAM_MINOR_INDEX& x : minor_cache)
-    if (current(x, t)) return x;
-  GRAM_MINOR_INDEX* x = nullptr;
-  for (GRAM_MINOR_INDEX& e : minor_cache)
-    if (e.valid && e.data == t.data()) x = &e;
-  if (x == nullptr) {
-    x = &minor_cache[minor_victim];
-    minor_victim = (minor_victim + 1) % CACHE_SIZE;
-  }
-  minor_build(*x, t);
-  return *x;
+  if (!current(*minor_last, t)) minor_last = &lookup(minor_cache, minor_victim, t, minor_build);
+  return *minor_last;
 }
 
 void gram_major_index_appended(const std::vector<MAJOR>& t, const MAJOR* old_data,

@@ -86,7 +86,12 @@ int open_macro(NIVEAU* n, MAJOR* word, ACTION* call) {
   char dir[TRAIT_PATH_SIZE];
   char path[TRAIT_PATH_SIZE + GRAM_NAME_SIZE];
   if (!cn || !trait_chemin(cn->simul, macro_dir_kind(word), dir)) dir[0] = '\0';
-  std::snprintf(path, sizeof path, "%s%s", dir, word->name);
+  // Joined by hand: this runs on every macro call, and both parts fit.
+  size_t dir_len = strnlen(dir, sizeof dir - 1);
+  size_t name_len = strnlen(word->name, GRAM_NAME_SIZE - 1);
+  std::memcpy(path, dir, dir_len);
+  std::memcpy(path + dir_len, word->name, name_len);
+  path[dir_len + name_len] = '\0';
   n->file_index = putfile(TRAIT_KIND_MACRO, path);
   return 1;
 }
@@ -236,7 +241,10 @@ void trait_fermer(ACTION* a) {
 
 ACTION* action_read_next() {
   ACTION* a = action_stack(0);
-  var_tmp_name(0);
+  // A new statement numbers its temporaries from the start again; only the
+  // counter is wanted here, not the name.
+  if (VARTABLE* t = var_table_current()) t->tmp_counter = 0;
+  else var_tmp_name(0);
   NIVEAU* n = trait_niveau_courant();
   if (!n) return a;
   n->text[0] = '\0';

@@ -21,14 +21,15 @@ int trait_chemin(const SIMUL* simul, int kind, char* out) {
     default: return 0;
   }
   const char* root = util_path_is_explicit(field) ? "" : main_root_dir;
-  size_t need = std::strlen(root) + std::strlen(field) + 1;
-  if (need >= (size_t)TRAIT_PATH_SIZE) {
+  size_t root_len = std::strlen(root), field_len = std::strlen(field);
+  if (root_len + field_len + 1 >= (size_t)TRAIT_PATH_SIZE) {
     // A cut directory would name another one: refuse it.
     msg_error(msg_fmt_str(3, 36, field));
     return 0;
   }
-  std::strcpy(out, root);
-  std::strcat(out, field);
-  std::strcat(out, "\\");
+  std::memcpy(out, root, root_len);
+  std::memcpy(out + root_len, field, field_len);
+  out[root_len + field_len] = '\\';
+  out[root_len + field_len + 1] = '\0';
   return 1;
 }

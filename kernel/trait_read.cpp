@@ -1,10 +1,12 @@
 #include "kernel/trait_read.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "base/fs.h"
 #include "base/msg.h"
+#include "base/simul.h"
 #include "kernel/clfile_type.h"
 
 namespace {
@@ -44,6 +46,34 @@ bool read_line(FILE* f, std::string& line, long start, long col0) {
 FILE* g_last_file = nullptr;
 
 bool at_line_end(char c) { return c == '\0' || c == '\n' || c == '\r'; }
+
+// The characters the scan has no rule for: copied as they come.
+struct PlainChars {
+  bool is[256] = {};
+  constexpr PlainChars() {
+    for (int c = 0; c < 256; c++) is[c] = true;
+    for (unsigned char c : "\n\r #$()[],/=\\") is[c] = false;  // with the '\0' that ends it
+  }
+};
+constexpr PlainChars kPlain;
+
+// The CL type of the selected environment record, looked up again only when
+// the record or its type name changed since the last statement.
+int current_cltype() {
+  static const SIMUL* s_simul = nullptr;
+  static char s_name[SIMUL_FIELD_SIZE] = {};
+  static int s_type = TRAIT_CLTYPE_DEFAULT;
+  const SIMUL* s = simul_get(-1);
+  if (s == nullptr) return clfile_type();
+  bool same = s == s_simul && s->CLTYPE[0] == s_name[0] &&
+              (s_name[0] == '\0' || std::strncmp(s->CLTYPE, s_name, sizeof s_name) == 0);
+  if (!same) {
+    s_type = clfile_type();
+    s_simul = s;
+    std::strncpy(s_name, s->CLTYPE, sizeof s_name);
+  }
+  return s_type;
+}
 
 struct Scan {
   char* stmt;
@@ -138,7 +168,7 @@ int trait_lire_instruction(FILE* f, char* statement, char* label, char* comment,
     line_col0 = resume ? g_resume_col : 0;
     if (!read_line(f, line, line_start, line_col0)) return 1;
   }
-  g_cltype = clfile_type();
+  g_cltype = current_cltype();
 
   size_t limit = line.size();
   if (g_colonne_apt > 0) {
@@ -159,6 +189,17 @@ int trait_lire_instruction(FILE* f, char* statement, char* label, char* comment,
 
   for (;;) {
     for (; i < limit; i++) {
+      if (!s.escape && !s.dollar && !s.in_label) {
+        // A run of plain characters goes in at once, up to the room left.
+        size_t end = std::min(limit, i + (size_t)(TRAIT_STATEMENT_SIZE - 1 - s.len));
+        const char* in = line.data();
+        char* out = s.stmt + s.len;
+        size_t j = i;
+        while (j < end && kPlain.is[(unsigned char)in[j]]) *out++ = in[j++];
+        s.len += (int)(j - i);
+        i = j;
+        if (i == limit) break;
+      }
       char c = line[i];
       if (s.escape) {
         s.escape = false;

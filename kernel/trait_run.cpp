@@ -104,12 +104,17 @@ void trait_executer(int p, int kind, const char* path, int keep) {
     ui_progress_open(path);
     int shown = 0;
     NIVEAU* levels = trait_niveaux();
+    int64_t seen = -1;   // level 0's position when the progress was last worked out
     while (trait_niveau() >= 0) {
       if (ui_progress_poll()) interrupted = true;
-      int value = progress_of(levels[0].position, size);
-      if (value - shown >= 2) {
-        ui_progress_set(value);
-        shown = value;
+      // Macro statements leave level 0 where it is: no new percentage.
+      if (levels[0].position != seen) {
+        seen = levels[0].position;
+        int value = progress_of(seen, size);
+        if (value - shown >= 2) {
+          ui_progress_set(value);
+          shown = value;
+        }
       }
       trait_action(action_read_next());
       if (interrupted && trait_type_niveau() != TRAIT_KIND_MACRO) break;

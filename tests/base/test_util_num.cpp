@@ -5,7 +5,14 @@
 #include <cfloat>
 #include <climits>
 #include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
+#include <vector>
+
+#include "tests/support/random_decimal.h"
 
 TEST(UtilNum, IntegersReadLikePercentDAndSaturate) {
   struct Case {
@@ -92,4 +99,47 @@ TEST(UtilNum, VeryLongNumbersAreReadWhole) {
   std::string small = "0." + std::string(300, '0') + "1";
   EXPECT_EQ(util_scan_float(small.c_str(), &f), 1);
   EXPECT_EQ(f, 0.0f);
+}
+
+TEST(UtilNum, FloatsMatchTheLibraryConversionBitForBit) {
+  // Edges of the exact path (2^24, ten decimals, signed zeros) and texts it
+  // leaves to the library; then random plain decimals of every length.
+  std::vector<std::string> texts = {
+      "0", "-0", "+0", "-0.0", "5.", ".5", "-.5", "+.25", "0.1", "0.3", "2.675", "16777215", "16777216",
+      "16777217", "-16777216.0", "1677721.6", "1.6777216", "0.0000000001", "0.00000000001", "9999999999",
+      "0.9999999999", "123456789", "1e3", "2.5E-2x", "1.5.2", "7,5", "3 4", "-0.0000000001", "00000000001.5"};
+  std::mt19937 rng(24);
+  for (int i = 0; i < 50000; i++) texts.push_back(test_random_decimal(rng));
+  for (const std::string& t : texts) {
+    char* end = nullptr;
+    float want = std::strtof(t.c_str(), &end);
+    float got = -99.0f;
+    int used = -1;
+    ASSERT_EQ(util_scan_float(t.c_str(), &got, &used), 1) << t;
+    ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << t << ": " << got << " " << want;
+    ASSERT_EQ(used, (int)(end - t.c_str())) << t;
+  }
+}
+
+TEST(UtilNum, PlainDecimalsTakeOnlyWholeExactTexts) {
+  struct Case {
+    const char* text;
+    bool exact;
+  } cases[] = {{"16777216", true},   {"1677721.6", true},     {"-.5", true},     {"5.", true},
+               {"0.0000000001", true}, {"16777217", false},   {"0.00000000001", false},
+               {"1e3", false},       {"1.5.2", false},        {"", false},       {"-", false},
+               {".", false},         {" 1", false},           {"1 ", false},     {"+-1", false}};
+  for (const Case& c : cases) {
+    float v = -99.0f;
+    EXPECT_EQ(util_plain_decimal(c.text, (int)std::strlen(c.text), &v), c.exact) << c.text;
+    if (!c.exact) {
+      EXPECT_EQ(v, -99.0f) << c.text;
+    }
+  }
+  float v = 0;
+  ASSERT_TRUE(util_plain_decimal("-0", 2, &v));
+  EXPECT_TRUE(std::signbit(v));
+  // Only the n characters given count.
+  ASSERT_TRUE(util_plain_decimal("2.5,7", 3, &v));
+  EXPECT_EQ(v, 2.5f);
 }

@@ -17,6 +17,7 @@
 #include "kernel/var.h"
 #include "kernel/vocab.h"
 #include "tests/kernel/test_action_support.h"
+#include "tests/support/random_decimal.h"
 #include "tests/support/tmpdir.h"
 
 namespace {
@@ -302,15 +303,7 @@ TEST_F(ActionStore, NumbersReadAsTheScannerReadsThem) {
                                     "123456789", "0.0000000001", "0.00000000001", "1e3", "-2.5E-2", "1.5.2", " 7 ",
                                     "1 2", "\t3", "-", ".", "+-1", "340282350000000000000000000000000000000"};
   std::mt19937 rng(15);
-  for (int i = 0; i < 20000; i++) {
-    std::string t = rng() % 2 ? "-" : "";
-    int whole = (int)(rng() % 10), decimals = (int)(rng() % 12);
-    if (whole + decimals == 0) whole = 1;
-    for (int k = 0; k < whole; k++) t += (char)('0' + rng() % 10);
-    if (decimals || rng() % 2) t += '.';
-    for (int k = 0; k < decimals; k++) t += (char)('0' + rng() % 10);
-    texts.push_back(t);
-  }
+  for (int i = 0; i < 20000; i++) texts.push_back(test_random_decimal(rng));
   for (const std::string& t : texts) {
     SCOPED_TRACE(t);
     stmt_errors.clear();

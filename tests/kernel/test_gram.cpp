@@ -1,6 +1,8 @@
 // Grammar loading, building and lookups.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -10,6 +12,7 @@
 #include "base/simul.h"
 #include "kernel/action.h"
 #include "kernel/gram.h"
+#include "kernel/gram_index.h"
 #include "kernel/mach.h"
 #include "kernel/vocab.h"
 #include "tests/support/tmpdir.h"
@@ -269,6 +272,26 @@ TEST(Gram, PrefixLookups) {
   EXPECT_EQ(gram_find_major_prefix(c, "QQQ"), (int32_t)c->majors.size() - 1);
   EXPECT_EQ(gram_find_major_prefix(c, "GOTO"), gram_major_index(c, "GOTO"));
   expect_lookups_linear(c);
+}
+
+TEST(Gram, KeysPackTheFirstTwelveCharacters) {
+  // A character a byte from the low end of lo, then hi; zero after the text.
+  const std::string full = "ABCDEFGHIJKLMN\xe9";
+  for (size_t n = 0; n <= full.size(); n++) {
+    std::string t = full.substr(full.size() - n);
+    SCOPED_TRACE(n);
+    uint64_t lo = 0, hi = 0;
+    for (size_t i = 0; i < t.size() && i < 12; i++)
+      (i < 8 ? lo : hi) |= (uint64_t)(unsigned char)t[i] << (8 * (i % 8));
+    GRAM_KEY text = gram_text_key(t.c_str()), name = gram_key(t.c_str());
+    EXPECT_EQ(text.lo, lo);
+    EXPECT_EQ(text.hi, hi);
+    EXPECT_EQ(text.len, (int32_t)std::min<size_t>(t.size(), 12));
+    EXPECT_EQ(name.lo, lo);
+    EXPECT_EQ(name.hi, hi);
+    EXPECT_EQ(name.len, t.size() < 12 ? (int32_t)t.size() : -1);  // no room for the terminator
+  }
+  EXPECT_EQ(gram_key(nullptr).len, -1);
 }
 
 TEST(Gram, IndexFollowsTableChanges) {

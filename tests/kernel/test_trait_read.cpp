@@ -86,6 +86,33 @@ TEST_F(TraitRead, CommaDoesNotSplitWithUg) {
   EXPECT_EQ(r[0].statement, "RAPID,GOTO/1,2,3");
 }
 
+TEST_F(TraitRead, RulesFollowTheSelectedRecordFromStatementToStatement) {
+  TestTmpDir dir;
+  std::string path = dir / "in.apt";
+  test_write_file(path, "P,Q\nR,S\nT,U\nV,W\n");
+  set_cltype("");
+  SIMUL* other = simul_add("U");
+  simul_set_field(other->CLTYPE, "IBM");
+  FILE* f = fs_fopen(path.c_str(), "rb");
+  char statement[TRAIT_STATEMENT_SIZE], label[TRAIT_LABEL_SIZE], comment[TRAIT_STATEMENT_SIZE];
+  long position = -1;
+  int32_t new_line = 1, lines = 0;
+  auto next = [&] {
+    EXPECT_EQ(trait_lire_instruction(f, statement, label, comment, &position, &new_line, &lines), 0);
+    return std::string(statement);
+  };
+  EXPECT_EQ(next(), "P");
+  EXPECT_EQ(next(), "Q");
+  simul_set_field(simul_get(0)->CLTYPE, "UG");  // the same record, renamed
+  EXPECT_EQ(next(), "R,S");
+  simul_set_current(1);
+  EXPECT_EQ(next(), "T");
+  EXPECT_EQ(next(), "U");
+  simul_set_current(0);
+  EXPECT_EQ(next(), "V,W");
+  std::fclose(f);
+}
+
 TEST_F(TraitRead, ContinuationCommentsAndLabels) {
   auto r = read_all(
       "GOTO/1,2,$ ignored\n"
