@@ -303,20 +303,26 @@ BallRowFn ball_oblique_wide() {
 }
 
 // The used pixels and the shades of their records, the bottom's from its
-// normal.
-void ball_oblique_shades(const Geo& g, int x0, int x1, const BallRow& w, USI_SPANS* sp, int y) {
+// normal; the first and last used column in *ua, *ub (*ua > *ub: none).
+void ball_oblique_shades(const Geo& g, int x0, int x1, const BallRow& w, USI_SPANS* sp, int y,
+                         int* ua, int* ub) {
   const float amb = 127.0f * g.amb, dif = (1 - g.amb) * (1 / g.R) * 127.0f;
   const float l0 = g.l0, l1 = -g.l1, l2 = g.l2;
   uint8_t* shades = sp->bottom_shade[y];
+  int a = USI_BLOC_SIZE, b = -1;
   for (int x = x0; x <= x1; x++) {
     int f = w.flags[x];
     if (!(f & 2)) continue;
+    a = std::min(a, x);
+    b = x;
     sp->used[y][x] = 1;
     sp->top_shade[y][x] = (f & 4) ? g.band_top_shade : g.top_shade;
     float lit = amb + dif * std::fabs(l0 * w.nx[x] + l1 * w.ny[x] + l2 * w.nz[x]);
     lit = std::min(std::max(lit, 0.0f), 127.0f);
     shades[x] = static_cast<uint8_t>(static_cast<uint8_t>(lit) | g.bottom_mark);
   }
+  *ua = a;
+  *ub = b;
 }
 
 // The intervals of the tile's pixels where the tool may reach below the
@@ -351,7 +357,9 @@ bool fill(const Geo& g, const BRUT3D* s, const BLOC* b, float tol, USI_SPANS* sp
       static const BallRowFn wide = ball_oblique_wide();
       (usi_axial_wide ? wide : ball_oblique_plain)(g, b->x0, py, x0, x1, tol, sp, y, &w, &z0,
                                                    &z1);
-      ball_oblique_shades(g, x0, x1, w, sp, y);
+      // A row where the ball stays above the stock changes nothing.
+      ball_oblique_shades(g, x0, x1, w, sp, y, &x0, &x1);
+      if (x0 > x1) continue;
     } else
       for (int x = x0; x <= x1; x++) {
         float top, bottom;
@@ -371,6 +379,8 @@ bool fill(const Geo& g, const BRUT3D* s, const BLOC* b, float tol, USI_SPANS* sp
       sp->row_any[y] = 1;
       sp->row_zmin[y] = z0;
       sp->row_zmax[y] = z1;
+      sp->row_x0[y] = static_cast<uint8_t>(x0);
+      sp->row_x1[y] = static_cast<uint8_t>(x1);
       any = true;
     }
   }
