@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "base/util2_geom.h"
 #include "base/util2_vec.h"
@@ -327,16 +328,42 @@ void ball_oblique_shades(const Geo& g, int x0, int x1, const BallRow& w, USI_SPA
 
 // The intervals of the tile's pixels where the tool may reach below the
 // stock row's top; false when there is none.
+// The rows' spans of one move, each found once for all the tiles along it.
+struct RowSpans {
+  struct Span {
+    int8_t known, hit;
+    float xa, xb, emin;
+  };
+  int y0 = 0;
+  std::vector<Span> rows;
+  void reset(int first, int last) {
+    y0 = first;
+    rows.assign(static_cast<size_t>(last - first + 1), Span{});
+  }
+  template <int CLS>
+  const Span& get(const Geo& g, int py) {
+    Span& r = rows[static_cast<size_t>(py - y0)];
+    if (!r.known) {
+      r.known = 1;
+      r.hit = row_span<CLS>(g, static_cast<float>(py), &r.xa, &r.xb, &r.emin) ? 1 : 0;
+    }
+    return r;
+  }
+};
+
 template <int CLS, int BALL>
-bool fill(const Geo& g, const BRUT3D* s, const BLOC* b, float tol, USI_SPANS* sp) {
+bool fill(const Geo& g, const BRUT3D* s, const BLOC* b, float tol, RowSpans* spans,
+          USI_SPANS* sp) {
   float low = std::min(g.az, g.bz);
   bool any = false;
   for (int y = 0; y < USI_BLOC_SIZE; y++) {
     const BLOCROW& row = b->rows[y];
     sp->row_any[y] = 0;
     if (!row.active || row.zmax <= low) continue;
-    float py = static_cast<float>(b->y0 + y), xa, xb, emin;
-    if (!row_span<CLS>(g, py, &xa, &xb, &emin)) continue;
+    float py = static_cast<float>(b->y0 + y);
+    const RowSpans::Span& span = spans->get<CLS>(g, b->y0 + y);
+    if (!span.hit) continue;
+    float xa = span.xa, xb = span.xb, emin = span.emin;
     int x0 = static_cast<int>(std::ceil(xa - 1e-3f)) - b->x0;
     int x1 = static_cast<int>(std::floor(xb + 1e-3f)) - b->x0;
     if (x0 < 0) x0 = 0;
@@ -387,7 +414,7 @@ bool fill(const Geo& g, const BRUT3D* s, const BLOC* b, float tol, USI_SPANS* sp
   return any;
 }
 
-using Fill = bool (*)(const Geo&, const BRUT3D*, const BLOC*, float, USI_SPANS*);
+using Fill = bool (*)(const Geo&, const BRUT3D*, const BLOC*, float, RowSpans*, USI_SPANS*);
 
 Fill fill_of(int cls, int ball) {
   switch (cls * 2 + ball) {
@@ -570,6 +597,8 @@ int usi_axial_remove(BRUT3D* s, const USI_AXIAL_TOOL* tool, int cls, const float
     Fill fill_tile = fill_of(cls, tool->shape == 2);
     uint8_t colour = usi_tool_colour(k);
     static USI_SPANS spans;
+    static RowSpans rows;
+    rows.reset(r0 * USI_BLOC_SIZE, (r1 + 1) * USI_BLOC_SIZE - 1);
     float sx = g.bx - g.ax, sy = g.by - g.ay, ss = sx * sx + sy * sy;
     for (int r = r0; r <= r1; r++)
       for (int c = c0; c <= c1; c++) {
@@ -584,7 +613,7 @@ int usi_axial_remove(BRUT3D* s, const USI_AXIAL_TOOL* tool, int cls, const float
         bool any;
         {
           USI_STAGE_TIMER timer(&usi_remove_stats.rasterise);
-          any = fill_tile(g, s, b, tol, &spans);
+          any = fill_tile(g, s, b, tol, &rows, &spans);
         }
         if (!any) continue;
         USI_STAGE_TIMER timer(&usi_remove_stats.subtract);
