@@ -181,15 +181,13 @@ bool row_span(const Geo& g, float py, float* xa, float* xb, float* emin) {
 // The oblique ball over pixels x0..x1 of a row (absolute columns from bx),
 // without branches so that the loop runs on vectors: the sphere at the end,
 // the lower half of the tube of the centre line, and the half disk that
-// closes the tube at its start. A pixel is used where the ball reaches below
-// the stock's top there (ztop, the first record's depth, -kNone on an empty
-// dexel), its normal kept in nrm for the lighting, which only those pixels
-// need.
+// closes the tube at its start; each pixel's normal is kept for the
+// lighting, which only the pixels where the ball reaches below the stock
+// need (ball_oblique_shades).
 struct BallRow {
-  float ztop[USI_BLOC_SIZE];
   float nx[USI_BLOC_SIZE], ny[USI_BLOC_SIZE], nz[USI_BLOC_SIZE];
-  // 2 used, 4 on the band (words, not bytes: the loop runs
-  // on vectors of as many pixels as floats)
+  // 2 in the trace, 4 on the band (words, not bytes: the loop runs on
+  // vectors of as many pixels as floats)
   int32_t flags[USI_BLOC_SIZE];
   // The bottoms and tops in the trace, kNone and -kNone elsewhere.
   float zb[USI_BLOC_SIZE], zt[USI_BLOC_SIZE];
@@ -210,7 +208,7 @@ inline float order_value(int32_t k) {
 }
 
 inline __attribute__((always_inline)) void ball_oblique_body(const Geo& g, int bx, float py,
-                                                             int x0, int x1, float tol,
+                                                             int x0, int x1,
                                                              USI_SPANS* __restrict sp, int y,
                                                              BallRow* __restrict w, float* zlo,
                                                              float* zhi) {
@@ -224,13 +222,11 @@ inline __attribute__((always_inline)) void ball_oblique_body(const Geo& g, int b
   const float vn = R * std::sqrt(inv_vv), cnx = Vx * vn, cny = Vy * vn, cnz = Vz * vn;
   float* tops = sp->top[y];
   float* bottoms = sp->bottom[y];
-  const float* ztop = w->ztop;
   float *nx_ = w->nx, *ny_ = w->ny, *nz_ = w->nz;
   int32_t* flags = w->flags;
   int32_t k0 = order_key(kNone), k1 = order_key(-kNone);
   for (int x = x0; x <= x1; x++) {
     float px = static_cast<float>(bx + x);
-    float zs = ztop[x] + tol;
     float qx = px - ax, fx = px - bxf;
     float u = qx * tx + qy * ty;
     float rb2 = fx * fx + fy * fy;
@@ -257,7 +253,7 @@ inline __attribute__((always_inline)) void ball_oblique_body(const Geo& g, int b
     nz = cap ? cnz : nz;
     bool on = (band | at_b) & (best < kNone);
     float top = (band ? az + dz * (u * inv_len) : bz) + top_h;
-    flags[x] = (on & (best < zs) ? 2 : 0) | (band ? 4 : 0);
+    flags[x] = (on ? 2 : 0) | (band ? 4 : 0);
     w->zb[x] = on ? best : kNone;
     w->zt[x] = on ? top : -kNone;
     tops[x] = top;
@@ -274,24 +270,22 @@ inline __attribute__((always_inline)) void ball_oblique_body(const Geo& g, int b
   *zhi = order_value(k1);
 }
 
-using BallRowFn = void (*)(const Geo&, int, float, int, int, float, USI_SPANS*, int, BallRow*,
-                           float*, float*);
+using BallRowFn = void (*)(const Geo&, int, float, int, int, USI_SPANS*, int, BallRow*, float*,
+                           float*);
 
-void ball_oblique_plain(const Geo& g, int bx, float py, int x0, int x1, float tol,
-                        USI_SPANS* __restrict sp, int y, BallRow* __restrict w, float* zlo,
-                        float* zhi) {
-  ball_oblique_body(g, bx, py, x0, x1, tol, sp, y, w, zlo, zhi);
+void ball_oblique_plain(const Geo& g, int bx, float py, int x0, int x1, USI_SPANS* __restrict sp,
+                        int y, BallRow* __restrict w, float* zlo, float* zhi) {
+  ball_oblique_body(g, bx, py, x0, x1, sp, y, w, zlo, zhi);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // The same loop on the wider vectors; no fused multiply-add, so that both
 // give the same numbers.
 __attribute__((target("avx2"))) void ball_oblique_avx2(const Geo& g, int bx, float py, int x0,
-                                                        int x1, float tol,
-                                                        USI_SPANS* __restrict sp, int y,
+                                                        int x1, USI_SPANS* __restrict sp, int y,
                                                         BallRow* __restrict w, float* zlo,
                                                         float* zhi) {
-  ball_oblique_body(g, bx, py, x0, x1, tol, sp, y, w, zlo, zhi);
+  ball_oblique_body(g, bx, py, x0, x1, sp, y, w, zlo, zhi);
 }
 #endif
 
@@ -303,10 +297,11 @@ BallRowFn ball_oblique_wide() {
   return ball_oblique_plain;
 }
 
-// The used pixels and the shades of their records, the bottom's from its
-// normal; the first and last used column in *ua, *ub (*ua > *ub: none).
-void ball_oblique_shades(const Geo& g, int x0, int x1, const BallRow& w, USI_SPANS* sp, int y,
-                         int* ua, int* ub) {
+// The used pixels, where the ball reaches below the stock's top (as the
+// subtraction tells), and the shades of their records, the bottom's from
+// its normal; the first and last used column in *ua, *ub (*ua > *ub: none).
+void ball_oblique_shades(const Geo& g, const BRUT3D* s, const BLOCROW& row, float tol, int x0,
+                         int x1, const BallRow& w, USI_SPANS* sp, int y, int* ua, int* ub) {
   const float amb = 127.0f * g.amb, dif = (1 - g.amb) * (1 / g.R) * 127.0f;
   const float l0 = g.l0, l1 = -g.l1, l2 = g.l2;
   uint8_t* shades = sp->bottom_shade[y];
@@ -314,6 +309,8 @@ void ball_oblique_shades(const Geo& g, int x0, int x1, const BallRow& w, USI_SPA
   for (int x = x0; x <= x1; x++) {
     int f = w.flags[x];
     if (!(f & 2)) continue;
+    int32_t h = row.heads[x];
+    if (h < 0 || !(sp->bottom[y][x] < s->recs[h].depth + tol)) continue;
     a = std::min(a, x);
     b = x;
     sp->used[y][x] = 1;
@@ -377,15 +374,10 @@ bool fill(const Geo& g, const BRUT3D* s, const BLOC* b, float tol, RowSpans* spa
     for (int x = 0; x < USI_BLOC_SIZE; x++) used[x] = 0;
     if constexpr (CLS == 3 && BALL) {
       BallRow w;
-      for (int x = x0; x <= x1; x++) {
-        int32_t h = row.heads[x];
-        w.ztop[x] = h >= 0 ? s->recs[h].depth : -kNone;
-      }
       static const BallRowFn wide = ball_oblique_wide();
-      (usi_axial_wide ? wide : ball_oblique_plain)(g, b->x0, py, x0, x1, tol, sp, y, &w, &z0,
-                                                   &z1);
+      (usi_axial_wide ? wide : ball_oblique_plain)(g, b->x0, py, x0, x1, sp, y, &w, &z0, &z1);
       // A row where the ball stays above the stock changes nothing.
-      ball_oblique_shades(g, x0, x1, w, sp, y, &x0, &x1);
+      ball_oblique_shades(g, s, row, tol, x0, x1, w, sp, y, &x0, &x1);
       if (x0 > x1) continue;
     } else
       for (int x = x0; x <= x1; x++) {
