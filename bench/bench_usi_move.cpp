@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -109,6 +110,9 @@ void start_dir(const float from[3], const Move& m, float out[3]) {
     for (int c = 0; c < 3; c++) out[c] /= l;
 }
 
+// The sum of the chips of the moves run, in their order.
+double g_chips = 0;
+
 // Runs the path from `from`; the moves machined.
 long run(Setup& s, const float from[3], const std::vector<Move>& path, int tool) {
   float prev[9] = {from[0], from[1], from[2], 0, 0, 1, 1, 0, 0}, travel = 0;
@@ -124,6 +128,7 @@ long run(Setup& s, const float from[3], const std::vector<Move>& path, int tool)
     if (usi_move_do(&mv, prev, m.arc[6] > 0 ? arc : nullptr, has_next ? next : nullptr, 0, &travel,
                     &refresh)) {
       for (int c = 0; c < 3; c++) prev[c] = m.to[c];
+      g_chips += usi_move_volume;
       done++;
     }
   }
@@ -173,6 +178,36 @@ std::vector<Move> raster() {
   return p;
 }
 
+// A hash of every list of the stock (depths, idents, colours, shades in
+// order), printed so that two builds can be compared bit for bit.
+void print_digest(const char* what, long arg, const BRUT3D* s, double volume) {
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&](uint64_t v) {
+    for (int i = 0; i < 8; i++) {
+      h ^= (v >> (8 * i)) & 0xff;
+      h *= 1099511628211ull;
+    }
+  };
+  for (int y = 0; y < s->height; y++)
+    for (int x = 0; x < s->width; x++) {
+      for (int32_t i = usi_dexel_head(s, x, y); i >= 0; i = s->recs[i].next) {
+        const RECORD& r = s->recs[i];
+        uint32_t d;
+        std::memcpy(&d, &r.depth, 4);
+        mix(d | uint64_t(r.ident) << 32);
+        mix(r.colour | uint64_t(r.shade) << 8);
+      }
+      mix(~0ull);
+    }
+  for (double d : {volume, g_chips}) {
+    uint64_t v;
+    std::memcpy(&v, &d, 8);
+    mix(v);
+  }
+  g_chips = 0;
+  std::fprintf(stderr, "digest %s/%ld %016llx\n", what, arg, static_cast<unsigned long long>(h));
+}
+
 void report(benchmark::State& state, Setup& s, long moves, double seconds, double before,
             long rss0) {
   const USI_REMOVE_STATS& st = usi_remove_stats;
@@ -203,7 +238,8 @@ void BM_pocket(benchmark::State& state) {
     Setup* s = new Setup(c, 2.5 * state.range(0));
     double before = usi_stock_volume(s->stock);
     usi_remove_stats = {};
-    usi_remove_timing = 1;
+    usi_remove_timing = int(state.range(1));
+    g_chips = 0;
     const float from[3] = {19, 15, 25};
     std::vector<Move> path = pocket();
     state.ResumeTiming();
@@ -212,6 +248,7 @@ void BM_pocket(benchmark::State& state) {
     secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     state.PauseTiming();
     double removed = before - usi_stock_volume(s->stock);
+    print_digest("pocket", state.range(0), s->stock, removed);
     double exact = (180.0 * 80 - (4 - kPi) * 25) * 6;
     err = (removed - exact) / exact;
     report(state, *s, moves, secs, before, 0);
@@ -253,7 +290,8 @@ void BM_raster(benchmark::State& state) {
     state.PauseTiming();
     Setup* s = new Setup(c, 2.5 * state.range(0));
     usi_remove_stats = {};
-    usi_remove_timing = 1;
+    usi_remove_timing = int(state.range(1));
+    g_chips = 0;
     const float from[3] = {0, 0.5f, float(surface(0, 0.5))};
     std::vector<Move> path = raster();
     state.ResumeTiming();
@@ -262,6 +300,7 @@ void BM_raster(benchmark::State& state) {
     secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     state.PauseTiming();
     report(state, *s, moves, secs, 0, 0);
+    print_digest("raster", state.range(0), s->stock, usi_stock_volume(s->stock));
     // The stock's top against the swept envelope, at random dexels away
     // from the borders.
     std::mt19937 rng(5);
@@ -320,6 +359,7 @@ void BM_diagonal(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_pocket)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_raster)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Second argument: the stages timed (their split) or not (the plain speed).
+BENCHMARK(BM_pocket)->ArgsProduct({{1, 2, 4, 8}, {1, 0}})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_raster)->ArgsProduct({{1, 2, 4, 8}, {1, 0}})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_diagonal)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3);

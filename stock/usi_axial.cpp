@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "base/util2_geom.h"
 #include "base/util2_vec.h"
@@ -15,6 +17,7 @@
 #include "stock/usi_stock.h"
 
 int usi_axial_enabled = 1;
+int usi_axial_wide = 1;
 
 namespace {
 
@@ -178,23 +181,50 @@ bool row_span(const Geo& g, float py, float* xa, float* xb, float* emin) {
 // The oblique ball over pixels x0..x1 of a row (absolute columns from bx),
 // without branches so that the loop runs on vectors: the sphere at the end,
 // the lower half of the tube of the centre line, and the half disk that
-// closes the tube at its start.
-void ball_oblique_row(const Geo& g, int bx, float py, int x0, int x1, float* __restrict tops,
-                      float* __restrict bottoms, uint8_t* __restrict top_shades,
-                      uint8_t* __restrict shades, uint8_t* __restrict used, float* zlo,
-                      float* zhi) {
+// closes the tube at its start; each pixel's normal is kept for the
+// lighting, which only the pixels where the ball reaches below the stock
+// need (ball_oblique_shades).
+struct BallRow {
+  float nx[USI_BLOC_SIZE], ny[USI_BLOC_SIZE], nz[USI_BLOC_SIZE];
+  // 2 in the trace, 4 on the band (words, not bytes: the loop runs on
+  // vectors of as many pixels as floats)
+  int32_t flags[USI_BLOC_SIZE];
+  // The bottoms and tops in the trace, kNone and -kNone elsewhere.
+  float zb[USI_BLOC_SIZE], zt[USI_BLOC_SIZE];
+};
+
+// Finite floats as integers of the same order, so that the least and
+// greatest of a row reduce on vectors (the key is its own inverse).
+inline int32_t order_key(float f) {
+  int32_t b;
+  std::memcpy(&b, &f, sizeof b);
+  return b ^ ((b >> 31) & 0x7fffffff);
+}
+inline float order_value(int32_t k) {
+  int32_t b = k ^ ((k >> 31) & 0x7fffffff);
+  float f;
+  std::memcpy(&f, &b, sizeof f);
+  return f;
+}
+
+inline __attribute__((always_inline)) void ball_oblique_body(const Geo& g, int bx, float py,
+                                                             int x0, int x1,
+                                                             USI_SPANS* __restrict sp, int y,
+                                                             BallRow* __restrict w, float* zlo,
+                                                             float* zhi) {
   const float ax = g.ax, bxf = g.bx, tx = g.tx, ty = g.ty, len = g.len, R = g.R, R2 = g.R2;
   const float Vx = g.Vx, Vy = g.Vy, Vz = g.Vz, inv_vv = g.inv_vv, az = g.az, bz = g.bz;
   const float qy = py - g.ay, fy = py - g.by;
   const float al = (Vx * Vx + Vy * Vy) * inv_vv, inv_al = 1 / al;
   const bool cap_ok = g.cap_ok != 0;
-  const float inv_vz = cap_ok ? 1 / Vz : 0, inv_len = 1 / len, inv_r = 1 / R;
+  const float inv_vz = cap_ok ? 1 / Vz : 0, inv_len = 1 / len;
   const float dz = bz - az, zc = az + R, zs0 = bz + R, top_h = g.top;
   const float vn = R * std::sqrt(inv_vv), cnx = Vx * vn, cny = Vy * vn, cnz = Vz * vn;
-  const float amb = 127.0f * g.amb, dif = (1 - g.amb) * inv_r * 127.0f;
-  const float l0 = g.l0, l1 = -g.l1, l2 = g.l2;
-  const uint8_t mark = g.bottom_mark, band_shade = g.band_top_shade, end_shade = g.top_shade;
-  float z0 = kNone, z1 = -kNone;
+  float* tops = sp->top[y];
+  float* bottoms = sp->bottom[y];
+  float *nx_ = w->nx, *ny_ = w->ny, *nz_ = w->nz;
+  int32_t* flags = w->flags;
+  int32_t k0 = order_key(kNone), k1 = order_key(-kNone);
   for (int x = x0; x <= x1; x++) {
     float px = static_cast<float>(bx + x);
     float qx = px - ax, fx = px - bxf;
@@ -223,35 +253,114 @@ void ball_oblique_row(const Geo& g, int bx, float py, int x0, int x1, float* __r
     nz = cap ? cnz : nz;
     bool on = (band | at_b) & (best < kNone);
     float top = (band ? az + dz * (u * inv_len) : bz) + top_h;
-    float lit = amb + dif * std::fabs(l0 * nx + l1 * ny + l2 * nz);
-    lit = std::min(std::max(lit, 0.0f), 127.0f);
-    used[x] = on;
+    flags[x] = (on ? 2 : 0) | (band ? 4 : 0);
+    w->zb[x] = on ? best : kNone;
+    w->zt[x] = on ? top : -kNone;
     tops[x] = top;
     bottoms[x] = best;
-    top_shades[x] = band ? band_shade : end_shade;
-    shades[x] = static_cast<uint8_t>(static_cast<uint8_t>(lit) | mark);
+    nx_[x] = nx;
+    ny_[x] = ny;
+    nz_[x] = nz;
   }
-  for (int x = x0; x <= x1; x++)
-    if (used[x]) {
-      z0 = std::min(z0, bottoms[x]);
-      z1 = std::max(z1, tops[x]);
-    }
-  *zlo = z0;
-  *zhi = z1;
+  for (int x = x0; x <= x1; x++) {
+    k0 = std::min(k0, order_key(w->zb[x]));
+    k1 = std::max(k1, order_key(w->zt[x]));
+  }
+  *zlo = order_value(k0);
+  *zhi = order_value(k1);
+}
+
+using BallRowFn = void (*)(const Geo&, int, float, int, int, USI_SPANS*, int, BallRow*, float*,
+                           float*);
+
+void ball_oblique_plain(const Geo& g, int bx, float py, int x0, int x1, USI_SPANS* __restrict sp,
+                        int y, BallRow* __restrict w, float* zlo, float* zhi) {
+  ball_oblique_body(g, bx, py, x0, x1, sp, y, w, zlo, zhi);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same loop on the wider vectors; no fused multiply-add, so that both
+// give the same numbers.
+__attribute__((target("avx2"))) void ball_oblique_avx2(const Geo& g, int bx, float py, int x0,
+                                                        int x1, USI_SPANS* __restrict sp, int y,
+                                                        BallRow* __restrict w, float* zlo,
+                                                        float* zhi) {
+  ball_oblique_body(g, bx, py, x0, x1, sp, y, w, zlo, zhi);
+}
+#endif
+
+// The widest loop the processor runs.
+BallRowFn ball_oblique_wide() {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (__builtin_cpu_supports("avx2")) return ball_oblique_avx2;
+#endif
+  return ball_oblique_plain;
+}
+
+// The used pixels, where the ball reaches below the stock's top (as the
+// subtraction tells), and the shades of their records, the bottom's from
+// its normal; the first and last used column in *ua, *ub (*ua > *ub: none).
+void ball_oblique_shades(const Geo& g, const BRUT3D* s, const BLOCROW& row, float tol, int x0,
+                         int x1, const BallRow& w, USI_SPANS* sp, int y, int* ua, int* ub) {
+  const float amb = 127.0f * g.amb, dif = (1 - g.amb) * (1 / g.R) * 127.0f;
+  const float l0 = g.l0, l1 = -g.l1, l2 = g.l2;
+  uint8_t* shades = sp->bottom_shade[y];
+  int a = USI_BLOC_SIZE, b = -1;
+  for (int x = x0; x <= x1; x++) {
+    int f = w.flags[x];
+    if (!(f & 2)) continue;
+    int32_t h = row.heads[x];
+    if (h < 0 || !(sp->bottom[y][x] < s->recs[h].depth + tol)) continue;
+    a = std::min(a, x);
+    b = x;
+    sp->used[y][x] = 1;
+    sp->top_shade[y][x] = (f & 4) ? g.band_top_shade : g.top_shade;
+    float lit = amb + dif * std::fabs(l0 * w.nx[x] + l1 * w.ny[x] + l2 * w.nz[x]);
+    lit = std::min(std::max(lit, 0.0f), 127.0f);
+    shades[x] = static_cast<uint8_t>(static_cast<uint8_t>(lit) | g.bottom_mark);
+  }
+  *ua = a;
+  *ub = b;
 }
 
 // The intervals of the tile's pixels where the tool may reach below the
 // stock row's top; false when there is none.
+// The rows' spans of one move, each found once for all the tiles along it.
+struct RowSpans {
+  struct Span {
+    int8_t known, hit;
+    float xa, xb, emin;
+  };
+  int y0 = 0;
+  std::vector<Span> rows;
+  void reset(int first, int last) {
+    y0 = first;
+    rows.assign(static_cast<size_t>(last - first + 1), Span{});
+  }
+  template <int CLS>
+  const Span& get(const Geo& g, int py) {
+    Span& r = rows[static_cast<size_t>(py - y0)];
+    if (!r.known) {
+      r.known = 1;
+      r.hit = row_span<CLS>(g, static_cast<float>(py), &r.xa, &r.xb, &r.emin) ? 1 : 0;
+    }
+    return r;
+  }
+};
+
 template <int CLS, int BALL>
-bool fill(const Geo& g, const BLOC* b, USI_SPANS* sp) {
+bool fill(const Geo& g, const BRUT3D* s, const BLOC* b, float tol, RowSpans* spans,
+          USI_SPANS* sp) {
   float low = std::min(g.az, g.bz);
   bool any = false;
   for (int y = 0; y < USI_BLOC_SIZE; y++) {
     const BLOCROW& row = b->rows[y];
     sp->row_any[y] = 0;
     if (!row.active || row.zmax <= low) continue;
-    float py = static_cast<float>(b->y0 + y), xa, xb, emin;
-    if (!row_span<CLS>(g, py, &xa, &xb, &emin)) continue;
+    float py = static_cast<float>(b->y0 + y);
+    const RowSpans::Span& span = spans->get<CLS>(g, b->y0 + y);
+    if (!span.hit) continue;
+    float xa = span.xa, xb = span.xb, emin = span.emin;
     int x0 = static_cast<int>(std::ceil(xa - 1e-3f)) - b->x0;
     int x1 = static_cast<int>(std::floor(xb + 1e-3f)) - b->x0;
     if (x0 < 0) x0 = 0;
@@ -263,10 +372,14 @@ bool fill(const Geo& g, const BLOC* b, USI_SPANS* sp) {
     float z0 = kNone, z1 = -kNone;
     uint8_t* used = sp->used[y];
     for (int x = 0; x < USI_BLOC_SIZE; x++) used[x] = 0;
-    if constexpr (CLS == 3 && BALL)
-      ball_oblique_row(g, b->x0, py, x0, x1, sp->top[y], sp->bottom[y], sp->top_shade[y],
-                       sp->bottom_shade[y], used, &z0, &z1);
-    else
+    if constexpr (CLS == 3 && BALL) {
+      BallRow w;
+      static const BallRowFn wide = ball_oblique_wide();
+      (usi_axial_wide ? wide : ball_oblique_plain)(g, b->x0, py, x0, x1, sp, y, &w, &z0, &z1);
+      // A row where the ball stays above the stock changes nothing.
+      ball_oblique_shades(g, s, row, tol, x0, x1, w, sp, y, &x0, &x1);
+      if (x0 > x1) continue;
+    } else
       for (int x = x0; x <= x1; x++) {
         float top, bottom;
         uint8_t shade, top_shade = g.top_shade;
@@ -285,13 +398,15 @@ bool fill(const Geo& g, const BLOC* b, USI_SPANS* sp) {
       sp->row_any[y] = 1;
       sp->row_zmin[y] = z0;
       sp->row_zmax[y] = z1;
+      sp->row_x0[y] = static_cast<uint8_t>(x0);
+      sp->row_x1[y] = static_cast<uint8_t>(x1);
       any = true;
     }
   }
   return any;
 }
 
-using Fill = bool (*)(const Geo&, const BLOC*, USI_SPANS*);
+using Fill = bool (*)(const Geo&, const BRUT3D*, const BLOC*, float, RowSpans*, USI_SPANS*);
 
 Fill fill_of(int cls, int ball) {
   switch (cls * 2 + ball) {
@@ -474,6 +589,8 @@ int usi_axial_remove(BRUT3D* s, const USI_AXIAL_TOOL* tool, int cls, const float
     Fill fill_tile = fill_of(cls, tool->shape == 2);
     uint8_t colour = usi_tool_colour(k);
     static USI_SPANS spans;
+    static RowSpans rows;
+    rows.reset(r0 * USI_BLOC_SIZE, (r1 + 1) * USI_BLOC_SIZE - 1);
     float sx = g.bx - g.ax, sy = g.by - g.ay, ss = sx * sx + sy * sy;
     for (int r = r0; r <= r1; r++)
       for (int c = c0; c <= c1; c++) {
@@ -488,7 +605,7 @@ int usi_axial_remove(BRUT3D* s, const USI_AXIAL_TOOL* tool, int cls, const float
         bool any;
         {
           USI_STAGE_TIMER timer(&usi_remove_stats.rasterise);
-          any = fill_tile(g, b, &spans);
+          any = fill_tile(g, s, b, tol, &rows, &spans);
         }
         if (!any) continue;
         USI_STAGE_TIMER timer(&usi_remove_stats.subtract);

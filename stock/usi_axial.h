@@ -13,6 +13,9 @@ struct OUTIL;
 
 // 1: moves that fit go this way; 0: every move through the envelopes.
 extern int usi_axial_enabled;
+// 1: the per-pixel loops use the widest vectors the processor has; 0: the
+// plain ones (the same results).
+extern int usi_axial_wide;
 
 struct USI_AXIAL_TOOL {
   int shape;        // 1 flat end, 2 ball end

@@ -531,9 +531,9 @@ int usi_list_subtract(BRUT3D* s, int32_t* head, BRUT3D* t, int32_t th, float tol
 namespace {
 
 // The subtraction of a tile, given for each row whether it holds any tool
-// list and their depth range, and the subtraction of each pixel's (-1 none);
-// lists.deep tells whether a row's lists may have changed beyond their
-// first record.
+// list, their depth range and columns, and the subtraction of each pixel's
+// (-1 none); lists.deep tells whether a row's lists may have changed beyond
+// their first record.
 template <class Lists>
 int bloc_subtract(BRUT3D* s, BLOC* b, BRUT3D* t, float tol, double* volume, Lists& lists) {
   int level = 0;
@@ -542,9 +542,10 @@ int bloc_subtract(BRUT3D* s, BLOC* b, BRUT3D* t, float tol, double* volume, List
     BLOCROW& sr = b->rows[y];
     float tz0, tz1;
     if (!sr.active || !lists.row(y, &tz0, &tz1) || !(sr.zmax > tz0 && sr.zmin < tz1)) continue;
-    int row_level = 0;
+    int row_level = 0, xa, xb;
     lists.deep = false;
-    for (int x = 0; x < USI_BLOC_SIZE; x++) {
+    lists.cols(y, &xa, &xb);
+    for (int x = xa; x <= xb; x++) {
       if (sr.heads[x] < 0) continue;
       int r = lists.subtract(s, &sr.heads[x], t, x, y, tol, volume);
       if (r < 0) continue;
@@ -598,6 +599,10 @@ int usi_bloc_subtract(BRUT3D* s, BLOC* b, BRUT3D* t, BLOC* tb, float tol, double
       *z1 = tb->rows[y].zmax;
       return tb->rows[y].active;
     }
+    void cols(int, int* a, int* b) const {
+      *a = 0;
+      *b = USI_BLOC_SIZE - 1;
+    }
     int subtract(BRUT3D* s, int32_t* head, BRUT3D* t, int x, int y, float tol,
                  double* volume) {
       int32_t th = tb->rows[y].heads[x];
@@ -624,6 +629,10 @@ int usi_bloc_subtract_spans(BRUT3D* s, BLOC* b, const USI_SPANS* sp, uint32_t id
       *z0 = sp->row_zmin[y];
       *z1 = sp->row_zmax[y];
       return sp->row_any[y];
+    }
+    void cols(int y, int* a, int* b) const {
+      *a = sp->row_x0[y];
+      *b = sp->row_x1[y];
     }
     int subtract(BRUT3D* s, int32_t* head, BRUT3D* t, int x, int y, float tol,
                  double* volume) {

@@ -37,12 +37,13 @@ int usi_list_subtract(BRUT3D* stock, int32_t* head, BRUT3D* tool, int32_t tool_h
 
 // One interval per pixel of a tile, from top down to bottom, with the
 // shades of its two records; used marks the pixels that hold one, row_any
-// the rows that hold any, and zmin/zmax bound the intervals over the tile.
+// the rows that hold any, within columns x0..x1, and zmin/zmax bound the
+// intervals over the tile.
 struct USI_SPANS {
   float top[USI_SPAN_SIZE][USI_SPAN_SIZE], bottom[USI_SPAN_SIZE][USI_SPAN_SIZE];
   uint8_t top_shade[USI_SPAN_SIZE][USI_SPAN_SIZE], bottom_shade[USI_SPAN_SIZE][USI_SPAN_SIZE];
   uint8_t used[USI_SPAN_SIZE][USI_SPAN_SIZE];
-  uint8_t row_any[USI_SPAN_SIZE];
+  uint8_t row_any[USI_SPAN_SIZE], row_x0[USI_SPAN_SIZE], row_x1[USI_SPAN_SIZE];
   float row_zmin[USI_SPAN_SIZE], row_zmax[USI_SPAN_SIZE];
 };
 // Subtracts the spans from the stock tile as usi_bloc_subtract does with a

@@ -2,6 +2,7 @@
 // against the removal through envelopes, on two copies of one stock: the
 // same chip volumes, the same lists up to the silhouette, the same marks.
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,7 @@ class AxialRemoval : public ::testing::Test {
   }
   void TearDown() override {
     usi_axial_enabled = 1;
+    usi_axial_wide = 1;
     outil_lib_vider(&lib);
     for (int slot : {1, 2}) {
       usi_stock_free(usi_stock_get(slot));
@@ -121,30 +123,31 @@ ListDiff compare(BRUT3D* a, BRUT3D* b, float tol) {
   return d;
 }
 
+struct Case {
+  const char* what;
+  float from[3];
+  std::vector<Step> path;
+  bool alerts;  // some moves give alerts and marked records
+};
+const std::vector<Case> cases = {
+    {"flat plunge, slot, turns, ramps, then rapids into material", {30, 30, 10},
+     {{1, 30, 30, -3, 1}, {1, 60, 30, -3, 1}, {1, 60, 50, -3, 1}, {1, 35, 45, -3, 1},
+      {1, 50, 20, -6, 1}, {1, 70, 25, -1, 1}, {1, 70, 25, 10, 1}, {1, 15, 12, 10, 0},
+      {1, 15, 12, -2, 0}, {1, 40, 12, -2, 0}},
+     true},
+    {"ball plunge, pass and ramps on tile seams, then a raster over a slope", {32.95f, 30, 10},
+     {{2, 32.95f, 30, -3, 1}, {2, 62.95f, 30, -3, 1}, {2, 62.95f, 47.05f, -5, 1},
+      {2, 40, 20, -2, 1}, {2, 20, 35, -6, 1}, {2, 20, 35, 10, 1}, {2, 10, 10, 10, 1},
+      {2, 10, 10, -1, 1}, {2, 11, 10, -1.1f, 1}, {2, 12, 10, -1.25f, 1}, {2, 13, 10, -1.3f, 1},
+      {2, 14, 10, -1.2f, 1}, {2, 14, 11, -1.3f, 1}, {2, 13, 11, -1.4f, 1}, {2, 12, 11, -1.2f, 1},
+      {2, 11, 11, -1.1f, 1}},
+     false},
+    {"non-cutting tops in the material", {60, 15, 10},
+     {{3, 60, 15, -10, 1}, {3, 75, 15, -10, 1}, {4, 75, 40, -14, 1}, {4, 55, 40, -14, 1}},
+     true},
+};
+
 TEST_F(AxialRemoval, SameChipsListsAndAlertsAsTheEnvelopes) {
-  struct Case {
-    const char* what;
-    float from[3];
-    std::vector<Step> path;
-    bool alerts;  // some moves give alerts and marked records
-  };
-  const std::vector<Case> cases = {
-      {"flat plunge, slot, turns, ramps, then rapids into material", {30, 30, 10},
-       {{1, 30, 30, -3, 1}, {1, 60, 30, -3, 1}, {1, 60, 50, -3, 1}, {1, 35, 45, -3, 1},
-        {1, 50, 20, -6, 1}, {1, 70, 25, -1, 1}, {1, 70, 25, 10, 1}, {1, 15, 12, 10, 0},
-        {1, 15, 12, -2, 0}, {1, 40, 12, -2, 0}},
-       true},
-      {"ball plunge, pass and ramps on tile seams, then a raster over a slope", {32.95f, 30, 10},
-       {{2, 32.95f, 30, -3, 1}, {2, 62.95f, 30, -3, 1}, {2, 62.95f, 47.05f, -5, 1},
-        {2, 40, 20, -2, 1}, {2, 20, 35, -6, 1}, {2, 20, 35, 10, 1}, {2, 10, 10, 10, 1},
-        {2, 10, 10, -1, 1}, {2, 11, 10, -1.1f, 1}, {2, 12, 10, -1.25f, 1}, {2, 13, 10, -1.3f, 1},
-        {2, 14, 10, -1.2f, 1}, {2, 14, 11, -1.3f, 1}, {2, 13, 11, -1.4f, 1}, {2, 12, 11, -1.2f, 1},
-        {2, 11, 11, -1.1f, 1}},
-       false},
-      {"non-cutting tops in the material", {60, 15, 10},
-       {{3, 60, 15, -10, 1}, {3, 75, 15, -10, 1}, {4, 75, 40, -14, 1}, {4, 55, 40, -14, 1}},
-       true},
-  };
   const float scale = 10;
   for (const Case& c : cases) {
     const float box[6] = {0, 0, -20, 82, 58, 0};
@@ -187,6 +190,41 @@ TEST_F(AxialRemoval, SameChipsListsAndAlertsAsTheEnvelopes) {
     // The envelopes interpolate the lighting over their facets; the rims
     // where the normal turns fast differ.
     EXPECT_LE(d.shade, d.cut / 50) << c.what;
+  }
+}
+
+// The loop on the processor's widest vectors against the plain one: the
+// same lists to the bit and the same chips.
+TEST_F(AxialRemoval, WideAndPlainLoopsGiveTheSameStock) {
+  const float box[6] = {0, 0, -20, 82, 58, 0};
+  for (const Case& c : cases) {
+    BRUT3D* s[2];
+    std::vector<double> vols[2];
+    std::vector<int> alerts[2];
+    for (int k = 0; k < 2; k++) {
+      s[k] = usifx::box_stock(1 + k, box, 10);
+      ASSERT_NE(s[k], nullptr);
+      usi_axial_wide = k == 0;
+      run(1 + k, c.from, c.path, &vols[k], &alerts[k]);
+    }
+    usi_axial_wide = 1;
+    EXPECT_EQ(vols[0], vols[1]) << c.what;
+    EXPECT_EQ(alerts[0], alerts[1]) << c.what;
+    int differ = 0, records = 0;
+    for (int y = 0; y < s[0]->height; y++)
+      for (int x = 0; x < s[0]->width; x++) {
+        int32_t i = usi_dexel_head(s[0], x, y), j = usi_dexel_head(s[1], x, y);
+        for (; i >= 0 && j >= 0; i = s[0]->recs[i].next, j = s[1]->recs[j].next, records++) {
+          const RECORD &p = s[0]->recs[i], &q = s[1]->recs[j];
+          // The initial stock's colour is its slot.
+          if (std::memcmp(&p.depth, &q.depth, sizeof p.depth) || p.ident != q.ident ||
+              (q.colour >= 10 && p.colour != q.colour) || p.shade != q.shade)
+            break;
+        }
+        if (i >= 0 || j >= 0) differ++;
+      }
+    EXPECT_EQ(differ, 0) << c.what;
+    EXPECT_GT(records, 820 * 580) << c.what;
   }
 }
 
