@@ -249,6 +249,9 @@ bool Compiler::strterm(int* pos, int end, STRTERM& t, bool req) {
     int q = p;
     int len = expr_read_ref_r(s, &q, end, t.name, sizeof t.name);
     if (len > EXPR_NAME_MAX) return false;
+    // Neither a function nor a name: the term is unknown, as the text
+    // reader finds it, and has no call to make.
+    t.kind = T_UNKNOWN_NONE;
     if (len > 0) {
       t.kind = T_REF;
       *pos = q;

@@ -57,6 +57,7 @@ const Case kCases[] = {
     {S, "FORMAT(20000, 1) + COS(0) + 'x'", true},
     {S, "S[2,3] + 'unterminated", true},
     {S, "'P'+CHAR(65+A)", true},
+    {S, "+1+1((1+2)*3)+1", true},  // a term that is neither a function nor a name
     {S, "GETENV()", false},
     {S, "FORMAT(1)", false},
     {C, "A > 2", true},
@@ -70,6 +71,7 @@ const Case kCases[] = {
     {C, "(A) > 1 & ABS(A - 5) > 1", true},
     {C, "NOPE = 'X'", true},
     {C, "A = = 3", true},  // its numeric reading is left to the text
+    {C, "+1+1((1+2)*3)+1", true},
     {C, "(1 + 2", false},
     {C, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 = 'X'", false},
 };
