@@ -168,7 +168,8 @@ TEST_F(BatchTest, MachiningRemovesTheDemoPartsCutsFromItsBox) {
   const double pi = 3.14159265358979;
   double outline = (57.5 * 41.25 - (4 - pi) * 25 - 37.5 * 21.25) * 2;
   double groove = pi * 8 * (9 * std::acos(2.0 / 3) - 2 * std::sqrt(5.0)) + 8 * pi / 3;
-  // The tools are facetted at the configuration's machining tolerance, 0.1.
+  // The arcs go through envelopes facetted at the configuration's machining
+  // tolerance, 0.1, and the outline runs along the stock's edge.
   EXPECT_NEAR(removed("apt\\demo.apt (A)"), outline + groove, 0.01 * (outline + groove)) << r.out;
   // The tape read back follows the same path: it finds nothing more to cut.
   double tape = removed("apt\\demo.nc (N)");
