@@ -94,6 +94,7 @@ const MSG_OWN kTable[] = {
     // kernel: collisions, replay, machine definition writer
 
     // display and stock
+    {"display.image_alloc", "ERREUR allocation de l'image %d * %d\n", "ERROR Image allocation %d * %d\n"},
     {"usi.mat_bad", " ERREUR fichier matiere illisible ou tronque : %s",
      " ERROR material file unreadable or truncated : %s"},
     {"usi.batch_no_stock", "Pas de brut : l'element %d n'a pas de solide\n",

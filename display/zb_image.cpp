@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/msg_own.h"
 #include "base/sys_exit.h"
 #include "base/util_num.h"
 #include "toolkit/gr_color.h"
@@ -59,7 +60,7 @@ void zb_image_new(int window, IMAGE* image, int w, int h, int with_zbuffer, int 
   image->depth = static_cast<float*>(std::malloc(n * sizeof(float)));
   image->index = static_cast<uint16_t*>(std::malloc(n * sizeof(uint16_t)));
   if (!image->depth || !image->index) {
-    std::printf("ERROR Image allocation %d * %d\n", w, h);
+    std::printf(msg_own("display.image_alloc"), w, h);
     sys_exit(1);
   }
   image->zbuf = image->depth;

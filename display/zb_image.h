@@ -16,7 +16,8 @@ extern IMAGE zb_image_ecran;
 
 // Bitmap cleared with the colour; with_zbuffer: both planes allocated (not
 // initialised) and drawing goes into them. A plane that cannot be allocated
-// ends the program (code 1) after "ERROR Image allocation %d * %d".
+// ends the program (code 1) after "ERROR Image allocation %d * %d" (in the
+// user's language).
 void zb_image_new(int window, IMAGE* image, int w, int h, int with_zbuffer, int colour);
 void zb_image_free(IMAGE* image);
 // Bitmap filled with the colour; while drawing into the planes, every entry
