@@ -99,10 +99,8 @@ bool memo_holds(const FrameMemo& f, const CN* m, int mode, const float v[9]) {
     if (e.flags != k.flags || e.axis != k.axis || !same(e.direction, k.direction, 3) ||
         e.links != k.links.size())
       return false;
-    if (turns(k)) {
-      float amount = amount_of(k, v);
-      if (!same(&e.amount, &amount, 1)) return false;
-    }
+    // With the same flags and axis, an element that turns is one of the
+    // memo's turning elements, whose amounts were compared above.
     if (e.links && std::memcmp(l, k.links.data(), e.links * sizeof(LIEN)) != 0) return false;
     l += e.links;
   }
