@@ -33,10 +33,37 @@ struct Geo {
   int turn;          // front of a lateral move: 0 none, 2 half disk, 1 the part off the next move
   float nx, ny;      // next direction on the view plane
   float Vx, Vy, Vz, inv_vv, cap_ok;
+  // The oblique ball's constants: the tube's quadratic, the start and end
+  // centres' depths, the cap's normal.
+  float al, inv_al, inv_vz, inv_len, dz, zc, zs0, cnx, cny, cnz;
   float l0, l1, l2, amb;
+  // Oblique ball from a start whose ball is cut out already: the pixels
+  // behind u_from along the trace lie in that ball (-kNone: none known).
+  float u_from;
+  // Beyond u_ahead along the trace, only the sphere at the end reaches
+  // (the tube ends within R sin(ascent) of the end).
+  float u_ahead;
   uint8_t flat_shade, top_shade, band_top_shade;  // with their marks
   uint8_t bottom_mark;
 };
+
+// Floor and ceiling as integers, within +-1e8 (no library call on the
+// plain instruction set).
+inline float clamp_pixel(float v) {
+  if (!(v > -1e8f)) v = -1e8f;
+  if (!(v < 1e8f)) v = 1e8f;
+  return v;
+}
+inline int floor_int(float v) {
+  v = clamp_pixel(v);
+  int i = static_cast<int>(v);
+  return i - (static_cast<float>(i) > v ? 1 : 0);
+}
+inline int ceil_int(float v) {
+  v = clamp_pixel(v);
+  int i = static_cast<int>(v);
+  return i + (static_cast<float>(i) < v ? 1 : 0);
+}
 
 inline uint8_t shade_of(const Geo& g, float nx, float ny, float nz) {
   float lit = g.amb + (1 - g.amb) * std::fabs(g.l0 * nx - g.l1 * ny + g.l2 * nz);
@@ -178,54 +205,104 @@ bool row_span(const Geo& g, float py, float* xa, float* xb, float* emin) {
   return true;
 }
 
-// The oblique ball over pixels x0..x1 of a row (absolute columns from bx),
-// without branches so that the loop runs on vectors: the sphere at the end,
-// the lower half of the tube of the centre line, and the half disk that
-// closes the tube at its start; each pixel's normal is kept for the
-// lighting, which only the pixels where the ball reaches below the stock
-// need (ball_oblique_shades).
+// The oblique ball over the pixels of a row, without branches so that the
+// loop runs on vectors: the sphere at the end, the lower half of the tube
+// of the centre line (also where it reaches behind the start), and the half
+// disk that closes the tube at its start. The loop runs over whole vectors
+// of pixels (kRowPad wide); only columns x0..x1 can be used, where the ball
+// reaches below the top of the pixel's material.
+constexpr int kRowPad = USI_SPAN_PAD;
 struct BallRow {
-  float nx[USI_BLOC_SIZE], ny[USI_BLOC_SIZE], nz[USI_BLOC_SIZE];
-  // 2 in the trace, 4 on the band (words, not bytes: the loop runs on
-  // vectors of as many pixels as floats)
-  int32_t flags[USI_BLOC_SIZE];
-  // The bottoms and tops in the trace, kNone and -kNone elsewhere.
-  float zb[USI_BLOC_SIZE], zt[USI_BLOC_SIZE];
+  int32_t heads[kRowPad];  // the row's first records, -1 past its end
+  // Words, not bytes, so that the loop runs on vectors of as many pixels as
+  // floats: 1 for a used pixel, and its two records' shades.
+  int32_t used[kRowPad], top_shade[kRowPad], bottom_shade[kRowPad];
+};
+// What a row gives: its first and last used column (first > last: none)
+// and the depth range of the used intervals.
+struct BallRowUse {
+  int first, last;
+  float zlo, zhi;
 };
 
-// Finite floats as integers of the same order, so that the least and
-// greatest of a row reduce on vectors (the key is its own inverse).
-inline int32_t order_key(float f) {
-  int32_t b;
-  std::memcpy(&b, &f, sizeof b);
-  return b ^ ((b >> 31) & 0x7fffffff);
-}
-inline float order_value(int32_t k) {
-  int32_t b = k ^ ((k >> 31) & 0x7fffffff);
-  float f;
-  std::memcpy(&f, &b, sizeof f);
-  return f;
+// Columns [xa, xb) of a row where the trace ahead of the end leaves only
+// the sphere at the end: the same bottoms, tops and shades as the whole
+// body gives there, for fewer operations.
+inline __attribute__((always_inline)) uint32_t ball_end_sphere(const Geo& g, int bx, float py,
+                                                               int x0, int x1, int xa, int xb,
+                                                               float tol, const float* stock,
+                                                               float* __restrict tops,
+                                                               float* __restrict bottoms,
+                                                               BallRow* __restrict w) {
+  const float bxf = g.bx, R2 = g.R2, zs0 = g.zs0, top = g.bz + g.top, fy = py - g.by;
+  const float amb = 127.0f * g.amb, dif = (1 - g.amb) * (1 / g.R) * 127.0f;
+  const float l0 = g.l0, l1 = -g.l1, l2 = g.l2;
+  const int32_t mark = g.bottom_mark, top_plain = g.top_shade;
+  int32_t *used_ = w->used, *tshade = w->top_shade, *bshade = w->bottom_shade;
+  uint32_t mask = 0;
+  for (int x = xa; x < xb; x++) {
+    float fx = static_cast<float>(bx + x) - bxf;
+    float rb2 = fx * fx + fy * fy;
+    bool at_b = rb2 <= R2;
+    float hs = std::sqrt(std::max(R2 - rb2, 0.0f));
+    float best = at_b ? zs0 - hs : kNone;
+    float st = stock[x];
+    bool used = at_b & (best < st) & (st - best >= tol) & (x >= x0) & (x <= x1);
+    float lit = amb + dif * std::fabs(l0 * fx + l1 * fy + l2 * -hs);
+    lit = std::min(std::max(lit, 0.0f), 127.0f);
+    used_[x] = used ? 1 : 0;
+    mask |= (used ? 1u : 0u) << x;
+    tshade[x] = top_plain;
+    bshade[x] = static_cast<int32_t>(lit) | mark;
+    tops[x] = top;
+    bottoms[x] = best;
+  }
+  return mask;
 }
 
-inline __attribute__((always_inline)) void ball_oblique_body(const Geo& g, int bx, float py,
-                                                             int x0, int x1,
-                                                             USI_SPANS* __restrict sp, int y,
-                                                             BallRow* __restrict w, float* zlo,
-                                                             float* zhi) {
-  const float ax = g.ax, bxf = g.bx, tx = g.tx, ty = g.ty, len = g.len, R = g.R, R2 = g.R2;
-  const float Vx = g.Vx, Vy = g.Vy, Vz = g.Vz, inv_vv = g.inv_vv, az = g.az, bz = g.bz;
+inline __attribute__((always_inline)) BallRowUse ball_oblique_body(
+    const Geo& g, const RECORD* __restrict recs, int bx, float py, int x0, int x1, float tol,
+    USI_SPANS* __restrict sp, int y, BallRow* __restrict w) {
+  const float ax = g.ax, bxf = g.bx, tx = g.tx, ty = g.ty, len = g.len, R2 = g.R2;
+  const float Vx = g.Vx, Vy = g.Vy, Vz = g.Vz, inv_vv = g.inv_vv, az = g.az;
   const float qy = py - g.ay, fy = py - g.by;
-  const float al = (Vx * Vx + Vy * Vy) * inv_vv, inv_al = 1 / al;
+  const float al = g.al, inv_al = g.inv_al, inv_vz = g.inv_vz, inv_len = g.inv_len;
+  const float dz = g.dz, zc = g.zc, zs0 = g.zs0, top_h = g.top, bz = g.bz;
+  const float cnx = g.cnx, cny = g.cny, cnz = g.cnz;
   const bool cap_ok = g.cap_ok != 0;
-  const float inv_vz = cap_ok ? 1 / Vz : 0, inv_len = 1 / len;
-  const float dz = bz - az, zc = az + R, zs0 = bz + R, top_h = g.top;
-  const float vn = R * std::sqrt(inv_vv), cnx = Vx * vn, cny = Vy * vn, cnz = Vz * vn;
-  float* tops = sp->top[y];
-  float* bottoms = sp->bottom[y];
-  float *nx_ = w->nx, *ny_ = w->ny, *nz_ = w->nz;
-  int32_t* flags = w->flags;
-  int32_t k0 = order_key(kNone), k1 = order_key(-kNone);
-  for (int x = x0; x <= x1; x++) {
+  const float amb = 127.0f * g.amb, dif = (1 - g.amb) * (1 / g.R) * 127.0f;
+  const float l0 = g.l0, l1 = -g.l1, l2 = g.l2;
+  const int32_t mark = g.bottom_mark, top_plain = g.top_shade, top_band = g.band_top_shade;
+  const int xa = x0 & ~7, xb = std::min(kRowPad, (x1 + 8) & ~7);
+  float* __restrict tops = sp->top[y];
+  float* __restrict bottoms = sp->bottom[y];
+  const int32_t* __restrict heads = w->heads;
+  int32_t *used_ = w->used, *tshade = w->top_shade, *bshade = w->bottom_shade;
+  float stock[kRowPad];
+  uint32_t mask = 0;
+  static_assert(kRowPad <= 32);
+  for (int x = xa; x < xb; x++) {
+    int32_t h = heads[x];
+    float d = recs[h < 0 ? 0 : h].depth;
+    stock[x] = h < 0 ? -kNone : d;
+  }
+  // The whole body over [ma, mb), the end sphere alone beside it.
+  int ma = xa, mb = xb;
+  {
+    float need = g.u_ahead - qy * ty;
+    if (tx > 1e-6f) {
+      int xs = ceil_int(ax + need / tx - static_cast<float>(bx));
+      mb = std::max(xa, std::min(xb, (xs + 7) & ~7));
+    } else if (tx < -1e-6f) {
+      int xs = floor_int(ax + need / tx - static_cast<float>(bx));
+      ma = std::min(xb, std::max(xa, xs & ~7));
+    } else if (need <= 0) {
+      mb = xa;
+    }
+  }
+  mask |= ball_end_sphere(g, bx, py, x0, x1, xa, ma, tol, stock, tops, bottoms, w);
+  mask |= ball_end_sphere(g, bx, py, x0, x1, mb, xb, tol, stock, tops, bottoms, w);
+  for (int x = ma; x < mb; x++) {
     float px = static_cast<float>(bx + x);
     float qx = px - ax, fx = px - bxf;
     float u = qx * tx + qy * ty;
@@ -251,41 +328,48 @@ inline __attribute__((always_inline)) void ball_oblique_body(const Geo& g, int b
     nx = cap ? cnx : nx;
     ny = cap ? cny : ny;
     nz = cap ? cnz : nz;
-    bool on = (band | at_b) & (best < kNone);
-    float top = (band ? az + dz * (u * inv_len) : bz) + top_h;
-    flags[x] = (on ? 2 : 0) | (band ? 4 : 0);
-    w->zb[x] = on ? best : kNone;
-    w->zt[x] = on ? top : -kNone;
+    // Going down, the tube reaches behind the start by up to R times the
+    // move's slope, below the ball at the start, up to the plane that closes
+    // it there.
+    bool behind = (u < 0) & tube & !at_b;
+    bool on = (band | at_b | behind) & (best < kNone);
+    // The subtraction changes nothing where the bottom lies within the
+    // tolerance of the top (or above it).
+    float st = stock[x];
+    bool used = on & (best < st) & (st - best >= tol) & (x >= x0) & (x <= x1);
+    float top = behind ? zcap : (band ? az + dz * (u * inv_len) : bz) + top_h;
+    float lit = amb + dif * std::fabs(l0 * nx + l1 * ny + l2 * nz);
+    lit = std::min(std::max(lit, 0.0f), 127.0f);
+    used_[x] = used ? 1 : 0;
+    mask |= (used ? 1u : 0u) << x;
+    tshade[x] = band ? top_band : top_plain;
+    bshade[x] = static_cast<int32_t>(lit) | mark;
     tops[x] = top;
     bottoms[x] = best;
-    nx_[x] = nx;
-    ny_[x] = ny;
-    nz_[x] = nz;
   }
-  for (int x = x0; x <= x1; x++) {
-    k0 = std::min(k0, order_key(w->zb[x]));
-    k1 = std::max(k1, order_key(w->zt[x]));
-  }
-  *zlo = order_value(k0);
-  *zhi = order_value(k1);
+  if (!mask) return {1, 0, -kNone, kNone};
+  int first = __builtin_ctz(mask), last = 31 - __builtin_clz(mask);
+  // The subtraction takes every used pixel: the rows' depth range need not
+  // be narrower than the whole.
+  return {first, last, -kNone, kNone};
 }
 
-using BallRowFn = void (*)(const Geo&, int, float, int, int, USI_SPANS*, int, BallRow*, float*,
-                           float*);
+using BallRowFn = BallRowUse (*)(const Geo&, const RECORD*, int, float, int, int, float,
+                                 USI_SPANS*, int, BallRow*);
 
-void ball_oblique_plain(const Geo& g, int bx, float py, int x0, int x1, USI_SPANS* __restrict sp,
-                        int y, BallRow* __restrict w, float* zlo, float* zhi) {
-  ball_oblique_body(g, bx, py, x0, x1, sp, y, w, zlo, zhi);
+BallRowUse ball_oblique_plain(const Geo& g, const RECORD* recs, int bx, float py, int x0, int x1,
+                              float tol, USI_SPANS* __restrict sp, int y, BallRow* __restrict w) {
+  return ball_oblique_body(g, recs, bx, py, x0, x1, tol, sp, y, w);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // The same loop on the wider vectors; no fused multiply-add, so that both
 // give the same numbers.
-__attribute__((target("avx2"))) void ball_oblique_avx2(const Geo& g, int bx, float py, int x0,
-                                                        int x1, USI_SPANS* __restrict sp, int y,
-                                                        BallRow* __restrict w, float* zlo,
-                                                        float* zhi) {
-  ball_oblique_body(g, bx, py, x0, x1, sp, y, w, zlo, zhi);
+__attribute__((target("avx2"))) BallRowUse ball_oblique_avx2(const Geo& g, const RECORD* recs,
+                                                              int bx, float py, int x0, int x1,
+                                                              float tol, USI_SPANS* __restrict sp,
+                                                              int y, BallRow* __restrict w) {
+  return ball_oblique_body(g, recs, bx, py, x0, x1, tol, sp, y, w);
 }
 #endif
 
@@ -295,32 +379,6 @@ BallRowFn ball_oblique_wide() {
   if (__builtin_cpu_supports("avx2")) return ball_oblique_avx2;
 #endif
   return ball_oblique_plain;
-}
-
-// The used pixels, where the ball reaches below the stock's top (as the
-// subtraction tells), and the shades of their records, the bottom's from
-// its normal; the first and last used column in *ua, *ub (*ua > *ub: none).
-void ball_oblique_shades(const Geo& g, const BRUT3D* s, const BLOCROW& row, float tol, int x0,
-                         int x1, const BallRow& w, USI_SPANS* sp, int y, int* ua, int* ub) {
-  const float amb = 127.0f * g.amb, dif = (1 - g.amb) * (1 / g.R) * 127.0f;
-  const float l0 = g.l0, l1 = -g.l1, l2 = g.l2;
-  uint8_t* shades = sp->bottom_shade[y];
-  int a = USI_BLOC_SIZE, b = -1;
-  for (int x = x0; x <= x1; x++) {
-    int f = w.flags[x];
-    if (!(f & 2)) continue;
-    int32_t h = row.heads[x];
-    if (h < 0 || !(sp->bottom[y][x] < s->recs[h].depth + tol)) continue;
-    a = std::min(a, x);
-    b = x;
-    sp->used[y][x] = 1;
-    sp->top_shade[y][x] = (f & 4) ? g.band_top_shade : g.top_shade;
-    float lit = amb + dif * std::fabs(l0 * w.nx[x] + l1 * w.ny[x] + l2 * w.nz[x]);
-    lit = std::min(std::max(lit, 0.0f), 127.0f);
-    shades[x] = static_cast<uint8_t>(static_cast<uint8_t>(lit) | g.bottom_mark);
-  }
-  *ua = a;
-  *ub = b;
 }
 
 // The intervals of the tile's pixels where the tool may reach below the
@@ -348,6 +406,21 @@ struct RowSpans {
   }
 };
 
+// Columns x0..x1 of a row (from bx) narrowed to the pixels at or ahead of
+// u_from along the trace, with a pixel to spare; false when none is left.
+bool clip_behind(const Geo& g, int bx, float py, int* x0, int* x1) {
+  if (!(g.u_from > -kNone)) return true;
+  // u(px) = (px - ax) tx + (py - ay) ty >= u_from - 1
+  float need = g.u_from - 1 - (py - g.ay) * g.ty;
+  if (std::fabs(g.tx) < 1e-6f) return need <= 0;
+  float at = g.ax + need / g.tx - static_cast<float>(bx);
+  if (g.tx > 0)
+    *x0 = std::max(*x0, floor_int(at));
+  else
+    *x1 = std::min(*x1, ceil_int(at));
+  return *x0 <= *x1;
+}
+
 template <int CLS, int BALL>
 bool fill(const Geo& g, const BRUT3D* s, const BLOC* b, float tol, RowSpans* spans,
           USI_SPANS* sp) {
@@ -361,24 +434,36 @@ bool fill(const Geo& g, const BRUT3D* s, const BLOC* b, float tol, RowSpans* spa
     const RowSpans::Span& span = spans->get<CLS>(g, b->y0 + y);
     if (!span.hit) continue;
     float xa = span.xa, xb = span.xb, emin = span.emin;
-    int x0 = static_cast<int>(std::ceil(xa - 1e-3f)) - b->x0;
-    int x1 = static_cast<int>(std::floor(xb + 1e-3f)) - b->x0;
+    int x0 = ceil_int(xa - 1e-3f) - b->x0;
+    int x1 = floor_int(xb + 1e-3f) - b->x0;
     if (x0 < 0) x0 = 0;
     if (x1 > USI_BLOC_SIZE - 1) x1 = USI_BLOC_SIZE - 1;
     if (x0 > x1) continue;
     // The ball's lowest point over the row is at least its height at the
     // least distance from the line.
     if (BALL && emin < g.R && low + g.R - std::sqrt(g.R2 - emin * emin) >= row.zmax) continue;
+    if (CLS == 3 && BALL && !clip_behind(g, b->x0, py, &x0, &x1)) continue;
     float z0 = kNone, z1 = -kNone;
     uint8_t* used = sp->used[y];
     for (int x = 0; x < USI_BLOC_SIZE; x++) used[x] = 0;
     if constexpr (CLS == 3 && BALL) {
       BallRow w;
       static const BallRowFn wide = ball_oblique_wide();
-      (usi_axial_wide ? wide : ball_oblique_plain)(g, b->x0, py, x0, x1, sp, y, &w, &z0, &z1);
+      std::memcpy(w.heads, row.heads, sizeof row.heads);
+      for (int x = USI_BLOC_SIZE; x < kRowPad; x++) w.heads[x] = -1;
+      BallRowUse use =
+          (usi_axial_wide ? wide : ball_oblique_plain)(g, s->recs, b->x0, py, x0, x1, tol, sp, y, &w);
       // A row where the ball stays above the stock changes nothing.
-      ball_oblique_shades(g, s, row, tol, x0, x1, w, sp, y, &x0, &x1);
-      if (x0 > x1) continue;
+      if (use.first > use.last) continue;
+      x0 = use.first;
+      x1 = use.last;
+      z0 = use.zlo;
+      z1 = use.zhi;
+      for (int x = x0; x <= x1; x++) {
+        used[x] = static_cast<uint8_t>(w.used[x]);
+        sp->top_shade[y][x] = static_cast<uint8_t>(w.top_shade[x]);
+        sp->bottom_shade[y][x] = static_cast<uint8_t>(w.bottom_shade[x]);
+      }
     } else
       for (int x = x0; x <= x1; x++) {
         float top, bottom;
@@ -467,6 +552,30 @@ int front_turn(const ECRAN* v, const float axis[3], const float d[3], const floa
   return 1;
 }
 
+// The ball last cut out whole by a plunge or an oblique move: the stock,
+// its material epoch, the tool and the tip in dexel space, and the depth up
+// to which its column was cleared. Removals only take material away, so it
+// stays cut until material is put back.
+struct CutBall {
+  const BRUT3D* s = nullptr;
+  uint32_t epoch = 0;
+  float R = 0, top = 0, x = 0, y = 0, z = 0, clear_to = 0;
+};
+CutBall g_cut_ball;
+
+// Where the oblique ball's pixels start to matter: the swept volume less the
+// ball at the start lies at or ahead of -R sin(descent) along the trace, so
+// when that ball is cut out already (and no material stands above its
+// cleared column) the pixels behind change nothing.
+float behind_start(const BRUT3D* s, const Geo& g) {
+  const CutBall& c = g_cut_ball;
+  if (c.s != s || c.epoch != usi_material_epoch || c.R != g.R || c.top != g.top || c.x != g.ax ||
+      c.y != g.ay || c.z != g.az || !(s->zmax <= c.clear_to))
+    return -kNone;
+  double D = double(g.az) - g.bz, L = g.len, V = std::sqrt(L * L + D * D);
+  return D > 0 ? static_cast<float>(-g.R * D / V) : 0.0f;
+}
+
 }  // namespace
 
 int usi_axial_tool(const OUTIL* T, USI_AXIAL_TOOL* out) {
@@ -544,6 +653,19 @@ int usi_axial_remove(BRUT3D* s, const USI_AXIAL_TOOL* tool, int cls, const float
       double vv = dx * dx + dy * dy + double(g.Vz) * g.Vz;
       g.inv_vv = static_cast<float>(1 / vv);
       g.cap_ok = std::fabs(g.Vz) > 1e-6 * std::sqrt(vv) ? 1.0f : 0.0f;
+      g.al = (g.Vx * g.Vx + g.Vy * g.Vy) * g.inv_vv;
+      g.inv_al = 1 / g.al;
+      g.inv_vz = g.cap_ok != 0 ? 1 / g.Vz : 0;
+      g.inv_len = 1 / g.len;
+      g.dz = g.bz - g.az;
+      g.zc = g.az + g.R;
+      g.zs0 = g.bz + g.R;
+      float vn = g.R * std::sqrt(g.inv_vv);
+      g.cnx = g.Vx * vn;
+      g.cny = g.Vy * vn;
+      g.cnz = g.Vz * vn;
+      double A = double(g.bz) - g.az, L = g.len, V = std::sqrt(L * L + A * A);
+      g.u_ahead = static_cast<float>(L + (A > 0 ? g.R * A / V : 0.0) + 1);
     }
     float light[4];
     ecran_lumiere_get(light);
@@ -571,6 +693,7 @@ int usi_axial_remove(BRUT3D* s, const USI_AXIAL_TOOL* tool, int cls, const float
     }
   }
   keep_start_dir(cls, from, to, axis);
+  g.u_from = cls == 3 && tool->shape == 2 ? behind_start(s, g) : -kNone;
   float zlo = std::min(g.az, g.bz), zhi = std::max(g.az, g.bz) + g.top;
   double S = 0.0;
   int level = 0;
@@ -613,5 +736,7 @@ int usi_axial_remove(BRUT3D* s, const USI_AXIAL_TOOL* tool, int cls, const float
         if (lv > level) level = lv;
       }
   }
+  if (tool->shape == 2 && cls != 2)
+    g_cut_ball = {s, usi_material_epoch, g.R, g.top, g.bx, g.by, g.bz, std::min(g.az, g.bz) + g.top};
   return usi_remove_close(s, level, S, volume);
 }

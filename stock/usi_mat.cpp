@@ -125,6 +125,7 @@ bool read_file(const std::string& path, std::string* data) {
 
 // Checks and loads the bytes into the stock. 0 done, 2 malformed or no memory.
 int load(BRUT3D* s, const std::string& data, int slot) {
+  usi_material_epoch++;
   long size = static_cast<long>(data.size());
   if (size < kHeader) return 2;
   Reader r{reinterpret_cast<const unsigned char*>(data.data()), size};

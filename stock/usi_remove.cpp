@@ -42,6 +42,9 @@ struct Bins {
 } g_bins;
 
 bool g_tool_ready = false;
+// A subtraction lowered a tile's range where it met the stock's: the
+// stock's range must be found again.
+bool g_stock_range_stale = false;
 
 void sphere_of(const USI3POLY& p, float* r) {
   float dx = p.points[1][0] - p.points[0][0], dy = p.points[1][1] - p.points[0][1],
@@ -531,25 +534,32 @@ int usi_list_subtract(BRUT3D* s, int32_t* head, BRUT3D* t, int32_t th, float tol
 namespace {
 
 // The subtraction of a tile, given for each row whether it holds any tool
-// list, their depth range and columns, and the subtraction of each pixel's
-// (-1 none); lists.deep tells whether a row's lists may have changed beyond
-// their first record.
+// list, their depth range and columns, the pixels that hold one and the
+// subtraction of each pixel's (-1 none); lists.deep tells whether a row's
+// lists may have changed beyond their first record.
 template <class Lists>
 int bloc_subtract(BRUT3D* s, BLOC* b, BRUT3D* t, float tol, double* volume, Lists& lists) {
   int level = 0;
   bool any = false;
+  // Summed here rather than through the pointer, in the same order.
+  double sum = *volume;
   for (int y = 0; y < USI_BLOC_SIZE; y++) {
     BLOCROW& sr = b->rows[y];
     float tz0, tz1;
     if (!sr.active || !lists.row(y, &tz0, &tz1) || !(sr.zmax > tz0 && sr.zmin < tz1)) continue;
     int row_level = 0, xa, xb;
+    bool top_lowered = false;  // a changed list held the row's greatest depth
+    const float row_top = sr.zmax;
     lists.deep = false;
     lists.cols(y, &xa, &xb);
     for (int x = xa; x <= xb; x++) {
-      if (sr.heads[x] < 0) continue;
-      int r = lists.subtract(s, &sr.heads[x], t, x, y, tol, volume);
-      if (r < 0) continue;
-      if (r) usi_remove_stats.dexels_changed++;
+      int32_t h = sr.heads[x];
+      if (h < 0 || !lists.has(y, x)) continue;
+      float was = s->recs[h].depth;
+      int r = lists.subtract(s, &sr.heads[x], t, x, y, tol, &sum);
+      if (r <= 0) continue;
+      usi_remove_stats.dexels_changed++;
+      if (was >= row_top) top_lowered = true;
       if (r > row_level) row_level = r;
     }
     if (row_level) {
@@ -558,11 +568,14 @@ int bloc_subtract(BRUT3D* s, BLOC* b, BRUT3D* t, float tol, double* volume, List
       bool deep = lists.deep;
       lists.deep = true;
       // Only the first records moved: the lists' ends, and so the row's
-      // least depth, stay.
+      // least depth, stay; its greatest stays unless a list that held it
+      // was lowered.
       if (!deep) {
-        sr.zmax = USI_Z_EMPTY_MAX;
-        for (int32_t h : sr.heads)
-          if (h >= 0 && s->recs[h].depth > sr.zmax) sr.zmax = s->recs[h].depth;
+        if (top_lowered) {
+          sr.zmax = USI_Z_EMPTY_MAX;
+          for (int32_t h : sr.heads)
+            if (h >= 0 && s->recs[h].depth > sr.zmax) sr.zmax = s->recs[h].depth;
+        }
       } else {
         sr.zmin = USI_Z_EMPTY_MIN;
         sr.zmax = USI_Z_EMPTY_MAX;
@@ -577,6 +590,7 @@ int bloc_subtract(BRUT3D* s, BLOC* b, BRUT3D* t, float tol, double* volume, List
     if (row_level > level) level = row_level;
   }
   if (any) {
+    float was_min = b->zmin, was_max = b->zmax;
     b->zmin = USI_Z_EMPTY_MIN;
     b->zmax = USI_Z_EMPTY_MAX;
     for (const BLOCROW& r : b->rows) {
@@ -584,7 +598,10 @@ int bloc_subtract(BRUT3D* s, BLOC* b, BRUT3D* t, float tol, double* volume, List
       if (r.zmin < b->zmin) b->zmin = r.zmin;
       if (r.zmax > b->zmax) b->zmax = r.zmax;
     }
+    if ((was_max >= s->zmax && b->zmax != was_max) || (was_min <= s->zmin && b->zmin != was_min))
+      g_stock_range_stale = true;
   }
+  *volume = sum;
   return level;
 }
 
@@ -603,6 +620,7 @@ int usi_bloc_subtract(BRUT3D* s, BLOC* b, BRUT3D* t, BLOC* tb, float tol, double
       *a = 0;
       *b = USI_BLOC_SIZE - 1;
     }
+    bool has(int y, int x) const { return tb->rows[y].heads[x] >= 0; }
     int subtract(BRUT3D* s, int32_t* head, BRUT3D* t, int x, int y, float tol,
                  double* volume) {
       int32_t th = tb->rows[y].heads[x];
@@ -634,9 +652,9 @@ int usi_bloc_subtract_spans(BRUT3D* s, BLOC* b, const USI_SPANS* sp, uint32_t id
       *a = sp->row_x0[y];
       *b = sp->row_x1[y];
     }
+    bool has(int y, int x) const { return sp->used[y][x] != 0; }
     int subtract(BRUT3D* s, int32_t* head, BRUT3D* t, int x, int y, float tol,
                  double* volume) {
-      if (!sp->used[y][x]) return -1;
       RECORD& first = s->recs[*head];
       float top = sp->top[y][x], bottom = sp->bottom[y][x];
       // An interval wholly above the pixel's material changes nothing.
@@ -671,9 +689,10 @@ int usi_remove_close(BRUT3D* s, int level, double S, double* volume) {
   double sc = s->view.scale;
   *volume += S / (sc * sc * sc);
   if (level) {
-    usi_stock_zrange(s);
+    if (g_stock_range_stale) usi_stock_zrange(s);
     if (*volume < usi_min_chipvol) level = 0;
   }
+  g_stock_range_stale = false;
   return level;
 }
 

@@ -8,7 +8,10 @@
 struct BLOC;
 struct BRUT3D;
 
-enum { USI_SPAN_SIZE = 30 };  // the tile's side
+enum {
+  USI_SPAN_SIZE = 30,  // the tile's side
+  USI_SPAN_PAD = 32,   // a row's room: whole vectors of pixels
+};
 
 // Prepares the tool stock (one tile of 30 x 30 at the origin). 1 (message
 // 18.7) when its tile cannot be allocated.
@@ -40,9 +43,9 @@ int usi_list_subtract(BRUT3D* stock, int32_t* head, BRUT3D* tool, int32_t tool_h
 // the rows that hold any, within columns x0..x1, and zmin/zmax bound the
 // intervals over the tile.
 struct USI_SPANS {
-  float top[USI_SPAN_SIZE][USI_SPAN_SIZE], bottom[USI_SPAN_SIZE][USI_SPAN_SIZE];
-  uint8_t top_shade[USI_SPAN_SIZE][USI_SPAN_SIZE], bottom_shade[USI_SPAN_SIZE][USI_SPAN_SIZE];
-  uint8_t used[USI_SPAN_SIZE][USI_SPAN_SIZE];
+  float top[USI_SPAN_SIZE][USI_SPAN_PAD], bottom[USI_SPAN_SIZE][USI_SPAN_PAD];
+  uint8_t top_shade[USI_SPAN_SIZE][USI_SPAN_PAD], bottom_shade[USI_SPAN_SIZE][USI_SPAN_PAD];
+  uint8_t used[USI_SPAN_SIZE][USI_SPAN_PAD];
   uint8_t row_any[USI_SPAN_SIZE], row_x0[USI_SPAN_SIZE], row_x1[USI_SPAN_SIZE];
   float row_zmin[USI_SPAN_SIZE], row_zmax[USI_SPAN_SIZE];
 };

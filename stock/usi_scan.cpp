@@ -162,6 +162,7 @@ void usi_scan_sphere(BRUT3D* t, int x0, int y0, int x1, int y1, const float c[4]
 }
 
 void usi_put_depth(BRUT3D* s, int x, int y, float depth, float lighting) {
+  usi_material_epoch++;
   int32_t* head = usi_dexel_head_ref(s, x, y);
   if (!head) return;
   activate(s, x, y);

@@ -11,6 +11,7 @@
 BRUT3D usi_stock_minus;
 BRUT3D usi_stock_plus;
 BRUT3D usi_tool_stock;
+uint32_t usi_material_epoch = 0;
 
 namespace {
 BRUT3D g_slot_stocks[ELEM_SLOT_COUNT];
@@ -63,6 +64,7 @@ void usi_stock_extent(int* x0, int* y0, float* width, float* height, int* resolu
 }
 
 void usi_stock_reset(BRUT3D* s) {
+  usi_material_epoch++;
   s->state = 0;
   s->slot = 0;
   s->ident = USI_IDENT_STOCK;
@@ -103,6 +105,7 @@ void usi_bloc_init(BLOC* b, int x0, int y0) {
 }
 
 int usi_stock_alloc_blocs(BRUT3D* s, int slot) {
+  usi_material_epoch++;
   std::free(s->tiles);
   s->tiles = nullptr;
   s->rec_count = 0;
@@ -130,6 +133,7 @@ int usi_stock_alloc_blocs(BRUT3D* s, int slot) {
 }
 
 void usi_stock_clear(BRUT3D* s) {
+  usi_material_epoch++;
   s->rec_count = 0;
   s->free_count = 0;
   int n = s->tiles ? s->columns * s->rows : 0;
