@@ -18,6 +18,7 @@
 
 int usi_axial_enabled = 1;
 int usi_axial_wide = 1;
+int usi_axial_skip_start = 1;
 
 namespace {
 
@@ -569,7 +570,7 @@ CutBall g_cut_ball;
 // cleared column) the pixels behind change nothing.
 float behind_start(const BRUT3D* s, const Geo& g) {
   const CutBall& c = g_cut_ball;
-  if (c.s != s || c.epoch != usi_material_epoch || c.R != g.R || c.top != g.top || c.x != g.ax ||
+  if (!usi_axial_skip_start || c.s != s || c.epoch != usi_material_epoch || c.R != g.R || c.top != g.top || c.x != g.ax ||
       c.y != g.ay || c.z != g.az || !(s->zmax <= c.clear_to))
     return -kNone;
   double D = double(g.az) - g.bz, L = g.len, V = std::sqrt(L * L + D * D);

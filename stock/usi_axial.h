@@ -16,6 +16,10 @@ extern int usi_axial_enabled;
 // 1: the per-pixel loops use the widest vectors the processor has; 0: the
 // plain ones (the same results).
 extern int usi_axial_wide;
+// 1: an oblique ball move passes over the pixels behind its start when the
+// ball there was cut out already since material was last put in; 0: every
+// pixel is computed (the same stock).
+extern int usi_axial_skip_start;
 
 struct USI_AXIAL_TOOL {
   int shape;        // 1 flat end, 2 ball end

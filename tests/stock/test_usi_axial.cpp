@@ -42,6 +42,7 @@ class AxialRemoval : public ::testing::Test {
   void TearDown() override {
     usi_axial_enabled = 1;
     usi_axial_wide = 1;
+    usi_axial_skip_start = 1;
     outil_lib_vider(&lib);
     for (int slot : {1, 2}) {
       usi_stock_free(usi_stock_get(slot));
@@ -123,6 +124,56 @@ ListDiff compare(BRUT3D* a, BRUT3D* b, float tol) {
   return d;
 }
 
+// Pixels whose lists differ in any bit (the initial stock's colour is its
+// slot, so only the tools' colours compare); *records counts the records
+// compared.
+int differing_lists(BRUT3D* a, BRUT3D* b, int* records) {
+  int differ = 0;
+  for (int y = 0; y < a->height; y++)
+    for (int x = 0; x < a->width; x++) {
+      int32_t i = usi_dexel_head(a, x, y), j = usi_dexel_head(b, x, y);
+      for (; i >= 0 && j >= 0; i = a->recs[i].next, j = b->recs[j].next, (*records)++) {
+        const RECORD &p = a->recs[i], &q = b->recs[j];
+        if (std::memcmp(&p.depth, &q.depth, sizeof p.depth) || p.ident != q.ident ||
+            (q.colour >= 10 && p.colour != q.colour) || p.shade != q.shade)
+          break;
+      }
+      if (i >= 0 || j >= 0) differ++;
+    }
+  return differ;
+}
+
+// The depth ranges kept through the removals against those found afresh:
+// each active row's greatest first depth and least last depth, each tile's
+// and the stock's the union of theirs. The number of ranges that differ.
+int stale_ranges(const BRUT3D* s) {
+  int bad = 0;
+  float s0 = USI_Z_EMPTY_MIN, s1 = USI_Z_EMPTY_MAX;
+  for (int k = 0; k < s->columns * s->rows; k++) {
+    const BLOC& b = s->tiles[k];
+    if (!b.active) continue;
+    float b0 = USI_Z_EMPTY_MIN, b1 = USI_Z_EMPTY_MAX;
+    for (const BLOCROW& r : b.rows) {
+      if (!r.active) continue;
+      float r0 = USI_Z_EMPTY_MIN, r1 = USI_Z_EMPTY_MAX;
+      for (int32_t h : r.heads) {
+        if (h < 0) continue;
+        r1 = std::max(r1, s->recs[h].depth);
+        int32_t i = h;
+        while (s->recs[i].next >= 0) i = s->recs[i].next;
+        r0 = std::min(r0, s->recs[i].depth);
+      }
+      bad += (r0 != r.zmin) + (r1 != r.zmax);
+      b0 = std::min(b0, r.zmin);
+      b1 = std::max(b1, r.zmax);
+    }
+    bad += (b0 != b.zmin) + (b1 != b.zmax);
+    s0 = std::min(s0, b.zmin);
+    s1 = std::max(s1, b.zmax);
+  }
+  return bad + (s0 != s->zmin) + (s1 != s->zmax);
+}
+
 struct Case {
   const char* what;
   float from[3];
@@ -194,6 +245,9 @@ TEST_F(AxialRemoval, SameChipsListsAndAlertsAsTheEnvelopes) {
     // The envelopes interpolate the lighting over their facets; the rims
     // where the normal turns fast differ.
     EXPECT_LE(d.shade, d.cut / 50) << c.what;
+    // The ranges are kept up to date move by move on both ways.
+    EXPECT_EQ(stale_ranges(s[0]), 0) << c.what;
+    EXPECT_EQ(stale_ranges(s[1]), 0) << c.what;
   }
 }
 
@@ -214,22 +268,60 @@ TEST_F(AxialRemoval, WideAndPlainLoopsGiveTheSameStock) {
     usi_axial_wide = 1;
     EXPECT_EQ(vols[0], vols[1]) << c.what;
     EXPECT_EQ(alerts[0], alerts[1]) << c.what;
-    int differ = 0, records = 0;
-    for (int y = 0; y < s[0]->height; y++)
-      for (int x = 0; x < s[0]->width; x++) {
-        int32_t i = usi_dexel_head(s[0], x, y), j = usi_dexel_head(s[1], x, y);
-        for (; i >= 0 && j >= 0; i = s[0]->recs[i].next, j = s[1]->recs[j].next, records++) {
-          const RECORD &p = s[0]->recs[i], &q = s[1]->recs[j];
-          // The initial stock's colour is its slot.
-          if (std::memcmp(&p.depth, &q.depth, sizeof p.depth) || p.ident != q.ident ||
-              (q.colour >= 10 && p.colour != q.colour) || p.shade != q.shade)
-            break;
-        }
-        if (i >= 0 || j >= 0) differ++;
-      }
+    int records = 0;
+    int differ = differing_lists(s[0], s[1], &records);
     EXPECT_EQ(differ, 0) << c.what;
     EXPECT_GT(records, 820 * 580) << c.what;
   }
+}
+
+// An oblique ball passes over the pixels behind a start whose ball it cut
+// out already: the same lists to the bit and the same chips as computing
+// them all.
+TEST_F(AxialRemoval, PassingOverACutStartGivesTheSameStock) {
+  const float box[6] = {0, 0, -20, 82, 58, 0};
+  for (const Case& c : cases) {
+    BRUT3D* s[2];
+    std::vector<double> vols[2];
+    std::vector<int> alerts[2];
+    for (int k = 0; k < 2; k++) {
+      s[k] = usifx::box_stock(1 + k, box, 10);
+      ASSERT_NE(s[k], nullptr);
+      usi_axial_skip_start = k == 0;
+      run(1 + k, c.from, c.path, &vols[k], &alerts[k]);
+    }
+    usi_axial_skip_start = 1;
+    EXPECT_EQ(vols[0], vols[1]) << c.what;
+    EXPECT_EQ(alerts[0], alerts[1]) << c.what;
+    int records = 0;
+    EXPECT_EQ(differing_lists(s[0], s[1], &records), 0) << c.what;
+    EXPECT_GT(records, 820 * 580) << c.what;
+  }
+}
+
+// Material put back (the stock built again) is cut again by a move from a
+// start whose ball was cut before: what the removal knew of the stock is
+// forgotten. A short oblique move's end sphere reaches behind its start.
+TEST_F(AxialRemoval, MaterialPutBackIsCutAgainFromAFormerlyCutStart) {
+  const float box[6] = {0, 0, -20, 82, 58, 0};
+  const float P[3] = {30, 30, -3};
+  std::vector<double> vols[2];
+  std::vector<int> alerts[2];
+  BRUT3D* s1 = usifx::box_stock(1, box, 10);
+  ASSERT_NE(s1, nullptr);
+  const float above[3] = {P[0], P[1], 10};
+  run(1, above, {{2, P[0], P[1], P[2], 1}}, &vols[0], &alerts[0]);  // the ball cut at P
+  ASSERT_GT(vols[0][0], 100);
+  ASSERT_EQ(usifx::box_stock(1, box, 10), s1);
+  vols[0].clear();
+  run(1, P, {{2, 32, 30, -3.5f, 1}}, &vols[0], &alerts[0]);
+  BRUT3D* s2 = usifx::box_stock(2, box, 10);
+  ASSERT_NE(s2, nullptr);
+  usi_axial_skip_start = 0;
+  run(2, P, {{2, 32, 30, -3.5f, 1}}, &vols[1], &alerts[1]);
+  EXPECT_EQ(vols[0], vols[1]);
+  int records = 0;
+  EXPECT_EQ(differing_lists(s1, s2, &records), 0);
 }
 
 }  // namespace
