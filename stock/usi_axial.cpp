@@ -219,11 +219,9 @@ struct BallRow {
   // floats: 1 for a used pixel, and its two records' shades.
   int32_t used[kRowPad], top_shade[kRowPad], bottom_shade[kRowPad];
 };
-// What a row gives: its first and last used column (first > last: none)
-// and the depth range of the used intervals.
+// What a row gives: its first and last used column (first > last: none).
 struct BallRowUse {
   int first, last;
-  float zlo, zhi;
 };
 
 // Columns [xa, xb) of a row where the trace ahead of the end leaves only
@@ -348,11 +346,8 @@ inline __attribute__((always_inline)) BallRowUse ball_oblique_body(
     tops[x] = top;
     bottoms[x] = best;
   }
-  if (!mask) return {1, 0, -kNone, kNone};
-  int first = __builtin_ctz(mask), last = 31 - __builtin_clz(mask);
-  // The subtraction takes every used pixel: the rows' depth range need not
-  // be narrower than the whole.
-  return {first, last, -kNone, kNone};
+  if (!mask) return {1, 0};
+  return {__builtin_ctz(mask), 31 - __builtin_clz(mask)};
 }
 
 using BallRowFn = BallRowUse (*)(const Geo&, const RECORD*, int, float, int, int, float,
@@ -452,14 +447,16 @@ bool fill(const Geo& g, const BRUT3D* s, const BLOC* b, float tol, RowSpans* spa
       static const BallRowFn wide = ball_oblique_wide();
       std::memcpy(w.heads, row.heads, sizeof row.heads);
       for (int x = USI_BLOC_SIZE; x < kRowPad; x++) w.heads[x] = -1;
-      BallRowUse use =
-          (usi_axial_wide ? wide : ball_oblique_plain)(g, s->recs, b->x0, py, x0, x1, tol, sp, y, &w);
+      BallRowFn row_fn = usi_axial_wide ? wide : ball_oblique_plain;
+      BallRowUse use = row_fn(g, s->recs, b->x0, py, x0, x1, tol, sp, y, &w);
       // A row where the ball stays above the stock changes nothing.
       if (use.first > use.last) continue;
       x0 = use.first;
       x1 = use.last;
-      z0 = use.zlo;
-      z1 = use.zhi;
+      // The subtraction takes every used pixel: the row's depth range need
+      // not be narrower than the whole.
+      z0 = -kNone;
+      z1 = kNone;
       for (int x = x0; x <= x1; x++) {
         used[x] = static_cast<uint8_t>(w.used[x]);
         sp->top_shade[y][x] = static_cast<uint8_t>(w.top_shade[x]);
@@ -570,8 +567,8 @@ CutBall g_cut_ball;
 // cleared column) the pixels behind change nothing.
 float behind_start(const BRUT3D* s, const Geo& g) {
   const CutBall& c = g_cut_ball;
-  if (!usi_axial_skip_start || c.s != s || c.epoch != usi_material_epoch || c.R != g.R || c.top != g.top || c.x != g.ax ||
-      c.y != g.ay || c.z != g.az || !(s->zmax <= c.clear_to))
+  if (!usi_axial_skip_start || c.s != s || c.epoch != usi_material_epoch || c.R != g.R ||
+      c.top != g.top || c.x != g.ax || c.y != g.ay || c.z != g.az || !(s->zmax <= c.clear_to))
     return -kNone;
   double D = double(g.az) - g.bz, L = g.len, V = std::sqrt(L * L + D * D);
   return D > 0 ? static_cast<float>(-g.R * D / V) : 0.0f;
@@ -737,7 +734,10 @@ int usi_axial_remove(BRUT3D* s, const USI_AXIAL_TOOL* tool, int cls, const float
         if (lv > level) level = lv;
       }
   }
-  if (tool->shape == 2 && cls != 2)
-    g_cut_ball = {s, usi_material_epoch, g.R, g.top, g.bx, g.by, g.bz, std::min(g.az, g.bz) + g.top};
+  // A plunge or an oblique move of the ball cuts out the whole ball at its end.
+  if (tool->shape == 2 && cls != 2) {
+    float clear_to = std::min(g.az, g.bz) + g.top;
+    g_cut_ball = {s, usi_material_epoch, g.R, g.top, g.bx, g.by, g.bz, clear_to};
+  }
   return usi_remove_close(s, level, S, volume);
 }
