@@ -541,8 +541,9 @@ template <class Lists>
 int bloc_subtract(BRUT3D* s, BLOC* b, BRUT3D* t, float tol, double* volume, Lists& lists) {
   int level = 0;
   bool any = false;
-  // Summed here rather than through the pointer, in the same order.
+  // Summed and counted here rather than through memory, in the same order.
   double sum = *volume;
+  long changed = 0;
   for (int y = 0; y < USI_BLOC_SIZE; y++) {
     BLOCROW& sr = b->rows[y];
     float tz0, tz1;
@@ -556,9 +557,9 @@ int bloc_subtract(BRUT3D* s, BLOC* b, BRUT3D* t, float tol, double* volume, List
       int32_t h = sr.heads[x];
       if (h < 0 || !lists.has(y, x)) continue;
       float was = s->recs[h].depth;
-      int r = lists.subtract(s, &sr.heads[x], t, x, y, tol, &sum);
+      int r = lists.subtract(s, &sr.heads[x], t, x, y, tol, sum);
       if (r <= 0) continue;
-      usi_remove_stats.dexels_changed++;
+      changed++;
       if (was >= row_top) top_lowered = true;
       if (r > row_level) row_level = r;
     }
@@ -602,6 +603,7 @@ int bloc_subtract(BRUT3D* s, BLOC* b, BRUT3D* t, float tol, double* volume, List
       g_stock_range_stale = true;
   }
   *volume = sum;
+  usi_remove_stats.dexels_changed += changed;
   return level;
 }
 
@@ -621,11 +623,13 @@ int usi_bloc_subtract(BRUT3D* s, BLOC* b, BRUT3D* t, BLOC* tb, float tol, double
       *b = USI_BLOC_SIZE - 1;
     }
     bool has(int y, int x) const { return tb->rows[y].heads[x] >= 0; }
-    int subtract(BRUT3D* s, int32_t* head, BRUT3D* t, int x, int y, float tol,
-                 double* volume) {
+    int subtract(BRUT3D* s, int32_t* head, BRUT3D* t, int x, int y, float tol, double& sum) {
       int32_t th = tb->rows[y].heads[x];
       deep = true;
-      return th < 0 ? -1 : usi_list_subtract(s, head, t, th, tol, volume);
+      double part = sum;
+      int r = th < 0 ? -1 : usi_list_subtract(s, head, t, th, tol, &part);
+      sum = part;
+      return r;
     }
   } lists{tb, true};
   return bloc_subtract(s, b, t, tol, volume, lists);
@@ -653,8 +657,7 @@ int usi_bloc_subtract_spans(BRUT3D* s, BLOC* b, const USI_SPANS* sp, uint32_t id
       *b = sp->row_x1[y];
     }
     bool has(int y, int x) const { return sp->used[y][x] != 0; }
-    int subtract(BRUT3D* s, int32_t* head, BRUT3D* t, int x, int y, float tol,
-                 double* volume) {
+    int subtract(BRUT3D* s, int32_t* head, BRUT3D* t, int x, int y, float tol, double& sum) {
       RECORD& first = s->recs[*head];
       float top = sp->top[y][x], bottom = sp->bottom[y][x];
       // An interval wholly above the pixel's material changes nothing.
@@ -665,7 +668,7 @@ int usi_bloc_subtract_spans(BRUT3D* s, BLOC* b, const USI_SPANS* sp, uint32_t id
       if (first.next >= 0 && top - first.depth >= tol && first.depth - bottom >= tol) {
         const RECORD& second = s->recs[first.next];
         if (second.next < 0 && bottom - second.depth >= tol) {
-          *volume += static_cast<double>(first.depth) - bottom;
+          sum += static_cast<double>(first.depth) - bottom;
           first.depth = bottom;
           first.ident = pair[1].ident;
           first.colour = pair[1].colour;
@@ -677,7 +680,9 @@ int usi_bloc_subtract_spans(BRUT3D* s, BLOC* b, const USI_SPANS* sp, uint32_t id
       pair[0].shade = sp->top_shade[y][x];
       pair[1].depth = bottom;
       pair[1].shade = sp->bottom_shade[y][x];
-      int r = usi_list_subtract(s, head, t, 0, tol, volume);
+      double part = sum;
+      int r = usi_list_subtract(s, head, t, 0, tol, &part);
+      sum = part;
       if (r) deep = true;
       return r;
     }
