@@ -215,9 +215,6 @@ bool row_span(const Geo& g, float py, float* xa, float* xb, float* emin) {
 constexpr int kRowPad = USI_SPAN_PAD;
 struct BallRow {
   int32_t heads[kRowPad];  // the row's first records, -1 past its end
-  // Words, not bytes, so that the loop runs on vectors of as many pixels as
-  // floats: 1 for a used pixel, and its two records' shades.
-  int32_t used[kRowPad], top_shade[kRowPad], bottom_shade[kRowPad];
 };
 // What a row gives: its first and last used column (first > last: none).
 struct BallRowUse {
@@ -232,12 +229,12 @@ inline __attribute__((always_inline)) uint32_t ball_end_sphere(const Geo& g, int
                                                                float tol, const float* stock,
                                                                float* __restrict tops,
                                                                float* __restrict bottoms,
-                                                               BallRow* __restrict w) {
+                                                               USI_SPANS* __restrict sp, int y) {
   const float bxf = g.bx, R2 = g.R2, zs0 = g.zs0, top = g.bz + g.top, fy = py - g.by;
   const float amb = 127.0f * g.amb, dif = (1 - g.amb) * (1 / g.R) * 127.0f;
   const float l0 = g.l0, l1 = -g.l1, l2 = g.l2;
   const int32_t mark = g.bottom_mark, top_plain = g.top_shade;
-  int32_t *used_ = w->used, *tshade = w->top_shade, *bshade = w->bottom_shade;
+  int32_t *used_ = sp->used[y], *tshade = sp->top_shade[y], *bshade = sp->bottom_shade[y];
   uint32_t mask = 0;
   for (int x = xa; x < xb; x++) {
     float fx = static_cast<float>(bx + x) - bxf;
@@ -276,7 +273,7 @@ inline __attribute__((always_inline)) BallRowUse ball_oblique_body(
   float* __restrict tops = sp->top[y];
   float* __restrict bottoms = sp->bottom[y];
   const int32_t* __restrict heads = w->heads;
-  int32_t *used_ = w->used, *tshade = w->top_shade, *bshade = w->bottom_shade;
+  int32_t *used_ = sp->used[y], *tshade = sp->top_shade[y], *bshade = sp->bottom_shade[y];
   float stock[kRowPad];
   uint32_t mask = 0;
   static_assert(kRowPad <= 32);
@@ -299,8 +296,8 @@ inline __attribute__((always_inline)) BallRowUse ball_oblique_body(
       mb = xa;
     }
   }
-  mask |= ball_end_sphere(g, bx, py, x0, x1, xa, ma, tol, stock, tops, bottoms, w);
-  mask |= ball_end_sphere(g, bx, py, x0, x1, mb, xb, tol, stock, tops, bottoms, w);
+  mask |= ball_end_sphere(g, bx, py, x0, x1, xa, ma, tol, stock, tops, bottoms, sp, y);
+  mask |= ball_end_sphere(g, bx, py, x0, x1, mb, xb, tol, stock, tops, bottoms, sp, y);
   for (int x = ma; x < mb; x++) {
     float px = static_cast<float>(bx + x);
     float qx = px - ax, fx = px - bxf;
@@ -440,8 +437,7 @@ bool fill(const Geo& g, const BRUT3D* s, const BLOC* b, float tol, RowSpans* spa
     if (BALL && emin < g.R && low + g.R - std::sqrt(g.R2 - emin * emin) >= row.zmax) continue;
     if (CLS == 3 && BALL && !clip_behind(g, b->x0, py, &x0, &x1)) continue;
     float z0 = kNone, z1 = -kNone;
-    uint8_t* used = sp->used[y];
-    for (int x = 0; x < USI_BLOC_SIZE; x++) used[x] = 0;
+    int32_t* used = sp->used[y];
     if constexpr (CLS == 3 && BALL) {
       BallRow w;
       static const BallRowFn wide = ball_oblique_wide();
@@ -457,12 +453,8 @@ bool fill(const Geo& g, const BRUT3D* s, const BLOC* b, float tol, RowSpans* spa
       // not be narrower than the whole.
       z0 = -kNone;
       z1 = kNone;
-      for (int x = x0; x <= x1; x++) {
-        used[x] = static_cast<uint8_t>(w.used[x]);
-        sp->top_shade[y][x] = static_cast<uint8_t>(w.top_shade[x]);
-        sp->bottom_shade[y][x] = static_cast<uint8_t>(w.bottom_shade[x]);
-      }
-    } else
+    } else {
+      for (int x = 0; x < USI_BLOC_SIZE; x++) used[x] = 0;
       for (int x = x0; x <= x1; x++) {
         float top, bottom;
         uint8_t shade, top_shade = g.top_shade;
@@ -477,6 +469,7 @@ bool fill(const Geo& g, const BRUT3D* s, const BLOC* b, float tol, RowSpans* spa
         if (bottom < z0) z0 = bottom;
         if (top > z1) z1 = top;
       }
+    }
     if (z0 <= z1) {
       sp->row_any[y] = 1;
       sp->row_zmin[y] = z0;

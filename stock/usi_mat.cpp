@@ -165,6 +165,7 @@ int load(BRUT3D* s, const std::string& data, int slot) {
   s->height = h;
   s->zmin = zmin;
   s->zmax = zmax;
+  s->zmin_tiles = s->zmax_tiles = 0;
   s->rec_count = s->rec_capacity = n;
   for (long k = 0; k < nt; k++) {
     BLOC& t = s->tiles[k];

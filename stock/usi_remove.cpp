@@ -599,7 +599,10 @@ int bloc_subtract(BRUT3D* s, BLOC* b, BRUT3D* t, float tol, double* volume, List
       if (r.zmin < b->zmin) b->zmin = r.zmin;
       if (r.zmax > b->zmax) b->zmax = r.zmax;
     }
-    if ((was_max >= s->zmax && b->zmax != was_max) || (was_min <= s->zmin && b->zmin != was_min))
+    // The stock's range is found again once no tile meets it any more.
+    if (was_max >= s->zmax && b->zmax != was_max && --s->zmax_tiles <= 0)
+      g_stock_range_stale = true;
+    if (was_min <= s->zmin && b->zmin != was_min && --s->zmin_tiles <= 0)
       g_stock_range_stale = true;
   }
   *volume = sum;
@@ -672,14 +675,14 @@ int usi_bloc_subtract_spans(BRUT3D* s, BLOC* b, const USI_SPANS* sp, uint32_t id
           first.depth = bottom;
           first.ident = pair[1].ident;
           first.colour = pair[1].colour;
-          first.shade = sp->bottom_shade[y][x];
+          first.shade = static_cast<uint8_t>(sp->bottom_shade[y][x]);
           return (first.shade & USI_SHADE_ALERT) ? 2 : 1;
         }
       }
       pair[0].depth = top;
-      pair[0].shade = sp->top_shade[y][x];
+      pair[0].shade = static_cast<uint8_t>(sp->top_shade[y][x]);
       pair[1].depth = bottom;
-      pair[1].shade = sp->bottom_shade[y][x];
+      pair[1].shade = static_cast<uint8_t>(sp->bottom_shade[y][x]);
       double part = sum;
       int r = usi_list_subtract(s, head, t, 0, tol, &part);
       sum = part;

@@ -41,11 +41,12 @@ int usi_list_subtract(BRUT3D* stock, int32_t* head, BRUT3D* tool, int32_t tool_h
 // One interval per pixel of a tile, from top down to bottom, with the
 // shades of its two records; used marks the pixels that hold one, row_any
 // the rows that hold any, within columns x0..x1, and zmin/zmax bound the
-// intervals over the tile.
+// intervals over the tile. Marks and shades are words, so that loops on
+// vectors of as many pixels as floats write them.
 struct USI_SPANS {
   float top[USI_SPAN_SIZE][USI_SPAN_PAD], bottom[USI_SPAN_SIZE][USI_SPAN_PAD];
-  uint8_t top_shade[USI_SPAN_SIZE][USI_SPAN_PAD], bottom_shade[USI_SPAN_SIZE][USI_SPAN_PAD];
-  uint8_t used[USI_SPAN_SIZE][USI_SPAN_PAD];
+  int32_t top_shade[USI_SPAN_SIZE][USI_SPAN_PAD], bottom_shade[USI_SPAN_SIZE][USI_SPAN_PAD];
+  int32_t used[USI_SPAN_SIZE][USI_SPAN_PAD];
   uint8_t row_any[USI_SPAN_SIZE], row_x0[USI_SPAN_SIZE], row_x1[USI_SPAN_SIZE];
   float row_zmin[USI_SPAN_SIZE], row_zmax[USI_SPAN_SIZE];
 };

@@ -71,6 +71,7 @@ void usi_stock_reset(BRUT3D* s) {
   s->columns = s->rows = s->width = s->height = 0;
   s->zmin = USI_Z_EMPTY_MIN;
   s->zmax = USI_Z_EMPTY_MAX;
+  s->zmin_tiles = s->zmax_tiles = 0;
   s->tiles = nullptr;
   s->rec_count = s->rec_capacity = 0;
   s->recs = nullptr;
@@ -129,6 +130,7 @@ int usi_stock_alloc_blocs(BRUT3D* s, int slot) {
       usi_bloc_init(&s->tiles[j * s->columns + i], USI_BLOC_SIZE * i, USI_BLOC_SIZE * j);
   s->zmin = USI_Z_EMPTY_MIN;
   s->zmax = USI_Z_EMPTY_MAX;
+  s->zmin_tiles = s->zmax_tiles = 0;
   return 0;
 }
 
@@ -144,6 +146,7 @@ void usi_stock_clear(BRUT3D* s) {
   }
   s->zmin = USI_Z_EMPTY_MIN;
   s->zmax = USI_Z_EMPTY_MAX;
+  s->zmin_tiles = s->zmax_tiles = 0;
 }
 
 void usi_stock_save_view(int slot) {
@@ -269,12 +272,19 @@ void usi_bloc_tidy(BRUT3D* s, BLOC* b) {
 void usi_stock_zrange(BRUT3D* s) {
   s->zmin = USI_Z_EMPTY_MIN;
   s->zmax = USI_Z_EMPTY_MAX;
+  s->zmin_tiles = s->zmax_tiles = 0;
   int n = s->tiles ? s->columns * s->rows : 0;
   for (int k = 0; k < n; k++) {
     const BLOC& b = s->tiles[k];
     if (!b.active) continue;
     if (b.zmin < s->zmin) s->zmin = b.zmin;
     if (b.zmax > s->zmax) s->zmax = b.zmax;
+  }
+  for (int k = 0; k < n; k++) {
+    const BLOC& b = s->tiles[k];
+    if (!b.active) continue;
+    if (b.zmin == s->zmin) s->zmin_tiles++;
+    if (b.zmax == s->zmax) s->zmax_tiles++;
   }
 }
 

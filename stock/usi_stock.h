@@ -55,6 +55,9 @@ struct BRUT3D {
   int32_t columns, rows;   // tile grid: width / 30 + 1, height / 30 + 1
   int32_t width, height;   // pixel window
   float zmin, zmax;
+  // Active tiles whose range meets the stock's least and greatest depth, as
+  // usi_stock_zrange counted them (0: not known).
+  int32_t zmin_tiles, zmax_tiles;
   BLOC* tiles;             // columns x rows, row-major
   int32_t rec_count, rec_capacity;
   RECORD* recs;
