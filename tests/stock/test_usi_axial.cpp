@@ -53,6 +53,7 @@ class AxialRemoval : public ::testing::Test {
     draw_set_area(0, 0);
     ui_message_set_status_bar(nullptr);
   }
+  void expect_same_either_way(int* on);
   int enveloped = 0;  // moves that built an envelope
   // Runs the path on the slot's stock from `from`, the chip volume and the
   // alerts of each move; the direction of the following move is handed on.
@@ -251,9 +252,9 @@ TEST_F(AxialRemoval, SameChipsListsAndAlertsAsTheEnvelopes) {
   }
 }
 
-// The loop on the processor's widest vectors against the plain one: the
-// same lists to the bit and the same chips.
-TEST_F(AxialRemoval, WideAndPlainLoopsGiveTheSameStock) {
+// Each case run on two stocks with the switch on and off: the same lists
+// to the bit, the same chips and alerts.
+void AxialRemoval::expect_same_either_way(int* on) {
   const float box[6] = {0, 0, -20, 82, 58, 0};
   for (const Case& c : cases) {
     BRUT3D* s[2];
@@ -262,41 +263,27 @@ TEST_F(AxialRemoval, WideAndPlainLoopsGiveTheSameStock) {
     for (int k = 0; k < 2; k++) {
       s[k] = usifx::box_stock(1 + k, box, 10);
       ASSERT_NE(s[k], nullptr);
-      usi_axial_wide = k == 0;
+      *on = k == 0;
       run(1 + k, c.from, c.path, &vols[k], &alerts[k]);
     }
-    usi_axial_wide = 1;
-    EXPECT_EQ(vols[0], vols[1]) << c.what;
-    EXPECT_EQ(alerts[0], alerts[1]) << c.what;
-    int records = 0;
-    int differ = differing_lists(s[0], s[1], &records);
-    EXPECT_EQ(differ, 0) << c.what;
-    EXPECT_GT(records, 820 * 580) << c.what;
-  }
-}
-
-// An oblique ball passes over the pixels behind a start whose ball it cut
-// out already: the same lists to the bit and the same chips as computing
-// them all.
-TEST_F(AxialRemoval, PassingOverACutStartGivesTheSameStock) {
-  const float box[6] = {0, 0, -20, 82, 58, 0};
-  for (const Case& c : cases) {
-    BRUT3D* s[2];
-    std::vector<double> vols[2];
-    std::vector<int> alerts[2];
-    for (int k = 0; k < 2; k++) {
-      s[k] = usifx::box_stock(1 + k, box, 10);
-      ASSERT_NE(s[k], nullptr);
-      usi_axial_skip_start = k == 0;
-      run(1 + k, c.from, c.path, &vols[k], &alerts[k]);
-    }
-    usi_axial_skip_start = 1;
+    *on = 1;
     EXPECT_EQ(vols[0], vols[1]) << c.what;
     EXPECT_EQ(alerts[0], alerts[1]) << c.what;
     int records = 0;
     EXPECT_EQ(differing_lists(s[0], s[1], &records), 0) << c.what;
     EXPECT_GT(records, 820 * 580) << c.what;
   }
+}
+
+// The loop on the processor's widest vectors against the plain one.
+TEST_F(AxialRemoval, WideAndPlainLoopsGiveTheSameStock) {
+  expect_same_either_way(&usi_axial_wide);
+}
+
+// An oblique ball passes over the pixels behind a start whose ball it cut
+// out already, against computing them all.
+TEST_F(AxialRemoval, PassingOverACutStartGivesTheSameStock) {
+  expect_same_either_way(&usi_axial_skip_start);
 }
 
 // Material put back (the stock built again) is cut again by a move from a
