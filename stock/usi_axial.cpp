@@ -209,9 +209,10 @@ bool row_span(const Geo& g, float py, float* xa, float* xb, float* emin) {
 // The oblique ball over the pixels of a row, without branches so that the
 // loop runs on vectors: the sphere at the end, the lower half of the tube
 // of the centre line (also where it reaches behind the start), and the half
-// disk that closes the tube at its start. The loop runs over whole vectors
-// of pixels (kRowPad wide); only columns x0..x1 can be used, where the ball
-// reaches below the top of the pixel's material.
+// disk that closes the tube at its start, with the pixels' marks and shades
+// written into the spans. The loops run over whole vectors of eight pixels
+// (a row has room for kRowPad); only columns x0..x1 can be used, where the
+// ball reaches below the top of the pixel's material.
 constexpr int kRowPad = USI_SPAN_PAD;
 struct BallRow {
   int32_t heads[kRowPad];  // the row's first records, -1 past its end
