@@ -386,12 +386,8 @@ EXPRCODE* expr_compile(int kind, const char* text) {
   } else if (kind == EXPR_CODE_STRING) {
     int p = 0;
     for (;;) {
-      p = expr_skip_blanks(s, p, end);
+      p = expr_next_strterm(s, p, end);
       if (p >= end) break;
-      if (s[p] == '+') {
-        p = expr_skip_blanks(s, p + 1, end);
-        if (p >= end) break;
-      }
       STRTERM t;
       int q = p;
       if (!c.strterm(&q, end, t, true)) return nullptr;

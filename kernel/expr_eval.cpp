@@ -631,12 +631,8 @@ void expr_string_to(const char* text, std::string& out) {
   int p = 0;
   std::string term;
   for (;;) {
-    p = expr_skip_blanks(text, p, end);
+    p = expr_next_strterm(text, p, end);
     if (p >= end) break;
-    if (text[p] == '+') {
-      p = expr_skip_blanks(text, p + 1, end);
-      if (p >= end) break;
-    }
     int q = p;
     expr_strterm_r(text, &q, end, term, true);
     if (q == p) break;  // a bracket or a character that starts no term

@@ -11,6 +11,13 @@ inline int expr_skip_blanks(const char* s, int p, int end) {
   while (p < end && s[p] == ' ') p++;
   return p;
 }
+// Where the next term of a string expression starts, past blanks and one
+// joining '+'; end when none is left.
+inline int expr_next_strterm(const char* s, int p, int end) {
+  p = expr_skip_blanks(s, p, end);
+  if (p < end && s[p] == '+') p = expr_skip_blanks(s, p + 1, end);
+  return p;
+}
 
 float expr_eval_range(const char* s, int begin, int end);
 float expr_term_r(const char* s, int* pos, int end);

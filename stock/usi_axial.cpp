@@ -124,7 +124,7 @@ inline bool pixel(const Geo& g, float px, float py, float* top, float* bottom, u
     *top = z + g.top;
     return true;
   }
-  // Oblique, flat end (the ball goes through ball_oblique_row): the band
+  // Oblique, flat end (the ball goes through ball_oblique_body): the band
   // along the trace and the tool at the end.
   bool band = u >= 0 && u <= g.len;
   // The lowest tip over the stretch of the move whose disk covers the
