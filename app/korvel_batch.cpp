@@ -11,22 +11,22 @@
 #include <vector>
 
 #include "base/msg_own.h"
-#include "display/ecran_view.h"
+#include "view/ecran_view.h"
 #include "geometry/elem_slot.h"
 #include "geometry/solid.h"
 
-#include "kernel/mach.h"
-#include "kernel/trajet.h"
-#include "kernel/trajet_rejeu.h"
-#include "kernel/trajet_usiner.h"
+#include "kernel/machine/mach.h"
+#include "kernel/record/trajet.h"
+#include "kernel/record/trajet_rejeu.h"
+#include "stock/trajet_usiner.h"
 #include "startup/korvel_main.h"
 #include "startup/simul_select.h"
 #include "stock/usi_log.h"
 #include "stock/usi_stock.h"
 #include "stock/usi_stock_create.h"
 #include "toolkit/tk_main.h"
-#include "ui/ui_progress.h"
-#include "ui/ui_view_preset.h"
+#include "base/ui_progress.h"
+#include "view/ui_view_preset.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include "base/main_settings.h"
 #include "base/msg.h"
 #include "base/simul.h"
-#include "kernel/action.h"
-#include "kernel/gram.h"
-#include "kernel/mach.h"
-#include "kernel/macro.h"
-#include "kernel/trait_read.h"
+#include "kernel/lang/action.h"
+#include "kernel/lang/gram.h"
+#include "kernel/machine/mach.h"
+#include "kernel/lang/macro.h"
+#include "kernel/run/trait_read.h"
 #include "tests/support/grammar_machine.h"
 
 namespace {

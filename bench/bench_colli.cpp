@@ -15,8 +15,8 @@
 #include <fstream>
 #include <string>
 
-#include "kernel/colli.h"
-#include "kernel/trajet_rejeu.h"
+#include "kernel/machine/colli.h"
+#include "kernel/record/trajet_rejeu.h"
 #include "startup/korvel_main.h"
 
 namespace fs = std::filesystem;

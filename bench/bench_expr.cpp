@@ -5,11 +5,11 @@
 #include <memory>
 #include <string>
 
-#include "kernel/expr_compile.h"
-#include "kernel/expr_eval.h"
-#include "kernel/mach.h"
-#include "kernel/post_format.h"
-#include "kernel/var.h"
+#include "kernel/expr/expr_compile.h"
+#include "kernel/expr/expr_eval.h"
+#include "kernel/machine/mach.h"
+#include "kernel/post/post_format.h"
+#include "kernel/expr/var.h"
 
 namespace {
 

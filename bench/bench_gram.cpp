@@ -5,9 +5,9 @@
 #include <cstring>
 #include <memory>
 
-#include "kernel/gram.h"
-#include "kernel/mach.h"
-#include "kernel/vocab.h"
+#include "kernel/lang/gram.h"
+#include "kernel/machine/mach.h"
+#include "kernel/lang/vocab.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "base/main_settings.h"
 #include "base/msg.h"
 #include "base/simul.h"
-#include "kernel/mach.h"
-#include "kernel/trait.h"
-#include "kernel/trajet.h"
+#include "kernel/machine/mach.h"
+#include "kernel/run/trait.h"
+#include "kernel/record/trajet.h"
 #include "ui/ui_message.h"
 
 // Heap in use and its peak, counted by the global allocation functions.

@@ -5,10 +5,10 @@
 
 #include "base/main_settings.h"
 #include "geometry/outil_geo.h"
-#include "geometry/outil_kernel.h"
+#include "kernel/motion/outil_kernel.h"
 #include "geometry/outil_solide.h"
 #include "geometry/solid.h"
-#include "kernel/mach.h"
+#include "kernel/machine/mach.h"
 #include "stock/usi_init.h"
 
 namespace {

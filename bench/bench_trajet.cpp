@@ -2,8 +2,8 @@
 // three-axis path records them, and the moves alone through trec_mouvement.
 #include <benchmark/benchmark.h>
 
-#include "kernel/mach.h"
-#include "kernel/trajet.h"
+#include "kernel/machine/mach.h"
+#include "kernel/record/trajet.h"
 
 static_assert(sizeof(TREC) == 16, "a record stays 16 bytes");
 

@@ -5,9 +5,9 @@
 // grow with the length.
 #include <benchmark/benchmark.h>
 
-#include "kernel/mach.h"
-#include "kernel/trajet.h"
-#include "kernel/var.h"
+#include "kernel/machine/mach.h"
+#include "kernel/record/trajet.h"
+#include "kernel/expr/var.h"
 
 namespace {
 

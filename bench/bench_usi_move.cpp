@@ -15,8 +15,8 @@
 #include <random>
 #include <vector>
 
-#include "display/draw_area.h"
-#include "display/ecran_view.h"
+#include "view/draw_area.h"
+#include "view/ecran_view.h"
 #include "geometry/elem_slot.h"
 #include "geometry/outil_geo.h"
 #include "geometry/outil_lib.h"
@@ -28,7 +28,7 @@
 #include "stock/usi_stock_create.h"
 #include "tests/support/box_solid.h"
 #include "ui/ui_message.h"
-#include "ui/ui_view_preset.h"
+#include "view/ui_view_preset.h"
 
 namespace {
 

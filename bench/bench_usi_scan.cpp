@@ -6,14 +6,14 @@
 
 #include <cmath>
 
-#include "display/draw_area.h"
-#include "display/ecran_view.h"
+#include "view/draw_area.h"
+#include "view/ecran_view.h"
 #include "geometry/elem_slot.h"
 #include "geometry/solid.h"
 #include "stock/usi_stock.h"
 #include "stock/usi_stock_create.h"
 #include "ui/ui_message.h"
-#include "ui/ui_view_preset.h"
+#include "view/ui_view_preset.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/var.h"
+#include "kernel/expr/var.h"
 
 namespace {
 

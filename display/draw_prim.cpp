@@ -1,10 +1,10 @@
 #include "display/draw_prim.h"
 
 #include "base/util_num.h"
-#include "display/draw_area.h"
+#include "view/draw_area.h"
 #include "display/zb_image.h"
 #include "toolkit/gr_draw.h"
-#include "ui/ui_colours.h"
+#include "base/ui_colours.h"
 
 namespace {
 

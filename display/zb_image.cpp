@@ -8,7 +8,7 @@
 #include "base/msg_own.h"
 #include "base/sys_exit.h"
 #include "base/util_num.h"
-#include "toolkit/gr_color.h"
+#include "base/gr_color.h"
 #include "toolkit/tk_main.h"
 
 IMAGE zb_image_ecran{};

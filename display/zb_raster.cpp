@@ -5,7 +5,7 @@
 
 #include "base/util_num.h"
 #include "display/zb_image.h"
-#include "toolkit/gr_color.h"
+#include "base/gr_color.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "base/fs.h"
 #include "fuzz/fuzz_kernel_env.h"
 #include "fuzz/fuzz_support.h"
-#include "kernel/action.h"
-#include "kernel/trait_read.h"
+#include "kernel/lang/action.h"
+#include "kernel/run/trait_read.h"
 
 namespace {
 

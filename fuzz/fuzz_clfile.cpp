@@ -6,10 +6,10 @@
 
 #include "fuzz/fuzz_kernel_env.h"
 #include "fuzz/fuzz_support.h"
-#include "kernel/action.h"
-#include "kernel/gram.h"
-#include "kernel/majeur_motion.h"
-#include "kernel/trait.h"
+#include "kernel/lang/action.h"
+#include "kernel/lang/gram.h"
+#include "kernel/motion/majeur_motion.h"
+#include "kernel/run/trait.h"
 
 namespace {
 

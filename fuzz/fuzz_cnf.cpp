@@ -10,13 +10,13 @@
 #include "base/startdef_settings.h"
 #include "fuzz/fuzz_support.h"
 #include "geometry/elem_slot.h"
-#include "kernel/action.h"
-#include "kernel/mach.h"
+#include "kernel/lang/action.h"
+#include "kernel/machine/mach.h"
 #include "startup/cnf.h"
 #include "startup/simul_select.h"
 #include "startup/startdef.h"
 #include "stock/usi_init.h"
-#include "ui/ui_list.h"
+#include "kernel/record/ui_list.h"
 #include "ui/ui_main.h"
 
 #ifndef KORVEL_SOURCE_DIR

@@ -7,9 +7,9 @@
 
 #include "fuzz/fuzz_kernel_env.h"
 #include "fuzz/fuzz_support.h"
-#include "kernel/action.h"
-#include "kernel/expr_assign.h"
-#include "kernel/expr_eval.h"
+#include "kernel/lang/action.h"
+#include "kernel/expr/expr_assign.h"
+#include "kernel/expr/expr_eval.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "kernel/post_def.h"
-#include "kernel/post_format.h"
+#include "kernel/post/post_def.h"
+#include "kernel/post/post_format.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "base/simul.h"
 #include "fuzz/fuzz_kernel_env.h"
 #include "fuzz/fuzz_support.h"
-#include "kernel/gram.h"
-#include "kernel/mach.h"
+#include "kernel/lang/gram.h"
+#include "kernel/machine/mach.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "base/simul.h"
 #include "fuzz/fuzz_kernel_env.h"
 #include "fuzz/fuzz_support.h"
-#include "kernel/action.h"
-#include "kernel/iso.h"
-#include "kernel/mach.h"
+#include "kernel/lang/action.h"
+#include "kernel/input/iso.h"
+#include "kernel/machine/mach.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include "base/main_settings.h"
 #include "base/msg.h"
 #include "base/simul.h"
-#include "kernel/action.h"
-#include "kernel/gram.h"
-#include "kernel/mach.h"
-#include "kernel/macro.h"
+#include "kernel/lang/action.h"
+#include "kernel/lang/gram.h"
+#include "kernel/machine/mach.h"
+#include "kernel/lang/macro.h"
 #include "tests/support/grammar_machine.h"
 
 CN* fuzz_machine(const std::string& root, const char* cltype) {

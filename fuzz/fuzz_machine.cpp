@@ -8,8 +8,8 @@
 #include "base/simul.h"
 #include "fuzz/fuzz_kernel_env.h"
 #include "fuzz/fuzz_support.h"
-#include "kernel/mach.h"
-#include "kernel/machfile.h"
+#include "kernel/machine/mach.h"
+#include "kernel/machine/machfile.h"
 
 namespace {
 

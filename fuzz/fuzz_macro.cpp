@@ -5,7 +5,7 @@
 #include "base/fs.h"
 #include "fuzz/fuzz_kernel_env.h"
 #include "fuzz/fuzz_support.h"
-#include "kernel/macro.h"
+#include "kernel/lang/macro.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "fuzz/fuzz_kernel_env.h"
 #include "fuzz/fuzz_support.h"
-#include "kernel/tfile.h"
+#include "base/tfile.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "base/util2_vec.h"
 #include "base/util_mem.h"
 #include "geometry/col.h"
-#include "kernel/colli_pair.h"
+#include "geometry/colli_pair.h"
 
 namespace {
 

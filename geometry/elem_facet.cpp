@@ -13,8 +13,8 @@
 #include "geometry/ent_surf.h"
 #include "geometry/iges_read.h"
 #include "geometry/model.h"
-#include "kernel/clfile_cadds.h"
-#include "kernel/mach_def.h"
+#include "geometry/clfile_cadds.h"
+#include "kernel/machine/mach_def.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message.h"
 

@@ -15,7 +15,7 @@
 #include "base/util_num.h"
 #include "base/util_path.h"
 #include "geometry/ent_profil.h"
-#include "ui/ui_colours.h"
+#include "base/ui_colours.h"
 #include "ui/ui_message.h"
 
 namespace {

@@ -9,14 +9,14 @@
 #include "base/simul.h"
 #include "base/util2_vec.h"
 #include "base/util_mem.h"
-#include "display/ecran_view.h"
+#include "view/ecran_view.h"
 #include "geometry/elem_facet.h"
 #include "geometry/elem_stl.h"
 #include "geometry/ent_profil.h"
 #include "geometry/iges_read.h"
-#include "kernel/clfile_cadds.h"
-#include "kernel/mach.h"
-#include "ui/ui_colours.h"
+#include "geometry/clfile_cadds.h"
+#include "kernel/machine/mach.h"
+#include "base/ui_colours.h"
 #include "ui/ui_message.h"
 
 namespace {

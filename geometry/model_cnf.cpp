@@ -9,9 +9,9 @@
 #include "geometry/iges_read.h"
 #include "geometry/model.h"
 #include "geometry/model_epais.h"
-#include "kernel/clfile_cadds.h"
-#include "toolkit/gr_color.h"
-#include "ui/ui_colours.h"
+#include "geometry/clfile_cadds.h"
+#include "base/gr_color.h"
+#include "base/ui_colours.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "geometry/outil_lib.h"
-#include "ui/ui_colours.h"
+#include "base/ui_colours.h"
 
 uint32_t outil_couleur_tab[OUTIL_COULEUR_MAX] = {};
 int outil_couleur_nb = 0;

@@ -13,8 +13,8 @@
 #include "geometry/outil_colour.h"
 #include "geometry/outil_lib.h"
 #include "geometry/outil_solide.h"
-#include "kernel/clfile_cadds.h"
-#include "toolkit/tk_dialog.h"
+#include "geometry/clfile_cadds.h"
+#include "base/tk_dialog.h"
 #include "ui/ui_message.h"
 
 namespace {

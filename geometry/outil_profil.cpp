@@ -10,7 +10,7 @@
 #include "base/msg_own.h"
 #include "base/util2_geom.h"
 #include "geometry/outil_geo.h"
-#include "geometry/outil_kernel.h"
+#include "kernel/motion/outil_kernel.h"
 #include "geometry/outil_solide.h"
 #include "stock/usi_init.h"
 #include "ui/ui_message.h"

@@ -15,10 +15,10 @@
 #include "geometry/elem_slot.h"
 #include "geometry/ent_profil.h"
 #include "geometry/outil_colour.h"
-#include "geometry/outil_kernel.h"
+#include "kernel/motion/outil_kernel.h"
 #include "geometry/outil_solide.h"
 #include "geometry/solid.h"
-#include "ui/ui_colours.h"
+#include "base/ui_colours.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "base/util2_vec.h"
 #include "base/util_mem.h"
 #include "geometry/col.h"
-#include "kernel/colli_pair.h"
-#include "ui/ui_colours.h"
+#include "geometry/colli_pair.h"
+#include "base/ui_colours.h"
 
 // Entries within 1e-4 of each other fall in the same or a neighbouring cell.
 struct SOLID_HASH {

@@ -5,7 +5,7 @@
 #include "base/main_note.h"
 #include "base/msg_own.h"
 #include "base/simul.h"
-#include "kernel/trait_path.h"
+#include "kernel/run/trait_path.h"
 
 // Directory of an input kind; one beyond the 255 characters of a dialog
 // directory is refused (left empty) rather than cut.

@@ -16,14 +16,14 @@
 #include "base/util2_vec.h"
 #include "base/util_num.h"
 #include "base/util_text.h"
-#include "display/ecran_light.h"
+#include "view/ecran_light.h"
 #include "geometry/iges_option.h"
 #include "geometry/outil_colour.h"
 #include "startup/startdef.h"
-#include "toolkit/gr_color.h"
+#include "base/gr_color.h"
 #include "toolkit/gr_font.h"
 #include "toolkit/tk_win.h"
-#include "ui/ui_colours.h"
+#include "base/ui_colours.h"
 #include "ui/ui_message.h"
 
 namespace {

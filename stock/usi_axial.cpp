@@ -7,8 +7,8 @@
 
 #include "base/util2_geom.h"
 #include "base/util2_vec.h"
-#include "display/ecran_light.h"
-#include "display/ecran_proj.h"
+#include "view/ecran_light.h"
+#include "view/ecran_proj.h"
 #include "geometry/outil_lib.h"
 #include "stock/usi3_move.h"
 #include "stock/usi3_poly.h"

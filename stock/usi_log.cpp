@@ -7,7 +7,7 @@
 #include "base/fs.h"
 #include "base/util_path.h"
 #include "geometry/elem_slot.h"
-#include "kernel/tfile.h"
+#include "base/tfile.h"
 #include "stock/usi_init.h"
 #include "ui/ui_message.h"
 

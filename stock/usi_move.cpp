@@ -6,10 +6,10 @@
 
 #include "base/msg.h"
 #include "base/util2_vec.h"
-#include "display/ecran_view.h"
+#include "view/ecran_view.h"
 #include "geometry/elem_slot.h"
 #include "geometry/outil_lib.h"
-#include "kernel/mach.h"
+#include "kernel/machine/mach.h"
 #include "stock/usi3_move.h"
 #include "stock/usi3_poly.h"
 #include "stock/usi_axial.h"

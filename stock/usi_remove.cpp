@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "base/msg.h"
-#include "display/ecran_light.h"
-#include "display/ecran_proj.h"
+#include "view/ecran_light.h"
+#include "view/ecran_proj.h"
 #include "stock/usi3_move.h"
 #include "stock/usi3_poly.h"
 #include "stock/usi_init.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "base/util2_geom.h"
-#include "display/ecran_light.h"
+#include "view/ecran_light.h"
 #include "stock/usi_stock.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "base/sys_exit.h"
 #include "geometry/elem_slot.h"
 #include "ui/ui_message.h"
-#include "ui/ui_view_preset.h"
+#include "view/ui_view_preset.h"
 
 BRUT3D usi_stock_minus;
 BRUT3D usi_stock_plus;

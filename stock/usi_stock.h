@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "display/ecran_view.h"
+#include "view/ecran_view.h"
 
 enum {
   USI_BLOC_SIZE = 30,

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "display/draw_area.h"
-#include "display/ecran_proj.h"
-#include "display/ecran_view.h"
+#include "view/draw_area.h"
+#include "view/ecran_proj.h"
+#include "view/ecran_view.h"
 #include "geometry/elem_slot.h"
 #include "geometry/ent_body.h"
 #include "geometry/solid.h"

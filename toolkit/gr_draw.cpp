@@ -3,12 +3,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "toolkit/gr_color.h"
+#include "base/gr_color.h"
 #include "toolkit/gr_font.h"
 #include "toolkit/platform/plat_draw.h"
 #include "toolkit/platform/plat_font.h"
 #include "toolkit/platform/plat_win.h"
-#include "toolkit/tk_text_colours.h"
+#include "base/tk_text_colours.h"
 #include "toolkit/tk_win.h"
 
 PlatSurface* gr_dc = nullptr;

@@ -3,13 +3,13 @@
 #include "base/sys_exit.h"
 #include <cmath>
 
-#include "toolkit/gr_color.h"
+#include "base/gr_color.h"
 #include "toolkit/gr_draw.h"
 #include "toolkit/gr_font.h"
 #include "toolkit/platform/plat_font.h"
 #include "toolkit/platform/plat_win.h"
 #include "toolkit/tk_proc.h"
-#include "toolkit/tk_text_colours.h"
+#include "base/tk_text_colours.h"
 #include "toolkit/tk_win.h"
 
 float gr_sqrt_tab[GR_SQRT_TAB_SIZE];

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "base/sys_exit.h"
-#include "kernel/tfile.h"
+#include "base/tfile.h"
 #include "toolkit/platform/plat_ctl.h"
 #include "toolkit/platform/plat_menu.h"
 #include "toolkit/platform/plat_msg.h"

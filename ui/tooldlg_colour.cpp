@@ -1,7 +1,7 @@
 #include "ui/tooldlg_colour.h"
 
 #include "geometry/outil_colour.h"
-#include "toolkit/gr_color.h"
+#include "base/gr_color.h"
 
 COLORRAMP* tooldlg_colour_rec(int i) {
   if (i < 0 || i >= outil_nb_couleurs()) return nullptr;

@@ -7,11 +7,11 @@
 #include "startup/startdef.h"
 #include "base/util2_geom.h"
 #include "base/util2_vec.h"
-#include "display/ecran_light.h"
-#include "display/ecran_view.h"
+#include "view/ecran_light.h"
+#include "view/ecran_view.h"
 #include "toolkit/tk_main.h"
 #include "toolkit/tk_win.h"
-#include "ui/ui_colours.h"
+#include "base/ui_colours.h"
 
 namespace {
 std::string g_title;

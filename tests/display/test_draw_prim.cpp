@@ -6,15 +6,15 @@
 #include <algorithm>
 #include <array>
 
-#include "display/draw_area.h"
+#include "view/draw_area.h"
 #include "display/draw_prim.h"
 #include "display/zb_image.h"
-#include "toolkit/gr_color.h"
+#include "base/gr_color.h"
 #include "toolkit/gr_draw.h"
 #include "toolkit/tk_main.h"
 #include "toolkit/tk_proc.h"
 #include "toolkit/tk_win.h"
-#include "ui/ui_colours.h"
+#include "base/ui_colours.h"
 
 namespace {
 

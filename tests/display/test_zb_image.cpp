@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "display/zb_image.h"
-#include "toolkit/gr_color.h"
+#include "base/gr_color.h"
 #include "toolkit/gr_draw.h"
 #include "toolkit/tk_main.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/util2_vec.h"
-#include "kernel/colli_pair.h"
+#include "geometry/colli_pair.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "geometry/elem_stl.h"
 #include "geometry/model_epais.h"
 #include "tests/support/tmpdir.h"
-#include "toolkit/gr_color.h"
-#include "ui/ui_colours.h"
+#include "base/gr_color.h"
+#include "base/ui_colours.h"
 
 namespace {
 

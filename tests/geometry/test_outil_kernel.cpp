@@ -11,12 +11,12 @@
 
 #include "base/msg.h"
 #include "base/simul.h"
-#include "geometry/outil_kernel.h"
+#include "kernel/motion/outil_kernel.h"
 #include "geometry/outil_lib.h"
-#include "kernel/mach.h"
-#include "kernel/trajet.h"
-#include "kernel/trajet_internal.h"
-#include "kernel/var.h"
+#include "kernel/machine/mach.h"
+#include "kernel/record/trajet.h"
+#include "kernel/record/trajet_internal.h"
+#include "kernel/expr/var.h"
 #include "tests/support/tmpdir.h"
 
 namespace {

@@ -15,13 +15,13 @@
 #include "geometry/col.h"
 #include "geometry/outil_colour.h"
 #include "geometry/outil_geo.h"
-#include "geometry/outil_kernel.h"
+#include "kernel/motion/outil_kernel.h"
 #include "geometry/outil_solide.h"
 #include "geometry/solid.h"
-#include "kernel/mach.h"
+#include "kernel/machine/mach.h"
 #include "stock/usi_init.h"
 #include "tests/support/tmpdir.h"
-#include "ui/ui_colours.h"
+#include "base/ui_colours.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <random>
 
 #include "base/util2_vec.h"
-#include "kernel/colli_pair.h"
+#include "geometry/colli_pair.h"
 
 namespace {
 

@@ -14,13 +14,13 @@
 #include "base/main_settings.h"
 #include "base/msg.h"
 #include "base/simul.h"
-#include "kernel/mach.h"
-#include "kernel/trait.h"
+#include "kernel/machine/mach.h"
+#include "kernel/run/trait.h"
 #include "tests/kernel/test_listings.h"
 #include "tests/kernel/test_run_env.h"
 #include "tests/support/tmpdir.h"
 #include "ui/ui_message.h"
-#include "ui/ui_progress.h"
+#include "base/ui_progress.h"
 
 // root receives the copy's path (ending with "/"); a copy left by an earlier
 // call is replaced. status receives the status line (null: silent). name is

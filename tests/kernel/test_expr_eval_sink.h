@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "base/msg.h"
-#include "kernel/expr_eval.h"
-#include "kernel/var.h"
+#include "kernel/expr/expr_eval.h"
+#include "kernel/expr/var.h"
 #include "ui/ui_message.h"
 
 inline std::vector<std::string>& expr_test_messages() {

@@ -1,7 +1,7 @@
 // The machine's information, error and collision listings of a test, below
 // its temporary directory.
 #pragma once
-#include "kernel/mach.h"
+#include "kernel/machine/mach.h"
 #include "tests/support/tmpdir.h"
 
 inline void test_listings_below(const TestTmpDir& tmp) {

@@ -5,10 +5,10 @@
 #include <sstream>
 #include <string>
 
-#include "kernel/mach.h"
-#include "kernel/mach_def.h"
-#include "kernel/post_def.h"
-#include "kernel/vocab.h"
+#include "kernel/machine/mach.h"
+#include "kernel/machine/mach_def.h"
+#include "kernel/post/post_def.h"
+#include "kernel/lang/vocab.h"
 
 inline void mach_describe_put(std::ostringstream& o, const float* v, int n) {
   for (int i = 0; i < n; i++) o << ' ' << (std::fabs(v[i]) < 5e-7f ? 0.0f : v[i]);

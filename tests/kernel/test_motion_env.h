@@ -12,16 +12,16 @@
 #include "base/msg.h"
 #include "base/msg_kernel.h"
 #include "base/simul.h"
-#include "kernel/action.h"
-#include "kernel/gram.h"
-#include "kernel/mach.h"
-#include "kernel/macro.h"
-#include "kernel/trait.h"
-#include "kernel/trajet.h"
+#include "kernel/lang/action.h"
+#include "kernel/lang/gram.h"
+#include "kernel/machine/mach.h"
+#include "kernel/lang/macro.h"
+#include "kernel/run/trait.h"
+#include "kernel/record/trajet.h"
 #include "tests/kernel/test_run_env.h"
 #include "tests/support/tmpdir.h"
 #include "ui/ui_message.h"
-#include "ui/ui_progress.h"
+#include "base/ui_progress.h"
 
 inline std::vector<std::string>& motion_test_shown() {
   static std::vector<std::string> v;

@@ -12,13 +12,13 @@
 #include "base/msg.h"
 #include "base/msg_kernel.h"
 #include "base/simul.h"
-#include "kernel/action.h"
-#include "kernel/mach.h"
-#include "kernel/macro.h"
+#include "kernel/lang/action.h"
+#include "kernel/machine/mach.h"
+#include "kernel/lang/macro.h"
 #include "tests/kernel/test_listings.h"
 #include "tests/support/tmpdir.h"
 #include "ui/ui_message.h"
-#include "ui/ui_progress.h"
+#include "base/ui_progress.h"
 
 // What a run of a file leaves: machines, macros, statement store, records.
 inline void run_env_release() {

@@ -8,9 +8,9 @@
 
 #include "base/msg.h"
 #include "base/msg_kernel.h"
-#include "kernel/mach.h"
-#include "kernel/tfile.h"
-#include "kernel/trajet.h"
+#include "kernel/machine/mach.h"
+#include "base/tfile.h"
+#include "kernel/record/trajet.h"
 #include "tests/support/tmpdir.h"
 #include "ui/ui_message.h"
 

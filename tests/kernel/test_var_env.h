@@ -8,11 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "base/msg.h"
-#include "kernel/action.h"
-#include "kernel/gram.h"
-#include "kernel/mach.h"
-#include "kernel/var.h"
-#include "kernel/vocab.h"
+#include "kernel/lang/action.h"
+#include "kernel/lang/gram.h"
+#include "kernel/machine/mach.h"
+#include "kernel/expr/var.h"
+#include "kernel/lang/vocab.h"
 #include "ui/ui_message.h"
 
 inline std::vector<std::string>& var_test_messages() {

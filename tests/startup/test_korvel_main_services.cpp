@@ -8,10 +8,10 @@
 #include "base/main_settings.h"
 #include "geometry/elem_slot.h"
 #include "geometry/model_epais.h"
-#include "kernel/iso_undecoded.h"
+#include "kernel/input/iso_undecoded.h"
 #include "stock/usi_init.h"
 #include "ui/ui_main.h"
-#include "ui/ui_progress.h"
+#include "base/ui_progress.h"
 
 namespace {
 

@@ -10,17 +10,17 @@
 #include "base/main_settings.h"
 #include "base/msg.h"
 #include "base/simul.h"
-#include "display/ecran_light.h"
+#include "view/ecran_light.h"
 #include "geometry/iges_option.h"
 #include "geometry/outil_colour.h"
 #include "startup/startdef.h"
 #include "tests/support/tmpdir.h"
-#include "toolkit/gr_color.h"
+#include "base/gr_color.h"
 #include "toolkit/gr_font.h"
-#include "toolkit/tk_dialog.h"
+#include "base/tk_dialog.h"
 #include "toolkit/tk_win.h"
 #include "ui/tooldlg_colour.h"
-#include "ui/ui_colours.h"
+#include "base/ui_colours.h"
 
 namespace {
 

@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "display/draw_prim.h"
-#include "display/ecran_proj.h"
-#include "display/ecran_view.h"
+#include "view/ecran_proj.h"
+#include "view/ecran_view.h"
 #include "display/zb_image.h"
-#include "stock/usi3_draw.h"
+#include "display/usi3_draw.h"
 #include "stock/usi3_move.h"
-#include "toolkit/gr_color.h"
+#include "base/gr_color.h"
 #include "toolkit/gr_draw.h"
-#include "ui/ui_colours.h"
+#include "base/ui_colours.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "stock/usi_remove.h"
 #include "tests/stock/usi_fixture.h"
 #include "startup/cnf.h"
-#include "toolkit/tk_dialog.h"
+#include "base/tk_dialog.h"
 
 namespace {
 

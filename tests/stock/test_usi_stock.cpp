@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "display/draw_area.h"
+#include "view/draw_area.h"
 #include "geometry/elem_slot.h"
 #include "stock/usi_init.h"
 #include "stock/usi_stock.h"

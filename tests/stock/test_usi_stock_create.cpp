@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "display/draw_area.h"
-#include "display/ecran_view.h"
+#include "view/draw_area.h"
+#include "view/ecran_view.h"
 #include "geometry/elem_slot.h"
 #include "geometry/ent_body.h"
 #include "geometry/model.h"
@@ -14,7 +14,7 @@
 #include "stock/usi_stock_create.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message.h"
-#include "ui/ui_view_preset.h"
+#include "view/ui_view_preset.h"
 #include "tests/support/box_solid.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <tuple>
 
 #include "base/msg.h"
-#include "display/draw_area.h"
-#include "display/ecran_view.h"
+#include "view/draw_area.h"
+#include "view/ecran_view.h"
 #include "geometry/elem_slot.h"
 #include "geometry/outil_geo.h"
 #include "geometry/outil_lib.h"
@@ -25,7 +25,7 @@
 #include "tests/support/box_solid.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message.h"
-#include "ui/ui_view_preset.h"
+#include "view/ui_view_preset.h"
 
 namespace usifx {
 

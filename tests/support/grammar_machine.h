@@ -7,10 +7,10 @@
 
 #include "base/main_settings.h"
 #include "base/simul.h"
-#include "kernel/action.h"
-#include "kernel/gram.h"
-#include "kernel/mach.h"
-#include "kernel/macro.h"
+#include "kernel/lang/action.h"
+#include "kernel/lang/gram.h"
+#include "kernel/machine/mach.h"
+#include "kernel/lang/macro.h"
 
 // Frees the macros, the machines, the statement store and the environments.
 inline void grammar_machine_release() {

@@ -7,10 +7,10 @@
 
 #include "tests/support/plat_test.h"
 #include "tests/support/tk_test.h"
-#include "toolkit/gr_color.h"
+#include "base/gr_color.h"
 #include "toolkit/gr_draw.h"
 #include "toolkit/gr_font.h"
-#include "toolkit/tk_text_colours.h"
+#include "base/tk_text_colours.h"
 
 namespace {
 

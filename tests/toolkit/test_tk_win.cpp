@@ -10,8 +10,8 @@
 #include "tests/support/tk_test.h"
 #include "toolkit/platform/plat_ctl.h"
 #include "tests/support/tmpdir.h"
-#include "kernel/tfile.h"
-#include "toolkit/tk_dialog.h"
+#include "base/tfile.h"
+#include "base/tk_dialog.h"
 #include "toolkit/tk_proc.h"
 
 namespace {

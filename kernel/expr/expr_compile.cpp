@@ -1,0 +1,549 @@
+// Each reader here follows the text reader of the same name in expr_eval.cpp
+// step by step, and gives up where that one would report an error.
+#include "kernel/expr/expr_compile.h"
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "kernel/expr/expr_eval.h"
+#include "kernel/expr/expr_eval_internal.h"
+#include "kernel/expr/expr_func.h"
+
+namespace {
+
+struct NUMEXPR;
+struct STRTERM;
+
+struct CALLARG {
+  char kind = 'N';                  // as the function's signature
+  bool present = true;              // an optional number given
+  std::unique_ptr<NUMEXPR> num;     // 'N', 'n'
+  std::unique_ptr<STRTERM> str;     // 'S'
+  std::string ref;                  // 'R'
+};
+
+struct CALL {
+  int code = 0;
+  std::vector<CALLARG> args;
+};
+
+enum FactorKind { F_ZERO, F_CONST, F_PAREN, F_CALL, F_VAR };
+
+struct FACTOR {
+  FactorKind kind = F_ZERO;
+  bool neg = false;
+  float value = 0.0f;
+  std::unique_ptr<NUMEXPR> sub;
+  std::unique_ptr<CALL> call;
+  char name[EXPR_NAME_MAX + 1] = {};
+};
+
+struct TERM {
+  FACTOR first;
+  std::vector<std::pair<char, FACTOR>> rest;  // '*' or '/'
+};
+
+struct NUMEXPR {
+  TERM first;
+  std::vector<std::pair<int, TERM>> rest;     // EXPR_OP_*
+  bool constant = false;                      // one number: value, read without nesting
+  float value = 0.0f;
+};
+
+enum TermKind { T_NUMERIC_NONE, T_UNKNOWN_NONE, T_LITERAL, T_NUMCALL, T_STRCALL, T_REF };
+
+struct STRTERM {
+  TermKind kind = T_UNKNOWN_NONE;
+  bool enters = false;              // counts one nesting level
+  bool req = false;
+  std::string text;                 // literal
+  std::unique_ptr<CALL> call;
+  char name[EXPR_NAME_MAX + 1] = {};
+};
+
+}  // namespace
+
+struct EXPRCODE {
+  int kind = EXPR_CODE_NUMBER;
+  std::string text;                 // whole text, for messages that quote it
+  int depth = 0;                    // deepest nesting the form enters
+  std::unique_ptr<NUMEXPR> num;     // number; condition: its numeric reading (null: by text)
+  std::vector<STRTERM> terms;       // string
+  // Condition read as strings: a (op) b.
+  bool numeric_only = false;
+  STRTERM a, b;
+  int op = 0;
+  std::string op_missing, b_wrong;  // quoted by 5.48 / 5.49
+};
+
+namespace {
+
+// ---- compilation
+
+struct Compiler {
+  const char* s;
+  int depth = 0, max_depth = 0;
+  void enter() {
+    if (++depth > max_depth) max_depth = depth;
+  }
+  void leave() { depth--; }
+
+  bool expr(int begin, int end, NUMEXPR& e);
+  bool term(int* pos, int end, TERM& t);
+  bool factor(int* pos, int end, FACTOR& f);
+  bool call(int code, int* pos, int end, CALL& c);
+  bool strterm(int* pos, int end, STRTERM& t, bool req);
+};
+
+bool Compiler::expr(int begin, int end, NUMEXPR& e) {
+  enter();
+  int p = begin;
+  if (!term(&p, end, e.first)) return false;
+  while (p < end) {
+    int op = expr_operator_r(s, &p, end);
+    if (op == 0) return false;
+    e.rest.emplace_back(op, TERM{});
+    if (!term(&p, end, e.rest.back().second)) return false;
+  }
+  const FACTOR& f = e.first.first;
+  if (e.rest.empty() && e.first.rest.empty() && (f.kind == F_CONST || f.kind == F_ZERO)) {
+    e.constant = true;
+    e.value = f.kind == F_ZERO ? 0.0f : f.neg ? -f.value : f.value;
+  }
+  leave();
+  return true;
+}
+
+bool Compiler::term(int* pos, int end, TERM& t) {
+  if (!factor(pos, end, t.first)) return false;
+  for (;;) {
+    int q = expr_skip_blanks(s, *pos, end);
+    *pos = q;
+    if (q >= end || (s[q] != '*' && s[q] != '/')) return true;
+    *pos = q + 1;
+    t.rest.emplace_back(s[q], FACTOR{});
+    if (!factor(pos, end, t.rest.back().second)) return false;
+  }
+}
+
+bool Compiler::factor(int* pos, int end, FACTOR& f) {
+  int p = expr_skip_blanks(s, *pos, end);
+  f.kind = F_ZERO;
+  if (p >= end) {
+    *pos = p;
+    return true;
+  }
+  while (p < end && s[p] == '-' && !(p + 1 < end && expr_is_num_char(s[p + 1]))) {
+    f.neg = !f.neg;
+    p = expr_skip_blanks(s, p + 1, end);
+  }
+  if (p >= end) {
+    *pos = p;
+    return true;
+  }
+  char c = s[p];
+  if (c == '(') {
+    int start, stop;
+    if (expr_arg_scan_r(s, p, end, true, &start, &stop) <= 0) return false;
+    f.kind = F_PAREN;
+    f.sub = std::make_unique<NUMEXPR>();
+    if (!expr(start, stop, *f.sub)) return false;
+    *pos = s[stop] == ')' ? stop + 1 : stop;
+    return true;
+  }
+  if (expr_is_num_char(c) || c == '-') {
+    *pos = p;
+    f.kind = F_CONST;
+    f.value = expr_read_number_r(s, pos, end);
+    return true;
+  }
+  int name_len;
+  if (int code = expr_func_code_r(EXPR_FAMILY_NUM, s, p, end, &name_len)) {
+    f.kind = F_CALL;
+    f.call = std::make_unique<CALL>();
+    int q = p;
+    if (!call(code, &q, end, *f.call)) return false;
+    *pos = q;
+    return true;
+  }
+  int q = p;
+  int len = expr_read_ref_r(s, &q, end, f.name, sizeof f.name);
+  if (len > EXPR_NAME_MAX) return false;
+  *pos = q;
+  if (len > 0) f.kind = F_VAR;
+  return true;
+}
+
+// The function named at *pos with every argument of its signature there (a
+// missing one sends the text reader elsewhere: not compiled).
+bool Compiler::call(int code, int* pos, int end, CALL& c) {
+  const char* sig = expr_func_sig(code);
+  if (!sig) return false;
+  c.code = code;
+  int p = *pos + expr_func_name_len(code);
+  for (int k = 0; sig[k]; k++) {
+    c.args.emplace_back();
+    CALLARG& a = c.args.back();
+    a.kind = sig[k];
+    if (a.kind == 'N' || a.kind == 'n') {
+      int start, stop;
+      int r = expr_arg_scan_r(s, p, end, false, &start, &stop);
+      if (r < 0 || (r == 0 && a.kind == 'N')) return false;
+      a.present = r > 0;
+      if (!a.present) continue;
+      a.num = std::make_unique<NUMEXPR>();
+      if (!expr(start, stop, *a.num)) return false;
+      p = s[stop] == ')' ? stop + 1 : stop;
+    } else if (a.kind == 'S') {
+      int q = expr_skip_blanks(s, p, end);
+      if (q >= end || (s[q] != '(' && s[q] != ',')) return false;
+      q++;
+      int r = q;
+      a.str = std::make_unique<STRTERM>();
+      if (!strterm(&r, end, *a.str, true) || r == q) return false;
+      r = expr_skip_blanks(s, r, end);
+      if (r < end && s[r] == ')') r++;
+      p = r;
+    } else if (!expr_name_in_parens_r(s, &p, end, a.ref)) {
+      return false;
+    }
+  }
+  *pos = p;
+  return true;
+}
+
+bool Compiler::strterm(int* pos, int end, STRTERM& t, bool req) {
+  t.req = req;
+  int p = expr_skip_blanks(s, *pos, end);
+  t.kind = T_UNKNOWN_NONE;
+  if (p >= end) return true;
+  char c = s[p];
+  if (c == '(') {
+    t.kind = T_NUMERIC_NONE;
+    return true;
+  }
+  if (c == '\'' || c == '"') {
+    int q = p + 1;
+    while (q < end && s[q] != '\'' && s[q] != '"') q++;
+    t.kind = T_LITERAL;
+    t.text.assign(s + p + 1, static_cast<size_t>(q - p - 1));
+    *pos = q < end ? q + 1 : end;
+    return true;
+  }
+  t.enters = true;
+  enter();
+  int name_len;
+  int code = expr_func_code_r(EXPR_FAMILY_NUM, s, p, end, &name_len);
+  t.kind = T_NUMCALL;
+  if (!code) {
+    code = expr_func_code_r(EXPR_FAMILY_STR, s, p, end, &name_len);
+    t.kind = T_STRCALL;
+  }
+  if (code) {
+    t.call = std::make_unique<CALL>();
+    int q = p;
+    if (!call(code, &q, end, *t.call)) return false;
+    *pos = q;
+  } else {
+    int q = p;
+    int len = expr_read_ref_r(s, &q, end, t.name, sizeof t.name);
+    if (len > EXPR_NAME_MAX) return false;
+    // Neither a function nor a name: the term is unknown, as the text
+    // reader finds it, and has no call to make.
+    t.kind = T_UNKNOWN_NONE;
+    if (len > 0) {
+      t.kind = T_REF;
+      *pos = q;
+    }
+  }
+  leave();
+  return true;
+}
+
+// ---- evaluation
+
+struct Evaluator {
+  const char* whole;
+  float expr(const NUMEXPR& e);
+  float term(const TERM& t);
+  float factor(const FACTOR& f);
+  void args(const CALL& c, EXPRARGS& a);
+  int strterm(const STRTERM& t, std::string& out);
+};
+
+float Evaluator::expr(const NUMEXPR& e) {
+  if (e.constant) return e.value;
+  expr_depth_enter();
+  float v = term(e.first);
+  for (const auto& [op, t] : e.rest) {
+    float b = term(t);
+    v = expr_apply_op(op, v, b);
+  }
+  expr_depth_leave();
+  return v;
+}
+
+float Evaluator::term(const TERM& t) {
+  float v = factor(t.first);
+  for (const auto& [op, f] : t.rest) {
+    float b = factor(f);
+    v = op == '*' ? v * b : expr_divide(v, b);
+  }
+  return v;
+}
+
+float Evaluator::factor(const FACTOR& f) {
+  float v;
+  switch (f.kind) {
+    case F_CONST:
+      v = f.value;
+      break;
+    case F_PAREN:
+      v = expr(*f.sub);
+      break;
+    case F_CALL: {
+      VARTABLE* table = expr_table();
+      EXPRARGS a;
+      args(*f.call, a);
+      v = expr_numfunc_apply(table, f.call->code, a);
+      break;
+    }
+    case F_VAR:
+      if (!expr_var_value(f.name, &v)) return 0.0f;
+      break;
+    default:
+      return 0.0f;
+  }
+  return f.neg ? -v : v;
+}
+
+void Evaluator::args(const CALL& c, EXPRARGS& a) {
+  for (size_t k = 0; k < c.args.size(); k++) {
+    const CALLARG& g = c.args[k];
+    if (g.kind == 'S') {
+      strterm(*g.str, a.t[k]);
+    } else if (g.kind == 'R') {
+      a.t[k] = g.ref;
+    } else {
+      a.n[k] = g.present ? expr(*g.num) : 1.0f;
+    }
+  }
+}
+
+int Evaluator::strterm(const STRTERM& t, std::string& out) {
+  out.clear();
+  if (t.kind == T_NUMERIC_NONE) return EXPR_TERM_NUMERIC;
+  if (t.kind == T_LITERAL) {
+    out = t.text;
+    return EXPR_TERM_STRING;
+  }
+  if (!t.enters) return EXPR_TERM_UNKNOWN;
+  expr_depth_enter();
+  int result = EXPR_TERM_UNKNOWN;
+  if (t.kind == T_NUMCALL) {
+    VARTABLE* table = expr_table();
+    EXPRARGS a;
+    args(*t.call, a);
+    expr_append_f4(expr_numfunc_apply(table, t.call->code, a), out);
+    result = EXPR_TERM_NUMERIC;
+  } else if (t.kind == T_STRCALL) {
+    EXPRARGS a;
+    args(*t.call, a);
+    expr_strfunc_apply(t.call->code, a, out);
+    result = EXPR_TERM_STRING;
+  } else if (t.kind == T_REF) {
+    result = expr_strterm_var(whole, t.name, out, t.req);
+  }
+  expr_depth_leave();
+  return result;
+}
+
+// A text buffer lent to one evaluation at a time: a nested one gets its own.
+struct LentText {
+  static std::string& spare() {
+    static std::string s;
+    return s;
+  }
+  std::string text;
+  LentText() { text.swap(spare()); }
+  ~LentText() { text.swap(spare()); }
+};
+
+}  // namespace
+
+EXPRCODE* expr_compile(int kind, const char* text) {
+  if (!text) return nullptr;
+  auto code = std::make_unique<EXPRCODE>();
+  code->kind = kind;
+  code->text = text;
+  const char* s = code->text.c_str();
+  int end = static_cast<int>(code->text.size());
+  Compiler c{s};
+  if (kind == EXPR_CODE_NUMBER) {
+    code->num = std::make_unique<NUMEXPR>();
+    if (!c.expr(0, end, *code->num)) return nullptr;
+  } else if (kind == EXPR_CODE_STRING) {
+    int p = 0;
+    for (;;) {
+      p = expr_next_strterm(s, p, end);
+      if (p >= end) break;
+      STRTERM t;
+      int q = p;
+      if (!c.strterm(&q, end, t, true)) return nullptr;
+      if (q == p) break;
+      code->terms.push_back(std::move(t));
+      p = q;
+    }
+  } else {
+    int p = expr_skip_blanks(s, 0, end);
+    int name_len;
+    code->numeric_only =
+        p >= end || s[p] == '(' || expr_func_code_r(EXPR_FAMILY_NUM, s, p, end, &name_len);
+    Compiler n{s};
+    code->num = std::make_unique<NUMEXPR>();
+    if (!n.expr(0, end, *code->num)) {
+      if (code->numeric_only) return nullptr;
+      code->num.reset();
+    }
+    if (!code->numeric_only) {
+      int q = p;
+      if (!c.strterm(&q, end, code->a, false)) return nullptr;
+      q = expr_skip_blanks(s, q, end);
+      code->op = expr_str_operator(s, &q);
+      if (code->op == 0) {
+        code->op_missing.assign(s + q, static_cast<size_t>(end - q));
+      } else {
+        q = expr_skip_blanks(s, q, end);
+        int r = q;
+        if (!c.strterm(&r, end, code->b, false)) return nullptr;
+        code->b_wrong.assign(s + q, static_cast<size_t>(end - q));
+      }
+    }
+    if (n.max_depth > c.max_depth) c.max_depth = n.max_depth;
+  }
+  code->depth = c.max_depth;
+  return code.release();
+}
+
+void expr_code_free(EXPRCODE* code) { delete code; }
+
+bool expr_code_fits(const EXPRCODE* code) { return code && expr_depth_now() + code->depth <= EXPR_MAX_DEPTH; }
+
+float expr_code_eval(const EXPRCODE* code) {
+  Evaluator e{code->text.c_str()};
+  return e.expr(*code->num);
+}
+
+void expr_code_string(const EXPRCODE* code, std::string& out) {
+  out.clear();
+  Evaluator e{code->text.c_str()};
+  LentText term;
+  for (const STRTERM& t : code->terms) {
+    if (t.kind == T_LITERAL) {
+      out += t.text;
+    } else {
+      e.strterm(t, term.text);
+      out += term.text;
+    }
+  }
+}
+
+float expr_code_condition(const EXPRCODE* code) {
+  Evaluator e{code->text.c_str()};
+  if (code->numeric_only) return e.expr(*code->num);
+  std::string a;
+  if (e.strterm(code->a, a) != EXPR_TERM_STRING) {
+    int end = static_cast<int>(code->text.size());
+    return code->num ? e.expr(*code->num) : expr_eval_range(code->text.c_str(), 0, end);
+  }
+  if (code->op == 0) {
+    expr_report_str(5, 48, code->op_missing.c_str());
+    return 0.0f;
+  }
+  std::string b;
+  if (e.strterm(code->b, b) != EXPR_TERM_STRING) {
+    expr_report_str(5, 49, code->b_wrong.c_str());
+    return 0.0f;
+  }
+  bool equal = a == b;
+  return (code->op == EXPR_OP_EQ ? equal : !equal) ? 1.0f : 0.0f;
+}
+
+// ---- the cache
+
+namespace {
+
+// Sets of kWays slots; a text new to its set takes the slot used least
+// recently, so that a few texts in turn each keep their form.
+constexpr int kCacheSets = 64;
+constexpr int kWays = 4;
+
+struct SLOT {
+  uint64_t hash = 0;
+  uint64_t used = 0;
+  int kind = -1;
+  bool tried = false;
+  std::string text;
+  std::shared_ptr<const EXPRCODE> code;
+};
+
+bool cache_on = true;
+uint64_t cache_clock = 0;
+
+SLOT* slots() {
+  static SLOT s[kCacheSets * kWays];
+  return s;
+}
+
+// A few words of the text pick its set; the whole text is compared after.
+uint64_t text_hash(int kind, const char* text, int len) {
+  uint64_t h = (static_cast<uint64_t>(len) << 3) ^ static_cast<uint64_t>(kind);
+  auto mix = [&h](uint64_t w) { h = (h ^ w) * 0x9E3779B97F4A7C15ull; h ^= h >> 32; };
+  if (len >= 8) {
+    uint64_t w;
+    for (int at : {0, (len - 8) / 3, 2 * (len - 8) / 3, len - 8}) {
+      std::memcpy(&w, text + at, sizeof w);
+      mix(w);
+    }
+  } else {
+    for (int i = 0; i < len; i++) mix(static_cast<unsigned char>(text[i]));
+  }
+  return h;
+}
+
+}  // namespace
+
+std::shared_ptr<const EXPRCODE> expr_cache_get(int kind, const char* text, int len) {
+  if (!cache_on || !text) return nullptr;
+  uint64_t h = text_hash(kind, text, len);
+  SLOT* set = slots() + (h % kCacheSets) * kWays;
+  SLOT* oldest = set;
+  for (int w = 0; w < kWays; w++) {
+    SLOT& s = set[w];
+    if (s.hash == h && s.kind == kind && s.text.size() == static_cast<size_t>(len) &&
+        std::memcmp(s.text.data(), text, static_cast<size_t>(len)) == 0) {
+      s.used = ++cache_clock;
+      if (!s.tried) {
+        s.tried = true;
+        s.code.reset(expr_compile(kind, s.text.c_str()), expr_code_free);
+      }
+      return s.code;
+    }
+    if (s.used < oldest->used) oldest = &s;
+  }
+  SLOT& s = *oldest;
+  s.hash = h;
+  s.used = ++cache_clock;
+  s.kind = kind;
+  s.tried = false;
+  s.text.assign(text, static_cast<size_t>(len));
+  s.code.reset();
+  return nullptr;
+}
+
+void expr_cache_enable(bool on) { cache_on = on; }
+
+void expr_cache_clear() {
+  for (int i = 0; i < kCacheSets * kWays; i++) slots()[i] = SLOT{};
+}

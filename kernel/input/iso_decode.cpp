@@ -1,0 +1,570 @@
+// Reading one block of an NC tape and splitting it into words.
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "base/main_settings.h"
+#include "base/msg.h"
+#include "base/msg_own.h"
+#include "base/util_num.h"
+#include "kernel/lang/gram.h"
+#include "kernel/input/iso.h"
+#include "kernel/input/iso_internal.h"
+#include "kernel/input/iso_undecoded.h"
+#include "kernel/machine/mach.h"
+#include "kernel/post/post_def.h"
+#include "kernel/post/post_state.h"
+#include "kernel/run/trait.h"
+#include "kernel/record/trajet.h"
+#include "kernel/lang/vocab.h"
+
+int32_t iso_attente = 0;
+float iso_valeurs[13] = {};
+int32_t iso_actif = 1;
+
+namespace {
+
+std::vector<BUF> g_mots;
+int g_count = 0;
+// The block as decoded: the texts of its words are columns of it, and the
+// level's own buffer is emptied before each statement is asked for.
+char g_line[ISO_LINE_SIZE] = "";
+constexpr std::size_t WORD_STEP = 5;
+
+// The codes that may match at a character, by its byte, in number order:
+// the longest-letters match is then taken among a few codes only. A byte
+// whose codes all have that one letter resolves to the first of them.
+struct CODE_INDEX {
+  const CN* cn = nullptr;
+  const CODE* data = nullptr;
+  std::size_t count = 0;
+  int32_t varcodes = -1;
+  std::vector<int32_t> by_byte[256];
+  int32_t single[256];          // the code at that byte, -1 look among by_byte
+  bool var_first[256];          // a VAR code's letters may start there
+};
+CODE_INDEX g_index;
+
+void index_build(CN* cn) {
+  g_index.cn = cn;
+  g_index.data = cn->codes.data();
+  g_index.count = cn->codes.size();
+  g_index.varcodes = cn->varcode_count;
+  for (auto& v : g_index.by_byte) v.clear();
+  for (std::size_t n = 0; n < cn->codes.size(); n++) {
+    const CODE& c = cn->codes[n];
+    if (c.state == 0) continue;
+    if (c.letters[0] == '\0') {
+      for (int b : {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '.', '-'})
+        g_index.by_byte[b].push_back((int32_t)n);
+    } else {
+      g_index.by_byte[(unsigned char)c.letters[0]].push_back((int32_t)n);
+    }
+  }
+  for (int b = 0; b < 256; b++) {
+    const std::vector<int32_t>& v = g_index.by_byte[b];
+    bool one_letter = !v.empty();
+    for (int32_t n : v) one_letter = one_letter && cn->codes[(std::size_t)n].letters[1] == '\0' &&
+                                     cn->codes[(std::size_t)n].letters[0] != '\0';
+    g_index.single[b] = one_letter ? v[0] : -1;
+    g_index.var_first[b] = false;
+  }
+  for (int k = 0; k < cn->varcode_count && k < POST_VARCODE_MAX; k++)
+    if (const CODE* vc = post_code_find(cn, cn->varcodes[k]))
+      g_index.var_first[(unsigned char)vc->letters[0]] = vc->letters[0] != '\0';
+}
+
+bool index_current(const CN* cn) {
+  return g_index.cn == cn && g_index.data == cn->codes.data() && g_index.count == cn->codes.size() &&
+         g_index.varcodes == cn->varcode_count;
+}
+
+void word_append(const BUF& w) {
+  if ((std::size_t)g_count >= g_mots.size()) {
+    try {
+      g_mots.resize(g_mots.size() + WORD_STEP);
+    } catch (const std::bad_alloc&) {
+      msg_fatal(msg_text(9, 1));
+    }
+  }
+  g_mots[(std::size_t)g_count++] = w;
+}
+
+inline int32_t word_code(const CN* cn, const BUF& w) {
+  if (w.kind != ISO_WORD_CODE || w.code < 0 || w.code >= (int)cn->codes.size()) return 0;
+  return cn->codes[(std::size_t)w.code].word;
+}
+
+bool is_line_end(char c) { return c == '\0' || c == '\n' || c == '\r'; }
+
+struct SIMPLE_BYTES {
+  bool ok[256] = {};
+  SIMPLE_BYTES() {
+    for (const char* p = "0123456789\n\r -.NXYZ"; *p; p++) ok[(unsigned char)*p] = true;
+  }
+};
+const SIMPLE_BYTES g_simple;
+
+bool simple_block(const char* line) {
+  const unsigned char* p = (const unsigned char*)line;
+  while (g_simple.ok[*p]) p++;
+  return *p == '\0';
+}
+
+// Continuation: the next line replaces the continuation character and what
+// follows it, as long as the buffer has room for at least one character.
+void join_lines(CN* cn, FILE* f, char* line) {
+  char mark = cn->text_next[0];
+  if (!mark) return;
+  for (;;) {
+    char* p = std::strchr(line, mark);
+    if (!p) return;
+    int room = ISO_LINE_SIZE - (int)(p - line);
+    if (room <= 1) return;
+    char saved = *p;
+    if (!std::fgets(p, room, f)) {
+      *p = saved;
+      return;
+    }
+  }
+}
+
+int32_t special_index(int32_t code) {
+  switch (code) {
+    case MAJOR_EOB: return ISO_SPECIAL_EOB;
+    case MAJOR_NCODE: return ISO_SPECIAL_N;
+    case MAJOR_GCODE: return ISO_SPECIAL_G;
+    case MAJOR_MCODE: return ISO_SPECIAL_M;
+    case MAJOR_GETVAR: return ISO_SPECIAL_GETVAR;
+    case MAJOR_SETVAR: return ISO_SPECIAL_SETVAR;
+    default: return -1;
+  }
+}
+
+// Applies the G or M table slot that a tape value names (the lowest slot;
+// undefined slots never match) and returns its contexts.
+uint32_t apply_table(CN* cn, int32_t word, float value) {
+  int v = util_trunc_int(value);
+  const int32_t* table = word == MAJOR_GCODE ? cn->gcode : cn->mcode;
+  for (int s = 0; s < 100; s++) {
+    if (table[s] == -1 || table[s] != v) continue;
+    if (word == MAJOR_GCODE) {
+      post_apply_gcode(s);
+      return cn->gcode_ctx[s];
+    }
+    post_apply_mcode(s);
+    return cn->mcode_ctx[s];
+  }
+  return 0;
+}
+
+// The code of a word in the context of its block: the chain of codes with
+// the same letters is followed while the word's code requires contexts the
+// block does not have.
+void context_walk(CN* cn, BUF& w, uint32_t ctx) {
+  int32_t n = (int32_t)cn->codes.size();
+  if (w.code < 0 || w.code >= n) return;
+  if (ctx & cn->codes[(std::size_t)w.code].ctx_required) return;
+  int32_t next = cn->codes[(std::size_t)w.code].next;
+  for (int32_t steps = 0; next >= 0 && next < n && steps < n; steps++) {
+    const CODE& d = cn->codes[(std::size_t)next];
+    if (d.ctx_required == 0) {
+      w.code = next;
+    } else if (d.ctx_required & ctx) {
+      w.code = next;
+      return;
+    }
+    next = d.next;
+  }
+}
+
+}  // namespace
+
+MAJOR* iso_codes_speciaux[ISO_SPECIAL_COUNT] = {};
+
+BUF* iso_mots() { return g_mots.data(); }
+int iso_mots_count() { return g_count; }
+const char* iso_ligne() { return g_line; }
+
+int32_t iso_word_code(const CN* cn, const BUF& w) { return cn ? word_code(cn, w) : 0; }
+
+void iso_init() {
+  CN* cn = mach_cn_current();
+  iso_actif = !cn || cn->text_start[0] == '\0' ? 1 : 0;
+  iso_attente = 0;
+  for (float& v : iso_valeurs) v = 0;
+  g_count = 0;
+  g_line[0] = '\0';
+  for (MAJOR*& m : iso_codes_speciaux) m = nullptr;
+  if (cn) {
+    for (int32_t code : {MAJOR_EOB, MAJOR_NCODE, MAJOR_GCODE, MAJOR_MCODE, MAJOR_GETVAR, MAJOR_SETVAR}) {
+      MAJOR* m = gram_find_major_code(cn, code);
+      iso_codes_speciaux[special_index(code)] = m && m->macro ? m : nullptr;
+    }
+    index_build(cn);
+  }
+  for (int level = 0; level < TRAIT_NIVEAU_MAX; level++) iso_index_free(level);
+  iso_undecoded_free();
+  iso_apply_reset();
+}
+
+BUF* iso_word_new() {
+  word_append(BUF{});
+  return &g_mots[(std::size_t)g_count - 1];
+}
+
+CODE* iso_code_at(CN* cn, const char* text) {
+  if (!index_current(cn)) index_build(cn);
+  unsigned char b = (unsigned char)text[0];
+  if (g_index.single[b] >= 0) return &cn->codes[(std::size_t)g_index.single[b]];
+  const std::vector<int32_t>& v = g_index.by_byte[b];
+  if (v.empty()) return nullptr;
+  return post_code_by_text_among(cn, v.data(), (int)v.size(), text);
+}
+
+namespace {
+void parse_value(CN* cn, const char* line, int* col, const CODE* code, BUF* w);
+}  // namespace
+
+void iso_parse_value(CN* cn, const char* line, int* col, const CODE* code, BUF* w) {
+  if (!index_current(cn)) index_build(cn);
+  parse_value(cn, line, col, code, w);
+}
+
+namespace {
+
+// iso_parse_value with the code index known to be current.
+void parse_value(CN* cn, const char* line, int* col, const CODE* code, BUF* w) {
+  static int depth = 0;
+  const FORMAT* f = code->format >= 0 && (std::size_t)code->format < cn->formats.size()
+                        ? &cn->formats[(std::size_t)code->format]
+                        : nullptr;
+  int i = *col;
+  if (!f || f->width <= 0) {
+    w->start = w->end = i;
+    w->value = 0;
+    return;
+  }
+  if (f->sign_mode == 2) {
+    w->start = i;
+    int taken = 0;
+    while (taken < f->width && line[i] != ' ' && (signed char)line[i] > 20) {
+      i++;
+      taken++;
+    }
+    w->end = i;
+    w->value = 0;
+    *col = i;
+    return;
+  }
+  while (line[i] == ' ') i++;
+  w->start = i;
+  if (line[i] == '=') {
+    i++;
+    while (line[i] == ' ') i++;
+  }
+  int sign = 0;
+  if (line[i] == '+' || line[i] == '-') sign = line[i++] == '+' ? 1 : -1;
+  w->sign = sign;
+  // A variable reference: the letters of a VAR code, then its number read by
+  // the VAR code's own format (a reference inside a reference is bounded).
+  int nvar = g_index.var_first[(unsigned char)line[i]] ? cn->varcode_count : 0;
+  for (int k = 0; k < nvar && depth < 4; k++) {
+    CODE* vc = post_varcode_get(k, nullptr);
+    if (!vc || !vc->letters[0]) continue;
+    std::size_t len = std::strlen(vc->letters);
+    if (std::strncmp(line + i, vc->letters, len) != 0) continue;
+    i += (int)len;
+    BUF sub;
+    depth++;
+    parse_value(cn, line, &i, vc, &sub);
+    depth--;
+    w->sub_code = k;
+    w->end = sub.end;
+    w->value = sub.value;
+    w->sign = sign ? sign : 1;
+    *col = i;
+    return;
+  }
+  POST_READ r;
+  r.sign = sign;
+  post_format_read_number(f, line, i, &r);
+  w->point = r.point;
+  w->end = r.used;
+  w->value = r.value;
+  *col = r.used;
+  if (r.missing_dot) msg_error(msg_fmt_str(9, 9, code->letters));
+  if (r.too_long) {
+    char text[160];
+    std::snprintf(text, sizeof text, msg_own("iso.number_too_long"), code->letters);
+    msg_error(text);
+  }
+}
+
+}  // namespace
+
+int iso_end_mark(CN* cn, const char* line, int col) {
+  const char* end = cn->text_end;
+  if (iso_actif != 1 || !end[0]) return 0;
+  if (std::strncmp(line + col, end, std::strlen(end)) != 0) return 0;
+  iso_actif = 0;
+  return 1;
+}
+
+int iso_start_mark(CN* cn, const char* line, int col) {
+  const char* start = cn->text_start;
+  if (!start[0]) return 0;
+  if (std::strncmp(line + col, start, std::strlen(start)) != 0) return 0;
+  iso_actif = 1;
+  return 1;
+}
+
+int iso_block_skip(const char* line, int* col) {
+  if (line[*col] != '/') return 0;
+  (*col)++;
+  ETAT* e = mach_etat_current();
+  return e && e->OPSKIP.on ? 2 : 1;
+}
+
+int iso_comment_word(CN* cn, const char* line, int* col, int* line_done) {
+  for (int k = 0; k < 4; k++) {
+    const char* open = cn->comment[k][0];
+    if (!open[0]) continue;
+    std::size_t ol = std::strlen(open);
+    if (std::strncmp(line + *col, open, ol) != 0) continue;
+    BUF w;
+    w.comment_kind = k + 1;
+    w.start = *col + (int)ol;
+    int text_end = w.start;
+    while (!is_line_end(line[text_end])) text_end++;
+    const char* close = cn->comment[k][1];
+    std::size_t cl = std::strlen(close);
+    int found = -1;
+    if (cl)
+      for (int p = w.start; p + (int)cl <= text_end; p++)
+        if (std::strncmp(line + p, close, cl) == 0) {
+          found = p;
+          break;
+        }
+    if (found >= 0) {
+      w.end = found;
+      *col = found + (int)cl;
+    } else {
+      w.end = text_end;
+      *col = text_end;
+      *line_done = 1;
+    }
+    word_append(w);
+    return 1;
+  }
+  return 0;
+}
+
+int iso_code_word(CN* cn, const char* line, int* col) {
+  if (!index_current(cn)) index_build(cn);
+  unsigned char b = (unsigned char)line[*col];
+  int32_t single = g_index.single[b];
+  CODE* c = single >= 0 ? &cn->codes[(std::size_t)single] : iso_code_at(cn, line + *col);
+  if (!c) return 0;
+  // The word is made in place and kept only when it took characters.
+  if ((std::size_t)g_count >= g_mots.size()) {
+    word_append(BUF{});
+    g_count--;
+  }
+  BUF& w = g_mots[(std::size_t)g_count];
+  w = BUF{};
+  w.kind = ISO_WORD_CODE;
+  w.code = c->number;
+  int i = *col + (single >= 0 ? 1 : (int)std::strlen(c->letters));
+  parse_value(cn, line, &i, c, &w);
+  if (i == *col) return 0;
+  *col = i;
+  g_count++;
+  return 1;
+}
+
+int iso_decode_block(CN* cn, FILE* f, char* line, long* position, long read_limit) {
+  static bool s_cut = false;   // the previous block was a cut long line
+  if (!cn || !f) return 1;
+  if (read_limit >= 0 && *position >= read_limit) return 1;
+  long pos = std::ftell(f);
+  long back = iso_index_return(pos);
+  if (back >= 0 && std::fseek(f, back, SEEK_SET) == 0) pos = back;
+  *position = pos;
+  g_count = 0;
+  g_line[0] = '\0';
+  line[0] = '\0';
+  if (!std::fgets(line, ISO_LINE_SIZE, f)) return 1;
+  std::size_t len = std::strlen(line);
+  bool cut = len == ISO_LINE_SIZE - 1 && line[len - 1] != '\n';
+  if (cut) {
+    // Peek: a line of exactly 1023 characters at the end of the file is whole.
+    int c = std::fgetc(f);
+    if (c == EOF) cut = false;
+    else std::ungetc(c, f);
+  }
+  if (cut && !s_cut) msg_error(msg_own("iso.block_too_long"));
+  s_cut = cut;
+  if (cn->text_next[0]) {
+    join_lines(cn, f, line);
+    len = std::strlen(line);
+  }
+  if (opt_echo && !trait_recherche()) {
+    std::string shown(line, std::strcspn(line, "\r\n"));
+    msg_trace(msg_fmt_str(2, 34, shown.c_str()));
+  }
+  if (!trait_recherche()) putlien(trait_niveau(), pos);
+  if (cn->modemajuscule)
+    for (char* p = line; *p; p++)
+      if (*p >= 'a' && *p <= 'z') *p = (char)(*p - 'a' + 'A');
+  bool simple = simple_block(line);
+  if (!index_current(cn)) index_build(cn);
+
+  char undecoded[ISO_LINE_SIZE];
+  int nund = 0;
+  bool skip_tested = simple;
+  const char end_first = cn->text_end[0];
+  const char open1 = cn->comment[0][0][0], open2 = cn->comment[1][0][0], open3 = cn->comment[2][0][0],
+             open4 = cn->comment[3][0][0];
+  int line_end = -1;      // the first line end, where the text stops
+  bool broken = false;
+  for (int col = 0; col < (int)len;) {
+    char c = line[col];
+    if (c == '\n' || c == '\r') {
+      if (line_end < 0) line_end = col;
+      line[col++] = '\0';
+      continue;
+    }
+    if (c == ' ' || (signed char)c <= 26) {
+      col++;
+      continue;
+    }
+    if (c == end_first && iso_end_mark(cn, line, col)) {
+      g_count = 0;
+      return 1;
+    }
+    if (!iso_actif && !iso_start_mark(cn, line, col)) {
+      col++;
+      continue;
+    }
+    if (!skip_tested) {
+      skip_tested = true;
+      int skip = iso_block_skip(line, &col);
+      if (skip == 2) {
+        g_count = 0;
+        return 0;
+      }
+      if (skip == 1) continue;
+    }
+    if (!simple) {
+      int done = 0;
+      bool opener = c == open1 || c == open2 || c == open3 || c == open4;
+      if (opener && iso_comment_word(cn, line, &col, &done)) {
+        if (done) {
+          broken = true;
+          break;
+        }
+        continue;
+      }
+    }
+    if (iso_code_word(cn, line, &col)) continue;
+    iso_undecoded_add((int32_t)pos, col);
+    undecoded[nund++] = c;
+    col++;
+  }
+  int text_len = broken ? (int)std::strcspn(line, "\r\n") : line_end >= 0 ? line_end : (int)len;
+  // The whole line is kept: the words after a carriage return inside it
+  // take their texts from there too.
+  line[text_len] = '\0';
+  std::memcpy(g_line, line, len);
+  g_line[len] = '\0';
+  if (nund) {
+    undecoded[nund] = '\0';
+    msg_error(msg_fmt_str(9, 2, undecoded));
+  }
+  post_bloc_flags();
+
+  if (!simple) {
+    uint32_t ctx = 0;
+    for (int i = 0; i < g_count; i++) {
+      int32_t word = word_code(cn, g_mots[(std::size_t)i]);
+      if (word == MAJOR_GCODE || word == MAJOR_MCODE) ctx |= apply_table(cn, word, g_mots[(std::size_t)i].value);
+    }
+    for (int i = 0; i < g_count; i++) {
+      BUF& w = g_mots[(std::size_t)i];
+      if (w.kind != ISO_WORD_CODE) continue;
+      context_walk(cn, w, ctx);
+      ctx |= cn->codes[(std::size_t)w.code].ctx_set;
+    }
+  }
+  // Expressions and variables may run macros: only then are the state values
+  // taken before them; otherwise they are taken when a rotary word needs them,
+  // which gives the same values.
+  bool expressions = false, rotary = false;
+  for (int i = 0; i < g_count; i++) {
+    const BUF& w = g_mots[(std::size_t)i];
+    int32_t word = word_code(cn, w);
+    expressions = expressions || w.sub_code >= 0 || word == MAJOR_EVAL || word == MAJOR_VAR ||
+                  word == MAJOR_OP_LBRACKET;
+    rotary = rotary || (word >= MAJOR_ACODE && word <= MAJOR_WCODE);
+  }
+  float state[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+  bool state_taken = false;
+  auto take_state = [&] {
+    if (ETAT* e = mach_etat_current()) iso_kin_part(e->xyzabc, state);
+    state_taken = true;
+  };
+  if (!simple && expressions) take_state();
+  if (expressions) {
+    for (int i = 0; i < g_count; i++) {
+      int32_t word = word_code(cn, g_mots[(std::size_t)i]);
+      if (word == MAJOR_EVAL) {
+        int k = i;
+        float v = iso_expr(cn, &k);
+        g_mots[(std::size_t)i].value = v;
+        i = k;
+      } else if (word == MAJOR_VAR) {
+        iso_var_assign(cn, &i);
+      }
+    }
+    for (int i = 0; i < g_count; i++)
+      if (g_mots[(std::size_t)i].kind == ISO_WORD_CODE) g_mots[(std::size_t)i].value = iso_operand(cn, i);
+  }
+  if (!simple && rotary && !state_taken) take_state();
+  iso_attente = ISO_PEND_BLOCK | (iso_codes_speciaux[ISO_SPECIAL_EOB] ? ISO_PEND_EOB : 0);
+  for (int i = 0; i < g_count; i++) iso_apply_word(cn, i, &g_mots[(std::size_t)i], state);
+  return 0;
+}
+
+int iso_count_group(int g) {
+  CN* cn = mach_cn_current();
+  int n = 0;
+  for (int i = 0; cn && i < g_count; i++) {
+    const BUF& w = g_mots[(std::size_t)i];
+    if (w.kind != ISO_WORD_COMMENT && w.code >= 0 && w.code == g) n++;
+  }
+  return n;
+}
+
+int iso_find_word(int g, int n) {
+  int seen = 0;
+  for (int i = 0; i < g_count; i++) {
+    const BUF& w = g_mots[(std::size_t)i];
+    if (w.kind != ISO_WORD_COMMENT && w.code >= 0 && w.code == g && ++seen == n) return i + 1;
+  }
+  return 0;
+}
+
+float iso_word_value(int g, int n) {
+  int i = g < 1 ? n : iso_find_word(g, n);
+  if (i < 1 || i > g_count) return 0.0f;
+  return g_mots[(std::size_t)i - 1].value;
+}
+
+int iso_word_group(int n) {
+  if (n < 1 || n > g_count) return 0;
+  const BUF& w = g_mots[(std::size_t)n - 1];
+  return w.kind == ISO_WORD_COMMENT || w.code < 0 ? 0 : w.code;
+}

@@ -1,0 +1,414 @@
+#include "kernel/lang/action.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/msg.h"
+#include "kernel/lang/gram.h"
+#include "kernel/expr/var.h"
+
+ACTION action_pile[ACTION_STACK_SIZE];
+ACTION action_sauvees[ACTION_SAVED_COUNT];
+
+namespace {
+
+int g_level = 0;
+void (*g_slots_moved)() = nullptr;
+
+// A copy of the stack taken at the first reset inside a guard.
+struct SavedAction {
+  MAJOR* major;
+  int32_t code;
+  std::string text;
+  std::string args;
+  MACROLINE* macro_line;
+  int32_t slot_count;
+  std::vector<ACTIONSLOT> slots;
+  std::vector<float> values;   // value_capacity per slot
+};
+struct Guard {
+  bool saved = false;
+  int level = 0;
+  VARTABLE* table = nullptr;
+  int32_t tmp_counter = 0;
+  std::vector<SavedAction> stack;
+};
+std::vector<Guard> g_guards;
+
+template <class F>
+void for_each_action(F f) {
+  for (ACTION& a : action_pile) f(a);
+  for (ACTION& a : action_sauvees) f(a);
+}
+
+[[noreturn]] void alloc_fatal() { msg_fatal(msg_text(2, 23)); }
+
+// Grows the slot room of one ACTION to at least slots x values, keeping what
+// it holds. Returns true when its arrays moved.
+bool action_grow(ACTION* a, int32_t slots, int32_t values) {
+  int32_t ns = std::max(a->slot_capacity, std::max(slots, 0));
+  int32_t nv = std::max(a->value_capacity, std::max(values, 0));
+  if (ns == a->slot_capacity && nv == a->value_capacity) return false;
+  ACTIONSLOT* arr = nullptr;
+  if (ns > 0) {
+    arr = static_cast<ACTIONSLOT*>(std::calloc((size_t)ns, sizeof(ACTIONSLOT)));
+    if (!arr) alloc_fatal();
+    for (int32_t i = 0; i < ns; i++) {
+      if (nv > 0) {
+        arr[i].values = static_cast<float*>(std::calloc((size_t)nv, sizeof(float)));
+        if (!arr[i].values) alloc_fatal();
+      }
+      if (i < a->slot_capacity) {
+        const ACTIONSLOT& o = a->slots[i];
+        arr[i].minor_code = o.minor_code;
+        arr[i].minor_name = o.minor_name;
+        arr[i].maximum = o.maximum;
+        arr[i].present = o.present;
+        arr[i].count = o.count;
+        if (o.values && a->value_capacity > 0)
+          std::memcpy(arr[i].values, o.values, sizeof(float) * (size_t)a->value_capacity);
+      }
+    }
+  }
+  int32_t in_use = a->slot_count;
+  action_free_slots(a);
+  a->slot_count = in_use;
+  a->slots = arr;
+  a->slot_capacity = ns;
+  a->value_capacity = nv;
+  return true;
+}
+
+void snapshot(Guard& g) {
+  g.saved = true;
+  g.level = g_level;
+  g.table = var_table_current();
+  g.tmp_counter = g.table ? g.table->tmp_counter : 0;
+  g.stack.clear();
+  for (int l = 0; l <= g_level; l++) {
+    const ACTION& a = action_pile[l];
+    SavedAction s;
+    s.major = a.major;
+    s.code = a.code;
+    s.text = a.text;
+    s.args = a.args;
+    s.macro_line = a.macro_line;
+    s.slot_count = a.slot_count;
+    for (int32_t i = 0; i < a.slot_count && i < a.slot_capacity; i++) {
+      s.slots.push_back(a.slots[i]);
+      for (int32_t k = 0; k < a.value_capacity; k++) s.values.push_back(a.slots[i].values[k]);
+    }
+    g.stack.push_back(std::move(s));
+  }
+}
+
+void restore(const Guard& g) {
+  for (int l = 0; l < (int)g.stack.size(); l++) {
+    ACTION& a = action_pile[l];
+    const SavedAction& s = g.stack[l];
+    a.major = s.major;
+    a.code = s.code;
+    std::snprintf(a.text, sizeof a.text, "%s", s.text.c_str());
+    std::snprintf(a.args, sizeof a.args, "%s", s.args.c_str());
+    a.macro_line = s.macro_line;
+    int32_t n = std::min<int32_t>((int32_t)s.slots.size(), a.slot_capacity);
+    a.slot_count = std::min(s.slot_count, a.slot_capacity);
+    int32_t per = s.slots.empty() ? 0 : (int32_t)(s.values.size() / s.slots.size());
+    for (int32_t i = 0; i < n; i++) {
+      float* values = a.slots[i].values;
+      a.slots[i] = s.slots[i];
+      a.slots[i].values = values;
+      int32_t k = std::min(per, a.value_capacity);
+      for (int32_t j = 0; j < k; j++) values[j] = s.values[(size_t)i * per + j];
+    }
+  }
+  g_level = g.level;
+  if (g.table && g.table == var_table_current()) g.table->tmp_counter = g.tmp_counter;
+}
+
+int32_t clamp_count(const ACTIONSLOT* s, int32_t capacity) {
+  // A macro may write ARGn.nval (an alias of count): never trust it beyond the room.
+  return std::clamp(s->count, 0, capacity);
+}
+
+}  // namespace
+
+void action_store_init() {
+  for_each_action([](ACTION& a) {
+    action_clear(&a);
+    a.slots = nullptr;
+    a.slot_capacity = 0;
+    a.value_capacity = 0;
+  });
+  g_level = 0;
+}
+
+void action_store_free() {
+  for_each_action([](ACTION& a) { action_free_slots(&a); });
+  action_store_init();
+}
+
+void action_alloc_slots(ACTION* a, int32_t slot_count, int32_t values_per_slot) {
+  if (!a) return;
+  if (action_grow(a, slot_count, values_per_slot) && g_slots_moved) g_slots_moved();
+}
+
+void action_free_slots(ACTION* a) {
+  if (!a) return;
+  if (a->slots) {
+    for (int32_t i = 0; i < a->slot_capacity; i++) std::free(a->slots[i].values);
+    std::free(a->slots);
+  }
+  a->slots = nullptr;
+  a->slot_count = 0;
+  a->slot_capacity = 0;
+  a->value_capacity = 0;
+}
+
+void action_store_alloc(int32_t slots, int32_t values_per_slot) {
+  bool moved = false;
+  for_each_action([&](ACTION& a) { moved = action_grow(&a, slots, values_per_slot) || moved; });
+  if (moved && g_slots_moved) g_slots_moved();
+}
+
+void action_set_slots_moved_hook(void (*hook)()) { g_slots_moved = hook; }
+
+ACTION* action_stack(int op) {
+  if (op == 1) {
+    if (g_level >= ACTION_STACK_SIZE - 1) {
+      msg_error(msg_text(2, 24));
+      return nullptr;
+    }
+    g_level++;
+    return action_clear(&action_pile[g_level]);
+  }
+  if (op == -1) {
+    if (g_level > 0) g_level--;
+    return &action_pile[g_level];
+  }
+  if (op == 0) {
+    for (Guard& g : g_guards)
+      if (!g.saved) snapshot(g);
+    g_level = 0;
+    return action_clear(&action_pile[0]);
+  }
+  return &action_pile[g_level];
+}
+
+int action_level() { return g_level; }
+
+void action_guard_begin() { g_guards.emplace_back(); }
+
+void action_guard_end() {
+  if (g_guards.empty()) return;
+  Guard g = std::move(g_guards.back());
+  g_guards.pop_back();
+  if (g.saved) restore(g);
+}
+
+ACTION* action_clear(ACTION* a) {
+  if (!a) return a;
+  a->major = nullptr;
+  a->code = 0;
+  a->text[0] = '\0';
+  a->args[0] = '\0';
+  a->macro_line = nullptr;
+  a->slot_count = 0;
+  return a;
+}
+
+ACTION* action_saved(int i) {
+  if (i < 0 || i >= ACTION_SAVED_COUNT) return nullptr;
+  return &action_sauvees[i];
+}
+
+static void clear_values(ACTIONSLOT* d, int32_t from, int32_t capacity) {
+  if (d->values && from < capacity)
+    std::memset(d->values + from, 0, sizeof(float) * (size_t)(capacity - from));
+}
+
+void action_save(ACTION* source, int i) {
+  if (!source) return;
+  ACTION* dst = i == -1 ? &action_pile[0] : action_saved(i);
+  if (!dst) return;
+  dst->code = action_major_code(source);
+  if (dst->code == 0) return;
+  size_t n = std::strlen(source->text);
+  while (n > 0 && source->text[n - 1] == ' ') source->text[--n] = '\0';
+  if (dst == source) return;
+  dst->major = source->major;
+  std::memcpy(dst->text, source->text, n + 1);
+  int32_t count = std::min(source->slot_count, std::min(source->slot_capacity, dst->slot_capacity));
+  dst->slot_count = count;
+  for (int32_t k = 0; k < count; k++) {
+    const ACTIONSLOT& s = source->slots[k];
+    ACTIONSLOT& d = dst->slots[k];
+    d.minor_code = s.minor_code;
+    d.minor_name = s.minor_name;
+    d.present = s.present;
+    int32_t nv = std::min(clamp_count(&s, source->value_capacity), dst->value_capacity);
+    d.count = nv;
+    d.maximum = s.maximum;
+    if (nv > 0) std::memcpy(d.values, s.values, sizeof(float) * (size_t)nv);
+    clear_values(&d, nv, dst->value_capacity);
+  }
+  // The ARG variables alias every slot: what a previous call left past this
+  // call's count must not show through.
+  for (int32_t k = count; k < dst->slot_capacity; k++) {
+    ACTIONSLOT& d = dst->slots[k];
+    d.minor_code = 0;
+    d.minor_name = nullptr;
+    d.maximum = 0;
+    d.present = 0;
+    d.count = 0;
+    clear_values(&d, 0, dst->value_capacity);
+  }
+}
+
+void action_reset_slots(ACTION* a) {
+  if (!a) return;
+  if (!a->major) {
+    a->slot_count = 0;
+    return;
+  }
+  int32_t n = std::min(gram_relation_count(a->major), a->slot_capacity);
+  for (int32_t i = 0; i < n; i++) {
+    const RELATION& r = a->major->relations[(size_t)i];
+    ACTIONSLOT& s = a->slots[i];
+    s.minor_code = r.minor_code;
+    s.minor_name = r.minor_name;
+    s.maximum = std::clamp(r.max_values, 0, a->value_capacity);
+    s.present = 0;
+    s.count = 0;
+  }
+  a->slot_count = n;
+}
+
+uint32_t action_major_flags(const ACTION* a) { return a && a->major ? a->major->flags : 0; }
+int32_t action_major_code(const ACTION* a) { return a && a->major ? a->major->code : 0; }
+
+ACTIONSLOT* action_slot_for_minor(ACTION* a, const MINOR* minor) {
+  if (!minor) return nullptr;
+  return action_slot_for_minor_code(a, minor->code, minor->name);
+}
+
+ACTIONSLOT* action_slot_for_minor_code(ACTION* a, int32_t minor_code, const char* minor_name) {
+  if (!minor_name) minor_name = "";
+  bool geometry = minor_code >= ACTION_MINOR_POINT && minor_code <= ACTION_MINOR_MATRIX;
+  ACTIONSLOT* first = nullptr;
+  for (int32_t i = 0; i < a->slot_count; i++) {
+    ACTIONSLOT* s = &a->slots[i];
+    if (s->minor_code != minor_code) continue;
+    if (!s->present) {
+      s->present = 1;
+      s->count = 0;
+      return s;
+    }
+    if (!first) first = s;
+    if (!geometry) break;
+  }
+  if (first && !geometry) {
+    msg_error(msg_fmt_str(2, 27, minor_name));
+    return first;
+  }
+  std::string text = msg_text(2, 29);
+  text += ' ';
+  text += minor_name;
+  text += ' ';
+  text += a->major ? a->major->name : "";
+  msg_error(text.c_str());
+  return nullptr;
+}
+
+ACTIONSLOT* action_add_value(CN*, ACTION* a, ACTIONSLOT* slot, float value) {
+  if (!slot) {
+    if (!action_has_minor(a, ACTION_MINOR_VALUE)) return nullptr;
+    slot = action_slot_for_minor_code(a, ACTION_MINOR_VALUE, "VALUE");
+    if (!slot) return nullptr;
+  }
+  int32_t room = std::min(slot->maximum, a->value_capacity);
+  if (slot->count >= 0 && slot->count < room) {
+    slot->values[slot->count++] = value;
+  } else {
+    msg_error(msg_fmt_str(2, 26, slot->minor_name ? slot->minor_name : ""));
+  }
+  return slot;
+}
+
+ACTIONSLOT* action_add_expr(CN* cn, ACTION* a, ACTIONSLOT* slot, VARIABLE* v, int32_t element) {
+  int32_t index = -1;
+  VARTABLE* tab = var_table_current();
+  if (v && tab && tab->entries && v >= tab->entries && v < tab->entries + tab->count)
+    index = (int32_t)(v - tab->entries);
+  return action_add_expr_index(cn, a, slot, v, index, element);
+}
+
+ACTIONSLOT* action_add_expr_index(CN* cn, ACTION* a, ACTIONSLOT* slot, VARIABLE* v,
+                                  int32_t var_index, int32_t element) {
+  if (!v || v->kind == VAR_UNTYPED) return nullptr;
+  if (v->kind == VAR_VALUE || (v->kind == VAR_MATRIX && !action_has_minor(a, ACTION_MINOR_MATRIX)))
+    return action_add_value(cn, a, slot, var_get_value(nullptr, v, element));
+  const char* name = nullptr;
+  for (int32_t i = 0; i < a->slot_count && !name; i++)
+    if (a->slots[i].minor_code == (int32_t)v->kind) name = a->slots[i].minor_name;
+  if (!name && cn) {
+    MINOR* m = gram_find_minor_code(cn, (int32_t)v->kind);
+    if (m) name = m->name;
+  }
+  ACTIONSLOT* s = action_slot_for_minor_code(a, (int32_t)v->kind, name ? name : "");
+  if (s && a->value_capacity > 0) {
+    s->count = 1;
+    s->values[0] = (float)var_index;
+  }
+  // The slot holds the reference alone: numbers that follow go to VALUE
+  // (LINE/P1,4,5,6 is the line from (4,5,6) to P1).
+  return nullptr;
+}
+
+ACTIONSLOT* action_find_slot(ACTION* a, int32_t minor_code) {
+  if (!a) return nullptr;
+  for (int32_t i = 0; i < a->slot_count; i++)
+    if (a->slots[i].minor_code == minor_code && a->slots[i].present) return &a->slots[i];
+  return nullptr;
+}
+
+int action_has_minor(const ACTION* a, int32_t minor_code) {
+  if (!a) return 0;
+  for (int32_t i = 0; i < a->slot_count; i++)
+    if (a->slots[i].minor_code == minor_code) return 1;
+  return 0;
+}
+
+namespace {
+const ACTIONSLOT* arg_slot(const char* minor_name) {
+  const ACTION& a = action_sauvees[0];
+  if (!minor_name) return nullptr;
+  for (int32_t i = 0; i < a.slot_count; i++)
+    if (a.slots[i].minor_name && std::strcmp(a.slots[i].minor_name, minor_name) == 0)
+      return &a.slots[i];
+  return nullptr;
+}
+}  // namespace
+
+int action_arg_present(const char* minor_name) {
+  const ACTIONSLOT* s = arg_slot(minor_name);
+  return s && s->present ? 1 : 0;
+}
+
+int action_arg_count(const char* minor_name) {
+  const ACTIONSLOT* s = arg_slot(minor_name);
+  if (!s || !s->present) return 0;
+  return clamp_count(s, action_sauvees[0].value_capacity);
+}
+
+float action_arg_value(const char* minor_name, int i) {
+  const ACTIONSLOT* s = arg_slot(minor_name);
+  if (!s || !s->present) return 0.0f;
+  int32_t n = clamp_count(s, action_sauvees[0].value_capacity);
+  if (i < 1 || i > n) return 0.0f;
+  return s->values[i - 1];
+}

@@ -1,0 +1,34 @@
+#include <cstdio>
+#include <cstring>
+
+#include "base/main_settings.h"
+#include "base/msg.h"
+#include "kernel/lang/action.h"
+#include "kernel/machine/mach.h"
+#include "kernel/post/post_def.h"
+#include "kernel/run/trait.h"
+#include "kernel/run/trait_read.h"
+#include "kernel/record/trajet.h"
+
+int action_read_apt(CN* cn, FILE* f, int32_t level, long* position, int32_t* new_line,
+                    int32_t* line_counter, char* level_text, ACTION* a) {
+  char statement[TRAIT_STATEMENT_SIZE];
+  char label[TRAIT_LABEL_SIZE];
+  char comment[TRAIT_STATEMENT_SIZE];
+  if (trait_lire_instruction(f, statement, label, comment, position, new_line, line_counter))
+    return 1;
+  if (statement[0] == '\0' && comment[0] == '\0') {
+    action_clear(a);
+    return 0;
+  }
+  const char* shown = statement[0] ? statement : comment;
+  if (opt_echo) msg_trace(msg_fmt_str(2, statement[0] ? 31 : 30, shown));
+  // The link comes first, so that the errors of the statement point to it.
+  if (!trait_recherche()) putlien(level, *position);
+  action_apt_statement(cn, a, statement, comment);
+  size_t n = strnlen(shown, TRAIT_STATEMENT_SIZE - 1);
+  std::memcpy(level_text, shown, n);
+  level_text[n] = '\0';
+  post_bloc_flags();
+  return 0;
+}

@@ -1,0 +1,26 @@
+#include <cstdio>
+
+#include "base/main_settings.h"
+#include "base/msg.h"
+#include "kernel/lang/action.h"
+#include "kernel/machine/mach.h"
+#include "kernel/lang/macro.h"
+#include "kernel/record/trajet.h"
+
+int macro_read_line(CN* cn, MACRO* m, int32_t level, int32_t* position, ACTION* a) {
+  if (!m || *position < 0 || *position >= m->line_count) return 1;
+  MACROLINE* line = &m->lines[*position];
+  a->macro_line = line;
+  if (macro_line_echo_test(cn, line)) {
+    if (opt_echo) msg_trace(msg_fmt_str(2, 32, line->text ? line->text : ""));
+    putlien(level, line->source_offset);
+  }
+  if (line->condition_word < 0) {
+    macro_expand_line(cn, line, a);
+  } else if (line->condition_word < (int32_t)cn->majors.size()) {
+    a->major = &cn->majors[(size_t)line->condition_word];
+    std::snprintf(a->text, sizeof a->text, "%s", line->condition ? line->condition : "");
+  }
+  (*position)++;
+  return 0;
+}

@@ -1,0 +1,475 @@
+// The forward chain over the element tree, the frames of heads and tables,
+// the tool tip for a set of axes, oblique axes and the small frame helpers.
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "base/main_settings.h"
+#include "base/util2_geom.h"
+#include "base/util2_vec.h"
+#include "kernel/motion/outil_kernel.h"
+#include "kernel/machine/kin.h"
+#include "kernel/machine/kin_internal.h"
+#include "kernel/machine/mach.h"
+
+namespace {
+
+const float kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+
+void identity(float R[9], float O[3]) {
+  std::memcpy(R, kIdentity, sizeof kIdentity);
+  O[0] = O[1] = O[2] = 0;
+}
+
+AXE* element(CN* m, int i) { return m && i >= 0 && i < (int)m->axes.size() ? &m->axes[(size_t)i] : nullptr; }
+
+// The links of k place its children in k's frame.
+void place_children(CN* m, const float R[9], const float O[3], const AXE& k) {
+  for (const LIEN& l : k.links) {
+    AXE* c = element(m, l.child);
+    if (!c) continue;
+    float off[3];
+    util2_mxv(R, l.offset, off);
+    util2_vadd(O, off, c->world_origin);
+    util2_mmul(R, l.rotation, c->world_matrix);
+  }
+}
+
+bool moves(const AXE& k) { return (k.flags & (AXE_LINEAR | AXE_ROTARY)) && k.axis >= 0 && k.axis < 9; }
+bool turns(const AXE& k) { return moves(k) && !(k.flags & AXE_LINEAR); }
+float amount_of(const AXE& k, const float v[9]) { return (v[k.axis] - k.origin_value) * k.scale; }
+bool same(const float* a, const float* b, size_t n) { return std::memcmp(a, b, n * sizeof(float)) == 0; }
+
+// An evaluation is a function of the tree, of each element's kind, axis and
+// direction, of the links, of the turning axes' amounts and, in KIN_WORLD, of
+// the root's frame; the linear axes only add their amount along a direction,
+// in their frame. The memo keeps all of that for the four evaluations last
+// used (a move evaluates at zero rotaries, at its own and at those of its
+// part values in turn) with what follows from it alone: each element's
+// frame, each link's offset turned into its parent's frame, each linear
+// axis's direction. A hit places the origins again from those, with the
+// operations of a full evaluation, so the result is the same.
+struct ElemKey {
+  uint32_t flags;
+  int32_t axis;
+  float direction[3], amount;
+  size_t links;
+};
+struct FrameMemo {
+  int mode = -1;
+  float root[9];
+  std::vector<ElemKey> elems;
+  std::vector<size_t> turning;  // the elements that turn
+  std::vector<LIEN> links;
+  std::vector<float> frames;   // 9 per element
+  std::vector<float> dirs;     // 3 per element
+  std::vector<float> offsets;  // 3 per link
+  uint64_t used = 0;           // the clock of its last use: the least used goes first
+};
+static_assert(sizeof(LIEN) == 13 * sizeof(float), "links are compared as plain words");
+FrameMemo g_frames[4];
+uint64_t g_frames_clock = 0;
+bool g_memo_on = true;
+
+ElemKey elem_key(const AXE& k, const float v[9]) {
+  ElemKey e;
+  std::memset(&e, 0, sizeof e);
+  e.flags = k.flags;
+  e.axis = k.axis;
+  std::memcpy(e.direction, k.direction, sizeof e.direction);
+  e.amount = turns(k) ? amount_of(k, v) : 0.0f;
+  e.links = k.links.size();
+  return e;
+}
+
+bool memo_holds(const FrameMemo& f, const CN* m, int mode, const float v[9]) {
+  if (f.mode != mode || f.elems.size() != m->axes.size()) return false;
+  // The turning amounts first: they are what differs most often.
+  for (size_t i : f.turning) {
+    const AXE& k = m->axes[i];
+    if (!turns(k)) return false;
+    float amount = amount_of(k, v);
+    if (!same(&f.elems[i].amount, &amount, 1)) return false;
+  }
+  if (mode == KIN_WORLD && !same(f.root, m->axes[0].world_matrix, 9)) return false;
+  const LIEN* l = f.links.data();
+  for (size_t i = 0; i < m->axes.size(); i++) {
+    const AXE& k = m->axes[i];
+    const ElemKey& e = f.elems[i];
+    if (e.flags != k.flags || e.axis != k.axis || !same(e.direction, k.direction, 3) ||
+        e.links != k.links.size())
+      return false;
+    // With the same flags and axis, an element that turns is one of the
+    // memo's turning elements, whose amounts were compared above.
+    if (e.links && std::memcmp(l, k.links.data(), e.links * sizeof(LIEN)) != 0) return false;
+    l += e.links;
+  }
+  return true;
+}
+
+// Whether an evaluation depends on nothing but the memo's key: every element
+// but the root is placed by a link of an element before it, before its own
+// motion, so nothing left by an earlier evaluation shows through.
+bool frames_pure(const CN* m) {
+  size_t n = m->axes.size();
+  static std::vector<char> placed;
+  placed.assign(n, 0);
+  for (size_t i = 0; i < n; i++)
+    for (const LIEN& l : m->axes[i].links) {
+      if (l.child < 0 || (size_t)l.child >= n) continue;
+      if ((size_t)l.child <= i) return false;
+      placed[(size_t)l.child] = 1;
+    }
+  for (size_t i = 1; i < n; i++)
+    if (!placed[i]) return false;
+  return true;
+}
+
+void memo_store(const CN* m, int mode, const float v[9]) {
+  FrameMemo* oldest = &g_frames[0];
+  for (FrameMemo& o : g_frames)
+    if (o.used < oldest->used) oldest = &o;
+  FrameMemo& f = *oldest;
+  f.used = ++g_frames_clock;
+  f.mode = -1;
+  size_t n = m->axes.size();
+  std::memcpy(f.root, m->axes[0].world_matrix, sizeof f.root);
+  f.elems.clear();
+  f.turning.clear();
+  f.links.clear();
+  f.frames.resize(n * 9);
+  f.dirs.assign(n * 3, 0.0f);
+  f.offsets.clear();
+  for (size_t i = 0; i < n; i++) {
+    const AXE& k = m->axes[i];
+    f.elems.push_back(elem_key(k, v));
+    if (turns(k)) f.turning.push_back(i);
+    std::memcpy(&f.frames[i * 9], k.world_matrix, 9 * sizeof(float));
+    if (moves(k) && (k.flags & AXE_LINEAR)) util2_mxv(k.world_matrix, k.direction, &f.dirs[i * 3]);
+    const float* R = i > 0 || mode == KIN_WORLD ? k.world_matrix : kIdentity;
+    for (const LIEN& l : k.links) {
+      f.links.push_back(l);
+      float off[3];
+      util2_mxv(R, l.offset, off);
+      f.offsets.insert(f.offsets.end(), off, off + 3);
+    }
+  }
+  f.mode = mode;
+}
+
+void place_origins(CN* m, const float O[3], const AXE& k, const FrameMemo& f, const float*& off) {
+  for (const LIEN& l : k.links) {
+    AXE* c = element(m, l.child);
+    const float* o = off;
+    off += 3;
+    if (!c) continue;
+    util2_vadd(O, o, c->world_origin);
+    std::memcpy(c->world_matrix, &f.frames[(size_t)l.child * 9], 9 * sizeof(float));
+  }
+}
+
+void chain_from_memo(CN* m, int mode, const float v[9], const FrameMemo& f) {
+  const float* off = f.offsets.data();
+  const float zero[3] = {0, 0, 0};
+  const AXE& root = m->axes[0];
+  place_origins(m, mode == KIN_WORLD ? root.world_origin : zero, root, f, off);
+  for (size_t i = 1; i < m->axes.size(); i++) {
+    AXE& k = m->axes[i];
+    if (moves(k) && (k.flags & AXE_LINEAR))
+      util2_vaxpy(k.world_origin, &f.dirs[i * 3], amount_of(k, v), k.world_origin);
+    place_origins(m, k.world_origin, k, f, off);
+  }
+}
+
+}  // namespace
+
+void kin_transpose(const float R[9], float out[9]) {
+  float t[9] = {R[0], R[3], R[6], R[1], R[4], R[7], R[2], R[5], R[8]};
+  std::memcpy(out, t, sizeof t);
+}
+
+void kin_mtxv(const float R[9], const float v[3], float out[3]) {
+  float t[9];
+  kin_transpose(R, t);
+  util2_mxv(t, v, out);
+}
+
+void kin_chain_eval(CN* m, int mode, const float v[9]) {
+  if (!m) return;
+  mach_table_links(m);
+  if (m->axes.empty()) return;
+  if (g_memo_on)
+    for (FrameMemo& f : g_frames)
+      if (memo_holds(f, m, mode, v)) {
+        f.used = ++g_frames_clock;
+        chain_from_memo(m, mode, v, f);
+        return;
+      }
+  const AXE& root = m->axes[0];
+  if (mode == KIN_WORLD) {
+    place_children(m, root.world_matrix, root.world_origin, root);
+  } else {
+    const float zero[3] = {0, 0, 0};
+    place_children(m, kIdentity, zero, root);
+  }
+  for (size_t i = 1; i < m->axes.size(); i++) {
+    AXE& k = m->axes[i];
+    if (moves(k)) {
+      float d[3];
+      util2_mxv(k.world_matrix, k.direction, d);
+      float amount = amount_of(k, v);
+      if (k.flags & AXE_LINEAR) util2_vaxpy(k.world_origin, d, amount, k.world_origin);
+      else util2_rotate_frame(d, amount, k.world_matrix);
+    }
+    place_children(m, k.world_matrix, k.world_origin, k);
+  }
+  if (g_memo_on && frames_pure(m)) memo_store(m, mode, v);
+}
+
+void kin_memo_set(int on) { g_memo_on = on != 0; }
+
+void kin_table_frame(CN* m, int relative, int table, float R[9], float O[3]) {
+  identity(R, O);
+  if (!m) return;
+  AXE* a = nullptr;
+  const std::vector<TABLE>& tables = m->etat.tables;
+  if (table >= 0) {
+    if (table >= (int)tables.size()) return;
+    a = element(m, tables[(size_t)table].element);
+  } else if (table == -1) {
+    a = mach_table_axe(m);
+  } else if (table == -2) {
+    AXE* h = mach_table_axe(m);
+    a = h ? element(m, h->parent) : nullptr;
+  }
+  if (!a) return;
+  std::memcpy(R, a->world_matrix, 9 * sizeof(float));
+  std::memcpy(O, a->world_origin, 3 * sizeof(float));
+  if (!relative) return;
+  AXE* act = mach_table_axe(m);
+  if (!act) return;
+  float d[3];
+  util2_vsub(act->world_origin, O, d);
+  kin_mtxv(act->world_matrix, d, O);
+  float t[9];
+  kin_transpose(act->world_matrix, t);
+  util2_mmul(t, R, R);
+}
+
+void kin_tete_frame(CN* m, float R[9], float O[3]) {
+  identity(R, O);
+  AXE* h = mach_tete_axe(m);
+  if (!h) return;
+  std::memcpy(R, h->world_matrix, 9 * sizeof(float));
+  std::memcpy(O, h->world_origin, 3 * sizeof(float));
+}
+
+void kin_head_in_table(CN* m, const float v[9], float R[9], float O[3]) {
+  kin_chain_eval(m, KIN_RELATIVE, v);
+  float Rh[9], Oh[3], Rt[9], Ot[3];
+  kin_tete_frame(m, Rh, Oh);
+  kin_table_frame(m, 0, -1, Rt, Ot);
+  float t[9], d[3];
+  kin_transpose(Rt, t);
+  util2_mmul(t, Rh, R);
+  util2_vsub(Ot, Oh, d);
+  util2_mxv(t, d, O);
+}
+
+void kin_table_vector(CN* m, const float vec[3], const float v[9], float out[3]) {
+  kin_chain_eval(m, KIN_RELATIVE, v);
+  float Rt[9], Ot[3];
+  kin_table_frame(m, 0, -1, Rt, Ot);
+  kin_mtxv(Rt, vec, out);
+}
+
+void kin_gauge(CN* m, float g[3]) {
+  g[0] = g[1] = g[2] = 0;
+  ETAT* e = mach_etat_of_cn(m);
+  if (!e) return;
+  // The tool is looked up in the library in force, which is that of the
+  // current machine: a machine being built is made current meanwhile.
+  int saved = mach_cn_cur;
+  for (size_t i = 0; i < mach_cn_tab.size(); i++)
+    if (mach_cn_tab[i].get() == m) mach_cn_cur = (int)i;
+  outil_jauge(e->loadtl.num, g);
+  mach_cn_cur = saved;
+}
+
+void kin_axes_to_pts(const float v[9], float out[9]) { kin_axes_to_pts_of(mach_cn_current(), v, out); }
+
+void kin_axes_to_pts_of(CN* m, const float v[9], float out[9]) {
+  float R[9], O[3], g[3], rg[3];
+  kin_head_in_table(m, v, R, O);
+  kin_gauge(m, g);
+  util2_mxv(R, g, rg);
+  float r[9];
+  util2_vsub(rg, O, r);
+  for (int k = 0; k < 3; k++) {
+    r[3 + k] = R[3 * k + 2];
+    r[6 + k] = R[3 * k];
+  }
+  std::memcpy(out, r, sizeof r);
+}
+
+void kin_axes_to_axis(const float v[9], float out[6]) {
+  float R[9], O[3];
+  kin_head_in_table(mach_cn_current(), v, R, O);
+  for (int k = 0; k < 3; k++) {
+    out[k] = R[3 * k + 2];
+    out[3 + k] = R[3 * k];
+  }
+}
+
+void kin_tool_vector(CN* m, const ETAT* s, float out[3]) {
+  float r[3];
+  std::memcpy(r, s->loadtl.length, sizeof r);
+  AXE* H = mach_tete_axe(m);
+  float p[3];
+  AXE* T = mach_tete_chain(m, s->head, p);
+  if (s->bloc_rtcp && H && T) {
+    util2_mxv(H->world_matrix, s->loadtl.length, r);
+    for (int k = 0; k < 3; k++) r[k] += T->world_origin[k] + p[k] - H->world_origin[k];
+  }
+  std::memcpy(out, r, sizeof r);
+}
+
+void kin_table_rtcp(CN* m, const ETAT* s, float R[9], float t[3]) {
+  identity(R, t);
+  AXE* Tb = mach_table_axe(m);
+  AXE* P = Tb ? element(m, Tb->parent) : nullptr;
+  float p[3];
+  AXE* U = mach_table_chain(m, s->table, p);
+  if (!P || !U) return;
+  for (int ofs : {s->bloc_ofstno1, s->bloc_ofstno2}) {
+    ORIGINE* o = mach_origine_get(m, ofs);
+    if (!o) continue;
+    util2_vadd(t, o->offsets, t);
+    util2_vadd(p, o->offsets, p);
+  }
+  std::memcpy(R, P->world_matrix, 9 * sizeof(float));
+  float q[3];
+  util2_mxv(P->world_matrix, t, q);
+  for (int k = 0; k < 3; k++) t[k] = q[k] + P->world_origin[k] - U->world_origin[k] - p[k];
+}
+
+void kin_oblique_sum(CN* m, const float v[3], float out[3]) {
+  float in[3] = {v[0], v[1], v[2]}, r[3] = {0, 0, 0};
+  for (int i = 0; i < 3; i++)
+    if (AXE* a = mach_axis_axe(m, i)) util2_vaxpy(r, a->direction, in[i], r);
+  std::memcpy(out, r, sizeof r);
+}
+
+namespace {
+
+// What the solve of a point takes from the three directions alone, for the
+// last directions seen: for each axis, whether it is solved and the normal
+// of the other two with its dot product.
+struct ObliqueMemo {
+  bool valid = false;
+  float directions[9];
+  bool solved[3];
+  float n[3][3];
+  double dn[3];
+};
+ObliqueMemo g_oblique;
+
+void oblique_prepare(AXE* const d[3], ObliqueMemo& o) {
+  for (int i = 0; i < 3; i++) {
+    std::memcpy(o.directions + 3 * i, d[i]->direction, 3 * sizeof(float));
+    int j = (i + 1) % 3, k = (i + 2) % 3;
+    util2_cross(d[j]->direction, d[k]->direction, o.n[i]);
+    o.solved[i] = false;
+    if (util2_normalize(o.n[i], 0.0001f)) continue;
+    o.dn[i] = util2_dot(d[i]->direction, o.n[i]);
+    o.solved[i] = std::fabs(o.dn[i]) >= 0.0001;
+  }
+  o.valid = true;
+}
+
+bool oblique_current(AXE* const d[3], const ObliqueMemo& o) {
+  if (!o.valid) return false;
+  for (int i = 0; i < 3; i++)
+    if (std::memcmp(o.directions + 3 * i, d[i]->direction, 3 * sizeof(float)) != 0) return false;
+  return true;
+}
+
+}  // namespace
+
+void kin_oblique_solve(CN* m, const float p[3], float out[3]) {
+  float in[3] = {p[0], p[1], p[2]};
+  AXE* d[3] = {mach_axis_axe(m, 0), mach_axis_axe(m, 1), mach_axis_axe(m, 2)};
+  if (!d[0] || !d[1] || !d[2]) {
+    std::memcpy(out, in, sizeof in);
+    return;
+  }
+  ObliqueMemo fresh;
+  ObliqueMemo& o = g_memo_on ? g_oblique : fresh;
+  if (!oblique_current(d, o)) oblique_prepare(d, o);
+  float r[3];
+  for (int i = 0; i < 3; i++) {
+    r[i] = in[i];
+    if (o.solved[i]) r[i] = (float)(util2_dot(in, o.n[i]) / o.dn[i]);
+  }
+  std::memcpy(out, r, sizeof r);
+}
+
+void kin_travel_box(CN* m, const ETAT* s, float b[6]) {
+  for (int i = 0; i < 6; i++) b[i] = 0;
+  AXE* H = mach_tete_chain(m, s->head, nullptr);
+  AXE* T = mach_table_chain(m, s->table, nullptr);
+  if (!H || !T) return;
+  float v[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0}, a[3], c[3];
+  std::memcpy(v, m->LIMIT0.min, 3 * sizeof(float));
+  kin_chain_eval(m, KIN_WORLD, v);
+  util2_vsub(T->world_origin, H->world_origin, a);
+  std::memcpy(v, m->LIMIT0.max, 3 * sizeof(float));
+  kin_chain_eval(m, KIN_WORLD, v);
+  util2_vsub(T->world_origin, H->world_origin, c);
+  for (int i = 0; i < 3; i++) {
+    b[i] = a[i] < c[i] ? a[i] : c[i];
+    b[3 + i] = a[i] < c[i] ? c[i] : a[i];
+  }
+}
+
+int kin_rotary_steps(const float d[9]) {
+  CN* m = mach_cn_current();
+  int best = 1;
+  if (!m) return best;
+  float tol = main_tolerance[2];
+  for (const AXE& a : m->axes) {
+    if (!(a.flags & AXE_ROTARY) || a.axis < 0 || a.axis > 8) continue;
+    // A bound of 0 or less (or not a number) bounds nothing.
+    float s = 0;
+    if (tol > 0 && std::isfinite(tol)) s = tol;
+    if (a.step > 0 && std::isfinite(a.step) && (s == 0 || a.step < s)) s = a.step;
+    if (s == 0) s = 10.0f;
+    double q = std::fabs((double)d[a.axis]) / s;
+    int n = !(q < KIN_ROTARY_STEPS_MAX) ? (std::isnan(q) ? 1 : KIN_ROTARY_STEPS_MAX) : (int)q + 1;
+    if (n > best) best = n;
+  }
+  return best;
+}
+
+void kin_frame_from_vec(const float w[6], float R[9]) {
+  float a[3] = {w[0], w[1], w[2]}, x[3], y[3];
+  util2_vreject(a, w + 3, x);
+  // A reference along the axis leaves any perpendicular as X.
+  if (util2_normalize(x, 0.0001f) && util2_perp(a, x)) util2_axis(1, x);
+  util2_cross(a, x, y);
+  for (int r = 0; r < 3; r++) {
+    R[3 * r] = x[r];
+    R[3 * r + 1] = y[r];
+    R[3 * r + 2] = a[r];
+  }
+}
+
+void kin_rot_from_angles(const float values[6], float R[9]) {
+  const double pi = 3.141592653589793;
+  float rx[9], ry[9], rz[9], t[9];
+  util2_rot_axis(1, rx, (float)(values[3] * pi / 180));
+  util2_rot_axis(2, ry, (float)(values[4] * pi / 180));
+  util2_rot_axis(3, rz, (float)(values[5] * pi / 180));
+  util2_mmul(ry, rx, t);
+  util2_mmul(rz, t, R);
+}

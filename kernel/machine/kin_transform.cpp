@@ -1,0 +1,148 @@
+// Conversions between machine axis values and part values: oblique axes,
+// tool length, work offsets, table RTCP, ISO datum, TRANS, polar mode, ZROT
+// and unit conversion, in that order and back.
+#include <cmath>
+#include <cstring>
+
+#include "base/util2_geom.h"
+#include "base/util2_vec.h"
+#include "kernel/machine/kin.h"
+#include "kernel/machine/kin_internal.h"
+#include "kernel/machine/mach.h"
+
+namespace {
+
+const double kPi = 3.141592653589793;
+
+void turn_z(float v[3], float degrees) {
+  if (degrees == 0) return;
+  double a = degrees * kPi / 180, c = std::cos(a), s = std::sin(a);
+  double x = v[0], y = v[1];
+  v[0] = (float)(c * x - s * y);
+  v[1] = (float)(s * x + c * y);
+}
+
+// p = Ri^-1 (p - ti); a datum without inverse only translates.
+void datum_inverse(const float datum[12], float p[3]) {
+  float d[3], inv[9];
+  util2_vsub(datum + 9, p, d);
+  if (util2_minv(datum, inv) == 0) util2_mxv(inv, d, p);
+  else std::memcpy(p, d, sizeof d);
+}
+
+void add_offsets(CN* m, const ETAT* s, float v[9], float sign) {
+  for (int ofs : {s->bloc_ofstno1, s->bloc_ofstno2})
+    if (ORIGINE* o = mach_origine_get(m, ofs))
+      for (int i = 0; i < 9; i++) v[i] += sign * o->offsets[i];
+}
+
+}  // namespace
+
+float kin_fold(float d, int inclusive) {
+  if (!std::isfinite(d)) return d;
+  // Whole turns first, so that the loops below run at most twice.
+  if (std::fabs(d) > 720) d = std::fmod(d, 360.0f);
+  if (inclusive) {
+    while (d >= 180) d -= 360;
+    while (d <= -180) d += 360;
+  } else {
+    while (d > 180) d -= 360;
+    while (d < -180) d += 360;
+  }
+  return d;
+}
+
+void kin_polar(int direction, const ETAT* s, float v[9]) {
+  int i, j;
+  switch (s->POLAIRE.mode) {
+    case 1: i = 1, j = 2; break;
+    case 2: i = 2, j = 0; break;
+    case 3: i = 0, j = 1; break;
+    default: return;
+  }
+  int k = s->POLAIRE.axe - 1;
+  if (k < 0 || k > 8) return;
+  if (direction) {
+    v[k] = 0;
+    return;
+  }
+  double r = std::sqrt((double)v[j] * v[j] + (double)v[i] * v[i]);
+  float ref = s->xyzabc1[k];
+  if (r > 0.0001 && r > s->POLAIRE.dist) {
+    float angle = (float)(std::atan2((double)v[j], (double)v[i]) * 180 / kPi) + s->POLAIRE.org;
+    v[k] = ref + kin_fold(angle - ref, 0);
+  } else {
+    // At the pole no angle is defined: the axis stays where the move starts.
+    v[k] = ref;
+  }
+}
+
+void kin_mach_to_part(CN* m, const ETAT* s, const float v[9], float out[9]) {
+  float p[9];
+  std::memcpy(p, v, sizeof p);
+  kin_oblique_sum(m, p, p);
+  kin_chain_eval(m, KIN_RELATIVE, p);
+  if (s->bloc_length) {
+    float l[3];
+    kin_tool_vector(m, s, l);
+    util2_vsub(l, p, p);
+  }
+  add_offsets(m, s, p, -1);
+  if (s->bloc_rtcp1) {
+    float R[9], t[3], d[3];
+    kin_table_rtcp(m, s, R, t);
+    util2_vsub(t, p, d);
+    kin_mtxv(R, d, p);
+  }
+  datum_inverse(s->ISO_DATUM, p);
+  if (s->bloc_trans)
+    for (int i = 0; i < 9; i++) p[i] -= s->TRANS[i];
+  if (s->POLAIRE.mode) kin_polar(1, s, p);
+  turn_z(p, -s->ZROT);
+  // A conversion factor of 0 would lose the value: it is left as it is.
+  for (int i = 0; i < 9; i++)
+    if (s->convert[i] != 0) p[i] /= s->convert[i];
+  std::memcpy(out, p, sizeof p);
+}
+
+void kin_part_to_mach(CN* m, const ETAT* s, const float p[9], float out[9]) {
+  float v[9];
+  for (int i = 0; i < 9; i++) v[i] = p[i] * s->convert[i];
+  turn_z(v, s->ZROT);
+  if (s->POLAIRE.mode) kin_polar(0, s, v);
+  if (s->bloc_trans)
+    for (int i = 0; i < 9; i++) v[i] += s->TRANS[i];
+  float q[3];
+  util2_mxv(s->ISO_DATUM, v, q);
+  util2_vadd(q, s->ISO_DATUM + 9, v);
+  if (s->bloc_rtcp1) {
+    kin_chain_eval(m, KIN_RELATIVE, v);
+    float R[9], t[3];
+    kin_table_rtcp(m, s, R, t);
+    util2_mxv(R, v, q);
+    util2_vadd(q, t, v);
+  }
+  add_offsets(m, s, v, 1);
+  kin_chain_eval(m, KIN_RELATIVE, v);
+  if (s->bloc_length) {
+    float l[3];
+    kin_tool_vector(m, s, l);
+    util2_vadd(v, l, v);
+  }
+  kin_oblique_solve(m, v, v);
+  std::memcpy(out, v, sizeof v);
+}
+
+void kin_part_to_iso(CN* m, const ETAT* s, const float a[9], const float w[3], float u[3]) {
+  float r[3];
+  for (int i = 0; i < 3; i++) r[i] = w[i] * s->convert[i];
+  turn_z(r, s->ZROT);
+  util2_mxv(s->ISO_DATUM, r, r);
+  if (s->bloc_rtcp1) {
+    kin_chain_eval(m, KIN_RELATIVE, a);
+    float R[9], t[3];
+    kin_table_rtcp(m, s, R, t);
+    util2_mxv(R, r, r);
+  }
+  std::memcpy(u, r, sizeof r);
+}

@@ -1,0 +1,328 @@
+// Element tree construction, work offsets, working copies of the active
+// head and table, and the element lookups.
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "base/msg.h"
+#include "base/util2_vec.h"
+#include "kernel/machine/mach.h"
+#include "kernel/machine/mach_def.h"
+#include "kernel/post/post_state.h"
+
+void mach_axe_init(AXE* a) { *a = AXE{}; }
+
+void mach_loadtl_init(LOADTL* l) { *l = LOADTL{}; }
+
+void mach_spindl_init(SPINDLREC* s) { *s = SPINDLREC{}; }
+
+void mach_tete_init(TETE* t) { *t = TETE{}; }
+
+void mach_table_init(TABLE* t) { *t = TABLE{}; }
+
+void mach_origine_init(ORIGINE* o) { *o = ORIGINE{}; }
+
+int mach_axe_add(CN* m, int parent, const float offset[3]) {
+  int n = (int)m->axes.size();
+  if (parent >= n || parent < -1) return -1;
+  const AXE* before = m->axes.data();
+  try {
+    if (m->axes.capacity() == 0) m->axes.reserve(10);
+    AXE a;
+    a.parent = parent;
+    m->axes.push_back(a);
+  } catch (const std::bad_alloc&) {
+    msg_fatal(msg_text(6, 38));
+  }
+  if (parent >= 0) {
+    LIEN l;
+    l.child = n;
+    if (offset) std::memcpy(l.offset, offset, sizeof l.offset);
+    try {
+      m->axes[parent].links.push_back(l);
+    } catch (const std::bad_alloc&) {
+      msg_fatal(msg_text(6, 39));
+    }
+  }
+  // AXE%d.sens variables alias the elements: follow the array when it moved.
+  if (before && before != m->axes.data()) post_etat_vars_rebind(m);
+  return n;
+}
+
+void mach_axe_free(AXE* a) {
+  std::vector<LIEN>().swap(a->links);
+  std::vector<int32_t>().swap(a->partners);
+  // The solid module that loaded the solid releases it.
+  mach_axe_solid_free(a);
+}
+
+void mach_collision_add(AXE* a, int n) {
+  if (n == -1) {
+    a->colli_tool = 1;
+  } else if (n == -2) {
+    a->colli_workpiece = 1;
+  } else if (n >= 0) {
+    for (int p : a->partners)
+      if (p == n) return;
+    try {
+      a->partners.push_back(n);
+    } catch (const std::bad_alloc&) {
+      a->partners.clear();
+    }
+  }
+}
+
+// The machine and table whose state e is, or null.
+static CN* owner_of(ETAT* e) {
+  for (auto& m : mach_cn_tab) {
+    if (&m->etat == e) return m.get();
+    for (auto& p : m->progs)
+      if (&p->run == e || &p->start == e) return m.get();
+  }
+  return nullptr;
+}
+
+void mach_origine_add(ETAT* e, int slot, int active, const char* name, const float offsets[9]) {
+  ORIGINE o;
+  o.slot = slot ? 1 : 0;
+  std::snprintf(o.name, sizeof o.name, "%s", name ? name : "");
+  if (offsets) std::memcpy(o.offsets, offsets, sizeof o.offsets);
+  const ORIGINE* before = e->origines.data();
+  try {
+    e->origines.push_back(o);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  int i = (int)e->origines.size() - 1;
+  if (active) {
+    if (o.slot == 0) e->ofstno1 = e->bloc_ofstno1 = i;
+    else e->ofstno2 = e->bloc_ofstno2 = i;
+  }
+  if (before && before != e->origines.data()) {
+    if (CN* m = owner_of(e)) post_etat_vars_rebind(m);
+  }
+}
+
+ORIGINE* mach_origine_get(CN* m, int i) {
+  ETAT* e = mach_etat_of_cn(m);
+  if (!e || i < 0 || i >= (int)e->origines.size()) return nullptr;
+  return &e->origines[i];
+}
+
+LOADTL* mach_tete_loadtl(CN* m, int i) {
+  ETAT* e = mach_etat_of_cn(m);
+  if (!e) return nullptr;
+  if (i < 0) return &e->loadtl;
+  if (i >= (int)e->tetes.size()) return nullptr;
+  if (i == e->head) e->tetes[i].loadtl = e->loadtl;
+  return &e->tetes[i].loadtl;
+}
+
+SPINDLREC* mach_tete_mspindl(CN* m, int i) {
+  ETAT* e = mach_etat_of_cn(m);
+  if (!e) return nullptr;
+  if (i < 0) return &e->mspindl;
+  if (i >= (int)e->tetes.size()) return nullptr;
+  if (i == e->head) e->tetes[i].mspindl = e->mspindl;
+  return &e->tetes[i].mspindl;
+}
+
+SPINDLREC* mach_table_tspindl(CN* m, int i) {
+  ETAT* e = mach_etat_of_cn(m);
+  if (!e) return nullptr;
+  if (i < 0) return &e->tspindl;
+  if (i >= (int)e->tables.size()) return nullptr;
+  if (i == e->table) e->tables[i].tspindl = e->tspindl;
+  return &e->tables[i].tspindl;
+}
+
+float* mach_table_position(CN* m, int i) {
+  if (!m) return nullptr;
+  if (i < 0) return m->table_xyzabc;
+  ETAT* e = mach_etat_of_cn(m);
+  if (!e || i >= (int)e->tables.size()) return nullptr;
+  if (mach_prog_state(m) != 0 && i == e->table)
+    std::memcpy(e->tables[i].position, m->table_xyzabc, sizeof m->table_xyzabc);
+  return e->tables[i].position;
+}
+
+static ETAT* select_target(CN* m, ETAT* e) {
+  return (e && mach_prog_state(m) != 0) ? e : &m->etat;
+}
+
+void mach_tete_select(CN* m, ETAT* e, int n) {
+  if (!m) return;
+  ETAT* t = select_target(m, e);
+  if (n < 0 || n >= (int)t->tetes.size()) return;   // no such head: nothing changes
+  if (t->head >= 0 && t->head < (int)t->tetes.size()) {
+    t->tetes[t->head].loadtl = t->loadtl;
+    t->tetes[t->head].mspindl = t->mspindl;
+  }
+  t->head = n;
+  t->loadtl = t->tetes[n].loadtl;
+  t->mspindl = t->tetes[n].mspindl;
+}
+
+void mach_table_select(CN* m, ETAT* e, int n) {
+  if (!m) return;
+  ETAT* t = select_target(m, e);
+  if (n < 0 || n >= (int)t->tables.size()) return;
+  if (t->table >= 0 && t->table < (int)t->tables.size()) {
+    t->tables[t->table].tspindl = t->tspindl;
+    std::memcpy(t->tables[t->table].position, m->table_xyzabc, sizeof m->table_xyzabc);
+  }
+  t->table = n;
+  t->tspindl = t->tables[n].tspindl;
+  std::memcpy(m->table_xyzabc, t->tables[n].position, sizeof m->table_xyzabc);
+}
+
+static AXE* element(CN* m, int i) {
+  if (!m || i < 0 || i >= (int)m->axes.size()) return nullptr;
+  return &m->axes[i];
+}
+
+AXE* mach_tete_axe(CN* m) {
+  ETAT* e = mach_etat_of_cn(m);
+  if (!e) return nullptr;
+  int h = e->head;
+  if (h < 0 || h >= (int)m->etat.tetes.size()) return nullptr;
+  return element(m, m->etat.tetes[h].element);
+}
+
+AXE* mach_table_axe(CN* m) {
+  ETAT* e = mach_etat_of_cn(m);
+  if (!e) return nullptr;
+  int t = e->table;
+  if (t < 0 || t >= (int)m->etat.tables.size()) return nullptr;
+  return element(m, m->etat.tables[t].element);
+}
+
+static bool rotary(const AXE* a) { return (a->flags & AXE_ROTARY) != 0; }
+
+// Adds to v the offsets of the parent's links to the child.
+static void add_link_offsets(const AXE* parent, int child, float v[3]) {
+  for (const LIEN& l : parent->links)
+    if (l.child == child)
+      for (int k = 0; k < 3; k++) v[k] += l.offset[k];
+}
+
+AXE* mach_tete_chain(CN* m, int head, float v[3]) {
+  float acc[3] = {0, 0, 0};
+  if (v) v[0] = v[1] = v[2] = 0;
+  if (!m || head < 0 || head >= (int)m->etat.tetes.size()) return nullptr;
+  int cur = m->etat.tetes[head].element;
+  if (!element(m, cur)) return nullptr;
+  while (true) {
+    int p = m->axes[cur].parent;
+    if (!element(m, p) || p >= cur || !rotary(&m->axes[p])) break;
+    add_link_offsets(&m->axes[p], cur, acc);
+    cur = p;
+  }
+  if (v) std::memcpy(v, acc, sizeof acc);
+  return &m->axes[cur];
+}
+
+AXE* mach_table_chain(CN* m, int table, float v[3]) {
+  float acc[3] = {0, 0, 0};
+  if (v) v[0] = v[1] = v[2] = 0;
+  if (!m || table < 0 || table >= (int)m->etat.tables.size()) return nullptr;
+  int t = m->etat.tables[table].element;
+  if (!element(m, t)) return nullptr;
+  int cur = m->axes[t].parent;
+  if (!element(m, cur) || cur >= t) return &m->axes[t];
+  while (rotary(&m->axes[cur])) {
+    int p = m->axes[cur].parent;
+    if (!element(m, p) || p >= cur || !rotary(&m->axes[p])) break;
+    add_link_offsets(&m->axes[p], cur, acc);
+    cur = p;
+  }
+  if (v) std::memcpy(v, acc, sizeof acc);
+  return &m->axes[cur];
+}
+
+AXE* mach_axe_by_axis(CN* m, int axis) {
+  if (!m) return nullptr;
+  for (auto& a : m->axes)
+    if (a.axis == axis) return &a;
+  return nullptr;
+}
+
+int mach_axe_index(const CN* m, const AXE* a) {
+  if (!m || !a || m->axes.empty()) return -1;
+  const AXE* base = m->axes.data();
+  if (a < base || a >= base + m->axes.size()) return -1;
+  return (int)(a - base);
+}
+
+SOLID* colli_axe_solid(CN* m, int n) {
+  AXE* a = element(m, n);
+  return a ? a->solid : nullptr;
+}
+
+namespace {
+
+// The last placement written for each of the first tables: the link's rotation
+// and offset are a function of the table's position and base alone, so when
+// those are unchanged and the link still holds what was written, there is
+// nothing to compute (the chain is evaluated several times for every move).
+struct TableLinkMemo {
+  const LIEN* link = nullptr;
+  float position[6];
+  float base_matrix[9];
+  float base_offset[3];
+  float rotation[9];
+  float offset[3];
+};
+TableLinkMemo g_table_memo[8];
+
+bool table_link_current(const TableLinkMemo& c, const LIEN* link, const float p[6], const TABLE& tb) {
+  return c.link == link && std::memcmp(c.position, p, sizeof c.position) == 0 &&
+         std::memcmp(c.base_matrix, tb.base_matrix, sizeof c.base_matrix) == 0 &&
+         std::memcmp(c.base_offset, tb.base_offset, sizeof c.base_offset) == 0 &&
+         std::memcmp(c.rotation, link->rotation, sizeof c.rotation) == 0 &&
+         std::memcmp(c.offset, link->offset, sizeof c.offset) == 0;
+}
+
+}  // namespace
+
+void mach_table_links(CN* m) {
+  ETAT* e = mach_etat_of_cn(m);
+  if (!e) return;
+  for (int i = 0; i < (int)e->tables.size(); i++) {
+    const TABLE& tb = e->tables[i];
+    AXE* holder = element(m, tb.element);
+    if (!holder) continue;
+    AXE* parent = element(m, holder->parent);
+    if (!parent) continue;
+    LIEN* link = nullptr;
+    for (LIEN& l : parent->links)
+      if (l.child == tb.element) { link = &l; break; }
+    if (!link) continue;
+    const float* p = mach_table_position(m, i);
+    TableLinkMemo* memo = i < 8 ? &g_table_memo[i] : nullptr;
+    if (memo && table_link_current(*memo, link, p, tb)) continue;
+    float r[9], xyz[3];
+    util2_euler_deg(p + 3, r);
+    util2_mmul(tb.base_matrix, r, link->rotation);
+    util2_mxv(tb.base_matrix, p, xyz);
+    util2_vadd(xyz, tb.base_offset, link->offset);
+    if (memo) {
+      memo->link = link;
+      std::memcpy(memo->position, p, sizeof memo->position);
+      std::memcpy(memo->base_matrix, tb.base_matrix, sizeof memo->base_matrix);
+      std::memcpy(memo->base_offset, tb.base_offset, sizeof memo->base_offset);
+      std::memcpy(memo->rotation, link->rotation, sizeof memo->rotation);
+      std::memcpy(memo->offset, link->offset, sizeof memo->offset);
+    }
+  }
+}
+
+AXE* mach_chain_axe(CN* m, int i) {
+  if (!m || i < 0 || i >= m->chain_count) return nullptr;
+  return element(m, m->chain[i]);
+}
+
+AXE* mach_axis_axe(CN* m, int axis) {
+  if (!m || axis < 0 || axis > 8) return nullptr;
+  return element(m, m->axis_elem[axis]);
+}

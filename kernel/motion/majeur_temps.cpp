@@ -1,0 +1,47 @@
+// The time of a move or of one step of it, in minutes.
+#include <cmath>
+
+#include "kernel/machine/mach.h"
+#include "kernel/motion/majeur_motion.h"
+#include "kernel/run/trait.h"
+
+namespace {
+// Beyond this many parts a constant surface speed move is no more exact.
+constexpr int kCssPartsMax = 1000000;
+}
+
+float majeur_temps(int kind, float length, const float deltas[9], float a, float b) {
+  CN* cn = mach_cn_current();
+  ETAT* e = mach_etat_current();
+  float t = cn ? cn->block_time : 0.0f;
+  if (cn)
+    for (int i = 0; i < 9; i++)
+      // A maximum feed of 0 would give an endless move: such an axis does not count.
+      if (cn->max_feed[i] > 0) t = std::fmax(t, std::fabs(deltas[i]) / cn->max_feed[i]);
+  if (kind == 0 || !e) return t;
+  int mode = e->FEDRAT.mode;
+  if (mode == 1 && trait_type_niveau() == TRAIT_KIND_NCTAPE) {
+    if (e->FEDRAT.inv > 1e-4f) t = std::fmax(t, 1.0f / e->FEDRAT.inv);
+  } else if (mode == 1 || mode == 2) {
+    if (e->FEDRAT.upm >= 1e-4f && length >= 1e-4f) t = std::fmax(t, length / e->FEDRAT.upm);
+  } else if (mode == 3) {
+    float f = e->FEDRAT.upr * e->mspindl.val;
+    if (e->mspindl.on && f >= 1e-4f && length >= 1e-4f) {
+      float tf;
+      if (e->mspindl.mode == 1) {
+        double parts = std::floor(std::fabs((double)a - b)) + 1;
+        int m = parts > kCssPartsMax ? kCssPartsMax : (int)parts;
+        double sum = 0;
+        for (int i = 0; i < m; i++) {
+          double r = a + (double)(b - a) * i / m;
+          sum += 2 * M_PI * std::fabs(r) * length / ((double)m * f * 1000);
+        }
+        tf = (float)sum;
+      } else {
+        tf = length / f;
+      }
+      t = std::fmax(t, tf);
+    }
+  }
+  return t;
+}

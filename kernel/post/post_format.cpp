@@ -1,0 +1,215 @@
+#include "kernel/post/post_format.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "base/msg.h"
+#include "base/msg_own.h"
+#include "kernel/machine/mach.h"
+
+void post_format_init(FORMAT* f) {
+  *f = FORMAT{};
+  f->scale = 1;
+}
+
+FORMAT* post_format_get(CN* cn, int n) {
+  if (!cn || n < 0 || n >= POST_FORMAT_MAX) return nullptr;
+  std::vector<FORMAT>& t = cn->formats;
+  if (static_cast<size_t>(n) >= t.size()) {
+    size_t old = t.size();
+    size_t want = static_cast<size_t>(n) + 1 < 5 ? 5 : static_cast<size_t>(n) + 1;
+    t.resize(want);
+    for (size_t i = old; i < want; i++) post_format_init(&t[i]);
+  }
+  return &t[static_cast<size_t>(n)];
+}
+
+FORMAT* post_format_find(CN* cn, int n) {
+  if (!cn || n < 0 || static_cast<size_t>(n) >= cn->formats.size()) return nullptr;
+  return &cn->formats[static_cast<size_t>(n)];
+}
+
+int post_format_count(const CN* cn) { return cn ? static_cast<int>(cn->formats.size()) : 0; }
+
+int post_format_define(FORMAT* f, int sign_mode, int zero_mode, int int_digits, int point_mode,
+                       int keep_zeros, int decimals) {
+  if (decimals > POST_FORMAT_MAX_DECIMALS) return -1;
+  f->defined = 1;
+  f->sign_mode = sign_mode;
+  f->zero_mode = zero_mode;
+  f->int_digits = int_digits;
+  f->point_mode = point_mode;
+  f->keep_zeros = keep_zeros;
+  f->decimals = decimals;
+  if (point_mode == 0 && decimals != 0) f->keep_zeros = 1;
+  int32_t scale = 1;
+  for (int i = 0; i < decimals; i++) scale *= 10;
+  f->scale = scale;
+  int64_t width = (int64_t)int_digits + decimals + (sign_mode != 0 ? 1 : 0) + (point_mode != 0 ? 1 : 0);
+  f->width = width > INT32_MAX ? INT32_MAX : width < INT32_MIN ? INT32_MIN : (int32_t)width;
+  return 0;
+}
+
+static float clamp_value(float value) {
+  if (value > POST_FORMAT_CLAMP) return POST_FORMAT_CLAMP;
+  if (value < -POST_FORMAT_CLAMP) return -POST_FORMAT_CLAMP;
+  return value;
+}
+
+int64_t post_round64(float value, int64_t scale) {
+  if (std::isnan(value)) return 0;
+  double p = static_cast<double>(clamp_value(value)) * static_cast<double>(scale);
+  // |p| <= 1e9 * 10^9 here, well inside int64.
+  if (p > 9.0e18) p = 9.0e18;
+  if (p < -9.0e18) p = -9.0e18;
+  int64_t t = static_cast<int64_t>(p);
+  double rem = p - static_cast<double>(t);
+  if (rem > 0.5) return t + 1;
+  if (rem < -0.5) return t - 1;
+  return t;
+}
+
+int32_t post_round(float value, int32_t scale) {
+  int64_t n = post_round64(value, scale);
+  if (n > INT32_MAX) return INT32_MAX;
+  if (n < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(n);
+}
+
+// Decimal digits of v (no sign) into buf, most significant first; returns
+// the count. buf holds at least 20 bytes.
+static int write_digits(uint64_t v, char* buf) {
+  char tmp[24];
+  int n = 0;
+  do {
+    tmp[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v);
+  for (int i = 0; i < n; i++) buf[i] = tmp[n - 1 - i];
+  return n;
+}
+
+// Fixed room for the common formats, so the text is built without touching
+// the caller's string piece by piece.
+struct SmallText {
+  char buf[128];
+  size_t n = 0;
+  void operator+=(char c) { buf[n++] = c; }
+  void append(size_t k, char c) {
+    for (size_t i = 0; i < k; i++) buf[n++] = c;
+  }
+  void append(const char* p, size_t k) {
+    for (size_t i = 0; i < k; i++) buf[n++] = p[i];
+  }
+  size_t size() const { return n; }
+  char& operator[](size_t i) { return buf[i]; }
+  void resize(size_t k) { n = k; }
+};
+
+template <class OUT>
+static void format_into(const FORMAT* f, float value, OUT& out) {
+  if (f->decimals > POST_FORMAT_MAX_DECIMALS) {
+    char text[96];
+    std::snprintf(text, sizeof text, msg_own("kernel.format_decimals"), POST_FORMAT_MAX_DECIMALS, f->decimals);
+    msg_error(text);
+    return;
+  }
+  if (f->int_digits > POST_FORMAT_MAX_INT_DIGITS) {
+    char text[96];
+    std::snprintf(text, sizeof text, msg_own("kernel.format_int_digits"), POST_FORMAT_MAX_INT_DIGITS,
+                  f->int_digits);
+    msg_error(text);
+    return;
+  }
+  if (std::isnan(value)) {
+    msg_error(msg_own("kernel.format_nan"));
+    value = 0.0f;
+  } else if (value > POST_FORMAT_CLAMP || value < -POST_FORMAT_CLAMP) {
+    char text[96];
+    std::snprintf(text, sizeof text, msg_own("kernel.format_too_large"), static_cast<double>(value));
+    msg_error(text);
+  }
+  int64_t scale = f->scale > 0 ? f->scale : 1;
+  int64_t n = post_round64(value, scale);
+
+  char sign = 0;
+  if (f->sign_mode == 0) {
+    if (n < 0) sign = '-';
+  } else {
+    sign = n < 0 ? '-' : '+';
+  }
+  if (f->int_digits == 0 && f->decimals == 0) {
+    if (sign) out += sign;
+    return;
+  }
+  // Point modes 3 and 4 are reading modes; they write as 0 and 1 do so that
+  // the text reads back to the same value under the same format.
+  int point_mode = f->point_mode;
+  int keep_zeros = f->keep_zeros;
+  if (point_mode == 3) {
+    point_mode = 0;
+    keep_zeros = 1;
+  } else if (point_mode == 4) {
+    point_mode = 1;
+  }
+  uint64_t m = n < 0 ? static_cast<uint64_t>(-n) : static_cast<uint64_t>(n);
+  uint64_t q = m / static_cast<uint64_t>(scale);
+  uint64_t r = m % static_cast<uint64_t>(scale);
+  char digits[24];
+  int nd = write_digits(q, digits);
+  int sign_len = sign ? 1 : 0;
+  if (f->zero_mode > 0) {
+    if (sign) out += sign;
+    if (f->int_digits > nd) out.append(static_cast<size_t>(f->int_digits - nd), '0');
+  } else if (f->zero_mode < 0) {
+    if (f->int_digits > nd + sign_len)
+      out.append(static_cast<size_t>(f->int_digits - nd - sign_len), ' ');
+    if (sign) out += sign;
+  } else if (sign) {
+    out += sign;
+  }
+  out.append(digits, static_cast<size_t>(nd));
+
+  if (r == 0) {
+    if (point_mode < 0) return;
+    if (n == 0 && point_mode == 0 && keep_zeros == 0) return;
+  }
+  if (point_mode == 1 || point_mode == -1)
+    out += '.';
+  else if (point_mode == 2 || point_mode == -2)
+    out += ',';
+  if (f->decimals > 0) {
+    char frac[24];
+    int nf = write_digits(r, frac);
+    int dec = f->decimals;
+    size_t start = out.size();
+    if (dec > nf) out.append(static_cast<size_t>(dec - nf), '0');
+    out.append(frac, static_cast<size_t>(nf));
+    if (!keep_zeros) {
+      size_t end = out.size();
+      int removed = 0;
+      while (end > start && removed < dec && out[end - 1] == '0') {
+        end--;
+        removed++;
+      }
+      out.resize(end);
+    }
+  }
+}
+
+void post_format_append(const FORMAT* f, float value, std::string& out) {
+  if (!f || !f->defined) return;
+  // Sign, fill up to 64, 19 integer digits, separator and 9 decimals fit.
+  if (f->int_digits <= 64) {
+    SmallText t;
+    format_into(f, value, t);
+    out.append(t.buf, t.n);
+  } else {
+    format_into(f, value, out);
+  }
+}
+
+void post_format_value(const FORMAT* f, float value, std::string& out) {
+  out.clear();
+  post_format_append(f, value, out);
+}

@@ -1,0 +1,151 @@
+// Recording into the current channel's store: source texts, links and
+// records, appended in processing order. Allocation failures are noted on
+// the trace channel and the run goes on with nothing recorded.
+#include <climits>
+#include <cstring>
+#include <new>
+
+#include "base/msg.h"
+#include "kernel/machine/mach.h"
+#include "base/tfile.h"
+#include "kernel/record/trajet.h"
+#include "kernel/record/trajet_internal.h"
+
+TRAJET* trajet_recording() {
+  TRAJET* t = mach_trajet_current();
+  return t && t->recording ? t : nullptr;
+}
+
+int trajet_add_link(TRAJET* t, int file, int level, long source_offset) {
+  if (t->links.size() >= (size_t)INT32_MAX) {
+    msg_trace(msg_fmt_long(1, 4, (long)t->links.size() + TRAJET_LINK_STEP));
+    return -1;
+  }
+  TLIEN l;
+  l.record_count = 0;
+  l.file = (uint32_t)file;
+  l.first_record = -1;
+  l.source_offset = (uint32_t)source_offset;
+  l.time = 0;
+  l.level = (uint32_t)(level < 0 ? 0 : level > 15 ? 15 : level);
+  int index = (int)t->links.size();
+  try {
+    t->links.push_back(l);
+  } catch (const std::bad_alloc&) {
+    msg_trace(msg_fmt_long(1, 4, (long)t->links.size() + 1));
+    return -1;
+  }
+  t->current_link = index;
+  return index;
+}
+
+namespace {
+
+// The index of the text of that kind and name, a new one when there is
+// none; -1 when it cannot be had.
+int add_file(TRAJET* t, int kind, const char* name) {
+  if (name) {
+    for (size_t i = 0; i < t->files.size(); i++) {
+      const TFILE* f = t->files[i];
+      if (f->kind == kind && f->name && std::strcmp(f->name, name) == 0) return (int)i;
+    }
+  }
+  // A link keeps its file in 13 bits.
+  if (t->files.size() >= (size_t)TRAJET_FILE_MAX || !trajet_grow(t->files, TRAJET_FILE_STEP)) {
+    msg_trace(msg_fmt_long(1, 1, (long)t->files.size() + TRAJET_FILE_STEP));
+    return -1;
+  }
+  TFILE* f = new (std::nothrow) TFILE();
+  if (!f) {
+    msg_trace(msg_fmt_long(1, 1, (long)t->files.size() + 1));
+    return -1;
+  }
+  if (tfile_init(f, kind, name)) {
+    msg_trace(msg_fmt_long(1, 2, name ? (long)std::strlen(name) + 1 : 0));
+    delete f;
+    return -1;
+  }
+  t->files.push_back(f);
+  return (int)t->files.size() - 1;
+}
+
+}  // namespace
+
+int putfile(int kind, const char* name) {
+  TRAJET* t = trajet_recording();
+  if (!t) return -1;
+  int index = add_file(t, kind, name);
+  // Without its text the input's statements must not be linked to the text
+  // that was current before: nothing is linked until a text is chosen again.
+  t->current_file = index;
+  return index;
+}
+
+TFILE* trajet_choisir_fichier(int index) {
+  TRAJET* t = trajet_recording();
+  if (!t || index < 0 || index >= (int)t->files.size()) return nullptr;
+  t->current_file = index;
+  return t->files[(size_t)index];
+}
+
+int putlien(int level, long source_offset) {
+  TRAJET* t = trajet_recording();
+  if (!t) return 1;
+  if (t->current_file < 0 || t->current_file >= (int)t->files.size()) {
+    msg_trace(msg_text(1, 3));
+    return 1;
+  }
+  return trajet_add_link(t, t->current_file, level, source_offset) < 0 ? 1 : 0;
+}
+
+long putline(const char* text) {
+  TRAJET* t = trajet_recording();
+  if (!t || t->current_file < 0 || t->current_file >= (int)t->files.size()) return -1;
+  TFILE* f = t->files[(size_t)t->current_file];
+  if (!text) text = "";
+  int r = tfile_ajouter_ligne(f, text, (int)std::strlen(text));
+  if (r == -1) {
+    msg_trace(msg_fmt_long(1, 7, (long)f->text_capacity + TFILE_TEXT_STEP));
+    return 0;
+  }
+  if (r == -2) {
+    msg_trace(msg_fmt_long(1, 8, (long)f->line_capacity + TFILE_LINE_STEP));
+    return 0;
+  }
+  return r;
+}
+
+int putrec(int code, int colour, const float values[3]) {
+  TRAJET* t = trajet_recording();
+  if (!t) return -1;
+  if (t->current_link < 0 || t->current_link >= (int)t->links.size()) {
+    msg_trace(msg_text(1, 5));
+    return -1;
+  }
+  TLIEN* l = &t->links[(size_t)t->current_link];
+  if (l->record_count >= TREC_LINK_MAX) {
+    // One statement goes on in a new link of the same source, level and offset.
+    if (trajet_add_link(t, l->file, l->level, (long)l->source_offset) < 0) return -1;
+    l = &t->links[(size_t)t->current_link];
+  }
+  if (t->records.size() >= (size_t)INT32_MAX) {
+    msg_trace(msg_fmt_long(1, 6, (long)t->records.size() + 1));
+    return -1;
+  }
+  TREC r;
+  r.code = (uint16_t)code;
+  r.colour = (uint16_t)colour;
+  r.values[0] = values ? values[0] : 0.0f;
+  r.values[1] = values ? values[1] : 0.0f;
+  r.values[2] = values ? values[2] : 0.0f;
+  int index = (int)t->records.size();
+  try {
+    t->records.push_back(r);
+  } catch (const std::bad_alloc&) {
+    msg_trace(msg_fmt_long(1, 6, (long)t->records.size() + 1));
+    return -1;
+  }
+  if (l->record_count == 0) l->first_record = index;
+  l->record_count++;
+  return index;
+}

@@ -1,0 +1,126 @@
+// The record emitters of the motion, state and event records, with the
+// thresholds that keep unchanged axes and directions out of the store.
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "base/msg.h"
+#include "kernel/machine/mach.h"
+#include "kernel/post/post_code.h"
+#include "kernel/post/post_format.h"
+#include "kernel/record/trajet.h"
+#include "kernel/record/trajet_internal.h"
+#include "kernel/lang/vocab.h"
+#include "base/ui_colours.h"
+
+namespace {
+
+constexpr float CHANGE_MIN = 0.0001f;
+
+float distance3(const float* a, const float* b) {
+  float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// A direction kept in the recorder's last position (from index at) and
+// recorded as type when it moved, or always when forced.
+void record_direction(const float v[3], int force, int at, int type) {
+  if (!trajet_recording()) return;
+  float* last = trajet_recorder.last_position + at;
+  if (!force && distance3(v, last) < CHANGE_MIN) return;
+  std::memcpy(last, v, 3 * sizeof(float));
+  putrec(type, 0, v);
+}
+
+int feed_colour() {
+  ETAT* e = mach_etat_current();
+  int c = e ? e->FEDRAT.color : 0;
+  return c == 2 ? ui_colours.feed2 : c == 3 ? ui_colours.feed3 : ui_colours.feed1;
+}
+
+void report_limit(CN* cn, int axis, float value) {
+  CODE* code = post_code_by_word(cn, MAJOR_XCODE + axis);
+  if (!code) return;
+  std::string text = code->letters;
+  post_format_append(post_code_format(cn, code), value, text);
+  msg_error(msg_fmt_str(1, 9, text.c_str()));
+}
+
+}  // namespace
+
+void trec_bloc(float block, int integer) {
+  float v[3] = {integer ? std::trunc(block) : block, 0, 0};
+  putrec(TREC_BLOCK, 0, v);
+}
+
+void trec_axe_outil(const float v[3], int force) { record_direction(v, force, 3, TREC_TOOL_AXIS); }
+
+void trec_vecteur23(const float v[3], int force) { record_direction(v, force, 6, TREC_HEAD_X); }
+
+void trec_axes(const float axes[9], int force) {
+  if (!trajet_recording()) return;
+  float* last = trajet_recorder.last_axes;
+  if (force || distance3(axes + 3, last + 3) > CHANGE_MIN) putrec(TREC_AXES_456, 0, axes + 3);
+  if (force || distance3(axes + 6, last + 6) > CHANGE_MIN) putrec(TREC_AXES_789, 0, axes + 6);
+  std::memcpy(last, axes, 9 * sizeof(float));
+  if (PROG* p = mach_prog_current()) {
+    for (int i = 0; i < 9; i++) {
+      if (axes[i] > p->LIMIT1.max[i]) p->LIMIT1.max[i] = axes[i];
+      if (axes[i] < p->LIMIT1.min[i]) p->LIMIT1.min[i] = axes[i];
+    }
+  }
+  CN* cn = mach_cn_current();
+  if (!cn) return;
+  for (int i = 0; i < 9; i++)
+    if (axes[i] < cn->LIMIT0.min[i] || axes[i] > cn->LIMIT0.max[i]) report_limit(cn, i, axes[i]);
+}
+
+void trec_mouvement(int kind, const float point[3]) {
+  if (!trajet_recording()) return;
+  int code, colour;
+  switch (kind) {
+    case -1: code = TREC_POSITION; colour = ui_colours.axis; break;
+    case 0: code = TREC_RAPID; colour = ui_colours.rapid; break;
+    case 2: code = TREC_ARC_CW; colour = feed_colour(); break;
+    case 3: code = TREC_ARC_CCW; colour = feed_colour(); break;
+    case 4: code = TREC_RAPID | TREC_INTERMEDIATE; colour = ui_colours.rapid; break;
+    case 5: code = TREC_FEED | TREC_INTERMEDIATE; colour = feed_colour(); break;
+    default: code = TREC_FEED; colour = feed_colour(); break;
+  }
+  std::memcpy(trajet_recorder.last_position, point, 3 * sizeof(float));
+  putrec(code, colour, point);
+}
+
+void trec_arret(int kind) {
+  float v[3] = {(float)kind, 0, 0};
+  putrec(TREC_STOP, 0, v);
+}
+
+void trec_translation(const float v[3]) { putrec(TREC_TRANSLATION, 0, v); }
+
+void trec_decalage(const float* v) {
+  if (!v) return;
+  int i = putrec(TREC_OFFSET, 0, v);
+  if (i >= 0) trajet_recorder.last_offset_record = i;
+}
+
+void trec_reprise(float value) {
+  float v[3] = {value, 0, 0};
+  putrec(TREC_RESTART, 0, v);
+}
+
+void trajet_temps(float minutes) {
+  TRAJET* t = trajet_recording();
+  if (!t) return;
+  if (t->current_link < 0 || t->current_link >= (int)t->links.size()) {
+    msg_trace(msg_text(1, 5));
+    return;
+  }
+  // A statement that makes several moves takes the time of them all.
+  float& link = t->links[(size_t)t->current_link].time;
+  link += minutes;
+  if (ETAT* e = mach_etat_current()) {
+    e->time += minutes;
+    e->time_bloc = link;
+  }
+}

@@ -1,0 +1,107 @@
+// Dispatch of one statement and the control-flow handler.
+#include <cstdint>
+
+#include "base/msg.h"
+#include "kernel/lang/action.h"
+#include "kernel/expr/expr_assign.h"
+#include "kernel/lang/gram.h"
+#include "kernel/lang/macro.h"
+#include "kernel/motion/majeur.h"
+#include "kernel/motion/majeur_motion.h"
+#include "kernel/run/trait.h"
+#include "kernel/run/trait_control.h"
+#include "kernel/lang/vocab.h"
+
+int32_t trait_if_prof = 0;
+int32_t trait_if_saut[TRAIT_IF_MAX + 1] = {};
+int32_t trait_if_pris[TRAIT_IF_MAX + 1] = {};
+int32_t trait_loop_prof = 0;
+TRAIT_LOOP trait_loop_pile[TRAIT_LOOP_MAX + 1] = {};
+int32_t trait_loop_saut = 0;
+float trait_valeur_ret = 0.0f;
+
+void trait_controle_reset() {
+  trait_if_prof = 0;
+  for (int i = 0; i <= TRAIT_IF_MAX; i++) trait_if_saut[i] = trait_if_pris[i] = 0;
+  trait_loop_prof = 0;
+  for (TRAIT_LOOP& l : trait_loop_pile) l = TRAIT_LOOP{};
+  trait_loop_saut = 0;
+}
+
+int trait_saut() {
+  if (trait_loop_saut) return 1;
+  if (trait_if_prof <= 0) return 0;
+  // Blocks opened past the deepest flag share its state.
+  int d = trait_if_prof > TRAIT_IF_MAX ? TRAIT_IF_MAX : trait_if_prof;
+  return trait_if_saut[d] ? 1 : 0;
+}
+
+// No minor and, for a text-argument word, no text: the statement gives no
+// argument of its own.
+static bool no_minor(const ACTION* a) {
+  if (a->text[0]) return false;
+  for (int32_t i = 0; i < a->slot_count; i++)
+    if (a->slots[i].present) return false;
+  return true;
+}
+
+MACRO* action_macro(ACTION* a) {
+  if (!a || !a->major || a->major->code == MAJOR_FINI) return nullptr;
+  NIVEAU* n = trait_niveau_courant();
+  if (!n || n->kind != TRAIT_KIND_MACRO || n->word != a->major) return a->major->macro;
+  // The word's own macro states the word: the built-in runs, with the
+  // call's arguments when the statement gives none.
+  if (no_minor(a)) action_save(action_saved(0), -1);
+  return nullptr;
+}
+
+void trait_action(ACTION* a) {
+  if (!a) return;
+  uint32_t flags = action_major_flags(a);
+  if (flags & GRAM_F_CONTROL) {
+    trait_controle(a);
+    return;
+  }
+  if (trait_saut()) return;
+  if (flags & GRAM_F_JUMP) {
+    trait_controle(a);
+    return;
+  }
+  if (action_major_code(a) == MAJOR_OP_ASSIGN) {
+    expr_assign(a, 1);
+    return;
+  }
+  if (flags & GRAM_F_MOTION) majeur_pretransformer(a);
+  if (action_macro(a)) trait_ouvrir(TRAIT_KIND_MACRO, nullptr, a->major, a);
+  else majeur_executer(a);
+}
+
+void trait_controle(ACTION* a) {
+  if (!a) return;
+  NIVEAU* n = trait_niveau_courant();
+  int32_t code = action_major_code(a);
+  if (!n || n->kind != TRAIT_KIND_MACRO) {
+    msg_error(msg_text(3, 4));
+    if (code == MAJOR_JUMPTO) return;
+  }
+  if (trait_loop_saut) {
+    if (code == MAJOR_LOOP) trait_loop_saut++;
+    else if (code == MAJOR_ENDLOOP) trait_loop_saut--;
+    return;
+  }
+  switch (code) {
+    case MAJOR_IF: trait_if(a, nullptr); break;
+    case MAJOR_ELSEIF: trait_elseif(a); break;
+    case MAJOR_ELSE: trait_else(a); break;
+    case MAJOR_ENDIF: trait_endif(a); break;
+    case MAJOR_JUMPTO: trait_jumpto(a, n); break;
+    case MAJOR_RETURN: trait_return(a); break;
+    case MAJOR_EXIT: trait_exit(a); break;
+    case MAJOR_LOOP:
+      if (trait_if_prof > 0 && trait_saut()) trait_loop_saut = 1;
+      else trait_loop(a, n);
+      break;
+    case MAJOR_ENDLOOP: trait_endloop(a, n); break;
+    default: break;
+  }
+}

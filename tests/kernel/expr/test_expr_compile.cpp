@@ -1,0 +1,169 @@
+// Compiled expressions give what the text evaluator gives: the same value
+// (to the bit), string, messages and order of messages.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kernel/expr/expr_compile.h"
+#include "kernel/expr/expr_eval.h"
+#include "tests/kernel/test_expr_eval_sink.h"
+
+namespace {
+
+struct Case {
+  int kind;
+  const char* text;
+  bool compiled;  // the form is certain enough to compile
+};
+
+constexpr int N = EXPR_CODE_NUMBER;
+constexpr int S = EXPR_CODE_STRING;
+constexpr int C = EXPR_CODE_CONDITION;
+
+const Case kCases[] = {
+    {N, "1+2*3", true},
+    {N, "-4", true},
+    {N, "- -A", true},
+    {N, "-(A+1) * 2", true},
+    {N, "-NOPE", true},  // an unknown name is +0.0, not negated
+    {N, "A * 2 + B / 3 > C", true},
+    {N, "B[2] + B [3]", true},
+    {N, "B[A] - B[1,2,3]", true},
+    {N, "5 / 0 + 5 / -0.00001", true},
+    {N, "NOPE + 1", true},
+    {N, "() + 1", true},
+    {N, "2 .GT. 1 .AND. 1 .OR. 0", true},
+    {N, "3 = 3.00005", true},
+    {N, "0.1 + 123456789.5 + 1.2.3", true},
+    {N, "SQRT(-4) + ATAN(1, 1)", true},
+    {N, "MODULO(7, 0) + MODULO(-7, 3)", true},
+    {N, "COS(60) + SIN (30) + TAN(45) + AINT(-2.7)", true},
+    {N, "STRLEN('AB,C') + STRLEN(S) + STRCMP(S, 'HELLO') + STRSTR(S,'LL')", true},
+    {N, "STRVAL('2.5') * VECLEN(B)", true},
+    {N, "1 ? 2", false},
+    {N, "(1 + 2", false},
+    {N, "(1,2)", false},
+    {N, "ABS()", false},
+    {N, "ABS(1", false},
+    {N, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 + 1", false},
+    {S, "'X' + FORMAT(-1, A * 2) + 'Y'", true},
+    {S, "S + \"W\" + A", true},
+    {S, "NOPE + 'Z'", true},
+    {S, "'A' (1) 'B'", true},  // a bracket ends the text
+    {S, "UPPER('abc') + LOWER(S) + CHAR(65) + CHAR(66 + A)", true},
+    {S, "STRGET('A=1;B=2', 3) + STRXGET('1/2/3', 2, '/')", true},
+    {S, "FORMAT(20000, 1) + COS(0) + 'x'", true},
+    {S, "S[2,3] + 'unterminated", true},
+    {S, "'P'+CHAR(65+A)", true},
+    {S, "+1+1((1+2)*3)+1", true},  // a term that is neither a function nor a name
+    {S, "GETENV()", false},
+    {S, "FORMAT(1)", false},
+    {C, "A > 2", true},
+    {C, "S = 'HELLO'", true},
+    {C, "S # 'HELLO'", true},
+    {C, "'A' .EQ. 'B'", true},
+    {C, "S 'X'", true},
+    {C, "S = A", true},
+    {C, "S = 3", true},
+    {C, "A = 3", true},
+    {C, "(A) > 1 & ABS(A - 5) > 1", true},
+    {C, "NOPE = 'X'", true},
+    {C, "A = = 3", true},  // its numeric reading is left to the text
+    {C, "+1+1((1+2)*3)+1", true},
+    {C, "(1 + 2", false},
+    {C, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 = 'X'", false},
+};
+
+struct Result {
+  uint32_t bits = 0;
+  std::string text;
+  std::vector<std::string> messages;
+};
+
+uint32_t bits_of(float f) {
+  uint32_t b;
+  std::memcpy(&b, &f, sizeof b);
+  return b;
+}
+
+Result by_text(int kind, const char* text) {
+  Result r;
+  expr_test_messages().clear();
+  if (kind == N) r.bits = bits_of(expr_eval(text));
+  if (kind == S) expr_string_to(text, r.text);
+  if (kind == C) r.bits = bits_of(expr_condition(text));
+  r.messages = expr_test_messages();
+  return r;
+}
+
+Result by_code(const EXPRCODE* code, int kind) {
+  Result r;
+  expr_test_messages().clear();
+  if (kind == N) r.bits = bits_of(expr_code_eval(code));
+  if (kind == S) expr_code_string(code, r.text);
+  if (kind == C) r.bits = bits_of(expr_code_condition(code));
+  r.messages = expr_test_messages();
+  return r;
+}
+
+class ExprCompile : public ::testing::Test {
+ protected:
+  ExprTestTable t;
+  void SetUp() override {
+    t.common();
+    expr_cache_clear();
+  }
+  void TearDown() override {
+    expr_cache_enable(true);
+    expr_cache_clear();
+  }
+};
+
+void expect_same(const Result& a, const Result& b, const char* text, const char* way) {
+  EXPECT_EQ(a.bits, b.bits) << way << ": " << text;
+  EXPECT_EQ(a.text, b.text) << way << ": " << text;
+  EXPECT_EQ(a.messages, b.messages) << way << ": " << text;
+}
+
+TEST_F(ExprCompile, CompiledFormGivesTheTextResultsAndMessages) {
+  for (const Case& c : kCases) {
+    expr_cache_enable(false);
+    Result text = by_text(c.kind, c.text);
+    EXPRCODE* code = expr_compile(c.kind, c.text);
+    EXPECT_EQ(code != nullptr, c.compiled) << c.text;
+    if (code) expect_same(text, by_code(code, c.kind), c.text, "compiled");
+    expr_code_free(code);
+    // Through the cache: read from the text, then compiled, then reused.
+    expr_cache_enable(true);
+    for (int k = 0; k < 3; k++) expect_same(text, by_text(c.kind, c.text), c.text, "cached");
+    EXPECT_EQ(expr_cache_get(c.kind, c.text, (int)std::strlen(c.text)) != nullptr, c.compiled) << c.text;
+  }
+}
+
+TEST_F(ExprCompile, CachedFormReadsTheVariablesOfEachEvaluation) {
+  for (int k = 0; k < 3; k++) by_text(S, "'<' + A + '>'");
+  VARIABLE* a = var_lookup(&t.tab, "A", nullptr, nullptr);
+  var_set_value(a, 1, 4.5f, 0);
+  EXPECT_EQ(by_text(S, "'<' + A + '>'").text, "<4.5000>");
+  EXPECT_EQ(by_text(C, "A > 4").bits, bits_of(1.0f));
+  // A name that becomes a string changes how the condition reads.
+  for (int k = 0; k < 3; k++) EXPECT_EQ(by_text(C, "T # 'X'").bits, bits_of(0.0f));
+  t.string("T", "Y");
+  Result r = by_text(C, "T # 'X'");
+  EXPECT_EQ(r.bits, bits_of(1.0f));
+  EXPECT_TRUE(r.messages.empty());
+}
+
+TEST_F(ExprCompile, NestingBeyondTheLimitIsReportedAsFromTheText) {
+  for (int depth : {150, 199, 200, 260}) {
+    std::string text = std::string((size_t)depth, '(') + "1" + std::string((size_t)depth, ')');
+    expr_cache_enable(false);
+    Result plain = by_text(N, text.c_str());
+    expr_cache_enable(true);
+    for (int k = 0; k < 3; k++) expect_same(plain, by_text(N, text.c_str()), text.c_str(), "cached");
+  }
+}
+
+}  // namespace

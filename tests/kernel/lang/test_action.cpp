@@ -1,0 +1,327 @@
+// Statements: the APT parser against golden dumps for three CL types, the
+// statement stack, saved calls and their ARG variables.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/fs.h"
+#include "base/util_num.h"
+#include "kernel/lang/action.h"
+#include "kernel/run/trait_read.h"
+#include "kernel/record/trajet.h"
+#include "base/msg_kernel.h"
+#include "kernel/expr/var.h"
+#include "kernel/lang/vocab.h"
+#include "tests/kernel/test_action_support.h"
+#include "tests/support/random_decimal.h"
+#include "tests/support/tmpdir.h"
+
+namespace {
+
+const std::string kApt = std::string(KORVEL_FIXTURES) + "/apt/";
+
+std::string fmt_float(float v) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%g", v);
+  return b;
+}
+
+std::string dump_action(const ACTION* a) {
+  std::string out = "  major=";
+  out += a->major ? a->major->name : "-";
+  if (a->text[0]) out += std::string(" text=\"") + a->text + "\"";
+  if (a->args[0]) out += std::string(" args=\"") + a->args + "\"";
+  out += "\n";
+  for (int32_t i = 0; i < a->slot_count; i++) {
+    const ACTIONSLOT& s = a->slots[i];
+    if (!s.present) continue;
+    out += std::string("  slot ") + s.minor_name + " [" + std::to_string(s.count) + "]";
+    for (int32_t k = 0; k < s.count; k++) out += " " + fmt_float(s.values[k]);
+    out += "\n";
+  }
+  return out;
+}
+
+// Errors with the link of the listing record they are tagged with.
+std::vector<std::pair<long, std::string>> g_tagged;
+void record_tagged(const char* text) {
+  g_tagged.push_back({msg_current_code() & ((1L << 27) - 1), text ? text : ""});
+}
+
+// Reads a whole APT file into ACTIONs as the run does (each statement linked
+// in a recording channel), and dumps every statement with its link and the
+// errors it raised, each with the link its listing record carries.
+std::string dump_file(CN* cn, const std::string& path) {
+  FILE* f = fs_fopen(path.c_str(), "rb");
+  if (!f) return "cannot open " + path;
+  mach_prog_select(0);
+  mach_prog_start(cn, cn->progs[0].get(), 0);   // a channel in use, not the one in view
+  TRAJET* t = mach_trajet_current();
+  if (!t) return "no channel";
+  trajet_init(t);
+  trajet_activer(t);
+  putfile(2, path.c_str());
+  trajet_msg_register();
+  g_tagged.clear();
+  ui_message_set_status_bar(record_tagged);
+  std::string out;
+  char text[TRAIT_STATEMENT_SIZE];
+  long position = 0;
+  int32_t new_line = 1, lines = 0;
+  for (int n = 0;; n++) {
+    size_t errors = g_tagged.size();
+    size_t links = t->links.size();
+    text[0] = '\0';
+    ACTION* a = action_stack(0);
+    if (action_read_apt(cn, f, 0, &position, &new_line, &lines, text, a)) break;
+    out += "#" + std::to_string(n) + " @" + std::to_string(position) + " line " + std::to_string(lines);
+    if (t->links.size() > links)
+      out += " link " + std::to_string(t->links.size() - 1) + "@" +
+             std::to_string(t->links.back().source_offset);
+    out += std::string(" \"") + text + "\"\n";
+    out += dump_action(a);
+    for (size_t e = errors; e < g_tagged.size(); e++)
+      out += "  error [link " + std::to_string(g_tagged[e].first) + "]: " + g_tagged[e].second + "\n";
+  }
+  std::fclose(f);
+  ui_message_set_status_bar(nullptr);
+  trajet_desactiver(t);
+  msg_kernel_register(nullptr);
+  return out;
+}
+
+void define_variables(CN* cn) {
+  float p1[3] = {1, 0, 0}, p2[3] = {0, 1, 0}, p3[3] = {0, 0, 1};
+  var_new_point(&cn->vars, "P1", p1);
+  var_new_point(&cn->vars, "P2", p2);
+  var_new_point(&cn->vars, "P3", p3);
+  VARIABLE* v = var_new_value(&cn->vars, "V", nullptr, nullptr, 3);
+  var_set_value(v, 1, 7.0f, 0);
+  var_set_value(v, 2, 8.0f, 0);
+  var_set_value(v, 3, 9.0f, 0);
+}
+
+class ActionGolden : public ::testing::TestWithParam<const char*> {
+ protected:
+  void TearDown() override { stmt_release(); }
+};
+
+TEST_P(ActionGolden, FixtureFileMatchesItsDump) {
+  std::string cltype = GetParam();
+  CN* cn = stmt_machine(kApt, cltype.c_str());
+  define_variables(cn);
+  trait_set_colonne_apt(cltype == "CATIA" ? 72 : 0);
+  std::string got = dump_file(cn, kApt + "stmt.apt");
+  trait_set_colonne_apt(0);
+  std::string name = cltype.empty() ? "default" : cltype == "UG" ? "ug" : "catia";
+  std::string golden_path = kApt + "stmt." + name + ".golden";
+  if (std::getenv("KORVEL_UPDATE_GOLDEN")) test_write_file(golden_path, got);
+  EXPECT_EQ(got, test_read_file(golden_path));
+}
+
+INSTANTIATE_TEST_SUITE_P(ClTypes, ActionGolden, ::testing::Values("", "UG", "CATIA"));
+
+class ActionStore : public ::testing::Test {
+ protected:
+  CN* cn = nullptr;
+  void SetUp() override { cn = stmt_machine(kApt, ""); }
+  void TearDown() override { stmt_release(); }
+  ACTION* parse(const char* text) {
+    ACTION* a = action_stack(0);
+    action_parse_text(cn, a, text);
+    return a;
+  }
+};
+
+TEST_F(ActionStore, StackHoldsSevenLevels) {
+  action_stack(0);
+  for (int i = 1; i <= 6; i++) {
+    ACTION* a = action_stack(1);
+    ASSERT_EQ(a, &action_pile[i]);
+    EXPECT_EQ(a->major, nullptr);
+  }
+  EXPECT_EQ(action_stack(1), nullptr);
+  EXPECT_EQ(action_level(), 6);
+  ASSERT_EQ(stmt_errors.size(), 1u);
+  EXPECT_EQ(stmt_errors[0].second, " ERROR too many action levels");
+  action_pile[5].code = 42;
+  EXPECT_EQ(action_stack(-1), &action_pile[5]);
+  EXPECT_EQ(action_pile[5].code, 42);   // a pop clears nothing
+  for (int i = 0; i < 9; i++) action_stack(-1);
+  EXPECT_EQ(action_level(), 0);
+}
+
+TEST_F(ActionStore, SaveStripsBlanksAndFeedsTheArgVariables) {
+  ACTION* a = parse("FEDRAT/IPM,250");
+  action_save(a, 0);
+  EXPECT_EQ(action_saved(0)->code, MAJOR_FEDRAT);
+  EXPECT_EQ(action_arg_present("IPM"), 1);
+  EXPECT_EQ(action_arg_present("IPR"), 0);
+  EXPECT_EQ(action_arg_count("IPM"), 1);
+  EXPECT_EQ(action_arg_value("IPM", 1), 250.0f);
+  EXPECT_EQ(action_arg_value("IPM", 2), 0.0f);
+  EXPECT_EQ(action_arg_value("IPM", 0), 0.0f);
+  EXPECT_EQ(action_arg_count("NOSUCH"), 0);
+
+  int first = 1, second = 0;
+  VARIABLE* on = var_lookup(&cn->vars, "ARG1.on", &first, &second);
+  VARIABLE* minor = var_lookup(&cn->vars, "ARG1.minor", &first, &second);
+  VARIABLE* nval = var_lookup(&cn->vars, "ARG1.nval", &first, &second);
+  VARIABLE* val = var_lookup(&cn->vars, "ARG1.val", &first, &second);
+  ASSERT_TRUE(on && minor && nval && val);
+  EXPECT_EQ(var_get_value(&cn->vars, on, 1), 1.0f);   // IPM is FEDRAT's first relation
+  EXPECT_EQ(var_get_value(&cn->vars, minor, 1), (float)MINOR_IPM);
+  EXPECT_EQ(var_get_value(&cn->vars, nval, 1), 1.0f);
+  EXPECT_EQ(var_get_value(&cn->vars, val, 1), 250.0f);
+  EXPECT_EQ(cn->vars.builtin_count, cn->vars.count);
+
+  // A macro writing ARGn.nval never makes a read go past the values.
+  var_set_value(nval, 1, 100000.0f, 0);
+  EXPECT_EQ(action_arg_count("IPM"), action_saved(0)->value_capacity);
+  EXPECT_EQ(action_arg_value("IPM", 100000), 0.0f);
+  action_save(action_saved(0), 1);
+  EXPECT_EQ(action_saved(1)->slots[0].count, action_saved(1)->value_capacity);
+
+  ACTION* p = parse("PPRINT/HELLO   ");
+  EXPECT_STREQ(p->text, "HELLO   ");
+  action_save(p, 0);
+  EXPECT_STREQ(p->text, "HELLO");
+  VARIABLE* arg0 = var_lookup(&cn->vars, "ARG0", &first, &second);
+  ASSERT_TRUE(arg0);
+  EXPECT_STREQ(var_string_at(arg0, 1), "HELLO");
+}
+
+// A word with fewer relations than the previous call's: its macro sees no
+// trace of that call past its own slots and values.
+TEST_F(ActionStore, ArgSlotsPastTheSavedCallReadEmpty) {
+  action_save(parse("FEDRAT/IPR,5"), 0);   // slot 2 of FEDRAT
+  ASSERT_EQ(action_saved(0)->slots[1].present, 1);
+  action_save(parse("GOTO/1,2,3,4"), 0);
+  action_save(parse("GOTO/7"), 0);
+  int first = 1, second = 0;
+  VARIABLE* on2 = var_lookup(&cn->vars, "ARG2.on", &first, &second);
+  VARIABLE* minor2 = var_lookup(&cn->vars, "ARG2.minor", &first, &second);
+  VARIABLE* nval2 = var_lookup(&cn->vars, "ARG2.nval", &first, &second);
+  VARIABLE* val2 = var_lookup(&cn->vars, "ARG2.val", &first, &second);
+  VARIABLE* val1 = var_lookup(&cn->vars, "ARG1.val", &first, &second);
+  ASSERT_TRUE(on2 && minor2 && nval2 && val2 && val1);
+  EXPECT_EQ(var_get_value(&cn->vars, on2, 1), 0.0f);
+  EXPECT_EQ(var_get_value(&cn->vars, minor2, 1), 0.0f);
+  EXPECT_EQ(var_get_value(&cn->vars, nval2, 1), 0.0f);
+  EXPECT_EQ(var_get_value(&cn->vars, val2, 1), 0.0f);
+  EXPECT_EQ(var_get_value(&cn->vars, val1, 1), 7.0f);
+  for (int k = 2; k <= 4; k++) EXPECT_EQ(var_get_value(&cn->vars, val1, k), 0.0f) << k;
+}
+
+TEST_F(ActionStore, SavingAnEmptyStatementCopiesOnlyItsCode) {
+  action_save(parse("GOTO/1,2,3"), 3);
+  ACTION empty;
+  action_save(&empty, 3);
+  EXPECT_EQ(action_saved(3)->code, 0);
+  action_save(nullptr, 3);
+  EXPECT_EQ(action_saved(9), nullptr);
+}
+
+TEST_F(ActionStore, GrowingTheSlotsKeepsContentsAndArgAliases) {
+  ACTION* a = parse("GOTO/4,5,6");
+  action_save(a, 0);
+  int32_t before_slots = action_saved(0)->slot_capacity;
+  action_store_alloc(before_slots + 5, action_saved(0)->value_capacity + 20);
+  EXPECT_EQ(action_saved(0)->slot_capacity, before_slots + 5);
+  EXPECT_EQ(action_arg_value("VALUE", 3), 6.0f);
+  int first = 1, second = 0;
+  VARIABLE* val = var_lookup(&cn->vars, "ARG1.val", &first, &second);
+  ASSERT_TRUE(val);
+  EXPECT_EQ(var_get_value(&cn->vars, val, 2), 5.0f);   // re-aliased to the moved values
+  action_save(parse("GOTO/7"), 0);
+  EXPECT_EQ(var_get_value(&cn->vars, val, 1), 7.0f);
+  // A smaller machine never shrinks the room.
+  action_store_alloc(1, 1);
+  EXPECT_EQ(action_saved(0)->slot_capacity, before_slots + 5);
+}
+
+TEST_F(ActionStore, StatementSurvivesANestedRunThatResetsTheStack) {
+  ACTION* a = parse("GOTO/1,2");
+  ACTIONSLOT* cur = action_find_slot(a, MINOR_VALUE);
+  ACTION* e = action_stack(1);
+  std::snprintf(e->text, sizeof e->text, "VARTMP1");
+  action_guard_begin();
+  // What a macro run from inside an expression does to the stack.
+  ACTION* other = action_stack(0);
+  action_parse_text(cn, other, "FEDRAT/IPM,9");
+  action_stack(1);
+  action_guard_end();
+  EXPECT_EQ(action_level(), 1);
+  EXPECT_STREQ(action_pile[1].text, "VARTMP1");
+  ASSERT_EQ(action_pile[0].major->code, MAJOR_GOTO);
+  EXPECT_EQ(action_find_slot(&action_pile[0], MINOR_VALUE), cur);
+  action_add_value(cn, a, cur, 3.0f);
+  EXPECT_EQ(cur->count, 3);
+  EXPECT_EQ(cur->values[1], 2.0f);
+  action_stack(-1);
+}
+
+TEST_F(ActionStore, ExpressionsAreEvaluatedIntoTemporaryVariables) {
+  var_tmp_name(0);
+  VARIABLE* v = var_new_value(&cn->vars, "V", nullptr, nullptr, 2);
+  var_set_value(v, 2, 8.0f, 0);
+  ACTION* a = parse("GOTO/(2*3),(V[2]),1");
+  ASSERT_EQ(a->major->code, MAJOR_GOTO);
+  ACTIONSLOT* s = action_find_slot(a, MINOR_VALUE);
+  ASSERT_TRUE(s);
+  ASSERT_EQ(s->count, 3);
+  EXPECT_EQ(s->values[0], 6.0f);
+  EXPECT_EQ(s->values[1], 8.0f);
+  EXPECT_EQ(s->values[2], 1.0f);
+  EXPECT_TRUE(stmt_errors.empty());
+  EXPECT_EQ(action_level(), 0);
+  EXPECT_GE(var_find_in(&cn->vars, "VARTMP1", nullptr, nullptr), 0);
+}
+
+TEST_F(ActionStore, SlotLookups) {
+  ACTION* a = parse("FEDRAT/IPR,3");
+  EXPECT_EQ(action_major_code(a), MAJOR_FEDRAT);
+  EXPECT_NE(action_major_flags(a), 0u);
+  EXPECT_EQ(action_find_slot(a, MINOR_IPM), nullptr);
+  EXPECT_TRUE(action_has_minor(a, MINOR_IPM));
+  ASSERT_TRUE(action_find_slot(a, MINOR_IPR));
+  EXPECT_EQ(action_find_slot(a, MINOR_IPR)->values[0], 3.0f);
+  ACTION empty;
+  EXPECT_EQ(action_major_code(&empty), 0);
+  EXPECT_EQ(action_major_flags(&empty), 0u);
+  EXPECT_FALSE(action_has_minor(&empty, MINOR_VALUE));
+}
+
+TEST_F(ActionStore, NumbersReadAsTheScannerReadsThem) {
+  // Each text as the value of a GOTO: the same bits as util_scan_float of
+  // the text without its blanks, or no value and an error where it reads none.
+  std::vector<std::string> texts = {"0", "-0", "+5", "5.", ".5", "-.5", "0.1", "0.25", "-1.5", "16777216", "16777217",
+                                    "123456789", "0.0000000001", "0.00000000001", "1e3", "-2.5E-2", "1.5.2", " 7 ",
+                                    "1 2", "\t3", "-", ".", "+-1", "340282350000000000000000000000000000000"};
+  std::mt19937 rng(15);
+  for (int i = 0; i < 20000; i++) texts.push_back(test_random_decimal(rng));
+  for (const std::string& t : texts) {
+    SCOPED_TRACE(t);
+    stmt_errors.clear();
+    ACTION* a = parse(("GOTO/" + t).c_str());
+    std::string plain;
+    for (char c : t)
+      if (c != ' ') plain += c;
+    float want = 0;
+    ACTIONSLOT* s = action_find_slot(a, MINOR_VALUE);
+    if (util_scan_float(plain.c_str(), &want)) {
+      ASSERT_TRUE(s && s->count == 1);
+      EXPECT_EQ(std::memcmp(&s->values[0], &want, sizeof want), 0) << s->values[0] << " " << want;
+      EXPECT_TRUE(stmt_errors.empty());
+    } else {
+      EXPECT_TRUE(!s || s->count == 0);
+      EXPECT_EQ(stmt_errors.size(), 1u);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,515 @@
+// Forward and inverse kinematics on the fixture machines: a head B/C with a
+// pivot, an A/C tilting table, a B head with a C turntable, a lathe and a
+// three-axis mill; part/machine transforms, polar and oblique axes,
+// sub-steps and unwinding.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/main_settings.h"
+#include "base/msg.h"
+#include "base/simul.h"
+#include "kernel/expr/expr_func.h"
+#include "base/util2_vec.h"
+#include "kernel/machine/kin.h"
+#include "kernel/machine/kin_internal.h"
+#include "kernel/machine/mach.h"
+#include "kernel/machine/mach_def.h"
+#include "kernel/record/trajet.h"
+#include "kernel/record/trajet_internal.h"
+#include "tests/support/tmpdir.h"
+#include "ui/ui_message.h"
+
+namespace {
+
+const std::string kDir = std::string(KORVEL_FIXTURES) + "/machines/";
+
+std::vector<std::string>& shown() {
+  static std::vector<std::string> v;
+  return v;
+}
+
+struct KinFixture : ::testing::Test {
+  TestTmpDir dir;
+  SIMUL env{};
+  void SetUp() override {
+    msg_language = 2;
+    shown().clear();
+    ui_message_set_status_bar([](const char* s) { shown().push_back(s ? s : ""); });
+    mach_listing_base_set(MACH_LISTING_ERROR, (dir.path + "/erreur").c_str());
+    std::snprintf(main_root_dir, sizeof main_root_dir, "%s", kDir.c_str());
+    std::snprintf(env.GRAMMAR, sizeof env.GRAMMAR, "grammar");
+    mach_cn_free_all();
+    TRAJET t;
+    trajet_init(&t);   // the last recorded axes back to 0
+  }
+  void TearDown() override {
+    mach_cn_free_all();
+    mach_listing_base_set(MACH_LISTING_ERROR, nullptr);
+    ui_message_set_status_bar(nullptr);
+    main_tolerance[2] = 10.0f;
+    msg_language = 1;
+  }
+  CN* load(const char* data) {
+    std::snprintf(env.DATA, sizeof env.DATA, "%s", data);
+    std::snprintf(env.CONTROL, sizeof env.CONTROL, "control_en");
+    mach_cn_free_all();
+    CN* m = mach_cn_new(&env);
+    mach_cn_cur = 0;
+    shown().clear();   // no tool library beside the fixtures
+    return m;
+  }
+  // The axes that put the tool tip at p along the axis a (from zero axes).
+  std::vector<float> solve(const float p[3], const float a[3]) {
+    float pos[6] = {p[0], p[1], p[2], a[0], a[1], a[2]};
+    std::vector<float> axes(9, 0.0f);
+    kin_pos_to_axes(pos, 6, axes.data());
+    return axes;
+  }
+};
+
+void expect_near_at(int line, const float* v, std::vector<float> want, float tol = 1e-3f) {
+  for (size_t i = 0; i < want.size(); i++) EXPECT_NEAR(v[i], want[i], tol) << "value " << i << " line " << line;
+}
+#define expect_near(...) expect_near_at(__LINE__, __VA_ARGS__)
+
+const float kDiag[3] = {0.70710678f, 0, 0.70710678f};
+const float kZero[3] = {0, 0, 0};
+
+TEST_F(KinFixture, HeadWithPivotAxisValues) {
+  load("head5_en.def");
+  // C above B, pivot 150 above the spindle nose.
+  struct Case {
+    float tip[3], axis[3];
+    std::vector<float> axes;
+  } cases[] = {
+      {{0, 0, 0}, {0, 0, 1}, {0, 0, 150, 0, 0, 0}},
+      {{0, 0, 0}, {0.70710678f, 0, 0.70710678f}, {106.066f, 0, 106.066f, 0, 45, 0}},
+      {{10, 20, -5}, {0, 0.70710678f, 0.70710678f}, {10 + 106.066f, 20, 101.066f, 0, 45, -90}},
+      {{0, 0, 0}, {-1, 0, 0}, {-150, 0, 0, 0, -90, 0}},
+  };
+  for (const Case& c : cases) {
+    std::vector<float> a = solve(c.tip, c.axis);
+    SCOPED_TRACE(c.axis[0]);
+    // The direction's sign picks the mirror pair: compare tip and axis too.
+    float pts[9];
+    kin_axes_to_pts(a.data(), pts);
+    expect_near(pts, {c.tip[0], c.tip[1], c.tip[2], c.axis[0], c.axis[1], c.axis[2]});
+  }
+  std::vector<float> a = solve(kZero, kDiag);
+  expect_near(a.data(), {106.066f, 0, 106.066f, 0, 45, 0});
+  EXPECT_TRUE(shown().empty()) << (shown().empty() ? "" : shown()[0]);
+
+  // The loaded tool (3) 100 long: its tip lies 250 from the pivot.
+  CN* m = mach_cn_current();
+  OUTIL tool;
+  tool.number = 3;
+  tool.type = 1;
+  tool.l = 100;
+  m->tools.tools.push_back(tool);
+  a = solve(kZero, kDiag);
+  expect_near(a.data(), {176.777f, 0, 176.777f, 0, 45, 0});
+  float pts[9];
+  kin_axes_to_pts(a.data(), pts);
+  expect_near(pts, {0, 0, 0, kDiag[0], 0, kDiag[2]});
+}
+
+TEST_F(KinFixture, HeadSolutionChoice) {
+  CN* m = load("head5_en.def");
+  AXE* b = &m->axes[5];
+  ASSERT_EQ(b->axis, 4);
+  m->modeoptimum = 0;
+  float abc[6] = {0, 0, 0, 0, 0, 0};
+  // Along the reference axis: B 0, C keeps where it was (W degenerate).
+  const float z[3] = {0, 0, 1};
+  TRAJET t;
+  trajet_init(&t);
+  kin_inverse_5x(z, abc);
+  expect_near(abc, {0, 0, 0});
+
+  kin_inverse_5x(kDiag, abc);
+  expect_near(abc, {0, 45, 0});
+  b->sens = -1;
+  float mirrored[6] = {0, 0, 0, 0, 0, 0};
+  kin_inverse_5x(kDiag, mirrored);
+  expect_near(mirrored, {0, -45, 180});
+  b->sens = 0;
+
+  // Last recorded C at 170: the mirror moves C by 10 instead of 170.
+  trajet_recorder.last_axes[5] = 170;
+  m->modeoptimum = 1;
+  float opt[6] = {0, 0, 0, 0, 0, 0};
+  kin_inverse_5x(kDiag, opt);
+  expect_near(opt, {0, -45, 180});
+  // Without the optimum the first E1 solution stays, unwound towards 170.
+  m->modeoptimum = 0;
+  float first[6] = {0, 0, 0, 0, 0, 0};
+  kin_inverse_5x(kDiag, first);
+  expect_near(first, {0, 45, 0});
+  // The largest move of A, B, C decides in the other mode.
+  m->modeoptimum = 2;
+  float largest[6] = {0, 0, 0, 0, 0, 0};
+  kin_inverse_5x(kDiag, largest);
+  expect_near(largest, {0, -45, 180});
+  EXPECT_TRUE(shown().empty()) << (shown().empty() ? "" : shown()[0]);
+}
+
+TEST_F(KinFixture, UnreachableAxisIsReported) {
+  CN* m = load("head5_en.def");
+  // B tilted 45 degrees towards Z: the tool sweeps a cone of 90 degrees.
+  AXE* b = &m->axes[5];
+  b->direction[0] = 0;
+  b->direction[1] = 0.70710678f;
+  b->direction[2] = 0.70710678f;
+  const float down[3] = {0, 0, -1};
+  float abc[6] = {0, 0, 0, 0, 0, 0};
+  kin_inverse_5x(down, abc);
+  ASSERT_EQ(shown().size(), 1u);
+  EXPECT_EQ(shown()[0], " WARNING impossible position : 0.000 0.000 -1.000");
+  EXPECT_TRUE(std::isfinite(abc[1]) && std::isfinite(abc[2]));
+}
+
+TEST_F(KinFixture, TiltingTableAxisValues) {
+  load("table5_en.def");
+  const float tip[3] = {10, 0, 0}, axis[3] = {0.5f, 0, 0.8660254f};
+  std::vector<float> a = solve(tip, axis);
+  expect_near(a.data(), {0, -8.660f, 5.000f, 30, 0, 90});
+  // Closed form of an A/C table: A = acos k, C = atan2(i, -j).
+  const float axis2[3] = {0.3f, -0.4f, 0.8660254f};
+  a = solve(kZero, axis2);
+  EXPECT_NEAR(a[3], 30.0f, 1e-3f);
+  EXPECT_NEAR(a[5], std::atan2(0.3, 0.4) * 180 / 3.141592653589793, 1e-3);
+}
+
+TEST_F(KinFixture, RoundTripsOnEveryMachineKind) {
+  std::mt19937 rng(14);
+  std::uniform_real_distribution<float> u(-1, 1), tilt(0.05f, 1.4f), turn(-3.1f, 3.1f);
+  for (const char* f : {"head5_en.def", "table5_en.def", "headtable_en.def"}) {
+    SCOPED_TRACE(f);
+    load(f);
+    for (int i = 0; i < 200; i++) {
+      float t = tilt(rng), c = turn(rng);
+      float axis[3] = {std::sin(t) * std::cos(c), std::sin(t) * std::sin(c), std::cos(t)};
+      float tip[3] = {100 * u(rng), 100 * u(rng), 50 * u(rng)};
+      std::vector<float> a = solve(tip, axis);
+      float pts[9];
+      kin_axes_to_pts(a.data(), pts);
+      expect_near(pts, {tip[0], tip[1], tip[2], axis[0], axis[1], axis[2]});
+    }
+  }
+  EXPECT_TRUE(shown().empty()) << (shown().empty() ? "" : shown()[0]);
+}
+
+TEST_F(KinFixture, PartAndMachineValuesAreInverse) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> u(-1, 1);
+  for (const char* f : {"mill3_en.def", "head5_en.def", "table5_en.def", "headtable_en.def"}) {
+    SCOPED_TRACE(f);
+    CN* m = load(f);
+    ETAT* s = &m->etat;
+    s->bloc_rtcp = 1;
+    s->loadtl.length[2] = 80;
+    s->ZROT = 30;
+    s->ISO_DATUM[9] = 5;
+    s->TRANS[1] = -3;
+    for (int i = 0; i < 50; i++) {
+      float v[9] = {200 * u(rng), 200 * u(rng), 200 * u(rng), 40 * u(rng), 40 * u(rng), 180 * u(rng), 0, 0, 0};
+      float p[9], back[9];
+      kin_mach_to_part(m, s, v, p);
+      kin_part_to_mach(m, s, p, back);
+      for (int k = 0; k < 6; k++) EXPECT_NEAR(back[k], v[k], 2e-3f) << k;
+    }
+  }
+}
+
+TEST_F(KinFixture, TransformSettings) {
+  CN* m = load("mill3_en.def");
+  ETAT* s = &m->etat;
+  s->bloc_ofstno1 = s->bloc_ofstno2 = -1;
+  // Defaults: part values are machine values.
+  float v[9] = {12, -7, 3, 0, 0, 0, 0, 0, 0}, p[9];
+  kin_mach_to_part(m, s, v, p);
+  expect_near(p, {12, -7, 3});
+  // Two work offsets add up.
+  s->bloc_ofstno1 = 0;
+  s->bloc_ofstno2 = 1;
+  kin_mach_to_part(m, s, v, p);
+  expect_near(p, {12 - 110, -7 - 20, 3 - 25});
+  s->bloc_ofstno1 = s->bloc_ofstno2 = -1;
+  // ZROT 90: part (1, 0, 0) is machine (0, 1, 0).
+  s->ZROT = 90;
+  float one[9] = {1, 0, 0, 0, 0, 0, 0, 0, 0};
+  kin_part_to_mach(m, s, one, v);
+  expect_near(v, {0, 1, 0});
+  kin_mach_to_part(m, s, v, p);
+  expect_near(p, {1, 0, 0});
+  s->ZROT = 0;
+  // A conversion factor of 0 leaves the value as it is.
+  s->convert[1] = 0;
+  float w[9] = {1, 2, 3, 0, 0, 0, 0, 0, 0};
+  kin_mach_to_part(m, s, w, p);
+  EXPECT_FLOAT_EQ(p[1], 2.0f);
+}
+
+TEST_F(KinFixture, LatheDiameterAndStartPosition) {
+  CN* m = load("lathe_en.def");
+  ETAT* s = &m->etat;
+  float part[9] = {20, 0, 0, 0, 0, 0, 0, 0, 0}, v[9], back[9];
+  kin_part_to_mach(m, s, part, v);
+  EXPECT_NEAR(v[0], 10.0f, 1e-4f);
+  kin_mach_to_part(m, s, v, back);
+  EXPECT_NEAR(back[0], 20.0f, 1e-4f);
+  // The start position: the tip of the start axes in the spindle's frame.
+  expect_near(s->pts, {0, 0, 200, 0, -1, 0, 0, 0, -1});
+  // Tip back to axes with three values.
+  const float tip[3] = {40, 0, 120};
+  std::vector<float> a(s->xyzabc, s->xyzabc + 9);
+  kin_pos_to_axes(tip, 3, a.data());
+  expect_near(a.data(), {150 + 40, 0, 200 - 80});
+  float pts[9];
+  kin_axes_to_pts(a.data(), pts);
+  expect_near(pts, {40, 0, 120});
+}
+
+TEST_F(KinFixture, ObliqueAxes) {
+  CN* m = load("mill3_en.def");
+  AXE* y = mach_axis_axe(m, 1);
+  ASSERT_NE(y, nullptr);
+  y->direction[0] = std::sin(10 * 3.14159265f / 180);
+  y->direction[1] = std::cos(10 * 3.14159265f / 180);
+  float p[3] = {5, 20, -7}, a[3], back[3];
+  kin_oblique_solve(m, p, a);
+  EXPECT_GT(std::fabs(a[0] - 5), 1.0f);
+  kin_oblique_sum(m, a, back);
+  expect_near(back, {5, 20, -7});
+  float q[3] = {5, 20, -7};
+  kin_oblique_solve(m, q, q);
+  kin_oblique_sum(m, q, q);
+  expect_near(q, {5, 20, -7});
+}
+
+TEST_F(KinFixture, PolarStep) {
+  CN* m = load("mill3_en.def");
+  ETAT* s = &m->etat;
+  s->POLAIRE.mode = 3;
+  s->POLAIRE.axe = 6;
+  s->POLAIRE.org = 0;
+  s->xyzabc1[5] = 350;
+  float v[9] = {0, 10, 4, 0, 0, 0, 0, 0, 0};
+  kin_polar(0, s, v);
+  EXPECT_NEAR(v[5], 450.0f, 1e-3f);   // 90, within half a turn of 350
+  expect_near(v, {0, 10, 4});
+  float pole[9] = {0, 0.05f, 4, 0, 0, 33, 0, 0, 0};
+  kin_polar(0, s, pole);
+  EXPECT_FLOAT_EQ(pole[5], 350.0f);
+  kin_polar(1, s, v);
+  EXPECT_FLOAT_EQ(v[5], 0.0f);
+  // A start angle far out of range is reached in constant time.
+  s->xyzabc1[5] = 1e9f;
+  float far[9] = {0, 10, 4, 0, 0, 0, 0, 0, 0};
+  kin_polar(0, s, far);
+  EXPECT_LE(std::fabs(far[5] - 1e9f), 360.0f);
+}
+
+TEST_F(KinFixture, RotarySubSteps) {
+  CN* m = load("head5_en.def");
+  for (AXE& a : m->axes) a.step = 10;
+  float d[9] = {0, 0, 0, 0, 0, 25, 0, 0, 0};
+  EXPECT_EQ(kin_rotary_steps(d), 3);
+  float none[9] = {};
+  EXPECT_EQ(kin_rotary_steps(none), 1);
+  // A zero element step or minimum rotation divides nothing by zero.
+  for (AXE& a : m->axes) a.step = 0;
+  EXPECT_EQ(kin_rotary_steps(d), 3);
+  main_tolerance[2] = 0;
+  EXPECT_EQ(kin_rotary_steps(d), 3);
+  main_tolerance[2] = -1;
+  float huge[9] = {0, 0, 0, 0, 0, 1e30f, 0, 0, 0};
+  EXPECT_EQ(kin_rotary_steps(huge), KIN_ROTARY_STEPS_MAX);
+  float nan[9] = {0, 0, 0, 0, 0, NAN, 0, 0, 0};
+  EXPECT_EQ(kin_rotary_steps(nan), 1);
+}
+
+TEST_F(KinFixture, Unwinding) {
+  load("head5_en.def");   // C wraps at 360, B does not
+  struct Case {
+    int sense;
+    float previous, value, want;
+  } cases[] = {{1, 350, 10, 370}, {-1, 10, 350, -10}, {-1, 90, 90, -270}, {1, 90, 90, 90}, {1, -30, 10, 10}};
+  for (const Case& c : cases) EXPECT_NEAR(kin_rotary_unwind(5, c.sense, c.previous, c.value), c.want, 1e-3f);
+  EXPECT_FLOAT_EQ(kin_rotary_unwind(4, 1, 350, 10), 10.0f);
+  // Huge words end at once, within one turn of the previous angle.
+  auto t0 = std::chrono::steady_clock::now();
+  float r = kin_rotary_unwind(5, 1, 0, 1e12f);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(100));
+  EXPECT_TRUE(r >= 0 && r <= 360);
+  EXPECT_TRUE(std::isnan(kin_rotary_unwind(5, 1, 0, NAN)));
+  // Incremental words are increments: C 90 plus C10 is 100.
+  EXPECT_FLOAT_EQ(90 + kin_rotary_word(5, 1, 90, 10, 1), 100.0f);
+  EXPECT_FLOAT_EQ(kin_rotary_word(5, 1, 350, 10, 0), 370.0f);
+  EXPECT_FLOAT_EQ(kin_fold(1e12f, 0) , kin_fold(std::fmod(1e12f, 360.0f), 0));
+  EXPECT_FLOAT_EQ(kin_fold(180, 1), 180.0f);
+  EXPECT_FLOAT_EQ(kin_fold(-180, 0), -180.0f);
+}
+
+TEST_F(KinFixture, FramesAndAngles) {
+  const float w[6] = {0, 0, 1, 1, 1, 0};
+  float R[9];
+  kin_frame_from_vec(w, R);
+  expect_near(R, {0.7071f, -0.7071f, 0, 0.7071f, 0.7071f, 0, 0, 0, 1});
+  const float along[6] = {0, 0, 1, 0, 0, 2};
+  kin_frame_from_vec(along, R);
+  EXPECT_NEAR(R[0] * R[0] + R[3] * R[3] + R[6] * R[6], 1.0f, 1e-5f);
+  // R = Rz Ry Rx: X about Z by 90 after Y and X turns of 0.
+  const float angles[6] = {0, 0, 0, 90, 0, 90};
+  kin_rot_from_angles(angles, R);
+  // X stays X under Rx, then goes to Y; Z goes to -Y under Rx, then to X.
+  expect_near(R, {0, 0, 1, 1, 0, 0, 0, 1, 0});
+}
+
+TEST_F(KinFixture, TravelBoxAndReferenceAxis) {
+  CN* m = load("head5_en.def");
+  float ref[3];
+  mach_tool_axis_ref(m, ref);
+  expect_near(ref, {0, 0, 1});
+  m->LIMIT0.min[0] = -100, m->LIMIT0.max[0] = 300;
+  m->LIMIT0.min[1] = -50, m->LIMIT0.max[1] = 20;
+  m->LIMIT0.min[2] = 0, m->LIMIT0.max[2] = 400;
+  float b[6];
+  kin_travel_box(m, &m->etat, b);
+  expect_near(b, {-100, -50, 0, 300, 20, 400});
+}
+
+TEST_F(KinFixture, MacroFunctions) {
+  CN* m = load("head5_en.def");
+  float v[3], r[9];
+  ASSERT_EQ(expr_vecfunc(&m->vars, "ABC(0.70710678, 0, 0.70710678)", v), EXPR_FN_ABC);
+  expect_near(v, {0, 45, 0});
+  m->etat.xyzabc[4] = 45;
+  expr_vecfunc(&m->vars, "IJK(0, 45, 0)", v);
+  expect_near(v, {0.7071f, 0, 0.7071f});
+  expr_vecfunc(&m->vars, "PTS(106.066, 0, 106.066)", v);
+  expect_near(v, {0, 0, 0}, 2e-3f);
+  ASSERT_EQ(expr_matfunc(&m->vars, "PLAN(0, 0, 90)", r), EXPR_FN_PLAN);
+  expect_near(r, {0, -1, 0, 1, 0, 0, 0, 0, 1});
+
+  m = load("mill3_en.def");   // G55 (100, 0, -5) in force
+  expr_vecfunc(&m->vars, "XYZL(0, 0, 0)", v);
+  expect_near(v, {-100, 0, 5});
+  expr_vecfunc(&m->vars, "XYZM(0, 0, 0)", v);
+  expect_near(v, {100, 0, -5});
+  expr_vecfunc(&m->vars, "ABCM(1, 2, 3)", v);
+  expect_near(v, {1, 2, 3});
+  expr_vecfunc(&m->vars, "ABCL(4, 5, 6)", v);
+  expect_near(v, {4, 5, 6});
+  EXPECT_TRUE(shown().empty()) << (shown().empty() ? "" : shown()[0]);
+}
+
+
+// What a chain evaluation leaves and gives: every element's frame and origin
+// and the tool tip and axis of the axes, in both modes, as raw bits.
+std::vector<uint32_t> chain_state(CN* m, const float v[9]) {
+  std::vector<float> r;
+  for (int mode : {KIN_RELATIVE, KIN_WORLD}) {
+    kin_chain_eval(m, mode, v);
+    for (const AXE& a : m->axes) {
+      r.insert(r.end(), a.world_matrix, a.world_matrix + 9);
+      r.insert(r.end(), a.world_origin, a.world_origin + 3);
+    }
+  }
+  float pts[9];
+  kin_axes_to_pts(v, pts);
+  r.insert(r.end(), pts, pts + 9);
+  std::vector<uint32_t> bits(r.size());
+  std::memcpy(bits.data(), r.data(), r.size() * sizeof(float));
+  return bits;
+}
+
+TEST_F(KinFixture, MemosGiveTheFreshEvaluation) {
+  // Each step changes one thing the chain depends on; then the chain is
+  // evaluated at the axes as they are and at the axes solved for a point,
+  // with the memo and without it.
+  struct Step {
+    const char* what;
+    void (*change)(CN* m, float v[9]);
+  } steps[] = {
+      {"nothing", [](CN*, float*) {}},
+      {"a linear axis", [](CN*, float* v) { v[0] += 7.5f; }},
+      {"a rotary axis", [](CN*, float* v) { v[4] += 12; v[5] -= 30; }},
+      {"the same axes again", [](CN*, float*) {}},
+      {"an element's direction",
+       [](CN* m, float*) {
+         for (AXE& a : m->axes)
+           if (a.flags & (AXE_LINEAR | AXE_ROTARY)) {
+             a.direction[0] += 0.25f;
+             util2_normalize(a.direction, 1e-4f);
+           }
+       }},
+      {"an axis's scale and origin value",
+       [](CN* m, float*) {
+         for (AXE& a : m->axes)
+           if (a.flags & (AXE_LINEAR | AXE_ROTARY)) {
+             a.scale *= 0.5f;
+             a.origin_value = 3;
+           }
+       }},
+      {"a link's rotation and offset",
+       [](CN* m, float*) {
+         for (AXE& a : m->axes)
+           if (!a.links.empty()) {
+             util2_rot_axis(3, a.links[0].rotation, 0.3f);
+             a.links[0].offset[1] += 4;
+           }
+       }},
+      {"the table's position", [](CN* m, float*) { m->table_xyzabc[0] = 15; m->table_xyzabc[5] = 20; }},
+      {"the root's frame", [](CN* m, float*) { util2_rot_axis(1, m->axes[0].world_matrix, 0.2f); }},
+      {"the tool's length", [](CN* m, float*) { m->etat.loadtl.length[2] = 55; }},
+      {"a rotary that becomes linear",
+       [](CN* m, float*) {
+         for (AXE& a : m->axes)
+           if (a.flags & AXE_ROTARY) {
+             a.flags = (a.flags & ~AXE_ROTARY) | AXE_LINEAR;
+             break;
+           }
+       }},
+      {"an axis no value drives",
+       [](CN* m, float*) {
+         for (AXE& a : m->axes)
+           if (a.flags & (AXE_LINEAR | AXE_ROTARY)) a.axis = -1;
+       }},
+  };
+  for (const char* f : {"mill3_en.def", "head5_en.def", "table5_en.def", "headtable_en.def"}) {
+    CN* m = load(f);
+    float v[9] = {10, -20, 5, 15, 25, 35, 0, 0, 0};
+    for (const Step& s : steps) {
+      SCOPED_TRACE(std::string(f) + ": " + s.what);
+      chain_state(m, v);
+      s.change(m, v);
+      std::vector<uint32_t> a = chain_state(m, v);
+      kin_memo_set(0);
+      std::vector<uint32_t> b = chain_state(m, v);
+      kin_memo_set(1);
+      EXPECT_EQ(a, b);
+      const float pos[6] = {v[0], v[1], v[2], 0, 0.6f, 0.8f};
+      float with[9], without[9];
+      std::memcpy(with, v, sizeof with);
+      std::memcpy(without, v, sizeof without);
+      kin_pos_to_axes(pos, 6, with);
+      a = chain_state(m, with);
+      kin_memo_set(0);
+      kin_pos_to_axes(pos, 6, without);
+      b = chain_state(m, without);
+      kin_memo_set(1);
+      EXPECT_EQ(std::memcmp(with, without, sizeof with), 0);
+      EXPECT_EQ(a, b);
+    }
+  }
+}
+
+}  // namespace

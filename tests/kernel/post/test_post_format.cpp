@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "base/msg.h"
+#include "kernel/machine/mach.h"
+#include "kernel/post/post_format.h"
+#include "tests/kernel/test_expr_eval_sink.h"
+
+namespace {
+
+FORMAT make(int sign, int zero, int idig, int point, int keep, int dec) {
+  FORMAT f;
+  post_format_init(&f);
+  EXPECT_EQ(post_format_define(&f, sign, zero, idig, point, keep, dec), 0);
+  return f;
+}
+
+std::string text(const FORMAT& f, float v) {
+  std::string out = "junk";
+  post_format_value(&f, v, out);
+  return out;
+}
+
+TEST(PostFormat, NumberTextTable) {
+  const struct { int sign, zero, idig, point, keep, dec; float value; const char* expected; } cases[] = {
+      {0, 0, 4, 1, 0, 3, 12.5f, "12.5"},
+      {0, 0, 4, 1, 0, 3, 12.0f, "12."},
+      {0, 0, 4, 1, 0, 3, 0.0005f, "0.001"},
+      {0, 0, 4, -1, 0, 3, 12.0f, "12"},
+      {0, 0, 4, -1, 0, 3, 12.25f, "12.25"},
+      {0, 0, 4, 0, 0, 2, 1.5f, "150"},
+      {1, 1, 4, 1, 1, 3, -3.14159f, "-0003.142"},
+      {1, 0, 4, 1, 0, 3, 0.0f, "+0."},
+      {1, 1, 4, 1, 1, 3, 2.0f, "+0002.000"},
+      {0, -1, 5, 1, 0, 2, -7.005f, "   -7.01"},
+      {0, -1, 2, 1, 0, 1, -123.5f, "-123.5"},
+      {0, 1, 2, 1, 0, 1, -123.5f, "-123.5"},
+      {0, 0, 4, 1, 0, 2, 0.125f, "0.12"},
+      {0, 0, 4, 1, 0, 2, -0.125f, "-0.12"},
+      {0, 0, 4, -1, 0, 0, 2.5f, "2"},
+      {0, 0, 4, -1, 0, 0, 3.5f, "3"},
+      {0, 0, 4, -1, 0, 0, 12.5f, "12"},
+      {0, 0, 4, -1, 0, 0, -12.5f, "-12"},
+      {0, 0, 0, 1, 0, 0, -2.0f, "-"},
+      {0, 0, 0, 1, 0, 0, 2.0f, ""},
+      {1, 0, 0, 1, 0, 0, 2.0f, "+"},
+      {0, 0, 4, 2, 0, 3, 1.05f, "1,05"},
+      {0, 0, 4, -2, 0, 3, 1.0f, "1"},
+      {0, 0, 1, 0, 0, 0, 0.0f, "0"},
+      {0, 0, 1, 0, 1, 3, 0.0f, "0000"},
+      {0, 0, 1, 0, 0, 3, -0.0001f, "0000"},
+      {0, 0, 4, 1, 0, 3, -0.0001f, "0."},
+      {0, 1, 3, 1, 0, 3, 0.5f, "000.5"},
+      {1, -1, 6, 1, 1, 2, 7.0f, "    +7.00"},
+      // Reading modes write what reads back under them: 3 as implied
+      // decimals with their zeros, 4 with its point.
+      {0, 0, 1, 3, 0, 3, 1.5f, "1500"},
+      {0, 0, 1, 3, 0, 3, 0.0f, "0000"},
+      {0, 0, 1, 4, 0, 3, 1.5f, "1.5"},
+      {0, 0, 1, 4, 0, 3, 12.0f, "12."},
+      {0, 0, 1, 4, 1, 3, 1.5f, "1.500"},
+      // Beyond 32 bits once scaled: exact text all the same.
+      {0, 0, 1, 1, 1, 3, 99999.0f, "99999.000"},
+      {0, 0, 1, 1, 1, 3, 3000000.0f, "3000000.000"},
+      {0, 0, 1, 1, 1, 4, 1e9f, "1000000000.0000"},
+      {0, 0, 1, 1, 1, 9, -1e9f, "-1000000000.000000000"},
+      {0, 0, 1, 1, 0, 9, 0.5f, "0.5"},
+  };
+  ExprTestTable sink;
+  for (const auto& c : cases) {
+    FORMAT f = make(c.sign, c.zero, c.idig, c.point, c.keep, c.dec);
+    EXPECT_EQ(text(f, c.value), c.expected)
+        << c.value << " sign " << c.sign << " zero " << c.zero << " int " << c.idig << " point "
+        << c.point << " keep " << c.keep << " dec " << c.dec;
+  }
+  EXPECT_TRUE(expr_test_messages().empty());
+}
+
+TEST(PostFormat, DefineDerivesFields) {
+  FORMAT f = make(1, 0, 4, 1, 0, 3);
+  EXPECT_EQ(f.defined, 1);
+  EXPECT_EQ(f.scale, 1000);
+  EXPECT_EQ(f.width, 9);
+  FORMAT g = make(0, 0, 3, 0, 0, 2);
+  EXPECT_EQ(g.keep_zeros, 1);  // implied decimals keep their zeros
+  EXPECT_EQ(g.width, 5);
+  FORMAT h = make(0, 0, 3, 1, 0, -2);
+  EXPECT_EQ(h.scale, 1);
+  FORMAT x;
+  post_format_init(&x);
+  EXPECT_EQ(post_format_define(&x, 0, 0, 3, 1, 0, 10), -1);
+  EXPECT_EQ(x.defined, 0);
+  EXPECT_EQ(x.scale, 1);
+  EXPECT_EQ(text(x, 1.0f), "");  // undefined
+  std::string out = "junk";
+  post_format_value(nullptr, 1.0f, out);
+  EXPECT_EQ(out, "");
+}
+
+TEST(PostFormat, Rounding) {
+  EXPECT_EQ(post_round(12.5f, 1), 12);
+  EXPECT_EQ(post_round(-12.5f, 1), -12);
+  EXPECT_EQ(post_round(12.51f, 1), 13);
+  EXPECT_EQ(post_round(-12.51f, 1), -13);
+  EXPECT_EQ(post_round(0.0005f, 1000), 1);
+  EXPECT_EQ(post_round(5e9f, 1), 1000000000);
+  EXPECT_EQ(post_round(1e9f, 1000), INT32_MAX);   // saturated
+  EXPECT_EQ(post_round(-1e9f, 1000), INT32_MIN);
+  EXPECT_EQ(post_round64(1e9f, 1000), 1000000000000LL);
+  EXPECT_EQ(post_round64(-1e9f, 1000000000), -1000000000000000000LL);
+}
+
+TEST(PostFormat, ValuesBeyondTheFormatAreReported) {
+  ExprTestTable sink;
+  FORMAT f = make(0, 0, 1, 1, 0, 3);
+  EXPECT_EQ(text(f, 5e9f), "1000000000.");
+  ASSERT_EQ(expr_test_messages().size(), 1u);
+  EXPECT_NE(expr_test_messages()[0].find("too large"), std::string::npos);
+  expr_test_messages().clear();
+  EXPECT_EQ(text(f, std::nanf("")), "0.");
+  ASSERT_EQ(expr_test_messages().size(), 1u);
+  EXPECT_NE(expr_test_messages()[0].find("ERROR the value to format is not a number"), std::string::npos);
+  expr_test_messages().clear();
+  // Our own messages follow the language in force, as the catalogue's do.
+  int language = msg_language;
+  msg_language = 1;
+  EXPECT_EQ(text(f, std::nanf("")), "0.");
+  msg_language = language;
+  ASSERT_EQ(expr_test_messages().size(), 1u);
+  EXPECT_NE(expr_test_messages()[0].find("ERREUR la valeur a formater n'est pas un nombre"), std::string::npos);
+  expr_test_messages().clear();
+  FORMAT g = make(0, 0, 1, 1, 0, 3);
+  g.decimals = 12;  // set past the reader's check
+  EXPECT_EQ(text(g, 1.0f), "");
+  EXPECT_EQ(expr_test_messages().size(), 1u);
+  expr_test_messages().clear();
+  // A mistyped integer width: no text of a million fill characters.
+  FORMAT w = make(0, 1, 1000000, 1, 0, 3);
+  EXPECT_EQ(text(w, 1.0f), "");
+  ASSERT_EQ(expr_test_messages().size(), 1u);
+  EXPECT_NE(expr_test_messages()[0].find("integer digits"), std::string::npos);
+  EXPECT_EQ(make(1, 0, INT32_MAX, 1, 0, 3).width, INT32_MAX);
+  EXPECT_EQ(text(make(0, 1, 255, 1, 0, 0), 7.0f), std::string(254, '0') + "7.");
+}
+
+TEST(PostFormat, TableOfTheMachine) {
+  CN cn;
+  EXPECT_EQ(post_format_count(&cn), 0);
+  EXPECT_EQ(post_format_find(&cn, 0), nullptr);
+  FORMAT* f = post_format_get(&cn, 2);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(post_format_count(&cn), 5);
+  for (int i = 0; i < 5; i++) {
+    EXPECT_EQ(cn.formats[i].defined, 0);
+    EXPECT_EQ(cn.formats[i].scale, 1);
+  }
+  ASSERT_NE(post_format_get(&cn, 7), nullptr);
+  EXPECT_EQ(post_format_count(&cn), 8);
+  EXPECT_EQ(post_format_get(&cn, -1), nullptr);
+  EXPECT_EQ(post_format_get(&cn, POST_FORMAT_MAX), nullptr);
+  EXPECT_EQ(post_format_count(&cn), 8);
+  EXPECT_EQ(post_format_find(&cn, 7), &cn.formats[7]);
+  EXPECT_EQ(post_format_find(&cn, 8), nullptr);
+  EXPECT_EQ(post_format_get(nullptr, 1), nullptr);
+}
+
+}  // namespace

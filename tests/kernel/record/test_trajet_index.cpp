@@ -1,0 +1,128 @@
+// The index of a finished store gives the moves and states that the walks
+// from link 0 give: random stores compared with and without it (a store
+// that records has none).
+#include <random>
+#include <vector>
+
+#include "base/main_settings.h"
+#include "kernel/record/trajet_internal.h"
+#include "kernel/expr/var.h"
+#include "tests/kernel/test_trajet_env.h"
+
+namespace {
+
+struct TrajetIndex : TrajetEnv {
+  std::mt19937 rng{2026};
+  std::vector<int> vars;
+  int pick(int n) { return (int)(rng() % (unsigned)n); }
+  float value() { return (float)pick(2000) / 8 - 100; }
+  // Statements at level 0 calling macros up to three deep, link 0 a line of
+  // the INIT macro; records of every kind the state reads.
+  void build(int links) {
+    for (const char* name : {"FEDRAT.upm", "ETAT.move", "ETAT.pts", "COOLNT.on", "ETAT.xyzabc"}) {
+      int v = var_find_in(&p->vars, name, nullptr, nullptr);
+      if (v >= 0) vars.push_back(v);
+    }
+    ASSERT_GE(vars.size(), 3u);
+    putfile(2, "part.apt");
+    int level = 1;
+    for (int i = 0; i < links; i++) {
+      putlien(level, i * 10);
+      t->links.back().time = (float)pick(100) / 64;
+      int records = pick(12) ? pick(6) : 60;
+      for (int r = 0; r < records; r++) {
+        static const int kTypes[] = {1, 1, 2, 3, 4, 5, 6, 7, 15, 16, 22, 23, 14, 8};
+        int type = kTypes[pick(14)];
+        float v[3] = {value(), value(), value()};
+        if (type == 1) {
+          v[0] = (float)vars[(size_t)pick((int)vars.size())];
+          v[1] = (float)pick(4);
+        }
+        putrec(type, 0, v);
+      }
+      if (level < 3 && pick(4) == 0) level++;
+      else if (level > 0 && pick(3) == 0) level = pick(level);
+    }
+    trajet_desactiver(t);
+  }
+  std::vector<float> state() {
+    ETAT* e = &p->run;
+    std::vector<float> s = {(float)e->known, (float)e->move, e->time, e->time_bloc};
+    s.insert(s.end(), e->pts, e->pts + 9);
+    s.insert(s.end(), e->pqr, e->pqr + 3);
+    s.insert(s.end(), e->xyzabc, e->xyzabc + 9);
+    for (int v : vars)
+      for (int k = 1; k <= 3; k++) s.push_back(var_get_value(&p->vars, var_entry_in(&p->vars, v), k));
+    return s;
+  }
+  std::vector<float> state_at(int link, int with_index) {
+    t->recording = with_index ? 0 : 1;
+    trajet_etat_au_lien(0, link);
+    t->recording = 0;
+    return state();
+  }
+  std::vector<int> moves(int level, int link, int with_index) {
+    t->recording = with_index ? 0 : 1;
+    t->current_level = level;
+    t->current_link = link;
+    std::vector<int> r;
+    for (int mode : {1, 2, 4})
+      for (int n : {link, 3})
+        r.push_back(trajet_naviguer(0, -1, mode, n));
+    for (int n : {1, -1, 3, -3, 40, -40}) r.push_back(trajet_naviguer(0, -1, 0, n));
+    for (int l = 0; l < 4; l++) r.push_back(trajet_lien_niveau(0, l, link));
+    int in = -7, out = -7;
+    r.push_back(trajet_entrer(0, &in));
+    r.push_back(in);
+    r.push_back(trajet_sortir(0, &out));
+    r.push_back(out);
+    t->recording = 0;
+    return r;
+  }
+};
+
+TEST_F(TrajetIndex, StatesMatchTheWalkFromLinkZero) {
+  build(3000);
+  int last = (int)t->links.size() - 1;
+  std::vector<int> links = {-1, 0, 1, last, last + 5, 1 << 30};
+  for (int k = 0; k < 150; k++) links.push_back(pick(last + 1));
+  for (int link : links) {
+    SCOPED_TRACE(link);
+    std::vector<float> slow = state_at(link, 0);
+    EXPECT_EQ(state_at(link, 1), slow);
+  }
+  ASSERT_NE(t->index, nullptr);
+  EXPECT_GT(t->index->checkpoints.size(), 5u);
+}
+
+TEST_F(TrajetIndex, MovesMatchTheWalkFromLinkZero) {
+  opt_macro_step = 1;
+  build(2000);
+  int last = (int)t->links.size() - 1;
+  for (int k = 0; k < 400; k++) {
+    int link = k < 4 ? std::vector<int>{-1, 0, last, last + 3}[(size_t)k] : pick(last + 1);
+    int level = link >= 0 && link <= last && pick(2) ? t->links[(size_t)link].level : pick(4);
+    SCOPED_TRACE(testing::Message() << "level " << level << " link " << link);
+    std::vector<int> slow = moves(level, link, 0);
+    EXPECT_EQ(moves(level, link, 1), slow);
+  }
+  opt_macro_step = 0;
+}
+
+TEST_F(TrajetIndex, DroppedWhenTheStoreChanges) {
+  build(50);
+  trajet_etat_au_lien(0, 40);
+  ASSERT_NE(t->index, nullptr);
+  EXPECT_EQ(t->index->links, 50u);
+  trajet_activer(t);
+  putlien(0, 999);
+  trajet_desactiver(t);
+  t->current_level = 0;
+  t->current_link = 50;
+  EXPECT_EQ(trajet_lien_niveau(0, 0, 50), 50);
+  EXPECT_EQ(t->index->links, 51u);
+  trajet_init(t);
+  EXPECT_EQ(t->index, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,284 @@
+// The APT line reader: statement boundaries, positions, line counts, labels,
+// comments, continuation, escapes and the CL-type rules.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base/fs.h"
+#include "base/msg.h"
+#include "base/simul.h"
+#include "base/main_settings.h"
+#include "kernel/run/trait_path.h"
+#include "kernel/run/trait_read.h"
+#include "tests/support/tmpdir.h"
+#include "ui/ui_message.h"
+
+namespace {
+
+std::vector<std::string> g_errors;
+void record_error(const char* text) { g_errors.push_back(text); }
+
+struct Read {
+  std::string statement, label, comment;
+  long position;
+  int line;
+};
+
+void set_cltype(const char* name) {
+  simul_clear_all();
+  SIMUL* s = simul_add("T");
+  simul_set_field(s->CLTYPE, name);
+  simul_set_current(0);
+}
+
+std::vector<Read> read_all(const std::string& text, const char* cltype = "", int column = 0) {
+  TestTmpDir dir;
+  std::string path = dir / "in.apt";
+  test_write_file(path, text);
+  set_cltype(cltype);
+  trait_set_colonne_apt(column);
+  FILE* f = fs_fopen(path.c_str(), "rb");
+  std::vector<Read> out;
+  char statement[TRAIT_STATEMENT_SIZE], label[TRAIT_LABEL_SIZE], comment[TRAIT_STATEMENT_SIZE];
+  long position = -1;
+  int32_t new_line = 1, lines = 0;
+  for (int guard = 0; guard < 100000; guard++) {
+    if (trait_lire_instruction(f, statement, label, comment, &position, &new_line, &lines)) break;
+    out.push_back({statement, label, comment, position, lines});
+  }
+  std::fclose(f);
+  trait_set_colonne_apt(0);
+  return out;
+}
+
+class TraitRead : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    msg_language = 2;
+    g_errors.clear();
+    ui_message_set_status_bar(record_error);
+  }
+  void TearDown() override { ui_message_set_status_bar(nullptr); }
+};
+
+TEST_F(TraitRead, CommaSplitsKeepTheLineOffsetAndCount) {
+  auto r = read_all("RAPID,GOTO/1,2,3\nFEDRAT/IPM,100\nX=A,B\n");
+  ASSERT_EQ(r.size(), 4u);
+  EXPECT_EQ(r[0].statement, "RAPID");
+  EXPECT_EQ(r[1].statement, "GOTO/1,2,3");
+  EXPECT_EQ(r[0].position, 0);
+  EXPECT_EQ(r[1].position, 0);
+  EXPECT_EQ(r[0].line, 0);   // counted again when the rest of the line is read
+  EXPECT_EQ(r[1].line, 1);
+  EXPECT_EQ(r[2].statement, "FEDRAT/IPM,100");
+  EXPECT_EQ(r[2].position, 17);
+  EXPECT_EQ(r[2].line, 2);
+  EXPECT_EQ(r[3].statement, "X=A,B");   // no split after "="
+  EXPECT_TRUE(g_errors.empty());
+}
+
+TEST_F(TraitRead, CommaDoesNotSplitWithUg) {
+  auto r = read_all("RAPID,GOTO/1,2,3\n", "UG");
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].statement, "RAPID,GOTO/1,2,3");
+}
+
+TEST_F(TraitRead, RulesFollowTheSelectedRecordFromStatementToStatement) {
+  TestTmpDir dir;
+  std::string path = dir / "in.apt";
+  test_write_file(path, "P,Q\nR,S\nT,U\nV,W\n");
+  set_cltype("");
+  SIMUL* other = simul_add("U");
+  simul_set_field(other->CLTYPE, "IBM");
+  FILE* f = fs_fopen(path.c_str(), "rb");
+  char statement[TRAIT_STATEMENT_SIZE], label[TRAIT_LABEL_SIZE], comment[TRAIT_STATEMENT_SIZE];
+  long position = -1;
+  int32_t new_line = 1, lines = 0;
+  auto next = [&] {
+    EXPECT_EQ(trait_lire_instruction(f, statement, label, comment, &position, &new_line, &lines), 0);
+    return std::string(statement);
+  };
+  EXPECT_EQ(next(), "P");
+  EXPECT_EQ(next(), "Q");
+  simul_set_field(simul_get(0)->CLTYPE, "UG");  // the same record, renamed
+  EXPECT_EQ(next(), "R,S");
+  simul_set_current(1);
+  EXPECT_EQ(next(), "T");
+  EXPECT_EQ(next(), "U");
+  simul_set_current(0);
+  EXPECT_EQ(next(), "V,W");
+  std::fclose(f);
+}
+
+TEST_F(TraitRead, ContinuationCommentsAndLabels) {
+  auto r = read_all(
+      "GOTO/1,2,$ ignored\n"
+      "   3\n"
+      "GOTO/1,2,3 $$ DONE\n"
+      "$$ ONLY A COMMENT\n"
+      "#L1 FEDRAT/IPM,100\n"
+      "#L2\n"
+      "PPRINT #1 TEXT\n"
+      "PPRINT/#1 TEXT\n"
+      "PPRINT/A$ B\n"
+      "  C\n"
+      "PPRINT/A\\$B\\\\C\\\n"
+      "   \n"
+      "X = A # B\n");
+  ASSERT_EQ(r.size(), 11u);
+  EXPECT_EQ(r[0].statement, "GOTO/1,2,3");
+  EXPECT_EQ(r[0].line, 2);
+  EXPECT_EQ(r[1].statement, "GOTO/1,2,3 ");
+  EXPECT_EQ(r[1].comment, " DONE");
+  EXPECT_EQ(r[2].statement, "");
+  EXPECT_EQ(r[2].comment, " ONLY A COMMENT");
+  EXPECT_EQ(r[3].label, "#L1");
+  EXPECT_EQ(r[3].statement, "FEDRAT/IPM,100");
+  EXPECT_EQ(r[4].label, "#L2");
+  EXPECT_EQ(r[4].statement, "");
+  EXPECT_EQ(r[5].label, "#1");
+  EXPECT_EQ(r[5].statement, "TEXT");
+  EXPECT_EQ(r[6].label, "");
+  EXPECT_EQ(r[6].statement, "PPRINT/#1 TEXT");
+  EXPECT_EQ(r[7].statement, "PPRINT/AC");   // "$" continues even in a text
+  EXPECT_EQ(r[8].statement, "PPRINT/A$B\\C");
+  EXPECT_EQ(r[9].statement, "");           // blank line
+  EXPECT_EQ(r[10].label, "#");             // "#" outside parentheses is a label
+  EXPECT_EQ(r[10].statement, "B");
+  EXPECT_EQ(r[10].line, 13);
+}
+
+TEST_F(TraitRead, ContinuedLastLineReadsAsEnd) {
+  auto r = read_all("GOTO/1,$\n");
+  EXPECT_TRUE(r.empty());
+}
+
+TEST_F(TraitRead, PtcCommentsContinueOverLines) {
+  auto ptc = read_all("$$ FIRST $\nSECOND\nGOTO/1\n", "PTC");
+  ASSERT_EQ(ptc.size(), 2u);
+  EXPECT_EQ(ptc[0].comment, " FIRST SECOND");
+  EXPECT_EQ(ptc[1].statement, "GOTO/1");
+  EXPECT_EQ(ptc[1].line, 3);
+  auto other = read_all("$$ FIRST $\nSECOND\n");
+  ASSERT_EQ(other.size(), 2u);
+  EXPECT_EQ(other[0].comment, " FIRST $");
+  EXPECT_EQ(other[1].statement, "SECOND");
+}
+
+TEST_F(TraitRead, ColumnLimitCutsTheFirstLineOnly) {
+  std::string first = "GOTO/1,2,$" + std::string(62, ' ') + "SEQ00010\n";
+  std::string split = "RAPID,GOTO/4,5,6" + std::string(56, ' ') + "SEQ00020\n";
+  auto r = read_all(first + "3" + std::string(80, ' ') + "K\n" + split, "CATIA", 72);
+  ASSERT_EQ(r.size(), 3u);
+  EXPECT_EQ(r[0].statement, "GOTO/1,2,3" + std::string(80, ' ') + "K");
+  EXPECT_EQ(r[1].statement, "RAPID");
+  // The rest of a split line keeps the columns of its line.
+  EXPECT_EQ(r[2].statement, "GOTO/4,5,6" + std::string(56, ' '));
+}
+
+TEST_F(TraitRead, OverlongStatementsAreCutAndReportedOnce) {
+  std::string longline = "PPRINT/" + std::string(3000, 'A') + "\n";
+  std::string joined;
+  for (int i = 0; i < 400; i++) joined += "AAAAAAAAAA$\n";
+  joined += "END\n";
+  auto r = read_all(longline + "GOTO/1\n" + "PPRINT/" + joined + "STOP\n");
+  ASSERT_EQ(r.size(), 4u);
+  EXPECT_EQ(r[0].statement.size(), (size_t)TRAIT_STATEMENT_SIZE - 1);
+  EXPECT_EQ(r[1].statement, "GOTO/1");
+  EXPECT_EQ(r[1].line, 2);
+  EXPECT_EQ(r[2].statement.size(), (size_t)TRAIT_STATEMENT_SIZE - 1);
+  EXPECT_EQ(r[3].statement, "STOP");
+  EXPECT_EQ(r[3].line, 404);
+  ASSERT_EQ(g_errors.size(), 2u);
+  EXPECT_EQ(g_errors[0], "ERROR too long line");
+}
+
+TEST_F(TraitRead, OverlongLabelAndCommentStayInTheirBuffers) {
+  auto r = read_all("#" + std::string(400, 'L') + " GOTO/1\n$$" + std::string(2000, 'C') + "\n");
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0].label.size(), (size_t)TRAIT_LABEL_SIZE - 1);
+  EXPECT_EQ(r[0].statement, "GOTO/1");
+  EXPECT_EQ(r[1].comment.size(), (size_t)TRAIT_STATEMENT_SIZE - 1);
+  EXPECT_EQ(g_errors.size(), 2u);
+}
+
+TEST_F(TraitRead, EmptyCommasAlwaysMoveOn) {
+  auto r = read_all(",,,\nGOTO/1\n");
+  ASSERT_EQ(r.size(), 5u);
+  EXPECT_EQ(r[4].statement, "GOTO/1");
+  EXPECT_EQ(r[4].line, 2);
+}
+
+TEST_F(TraitRead, LongLineOfCommasIsReadInOnePass) {
+  std::string line;
+  for (int i = 0; i < 50000; i++) line += "A,";
+  auto t0 = std::chrono::steady_clock::now();
+  auto r = read_all(line + "B\nGOTO/1\n");
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  ASSERT_EQ(r.size(), 50002u);
+  EXPECT_EQ(r[49999].statement, "A");
+  EXPECT_EQ(r[49999].position, 0);
+  EXPECT_EQ(r[49999].line, 0);
+  EXPECT_EQ(r[50000].statement, "B");
+  EXPECT_EQ(r[50000].line, 1);
+  EXPECT_EQ(r[50001].statement, "GOTO/1");
+  EXPECT_EQ(r[50001].position, (long)line.size() + 2);
+  EXPECT_EQ(r[50001].line, 2);
+  // Reading the rest of the line again at every comma took minutes here.
+  EXPECT_LT(seconds, 10.0);
+}
+
+TEST_F(TraitRead, SplitLineGoesOnAfterAnotherFileWasRead) {
+  TestTmpDir dir;
+  std::string a = dir / "a.apt", b = dir / "b.apt";
+  test_write_file(a, "RAPID,GOTO/4,5,6" + std::string(56, ' ') + "SEQ00020\nSTOP\n");
+  test_write_file(b, "PPRINT/NESTED,FILE\n");
+  set_cltype("CATIA");
+  trait_set_colonne_apt(72);
+  FILE* fa = fs_fopen(a.c_str(), "rb");
+  FILE* fb = fs_fopen(b.c_str(), "rb");
+  char statement[TRAIT_STATEMENT_SIZE], label[TRAIT_LABEL_SIZE], comment[TRAIT_STATEMENT_SIZE];
+  long pa = 0, pb = 0;
+  int32_t na = 1, nb = 1, la = 0, lb = 0;
+  ASSERT_EQ(trait_lire_instruction(fa, statement, label, comment, &pa, &na, &la), 0);
+  EXPECT_STREQ(statement, "RAPID");
+  ASSERT_EQ(trait_lire_instruction(fb, statement, label, comment, &pb, &nb, &lb), 0);
+  EXPECT_STREQ(statement, "PPRINT/NESTED,FILE");
+  ASSERT_EQ(trait_lire_instruction(fa, statement, label, comment, &pa, &na, &la), 0);
+  EXPECT_EQ(std::string(statement), "GOTO/4,5,6" + std::string(56, ' '));
+  EXPECT_EQ(pa, 0);
+  ASSERT_EQ(trait_lire_instruction(fa, statement, label, comment, &pa, &na, &la), 0);
+  EXPECT_STREQ(statement, "STOP");
+  EXPECT_EQ(la, 2);
+  EXPECT_EQ(trait_lire_instruction(fa, statement, label, comment, &pa, &na, &la), 1);
+  std::fclose(fa);
+  std::fclose(fb);
+  trait_set_colonne_apt(0);
+}
+
+TEST(TraitPath, DirectoryOfEachKind) {
+  simul_clear_all();
+  SIMUL* s = simul_add("T");
+  std::snprintf(main_root_dir, sizeof main_root_dir, "%s", "R\\");
+  simul_set_field(s->MACRO, "macro");
+  simul_set_field(s->MACHINE, "/abs/machine");
+  simul_set_field(s->APT, "");
+  simul_set_field(s->CLFILE, ".\\cl");
+  char out[TRAIT_PATH_SIZE];
+  struct { int kind; const char* expected; } cases[] = {
+      {3, "R\\macro\\"}, {6, "/abs/machine\\"}, {2, "R\\\\"}, {1, ".\\cl\\"},
+  };
+  for (auto& c : cases) {
+    EXPECT_EQ(trait_chemin(s, c.kind, out), 1);
+    EXPECT_STREQ(out, c.expected) << c.kind;
+  }
+  EXPECT_EQ(trait_chemin(s, 7, out), 0);
+  EXPECT_STREQ(out, "");
+  EXPECT_EQ(trait_chemin(nullptr, 3, out), 0);
+  simul_clear_all();
+}
+
+}  // namespace
