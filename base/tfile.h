@@ -1,10 +1,9 @@
 // A text held as lines in one character buffer, with optional colour runs
 // for syntax colouring: the processed source files of a recorded program,
-// and the texts of the toolkit's text lists and the source editor.
+// and the texts of the toolkit's text lists and the source editor. The
+// colouring by the grammar is the kernel's (kernel/record/tfile_colorer.h).
 #pragma once
 #include <cstdint>
-
-struct CN;
 
 // Colour runs in the order of the text; a run holds from its position up to
 // the position of the next run.
@@ -144,9 +143,3 @@ int tcolor_ajouter(TCOLOR* c, uint32_t line, int column, int colour);
 // cursor, so callers rewind before asking from the top of the text.
 int tcolor_couleur(TCOLOR* c, uint32_t line, int column);
 void tcolor_rembobiner(TFILE* t);
-
-// Builds the colour runs of a source text: an NC tape (kind 4) by its
-// characters, any other kind by its statements with the current machine.
-void tfile_colorer(TFILE* t);
-void tfile_colorer_cn(TFILE* t);
-void tfile_colorer_apt(TFILE* t, CN* cn);

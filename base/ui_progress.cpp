@@ -10,16 +10,26 @@ bool g_reported = false;   // the open progress told its caller to stop
 int g_value = 0;
 int g_stop = 0;
 std::string g_title;
+UI_PROGRESS_WINDOW g_window = {nullptr, nullptr, nullptr, nullptr};
 }  // namespace
+
+void ui_progress_set_window(const UI_PROGRESS_WINDOW* window) {
+  g_window = window ? *window : UI_PROGRESS_WINDOW{nullptr, nullptr, nullptr, nullptr};
+}
 
 void ui_progress_open(const char* title) {
   g_open = true;
   g_reported = false;
   g_value = 0;
   g_title = title ? title : "";
+  if (g_window.open) g_window.open(g_title.c_str());
 }
 
 int ui_progress_poll() {
+  if (g_open && g_window.poll && g_window.poll()) {
+    g_reported = true;
+    return 1;
+  }
   if (g_interrupt) {
     if (g_open) g_reported = true;
     return 1;
@@ -28,13 +38,17 @@ int ui_progress_poll() {
 }
 
 int ui_progress_set(int value) {
-  if (g_open) g_value = value < 0 ? 0 : (value > 100 ? 100 : value);
+  if (g_open) {
+    g_value = value < 0 ? 0 : (value > 100 ? 100 : value);
+    if (g_window.set) g_window.set(g_value);
+  }
   return value;
 }
 
 void ui_progress_close() {
   // The run that was told to stop has stopped; a later run starts afresh.
   if (g_reported) g_interrupt = 0;
+  if (g_open && g_window.close) g_window.close();
   g_open = false;
   g_reported = false;
   g_value = 0;

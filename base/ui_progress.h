@@ -18,6 +18,17 @@ void ui_progress_close();
 int ui_progress_is_open();
 int ui_progress_value();
 
+// The front end with a window system registers its progress window here
+// (null: none): opened, polled, set and closed with the record above, a
+// stop asked in it counts as the user's interrupt of the open progress.
+struct UI_PROGRESS_WINDOW {
+  void (*open)(const char* title);
+  int (*poll)();  // 1 when the user asked to stop
+  void (*set)(int value);
+  void (*close)();
+};
+void ui_progress_set_window(const UI_PROGRESS_WINDOW* window);
+
 // State of the STOP button: 1 armed (running), 0 pressed; set when state >= 0.
 int ui_stop_state(int state);
 

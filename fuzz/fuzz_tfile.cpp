@@ -9,6 +9,7 @@
 #include "fuzz/fuzz_kernel_env.h"
 #include "fuzz/fuzz_support.h"
 #include "base/tfile.h"
+#include "kernel/record/tfile_colorer.h"
 
 namespace {
 

@@ -14,9 +14,8 @@
 #include "geometry/iges_read.h"
 #include "geometry/model.h"
 #include "geometry/clfile_cadds.h"
-#include "kernel/machine/mach_def.h"
-#include "ui/ui_main.h"
-#include "ui/ui_message.h"
+#include "base/ui_hooks.h"
+#include "base/msg_hooks.h"
 
 namespace {
 
@@ -62,7 +61,7 @@ void facet_entity(ELEMENT* e, int i, SOLID* s) {
 }  // namespace
 
 void elem_facet(ELEMENT* e, SOLID* s, uint32_t colour) {
-  ui_message(msg_text(13, 3));
+  msg_status(msg_text(13, 3));
   solid_free(s);
   solid_set_colour(s, colour);
   if (e->kind == ELEM_STL_ASCII) {
@@ -132,29 +131,4 @@ SOLID* solid_load(const char* path, uint32_t colour) {
     return nullptr;
   }
   return s;
-}
-
-namespace {
-
-SOLID* mach_load(const char* path, int colour) { return solid_load(path, (uint32_t)colour); }
-
-void mach_free(SOLID* s) {
-  if (!s) return;
-  solid_free(s);
-  util_free(s);
-}
-
-void mach_place(SOLID* s, const float offset[3], const float rotation[9]) {
-  for (int k = 0; k < 3; k++) s->local_offset[k] = offset[k];
-  for (int k = 0; k < 9; k++) s->local_rotation[k] = rotation[k];
-  solid_place(nullptr, nullptr, s);
-}
-
-void mach_display_mode(SOLID* s, int mode) { s->display_mode = mode; }
-
-}  // namespace
-
-void elem_solids_register() {
-  static const MACH_SOLIDS ops = {mach_load, mach_free, mach_place, mach_display_mode};
-  mach_solids_register(&ops);
 }

@@ -16,5 +16,3 @@ int elem_load_file(const char* path, SOLID* s, uint32_t colour, ELEMENT* keep);
 // A new solid read from a model file, null when it cannot be read; released
 // with solid_free and util_free.
 SOLID* solid_load(const char* path, uint32_t colour);
-// Gives the machine definition's element solids their loader.
-void elem_solids_register();

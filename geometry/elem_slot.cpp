@@ -7,12 +7,18 @@
 #include "base/main_settings.h"
 #include "base/util_mem.h"
 #include "base/util_path.h"
-#include "stock/usi_stock.h"
 
 namespace {
 ELEMENT g_slots[ELEM_SLOT_COUNT];
 int g_current = 0;
+void (*g_stock_reset)(int slot) = nullptr;
+void (*g_stock_release)(int slot) = nullptr;
 }  // namespace
+
+void elem_hook_stock(void (*reset)(int slot), void (*release)(int slot)) {
+  g_stock_reset = reset;
+  g_stock_release = release;
+}
 
 ELEMENT* elem_slot(int i) {
   if (i < 0) i = g_current;
@@ -62,7 +68,7 @@ void elem_init(ELEMENT* e) {
   solid_init(&e->solid);
   for (int32_t& p : e->progs) p = -1;
   e->table = 0;
-  if (e >= g_slots && e < g_slots + ELEM_SLOT_COUNT) usi_stock_reset(usi_stock_get(int(e - g_slots)));
+  if (e >= g_slots && e < g_slots + ELEM_SLOT_COUNT && g_stock_reset) g_stock_reset(int(e - g_slots));
 }
 
 void elem_free(ELEMENT* e) {
@@ -72,7 +78,7 @@ void elem_free(ELEMENT* e) {
   util_free(e->entities);
   util_free(e->frames);
   solid_free(&e->solid);
-  if (e >= g_slots && e < g_slots + ELEM_SLOT_COUNT) usi_stock_free(usi_stock_get(int(e - g_slots)));
+  if (e >= g_slots && e < g_slots + ELEM_SLOT_COUNT && g_stock_release) g_stock_release(int(e - g_slots));
   elem_init(e);
 }
 

@@ -53,6 +53,10 @@ inline int elem_machined(ELEMENT* e, uint32_t ident, int done) {
   return done;
 }
 
+// The stock engine registers how a slot's stock is emptied (elem_init) and
+// freed (elem_free); with none registered a slot has no stock to touch.
+void elem_hook_stock(void (*reset)(int slot), void (*release)(int slot));
+
 // The slot i (0 to 9); a negative i gives the current slot; null above 9.
 ELEMENT* elem_slot(int i);
 // i from 0 to 9 makes slot i current; -1 the first free slot among 0..8 (9

@@ -16,7 +16,7 @@
 #include "base/util_path.h"
 #include "geometry/ent_profil.h"
 #include "base/ui_colours.h"
-#include "ui/ui_message.h"
+#include "base/msg_hooks.h"
 
 namespace {
 
@@ -117,7 +117,7 @@ void scan_ascii(FILE* f, ELEMENT* e) {
 void report(const char* key, const char* path, long a, long b) {
   char text[600];
   std::snprintf(text, sizeof text, msg_own(key), path, a, b);
-  ui_message(text);
+  msg_status(text);
 }
 
 void read_binary(FILE* f, ELEMENT* e, SOLID* s) {
@@ -246,7 +246,7 @@ void read_ascii(FILE* f, ELEMENT* e, SOLID* s) {
 int elem_set_file_name(ELEMENT* e, const char* path) {
   size_t n = std::strlen(path);
   if (n >= sizeof e->file_name) {
-    ui_message(msg_fmt_str(14, 2, path));
+    msg_status(msg_fmt_str(14, 2, path));
     return 0;
   }
   std::memcpy(e->file_name, path, n + 1);
@@ -257,7 +257,7 @@ int elem_scan_stl(const char* path, ELEMENT* e, int binary) {
   elem_free(e);
   FILE* f = open_file(path, binary);
   if (!f) {
-    ui_message(msg_fmt_str(14, 2, path));
+    msg_status(msg_fmt_str(14, 2, path));
     return 1;
   }
   if (!elem_set_file_name(e, path)) {
@@ -311,7 +311,7 @@ int elem_read_rev(const char* path, ELEMENT* e) {
   elem_free(e);
   FILE* f = fs_fopen(path, "r");
   if (!f) {
-    ui_message(msg_fmt_str(14, 2, path));
+    msg_status(msg_fmt_str(14, 2, path));
     return 1;
   }
   std::fclose(f);

@@ -12,7 +12,7 @@
 #include "base/util_mem.h"
 #include "base/util_path.h"
 #include "base/util_text.h"
-#include "ui/ui_message.h"
+#include "base/msg_hooks.h"
 
 PROFIL_POINT* ent_profil_add(PROFIL* p, uint16_t colour) {
   if (p->count >= p->capacity) {
@@ -61,7 +61,7 @@ int ent_profil_read(const char* path, PROFIL* p, uint16_t colour) {
   util_fmode(1, mode);
   FILE* f = fs_fopen(path, mode);
   if (!f) {
-    ui_message(msg_fmt_str(12, 34, path));
+    msg_status(msg_fmt_str(12, 34, path));
     return 1;
   }
   int32_t first = p->count;  // this file's points

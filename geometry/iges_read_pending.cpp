@@ -5,12 +5,12 @@
 #include "base/msg_own.h"
 #include "geometry/elem_slot.h"
 #include "geometry/iges_read.h"
-#include "ui/ui_message.h"
+#include "base/msg_hooks.h"
 
 int iges_read_file(const char* path, ELEMENT* e) {
   elem_free(e);
   char text[600];
   std::snprintf(text, sizeof text, msg_own("geometry.iges_pending"), path);
-  ui_message(text);
+  msg_status(text);
   return 1;
 }

@@ -8,23 +8,21 @@
 #include "base/msg.h"
 #include "base/simul.h"
 #include "base/util2_vec.h"
+#include "base/ui_hooks.h"
 #include "base/util_mem.h"
-#include "view/ecran_view.h"
 #include "geometry/elem_facet.h"
 #include "geometry/elem_stl.h"
 #include "geometry/ent_profil.h"
 #include "geometry/iges_read.h"
 #include "geometry/clfile_cadds.h"
-#include "kernel/machine/mach.h"
 #include "base/ui_colours.h"
-#include "ui/ui_message.h"
+#include "base/msg_hooks.h"
 
 namespace {
 
-void set_table(ELEMENT* e) {
-  ETAT* s = mach_etat_current();
-  e->table = s ? s->table : 0;
-}
+int (*g_current_table)() = nullptr;
+
+void set_table(ELEMENT* e) { e->table = g_current_table ? g_current_table() : 0; }
 
 void copy_name(ELEMENT* e, const char* name) {
   std::snprintf(e->file_name, sizeof e->file_name, "%s", name ? name : "");
@@ -52,11 +50,13 @@ void add_extrusion(ELEMENT* e, const double a[3], const double b[3], const doubl
 
 }  // namespace
 
+void model_hook_table(int (*current_table)()) { g_current_table = current_table; }
+
 int model_finish(ELEMENT* e) {
   elem_trim(e);
   e->tolerance = main_tolerance[1];
   elem_facet(e, &e->solid, (uint32_t)ui_colours.workpiece);
-  ecran_recadrer(0, 0);
+  ui_recadrer(0, 0);
   return 0;
 }
 
@@ -107,7 +107,7 @@ void model_bar(ELEMENT* e, int axis, const float range[2], const char* section_f
   elem_free(e);
   FILE* f = fs_fopen(section_file, "r");
   if (!f) {
-    ui_message(msg_fmt_str(14, 2, section_file));
+    msg_status(msg_fmt_str(14, 2, section_file));
     return;
   }
   std::fclose(f);

@@ -9,6 +9,9 @@
 // Facets a filled slot with the workpiece colour at the model tolerance and
 // refits the views; 0.
 int model_finish(ELEMENT* e);
+// The kernel registers the table of the current machine state, on which new
+// models stand; with none registered they stand on table 0.
+void model_hook_table(int (*current_table)());
 // A box of corners (x0, y0, z0, x1, y1, z1): six faces. Facetting is the
 // caller's.
 void model_box(ELEMENT* e, const float corners[6], const char* name);

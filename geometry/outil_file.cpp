@@ -15,7 +15,7 @@
 #include "geometry/outil_solide.h"
 #include "geometry/clfile_cadds.h"
 #include "base/tk_dialog.h"
-#include "ui/ui_message.h"
+#include "base/msg_hooks.h"
 
 namespace {
 
@@ -196,7 +196,7 @@ void read_holders(OUTILIB* lib) {
 void outil_lib_lire(OUTILIB* lib) {
   FILE* f = lib->lib_path[0] ? fs_fopen(lib->lib_path, "r") : nullptr;
   if (!f) {
-    ui_message(msg_text(11, 5));
+    msg_status(msg_text(11, 5));
     return;
   }
   for (OUTIL& t : lib->tools) outil_liberer_geom(&t);
@@ -235,7 +235,7 @@ void outil_lib_ecrire(OUTILIB* lib) {
     if (!std::strstr(lib->lib_path, ".lib")) {
       size_t n = std::strlen(lib->lib_path);
       if (n + 4 >= sizeof lib->lib_path) {
-        ui_message(msg_text(11, 4));
+        msg_status(msg_text(11, 4));
         return;
       }
       std::memcpy(lib->lib_path + n, ".lib", 5);
@@ -246,7 +246,7 @@ void outil_lib_ecrire(OUTILIB* lib) {
   util_mkdirs(lib->lib_path);
   FS_REPLACE r;
   if (!fs_replace_open(&r, lib->lib_path, "w")) {
-    ui_message(msg_text(11, 4));
+    msg_status(msg_text(11, 4));
     return;
   }
   for (const OUTIL& t : lib->tools) {
@@ -261,7 +261,7 @@ void outil_lib_ecrire(OUTILIB* lib) {
                    t.lcor, t.rcor, t.r1, t.r2, t.hr);
     }
   }
-  if (!fs_replace_commit(&r)) ui_message(msg_text(11, 4));
+  if (!fs_replace_commit(&r)) msg_status(msg_text(11, 4));
 }
 
 void outil_liste_ecrire(const OUTILIB* lib) {

@@ -29,3 +29,8 @@ int outilgeo_arc_d(double cx, double cy, double rho, double a0, double s, int n,
 // leaves out the first two and returns 4.
 int outilgeo_rect_f(float x, float z0, float z1, float* out);
 int outilgeo_rect_d(double x, double z0, double z1, double* out);
+
+// Tip offset in the tool frame from the gauge point; zero for null.
+void outil_pointe(const OUTIL* t, float out[3]);
+// Reference point of a rhombic insert (before its shift by pos_x, pos_y).
+void outilgeo_pointe_plaquette(const OUTIL* t, float out[3]);

@@ -10,10 +10,9 @@
 #include "base/msg_own.h"
 #include "base/util2_geom.h"
 #include "geometry/outil_geo.h"
-#include "kernel/motion/outil_kernel.h"
 #include "geometry/outil_solide.h"
-#include "stock/usi_init.h"
-#include "ui/ui_message.h"
+#include "base/usi_settings.h"
+#include "base/msg_hooks.h"
 
 namespace {
 
@@ -320,7 +319,7 @@ void outilgeo_comptes(const OUTIL* t, int* n, int* nb, int* nt) {
 static void report_invalid(const OUTIL* t) {
   char text[160];
   std::snprintf(text, sizeof text, msg_own("geometry.tool_invalid"), t->number, (double)t->A);
-  ui_message(text);
+  msg_status(text);
 }
 
 OUTIL* outil_geometrie(OUTILIB* lib, int index) {
@@ -348,4 +347,33 @@ OUTIL* outil_geometrie(OUTILIB* lib, int index) {
   if (t->type == OUTIL_RHOMBIC) outilgeo_pointe_plaquette(t, tip);
   outil_porte_charger(t, tip);
   return t;
+}
+
+namespace {
+constexpr double kTipDeg = 3.14159265358979323846 / 180.0;
+}
+
+void outilgeo_pointe_plaquette(const OUTIL* t, float out[3]) {
+  float w = t->d - 2 * t->r;
+  float e = t->A > 1 && t->A < 189 ? w / (float)std::tan(t->A / 2 * kTipDeg) : 0.0f;
+  float b = (float)(t->B * kTipDeg);
+  out[0] = (e * std::cos(b) - w * std::sin(b)) / 2;
+  out[1] = (e * std::sin(b) + w * std::cos(b)) / 2;
+  out[2] = 0;
+}
+
+void outil_pointe(const OUTIL* t, float out[3]) {
+  out[0] = out[1] = out[2] = 0;
+  if (!t) return;
+  if (t->type >= 1 && t->type <= 7) {
+    out[2] = t->l;
+  } else if (t->type == OUTIL_DISC) {
+    out[0] = t->pos_x;
+    out[1] = t->pos_y;
+  } else if (t->type == OUTIL_RHOMBIC) {
+    outilgeo_pointe_plaquette(t, out);
+    out[0] += t->pos_x;
+    out[1] += t->pos_y;
+  }
+  for (int k = 0; k < 3; k++) out[k] -= t->holder_offset[k];
 }

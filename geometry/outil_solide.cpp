@@ -15,7 +15,7 @@
 #include "geometry/elem_slot.h"
 #include "geometry/ent_profil.h"
 #include "geometry/outil_colour.h"
-#include "kernel/motion/outil_kernel.h"
+#include "geometry/outil_geo.h"
 #include "geometry/outil_solide.h"
 #include "geometry/solid.h"
 #include "base/ui_colours.h"
@@ -96,6 +96,13 @@ void release_holder(OUTIL* t) {
 
 }  // namespace
 
+namespace {
+OUTILIB* (*g_current_library)() = nullptr;
+OUTILIB* current_library() { return g_current_library ? g_current_library() : nullptr; }
+}  // namespace
+
+void outil_hook_library(OUTILIB* (*current)()) { g_current_library = current; }
+
 void outil_solide_liberer(SOLID** s) {
   if (!*s) return;
   solid_free(*s);
@@ -104,7 +111,7 @@ void outil_solide_liberer(SOLID** s) {
 }
 
 SOLID* outil_solide(int number, float tip[3]) {
-  OUTILIB* lib = mach_outilib_current();
+  OUTILIB* lib = current_library();
   OUTIL* t = outil_get(lib, number);
   outil_pointe(t, tip);
   if (!t) return nullptr;
@@ -120,7 +127,7 @@ SOLID* outil_solide(int number, float tip[3]) {
 }
 
 SOLID* outil_porte_solide(int number) {
-  OUTIL* t = outil_get(mach_outilib_current(), number);
+  OUTIL* t = outil_get(current_library(), number);
   return t ? t->holder_solid : nullptr;
 }
 

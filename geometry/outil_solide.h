@@ -16,6 +16,9 @@ struct OUTIL_PAIRS {
   float h[OUTIL_PAIRS_MAX] = {0, 0, 0, 0, 0, 0};
 };
 
+// The kernel registers the tool library in force (its current machine's or
+// channel's); with none registered there is no current library.
+void outil_hook_library(OUTILIB* (*current)());
 // The tool solid of a tool of the current library, built on first use, and
 // its tip offset; null (tip zero) for an unknown tool.
 SOLID* outil_solide(int number, float tip[3]);

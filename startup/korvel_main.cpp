@@ -15,9 +15,11 @@
 #include "geometry/model_epais.h"
 #include "kernel/lang/action.h"
 #include "kernel/input/iso_undecoded.h"
+#include "kernel/machine/mach_def.h"
 #include "startup/cnf.h"
 #include "startup/main_startup.h"
 #include "startup/simul_select.h"
+#include "startup/startdef.h"
 #include "stock/usi_init.h"
 #include "ui/ui_main.h"
 
@@ -33,7 +35,11 @@ int korvel_main(int argc, char** argv) {
   int toolbar = 0;
   main_settings_startup(argc, argv, config_name, &env_index, &toolbar);
   ui_start();
-  ui_build_main(main_title, main_def_file);
+  // The start-up definition file creates the environment records and gives
+  // the main window's geometry.
+  int geometry[4] = {0, 0, 700, 600};
+  startdef_read(main_def_file, geometry);
+  ui_build_main(main_title, geometry);
   for (int i = 0; i < ELEM_SLOT_COUNT; i++) elem_init(elem_slot(i));
   elem_solids_register();
   iso_undecoded_reset();

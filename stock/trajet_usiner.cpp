@@ -21,7 +21,7 @@
 #include "stock/usi_stock.h"
 #include "stock/usi_stock_create.h"
 #include "kernel/record/ui_list.h"
-#include "ui/ui_main.h"
+#include "base/ui_hooks.h"
 #include "base/ui_progress.h"
 
 namespace {

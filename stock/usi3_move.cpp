@@ -9,7 +9,7 @@
 #include "base/util2_vec.h"
 #include "stock/usi3_poly.h"
 #include "stock/usi_init.h"
-#include "ui/ui_message.h"
+#include "base/msg_hooks.h"
 
 USI3MOVE usi3mv;
 
@@ -271,7 +271,7 @@ int usi3mv_alloc(int kind, int nA, int nB) {
   long nf = static_cast<long>(nA) * 2 * (nB > 1 ? nB - 1 : 1);
   if (nA <= 0 || nB <= 0 || !grow(&usi3mv.points, &usi3mv.point_capacity, np) ||
       !grow(&usi3mv.facets, &usi3mv.facet_capacity, nf)) {
-    ui_message(msg_text(19, 2));
+    msg_status(msg_text(19, 2));
     return 1;
   }
   usi3mv.kind = kind;

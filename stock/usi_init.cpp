@@ -5,7 +5,6 @@
 #include "stock/usi3_poly.h"
 #include "stock/usi_stock.h"
 
-float usi_tol = 0.1f;
 float usi_axis_cos = 0.9995f;
 float usi_refresh_dist = 10.0f;
 int usi_alert_spindle = 1;

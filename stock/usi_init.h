@@ -1,7 +1,8 @@
 // Start and release of the stock engine, and its machining settings.
 #pragma once
 
-extern float usi_tol;            // machining tolerance (0.1)
+#include "base/usi_settings.h"  // usi_tol, the machining tolerance
+
 extern float usi_axis_cos;       // axis-change cosine (0.9995)
 extern float usi_refresh_dist;   // travel between two tool redraws (10.0)
 extern int usi_alert_spindle;    // alerts (1 each)

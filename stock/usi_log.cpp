@@ -9,7 +9,7 @@
 #include "geometry/elem_slot.h"
 #include "base/tfile.h"
 #include "stock/usi_init.h"
-#include "ui/ui_message.h"
+#include "base/msg_hooks.h"
 
 char usi_log_base[256] = "C:\\temp\\usinage";
 FILE* usi_optim_file = nullptr;
@@ -43,7 +43,7 @@ void usi_log_open(int slot) {
   FILE* f = fs_fopen(log->name, "w");
   if (!f) {
     std::printf("can't open %s\n", log->name);
-    ui_message("");
+    msg_status("");
     return;
   }
   char label[ELEM_LABEL_SIZE] = "";
@@ -52,7 +52,7 @@ void usi_log_open(int slot) {
   else
     std::fputs("\n???\n", f);
   std::fclose(f);
-  ui_message("");
+  msg_status("");
 }
 
 void usi_log_begin(USILOG* log, const char* channel_name, const char* title) {
@@ -76,7 +76,7 @@ void usi_alert(USILOG* log, uint32_t ident, const char* text) {
     std::fprintf(log->file, "%c%ld%c%s\n", 1, static_cast<long>(static_cast<int32_t>(ident)), 2,
                  text ? text : "");
   log->count++;
-  ui_message(text ? text : "");
+  msg_status(text ? text : "");
 }
 
 void usi_log_end(USILOG* log) {

@@ -17,8 +17,8 @@
 #include "stock/usi_stock.h"
 #include "stock/usi_stock_create.h"
 #include "base/tk_dialog.h"
-#include "ui/ui_main.h"
-#include "ui/ui_message.h"
+#include "base/ui_hooks.h"
+#include "base/msg_hooks.h"
 
 namespace {
 
@@ -148,13 +148,13 @@ int load(BRUT3D* s, const std::string& data, int slot) {
   if (!std::isfinite(v.scale) || !(v.scale > 0)) return 2;
   s->tiles = static_cast<BLOC*>(std::malloc(sizeof(BLOC) * nt));
   if (!s->tiles) {
-    ui_message(msg_text(18, 1));
+    msg_status(msg_text(18, 1));
     return 2;
   }
   if (n > 0) {
     s->recs = static_cast<RECORD*>(std::malloc(sizeof(RECORD) * n));
     if (!s->recs) {
-      ui_message(msg_text(18, 3));
+      msg_status(msg_text(18, 3));
       return 2;
     }
   }
@@ -249,7 +249,7 @@ bool keyword(const char* line, const char* key, const char** rest) {
 void bad_line(const char* line) {
   char msg[400];
   std::snprintf(msg, sizeof msg, msg_own("usi.cnf_bad_line"), line);
-  ui_message(msg);
+  msg_status(msg);
 }
 
 bool finite_all(const float* v, int n) {
@@ -279,7 +279,7 @@ int usi_mat_write(int slot, const char* path) {
     }
   }
   if (!ok) {
-    ui_message(msg_text(18, 28));
+    msg_status(msg_text(18, 28));
     return 2;
   }
   return 0;
@@ -306,7 +306,7 @@ int usi_mat_read(int slot) {
     usi_stock_free(s);
     char msg[400];
     std::snprintf(msg, sizeof msg, msg_own("usi.mat_bad"), p.c_str());
-    ui_message(msg);
+    msg_status(msg);
   }
   draw_cursor(2);
   return r;

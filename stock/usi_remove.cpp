@@ -13,7 +13,7 @@
 #include "stock/usi_init.h"
 #include "stock/usi_scan.h"
 #include "stock/usi_stock.h"
-#include "ui/ui_message.h"
+#include "base/msg_hooks.h"
 
 USI_REMOVE_STATS usi_remove_stats;
 int usi_remove_timing = 0;
@@ -308,7 +308,7 @@ int usi_toolbloc_init() {
     usi_stock_free(t);
     t->width = t->height = USI_BLOC_SIZE - 1;  // one tile
     if (usi_stock_alloc_blocs(t, 0)) {
-      ui_message(msg_text(18, 7));
+      msg_status(msg_text(18, 7));
       usi_stock_reset(t);
       g_tool_ready = false;
       return 1;

@@ -4,8 +4,8 @@
 
 #include "base/msg.h"
 #include "base/sys_exit.h"
+#include "base/msg_hooks.h"
 #include "geometry/elem_slot.h"
-#include "ui/ui_message.h"
 #include "view/ui_view_preset.h"
 
 BRUT3D usi_stock_minus;
@@ -62,6 +62,15 @@ void usi_stock_extent(int* x0, int* y0, float* width, float* height, int* resolu
   *height = has ? static_cast<float>(s->height) : 0.0f;
   *resolution = has && s->resolution > 1 ? s->resolution : 1;
 }
+
+namespace {
+void reset_slot(int slot) { usi_stock_reset(usi_stock_get(slot)); }
+void free_slot(int slot) { usi_stock_free(usi_stock_get(slot)); }
+// The element slots empty and free their stocks, and the machining views
+// centre on the current one, through these.
+[[maybe_unused]] const bool g_hooked =
+    (elem_hook_stock(reset_slot, free_slot), ecran_hook_stock_extent(usi_stock_extent), true);
+}  // namespace
 
 void usi_stock_reset(BRUT3D* s) {
   usi_material_epoch++;
@@ -122,7 +131,7 @@ int usi_stock_alloc_blocs(BRUT3D* s, int slot) {
   if (!s->tiles) {
     s->state = 0;
     s->columns = s->rows = 0;
-    ui_message(msg_text(18, 1));
+    msg_status(msg_text(18, 1));
     return 1;
   }
   for (int j = 0; j < s->rows; j++)
@@ -176,7 +185,7 @@ RECORD* usi_rec_alloc(BRUT3D* s, int32_t* link) {
     if (grow > 0)
       p = std::realloc(s->recs, (static_cast<size_t>(s->rec_capacity) + grow) * sizeof(RECORD));
     if (!p) {
-      ui_message(msg_text(18, 3));
+      msg_status(msg_text(18, 3));
       sys_exit(1);
     }
     s->recs = static_cast<RECORD*>(p);

@@ -10,7 +10,7 @@
 #include "geometry/solid.h"
 #include "stock/usi_scan.h"
 #include "stock/usi_stock.h"
-#include "ui/ui_main.h"
+#include "base/ui_hooks.h"
 
 int usi_rough_scale = 1;
 int usi_rough_3d = 0;

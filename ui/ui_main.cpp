@@ -4,12 +4,13 @@
 
 #include "base/msg.h"
 #include "base/msg_hooks.h"
-#include "startup/startdef.h"
 #include "base/util2_geom.h"
 #include "base/util2_vec.h"
 #include "view/ecran_light.h"
 #include "view/ecran_view.h"
+#include "toolkit/platform/plat_win.h"
 #include "toolkit/tk_main.h"
+#include "toolkit/tk_proc.h"
 #include "toolkit/tk_win.h"
 #include "base/ui_colours.h"
 
@@ -17,8 +18,6 @@ namespace {
 std::string g_title;
 int g_main = -1;       // window record of the main window, -1 before it is made
 int g_toolbar = 0;
-int g_mode = 0;
-void (*g_dispatch)() = nullptr;
 }  // namespace
 
 void ui_start() {
@@ -30,11 +29,11 @@ void ui_start() {
   float light[4] = {-2.0f, -3.0f, 1.0f, 0.3f};
   util2_normalize(light, 0.0001f);
   ecran_lumiere(light);
+  ui_hook_beep(plat_beep);
+  ui_hook_window_cursor(win_set_cursor);
 }
 
-void ui_build_main(const char* title, const char* def_path) {
-  int geometry[4] = {0, 0, 700, 600};
-  startdef_read(def_path ? def_path : "", geometry);
+void ui_build_main(const char* title, const int geometry[4]) {
   g_main = win_create_form(0, geometry[0], geometry[1], geometry[2], geometry[3]);
   ui_set_title(title);
   ecran_init();
@@ -42,12 +41,6 @@ void ui_build_main(const char* title, const char* def_path) {
 
 // No window is shown, so there is no event to wait for: the loop ends.
 int ui_loop_step() { return 0; }
-
-void ui_flush_events() {
-  if (g_dispatch) g_dispatch();
-}
-
-void ui_set_event_dispatch(void (*dispatch)()) { g_dispatch = dispatch; }
 
 void ui_set_title(const char* text) {
   g_title = text ? text : "";
@@ -57,22 +50,12 @@ const char* ui_title() { return g_title.c_str(); }
 
 void ui_toolbar(int show) { g_toolbar = show ? 1 : 0; }
 int ui_toolbar_shown() { return g_toolbar; }
-// The tool bar's toggles are only drawn; nothing to copy without a window.
-void ui_toolbar_refresh() {}
-
-int ui_mode(int value) {
-  if (value >= 0) g_mode = value;
-  return g_mode;
-}
-
-// No status panel to draw on.
-void ui_status_line(int, const char*) {}
 
 void ui_main_reset() {
   win_cleanup();
   g_title.clear();
   g_main = -1;
   g_toolbar = 0;
-  g_mode = 0;
-  g_dispatch = nullptr;
+  ui_mode(0);
+  ui_set_event_dispatch(nullptr);
 }

@@ -1,6 +1,6 @@
 #include "view/draw_area.h"
 
-#include "toolkit/tk_proc.h"
+#include "base/ui_hooks.h"
 
 namespace {
 int g_width = 0;
@@ -18,7 +18,7 @@ void draw_cursor(int kind) {
   static const int cursors[5] = {1, 2, 3, 5, 8};
   if (kind < 0 || kind > 4) return;
   g_cursor = kind;
-  if (g_window >= 0) win_set_cursor(g_window, cursors[kind]);
+  if (g_window >= 0) ui_window_cursor(g_window, cursors[kind]);
 }
 
 int draw_cursor_kind() { return g_cursor; }

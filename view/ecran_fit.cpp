@@ -7,10 +7,21 @@
 #include "geometry/elem_slot.h"
 #include "geometry/solid.h"
 #include "kernel/machine/mach.h"
-#include "stock/usi_stock.h"
 #include "view/ui_view_preset.h"
 
 namespace {
+
+void (*g_stock_extent)(int*, int*, float*, float*, int*) = nullptr;
+
+void stock_extent(int* x0, int* y0, float* width, float* height, int* resolution) {
+  if (g_stock_extent) {
+    g_stock_extent(x0, y0, width, height, resolution);
+    return;
+  }
+  *x0 = *y0 = 0;
+  *width = *height = 0.0f;
+  *resolution = 1;
+}
 
 struct Bounds {
   float min1 = 100000.0f, min2 = 100000.0f;
@@ -84,6 +95,8 @@ void ecran_recadrer(int dx, int dy) {
   ecran_centre[0] = ecran_centre[1] = ecran_centre[2] = 0.0f;
 }
 
+void ecran_hook_stock_extent(void (*extent)(int*, int*, float*, float*, int*)) { g_stock_extent = extent; }
+
 void ecran_usinage_raz() {
   ui_view_preset(&ecran_vues[2], 5);
   ECRAN* list = ecran_listes[2];
@@ -93,7 +106,7 @@ void ecran_usinage_raz() {
     for (int j = 2; j < ecran_nb_vues; j++) std::memset(&list[j], 0, sizeof(ECRAN));
     int x0, y0, r;
     float W, H;
-    usi_stock_extent(&x0, &y0, &W, &H, &r);
+    stock_extent(&x0, &y0, &W, &H, &r);
     float w2 = draw_width() / 2.0f, h2 = draw_height() / 2.0f;
     float hx = (x0 + W) / (2.0f * r), hy = (y0 + H) / (2.0f * r);
     list[0].scale = 1.0f / r;

@@ -4,39 +4,21 @@
 #include <cstring>
 
 #include "base/msg.h"
+#include "base/msg_hooks.h"
 #include "geometry/colli_pair.h"
-#include "ui/ui_message.h"
 #include "view/ui_view_preset.h"
 
 ECRAN ecran_vues[ECRAN_MODES];
 ECRAN* ecran_listes[ECRAN_MODES] = {nullptr, nullptr, nullptr};
 int ecran_nb_vues = 8;
 int ecran_vue_index[ECRAN_MODES] = {4, 4, 0};
-int ecran_mode_affichage = 0;
 float ecran_centre[3] = {0, 0, 0};
-float ecran_pas_lineaire = 5.0f;
-float ecran_pas_angulaire = 5.0f;
-
-int ecran_opt_repere = 1;
-int ecran_opt_axe = 1;
-int ecran_opt_depart = 0;
-int ecran_opt_courant = 0;
-int ecran_opt_aspect = 0;
-int ecran_opt_correcteur = 0;
-int ecran_opt_dynamique = 0;
-int ecran_opt_outil = 2;
-int ecran_opt_collision = 0;
-int ecran_opt_courses = 0;
-int ecran_opt_immediat = 0;
-int ecran_opt_visible = 1;
-int ecran_opt_rapide = 1;
-
-int ecran_flag_trajet() { return ecran_opt_depart; }
-int ecran_flag_b() { return ecran_opt_courant; }
-int ecran_flag_repere() { return ecran_opt_axe; }
-int ecran_flag_d() { return ecran_opt_rapide; }
 
 namespace {
+
+// The engine asks for a re-fit whenever the scene changed; the views that
+// it re-fits are these.
+[[maybe_unused]] const bool g_refit_hooked = (ui_hook_recadrer(ecran_recadrer), true);
 
 int mode_index() {
   int m = ecran_mode_affichage;
@@ -75,7 +57,7 @@ void ecran_init() {
 int ecran_mode(int mode) {
   if (mode >= 0) {
     ecran_mode_affichage = mode < ECRAN_MODES ? mode : ECRAN_MODES - 1;
-    ui_message("");
+    msg_status("");
     if (ecran_mode_affichage == 2) ecran_usinage_raz();
   }
   return ecran_mode_affichage;
@@ -103,9 +85,6 @@ void ecran_vue_memo(int index, int dir) {
   }
   ecran_vue_index[m] = index;
 }
-
-// No graphic area: nothing to draw.
-void ecran_redessiner(CN*, const float*, const float*) {}
 
 void ecran_view_reset() {
   for (int m = 0; m < ECRAN_MODES; m++) {

@@ -1,10 +1,13 @@
 // The views of the graphic area: one current view and eight stored views per
-// display mode (0 machine, 1 model, 2 machining), the display mode, the
-// rotation centre, the simulation steps, the display options, fitting and
-// the view lines of configuration files.
+// display mode (0 machine, 1 model, 2 machining), the rotation centre,
+// fitting and the view lines of configuration files. The display mode, the
+// simulation steps and the display options are settings of base/.
 #pragma once
 #include <cstdint>
 #include <cstdio>
+
+#include "base/ecran_options.h"
+#include "base/ui_hooks.h"
 
 struct CN;
 
@@ -26,30 +29,8 @@ extern ECRAN ecran_vues[ECRAN_MODES];     // current view of each mode
 extern ECRAN* ecran_listes[ECRAN_MODES];  // stored views of each mode (null before ecran_init)
 extern int ecran_nb_vues;                 // stored views per mode (8)
 extern int ecran_vue_index[ECRAN_MODES];  // stored slot last recalled, -1 none
-extern int ecran_mode_affichage;          // 0, 1 or 2
 extern float ecran_centre[3];             // rotation centre of the views
-extern float ecran_pas_lineaire;          // steps of the machine simulation (5.0 each)
-extern float ecran_pas_angulaire;
 
-// Display options, by their item of the Display menu.
-extern int ecran_opt_repere;      // 301 frames (1)
-extern int ecran_opt_axe;         // 302 tool axis (1)
-extern int ecran_opt_depart;      // 303 first link drawn (0)
-extern int ecran_opt_courant;     // 304 paths up to the current link (0)
-extern int ecran_opt_aspect;      // 306 0 wire, 1 shaded, 2 hidden, 3 debug (0)
-extern int ecran_opt_correcteur;  // 314 compensated path (0)
-extern int ecran_opt_dynamique;   // 315 every simulation step (0)
-extern int ecran_opt_outil;       // 319 0 marker, 1 frame, 2 solids (2)
-extern int ecran_opt_collision;   // 320 (0)
-extern int ecran_opt_courses;     // 321 travel box (0)
-extern int ecran_opt_immediat;    // 322 immediate stock display (0)
-extern int ecran_opt_visible;     // 326 shown (1) or hidden (0) entities
-extern int ecran_opt_rapide;      // 328 rapid moves (1)
-
-int ecran_flag_trajet();  // Start
-int ecran_flag_b();       // Current
-int ecran_flag_repere();  // Axis
-int ecran_flag_d();       // Rapide
 
 // Start of the views, once the graphic area exists: presets in the stored
 // slots, the ISO view current in modes 0 and 1, the machining views reset,
@@ -82,10 +63,10 @@ void ecran_cadrer_bornes(ECRAN* view, int width, int height, float min1, float m
 void ecran_recadrer(int dx, int dy);
 // Machining views: Direct and Invers presets centred on the current stock.
 void ecran_usinage_raz();
-
-// Full redraw of the graphic area for that machine (position and axis
-// values may be null); nothing without a graphic area.
-void ecran_redessiner(CN* m, const float* position, const float* axes);
+// The stock registers the extent of the current slot's stock here (width and
+// height in pixels, resolution; x0 = y0 = 0); with none registered there is
+// no stock: 0 x 0 at resolution 1.
+void ecran_hook_stock_extent(void (*extent)(int* x0, int* y0, float* width, float* height, int* resolution));
 
 // View lines of a configuration file (REPERE=, CENTRE=, AFFICHE=,
 // AFFICHEPAS=, ECRANnS/T/X/Y/Z=). The reader returns 1 when it took the line.

@@ -13,7 +13,7 @@
 #include "kernel/lang/gram_load_internal.h"
 #include "kernel/machine/mach.h"
 #include "kernel/lang/vocab.h"
-#include "ui/ui_message.h"
+#include "base/msg_hooks.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ void read_word_file(FILE* f, const std::string& path, int format_msg, ADD add) {
 }  // namespace
 
 [[noreturn]] void gram_missing_file(const char* path, int exit_code) {
-  ui_error_box(msg_fmt_str(2, 1, path));
+  msg_error_box(msg_fmt_str(2, 1, path));
   sys_exit(exit_code);
 }
 

@@ -9,8 +9,8 @@
 #include "kernel/machine/colli.h"
 #include "kernel/machine/mach.h"
 #include "kernel/record/trajet.h"
-#include "toolkit/platform/plat_win.h"
-#include "ui/ui_message.h"
+#include "base/msg_hooks.h"
+#include "base/ui_hooks.h"
 
 namespace {
 
@@ -70,8 +70,8 @@ void colli_report_open(int channel) {
 void colli_report_write(int channel, int line) {
   char text[COLLI_TEXT_SIZE];
   colli_pair_text(text);
-  ui_message(text);
-  plat_beep();
+  msg_status(text);
+  ui_beep();
   if (g_report) std::fprintf(g_report, "%c%lld%c%s\n", 1, line_code(channel, line), 2, text);
   g_count++;
 }

@@ -2,7 +2,8 @@
 // in their fixed order.
 #include <cstring>
 
-#include "view/ecran_view.h"
+#include "base/ecran_options.h"
+#include "base/ui_hooks.h"
 #include "geometry/col.h"
 #include "geometry/elem_slot.h"
 #include "geometry/outil_solide.h"
@@ -16,7 +17,7 @@ namespace {
 const float kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 long long g_tests_run = 0;
 
-bool machine_shown() { return ecran_mode(-1) == 0; }
+bool machine_shown() { return ecran_mode_affichage == 0; }
 
 // A missing solid, or one without cells, never touches.
 bool touches(SOLID* a, SOLID* b) {

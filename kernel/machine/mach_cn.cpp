@@ -10,7 +10,9 @@
 #include "kernel/machine/mach.h"
 #include "kernel/lang/macro.h"
 #include "kernel/post/post_state.h"
-#include "ui/ui_main.h"
+#include "geometry/model.h"
+#include "geometry/outil_solide.h"
+#include "kernel/record/ui_list.h"
 
 std::vector<std::unique_ptr<CN>> mach_cn_tab;
 int mach_cn_cur = 0;
@@ -180,6 +182,16 @@ ETAT* mach_etat_of_cn(CN* m) {
 }
 
 ETAT* mach_etat_current() { return mach_etat_of_cn(mach_cn_current()); }
+
+namespace {
+int current_table() {
+  ETAT* s = mach_etat_current();
+  return s ? s->table : 0;
+}
+// New models stand on the table of the current machine state; the tool
+// solids are those of the library in force.
+[[maybe_unused]] const bool g_hooked = (model_hook_table(current_table), outil_hook_library(mach_outilib_current), true);
+}  // namespace
 
 ETAT* mach_etat_of_prog(int i) {
   CN* m = mach_cn_current();

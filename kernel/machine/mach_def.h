@@ -76,6 +76,8 @@ struct MACH_SOLIDS {
   void (*display_mode)(SOLID* solid, int mode);
 };
 void mach_solids_register(const MACH_SOLIDS* s);
+// Gives the machine definition's element solids their loader.
+void elem_solids_register();
 // Releases the element's solid through the registered module; the element
 // then has none.
 void mach_axe_solid_free(AXE* a);

@@ -18,11 +18,39 @@
 #include "kernel/run/trait_path.h"
 #include "kernel/lang/vocab.h"
 #include "base/gr_color.h"
+#include "base/util_mem.h"
+#include "geometry/elem_facet.h"
+#include "geometry/solid.h"
 
 static MACH_SOLIDS solids = {nullptr, nullptr, nullptr, nullptr};
 
 void mach_solids_register(const MACH_SOLIDS* s) {
   solids = s ? *s : MACH_SOLIDS{nullptr, nullptr, nullptr, nullptr};
+}
+
+namespace {
+
+SOLID* mach_load(const char* path, int colour) { return solid_load(path, (uint32_t)colour); }
+
+void mach_free(SOLID* s) {
+  if (!s) return;
+  solid_free(s);
+  util_free(s);
+}
+
+void mach_place(SOLID* s, const float offset[3], const float rotation[9]) {
+  for (int k = 0; k < 3; k++) s->local_offset[k] = offset[k];
+  for (int k = 0; k < 9; k++) s->local_rotation[k] = rotation[k];
+  solid_place(nullptr, nullptr, s);
+}
+
+void mach_display_mode(SOLID* s, int mode) { s->display_mode = mode; }
+
+}  // namespace
+
+void elem_solids_register() {
+  static const MACH_SOLIDS ops = {mach_load, mach_free, mach_place, mach_display_mode};
+  mach_solids_register(&ops);
 }
 
 void mach_axe_solid_free(AXE* a) {

@@ -12,12 +12,12 @@
 #include "base/sys_exit.h"
 #include "base/util_path.h"
 #include "base/util_text.h"
-#include "view/ecran_view.h"
+#include "base/ecran_options.h"
 #include "kernel/machine/mach.h"
 #include "kernel/machine/kin.h"
 #include "kernel/machine/mach_def.h"
 #include "kernel/post/post_def.h"
-#include "ui/ui_message.h"
+#include "base/msg_hooks.h"
 
 float mach_def_step_linear = 1.0f;
 float mach_def_step_angular = 1.0f;
@@ -246,7 +246,7 @@ void mach_read_def(CN* m) {
   {
     FS_FILE f(open_def(path));
     if (!f.f) {
-      ui_error_box(msg_fmt_str(6, 2, path.c_str()));
+      msg_error_box(msg_fmt_str(6, 2, path.c_str()));
       sys_exit(1);
     }
     read_control_file(m, f.f);

@@ -9,11 +9,11 @@
 #include "base/msg.h"
 #include "base/simul.h"
 #include "base/util_text.h"
-#include "view/ecran_view.h"
+#include "base/ecran_options.h"
 #include "kernel/machine/mach.h"
 #include "kernel/machine/mach_def.h"
 #include "base/tk_dialog.h"
-#include "ui/ui_message.h"
+#include "base/msg_hooks.h"
 
 namespace {
 
@@ -273,12 +273,12 @@ int machfile_save(CN* m, int choice) {
   if (tk_confirm_write(path.c_str())) return 1;
   std::string text;
   if (path.empty() || fs_is_dir(path.c_str()) || !read_whole(path, text)) {
-    ui_error_box(msg_fmt_str(20, 1, path.c_str()));
+    msg_error_box(msg_fmt_str(20, 1, path.c_str()));
     return -1;
   }
   FS_REPLACE r;
   if (!fs_replace_open(&r, path.c_str(), "w")) {
-    ui_error_box(msg_fmt_str(20, 2, path.c_str()));
+    msg_error_box(msg_fmt_str(20, 2, path.c_str()));
     return -1;
   }
   bool sel[SEC_COUNT], written[SEC_COUNT] = {false, false, false, false, false};
@@ -319,7 +319,7 @@ int machfile_save(CN* m, int choice) {
     std::fprintf(r.f, "*\n");
   }
   if (!fs_replace_commit(&r)) {
-    ui_error_box(msg_fmt_str(20, 2, path.c_str()));
+    msg_error_box(msg_fmt_str(20, 2, path.c_str()));
     return -1;
   }
   return 0;

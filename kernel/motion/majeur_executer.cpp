@@ -9,12 +9,12 @@
 #include "kernel/run/trait.h"
 #include "kernel/record/trajet.h"
 #include "kernel/lang/vocab.h"
-#include "ui/ui_message.h"
+#include "base/msg_hooks.h"
 
 // The restart marker is a word of the machine's major-word file.
 constexpr int32_t MAJEUR_RESTART = 1006;
 
-void majeur_texte(ACTION* a) { ui_message(a->text); }
+void majeur_texte(ACTION* a) { msg_status(a->text); }
 
 void majeur_fichier(ACTION* a, int kind) {
   // The name is the statement's text without its surrounding blanks.

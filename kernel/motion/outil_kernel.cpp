@@ -14,10 +14,6 @@
 int outil_mode_rayon = 1;
 int outil_mode_longueur = 2;
 
-namespace {
-constexpr double kDeg = 3.14159265358979323846 / 180.0;
-}
-
 float outil_correcteur(OUTILIB* lib, int number, int offset) {
   (void)offset;
   OUTIL* t = outil_get(lib, number);
@@ -25,31 +21,6 @@ float outil_correcteur(OUTILIB* lib, int number, int offset) {
   if (outil_mode_rayon == 1) return t->rcor;
   if (outil_mode_rayon == 2) return t->d / 2;
   return 0.0f;
-}
-
-void outilgeo_pointe_plaquette(const OUTIL* t, float out[3]) {
-  float w = t->d - 2 * t->r;
-  float e = t->A > 1 && t->A < 189 ? w / (float)std::tan(t->A / 2 * kDeg) : 0.0f;
-  float b = (float)(t->B * kDeg);
-  out[0] = (e * std::cos(b) - w * std::sin(b)) / 2;
-  out[1] = (e * std::sin(b) + w * std::cos(b)) / 2;
-  out[2] = 0;
-}
-
-void outil_pointe(const OUTIL* t, float out[3]) {
-  out[0] = out[1] = out[2] = 0;
-  if (!t) return;
-  if (t->type >= 1 && t->type <= 7) {
-    out[2] = t->l;
-  } else if (t->type == OUTIL_DISC) {
-    out[0] = t->pos_x;
-    out[1] = t->pos_y;
-  } else if (t->type == OUTIL_RHOMBIC) {
-    outilgeo_pointe_plaquette(t, out);
-    out[0] += t->pos_x;
-    out[1] += t->pos_y;
-  }
-  for (int k = 0; k < 3; k++) out[k] -= t->holder_offset[k];
 }
 
 void outil_jauge(int number, float out[3]) {

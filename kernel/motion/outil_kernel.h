@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdio>
 
+#include "geometry/outil_geo.h"
 #include "geometry/outil_lib.h"
 #include "kernel/machine/mach.h"
 
@@ -18,15 +19,11 @@ extern int outil_mode_longueur;   // 2
 
 float outil_correcteur(OUTILIB* lib, int number, int offset);
 void outil_vecteur_correcteur(OUTILIB* lib, ETAT* e, LOADTL* l);
-// Tip offset in the tool frame from the gauge point; zero for null.
-void outil_pointe(const OUTIL* t, float out[3]);
 // Tip offset minus (xcor, ycor, lcor) of a tool of the current library (the
 // kinematics' gauge vector); zero for an unknown tool.
 void outil_jauge(int number, float out[3]);
 // -(xcor, ycor, lcor) of a tool of the current library; zero when unknown.
 void outil_jauge_neg(int number, float out[3]);
-// Reference point of a rhombic insert (before its shift by pos_x, pos_y).
-void outilgeo_pointe_plaquette(const OUTIL* t, float out[3]);
 
 // Makes tool number the channel's tool (copied from the machine's library on
 // the first change to it) and publishes it as the CUTTER variables.

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "view/ecran_view.h"
+#include "base/ecran_options.h"
 #include "kernel/machine/colli.h"
 #include "kernel/machine/kin.h"
-#include "ui/ui_main.h"
+#include "base/ui_hooks.h"
 
 int ecran_simuler_pas(CN* m, int link, const float to_pos[9], const float to_axes[9], const float from_pos[9],
                       const float from_axes[9], float accum[9], int redraw, int* stepped) {

@@ -9,6 +9,7 @@
 #include "kernel/input/iso_undecoded.h"
 #include "kernel/machine/mach.h"
 #include "base/tfile.h"
+#include "kernel/record/tfile_colorer.h"
 #include "kernel/run/trait_read.h"
 #include "base/ui_colours.h"
 

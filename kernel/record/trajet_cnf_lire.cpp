@@ -8,7 +8,7 @@
 #include "kernel/run/trait.h"
 #include "kernel/record/ui_list.h"
 #include "kernel/record/trajet.h"
-#include "ui/ui_message.h"
+#include "base/msg_hooks.h"
 
 int trajet_cnf_lire(const char* line) {
   if (!line) return 0;
@@ -16,7 +16,7 @@ int trajet_cnf_lire(const char* line) {
     TRAJET_CNF_FICHIER r;
     if (!trajet_cnf_lire_fichier(line, &r)) {
       // A name that does not fit would name another file.
-      ui_message(msg_fmt_str(3, 2, line + 8));
+      msg_status(msg_fmt_str(3, 2, line + 8));
       return 1;
     }
     trait_executer(r.prog, r.kind, r.name, 0);

@@ -3,6 +3,7 @@
 #include "base/main_settings.h"
 #include "kernel/machine/mach.h"
 #include "base/tfile.h"
+#include "kernel/record/tfile_colorer.h"
 #include "kernel/record/trajet.h"
 #include "kernel/record/trajet_internal.h"
 

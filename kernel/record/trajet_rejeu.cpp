@@ -12,7 +12,7 @@
 #include "kernel/record/trajet_rejeu.h"
 #include "kernel/expr/var.h"
 #include "kernel/record/ui_list.h"
-#include "ui/ui_main.h"
+#include "base/ui_hooks.h"
 #include "base/ui_progress.h"
 
 namespace {

@@ -1,11 +1,9 @@
 #include "kernel/record/ui_list.h"
 
-#include "view/ecran_view.h"
 #include "kernel/machine/mach.h"
 #include "kernel/record/trajet.h"
 #include "kernel/record/trajet_rejeu.h"
-#include "ui/ui_main.h"
-#include "ui/ui_message.h"
+#include "base/ui_hooks.h"
 
 namespace {
 UI_LIST_POS g_pos = {-1, -1, -1};

@@ -29,3 +29,7 @@ UI_LIST_POS ui_list_position();
 TFILE* ui_list_file();
 int ui_list_line();
 void ui_list_reset();
+
+// Closes the text windows of the listings and forgets the program list's
+// current file.
+void ui_close_texts();

@@ -9,7 +9,7 @@
 #include "kernel/lang/macro.h"
 #include "kernel/run/trait_control.h"
 #include "kernel/lang/vocab.h"
-#include "ui/ui_main.h"
+#include "base/ui_hooks.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 
 #include "base/main_settings.h"
 #include "base/msg.h"
-#include "view/ecran_view.h"
 #include "kernel/motion/outil_kernel.h"
 #include "kernel/lang/action.h"
 #include "kernel/input/clfile_type.h"
@@ -22,8 +21,8 @@
 #include "kernel/expr/var.h"
 #include "kernel/lang/vocab.h"
 #include "kernel/record/ui_list.h"
-#include "ui/ui_main.h"
-#include "ui/ui_message.h"
+#include "base/ui_hooks.h"
+#include "base/msg_hooks.h"
 #include "base/ui_progress.h"
 
 namespace {
@@ -54,7 +53,7 @@ void trait_reinitialiser(PROG* p) {
   majeur_reinitialiser();
   iso_init();
   mach_prog_free(p, 0);
-  ui_message(main_title);
+  msg_status(main_title);
   ui_close_texts();
 }
 
@@ -121,7 +120,7 @@ void trait_executer(int p, int kind, const char* path, int keep) {
     }
     ui_progress_close();
   }
-  ui_message(msg_text(3, trait_niveau() >= 0 ? 23 : 24));
+  msg_status(msg_text(3, trait_niveau() >= 0 ? 23 : 24));
   // Every level still open is closed, innermost first, so no file of a
   // nested level stays open and level 0 is not read again after FINI.
   while (trait_niveau() >= 0) trait_fermer(nullptr);
@@ -135,7 +134,7 @@ void trait_executer(int p, int kind, const char* path, int keep) {
   msg_listing_close();
   trajet_desactiver(&prog->trajet);
   ui_mode(0);
-  ecran_recadrer(0, 0);
+  ui_recadrer(0, 0);
   ui_toolbar_refresh();
   ui_goto(p, 0, trajet_naviguer(p, 0, 2, 0), 0);
   ui_flush_events();

@@ -7,7 +7,7 @@
 #include "kernel/run/trait.h"
 #include "kernel/run/trait_control.h"
 #include "kernel/lang/vocab.h"
-#include "ui/ui_main.h"
+#include "base/ui_hooks.h"
 
 void trait_status(CN* cn) {
   // A message shown during the run may repaint the panel, which would start

@@ -15,6 +15,7 @@
 #include "toolkit/tk_proc.h"
 #include "toolkit/tk_win.h"
 #include "base/ui_colours.h"
+#include "base/ui_hooks.h"
 
 namespace {
 
@@ -187,6 +188,8 @@ TEST_F(DrawPrim, ExposeShowsTheImageExceptDuringASplitterDrag) {
 
 TEST(DrawCursor, KindsSetTheToolkitsCursorsOnTheGraphicArea) {
   win_init();
+  // The user interface gives the graphic area the toolkit's cursors.
+  ui_hook_window_cursor(win_set_cursor);
   int form = win_create_form(0, 0, 0, 200, 100);
   int area = win_create_child(form, 0, 0, 200, 100, TK_WIN_NO_EDGE);
   draw_set_window(area);
@@ -202,6 +205,7 @@ TEST(DrawCursor, KindsSetTheToolkitsCursorsOnTheGraphicArea) {
   draw_cursor(7);  // no such kind: unchanged
   EXPECT_EQ(draw_cursor_kind(), 4);
   draw_set_window(-1);
+  ui_hook_window_cursor(nullptr);
   win_cleanup();
 }
 

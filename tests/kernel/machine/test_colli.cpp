@@ -18,6 +18,7 @@
 #include "geometry/outil_lib.h"
 #include "kernel/machine/colli.h"
 #include "kernel/machine/mach.h"
+#include "kernel/machine/mach_def.h"
 #include "kernel/record/trajet.h"
 #include "kernel/record/trajet_rejeu.h"
 #include "tests/support/tmpdir.h"

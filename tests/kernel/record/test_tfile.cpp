@@ -8,6 +8,7 @@
 #include "kernel/lang/gram.h"
 #include "kernel/machine/mach.h"
 #include "base/tfile.h"
+#include "kernel/record/tfile_colorer.h"
 #include "kernel/run/trait_read.h"
 #include "kernel/lang/vocab.h"
 #include "tests/support/tmpdir.h"

@@ -1,0 +1,53 @@
+#include "base/ui_hooks.h"
+
+namespace {
+int g_mode = 0;
+void (*g_dispatch)() = nullptr;
+void (*g_status_line)(int, const char*) = nullptr;
+void (*g_toolbar_refresh)() = nullptr;
+void (*g_redraw)(CN*, const float*, const float*) = nullptr;
+void (*g_refit)(int, int) = nullptr;
+void (*g_cursor)(int, int) = nullptr;
+void (*g_beep)() = nullptr;
+}  // namespace
+
+int ui_mode(int value) {
+  if (value >= 0) g_mode = value;
+  return g_mode;
+}
+
+void ui_flush_events() {
+  if (g_dispatch) g_dispatch();
+}
+
+void ui_set_event_dispatch(void (*dispatch)()) { g_dispatch = dispatch; }
+
+void ui_status_line(int row, const char* text) {
+  if (g_status_line) g_status_line(row, text);
+}
+void ui_hook_status_line(void (*draw)(int, const char*)) { g_status_line = draw; }
+
+void ui_toolbar_refresh() {
+  if (g_toolbar_refresh) g_toolbar_refresh();
+}
+void ui_hook_toolbar_refresh(void (*refresh)()) { g_toolbar_refresh = refresh; }
+
+void ecran_redessiner(CN* m, const float* position, const float* axes) {
+  if (g_redraw) g_redraw(m, position, axes);
+}
+void ecran_hook_redessiner(void (*redraw)(CN*, const float*, const float*)) { g_redraw = redraw; }
+
+void ui_recadrer(int dx, int dy) {
+  if (g_refit) g_refit(dx, dy);
+}
+void ui_hook_recadrer(void (*refit)(int, int)) { g_refit = refit; }
+
+void ui_window_cursor(int window, int cursor) {
+  if (g_cursor) g_cursor(window, cursor);
+}
+void ui_hook_window_cursor(void (*set)(int, int)) { g_cursor = set; }
+
+void ui_beep() {
+  if (g_beep) g_beep();
+}
+void ui_hook_beep(void (*beep)()) { g_beep = beep; }

@@ -1,0 +1,3 @@
+#include "base/usi_settings.h"
+
+float usi_tol = 0.1f;
