@@ -310,7 +310,7 @@ class PageRun {
       while (j < b.lines.size() && b.lines[j].rfind("$ ", 0) != 0) j++;
       std::vector<std::string> want(b.lines.begin() + (long)i + 1, b.lines.begin() + (long)j);
       bool has_output = true;
-      std::string got = command(line.substr(2), b.first + i, &has_output);
+      std::string got = command(line.substr(2), b.first + i + 1, &has_output);
       std::vector<std::string> got_lines = split_lines(got);
       if (has_output) {
         Block at = b;
