@@ -312,6 +312,10 @@ class PageRun {
       bool has_output = true;
       std::string got = command(line.substr(2), b.first + i + 1, &has_output);
       std::vector<std::string> got_lines = split_lines(got);
+      // Empty lines at the end of what a command prints do not show between
+      // commands; an output block keeps them.
+      while (!got_lines.empty() && rstrip(got_lines.back()).empty()) got_lines.pop_back();
+      while (!want.empty() && rstrip(want.back()).empty()) want.pop_back();
       if (has_output) {
         Block at = b;
         at.first = b.first + i;  // line_no adds the 1 of line numbering
