@@ -190,6 +190,7 @@ class PageRun {
   }
 
   std::vector<std::string> failures;  // one text per mismatch
+  std::vector<std::string> fixable;   // mismatches that the update switch mends
   std::vector<std::string> page;      // the page, outputs as the program gives them
   int commands = 0;                   // korvel-batch runs
   int compared = 0;                   // outputs compared
@@ -280,18 +281,19 @@ class PageRun {
     bool same = want.size() == got.size();
     for (size_t i = 0; same && i < want.size(); i++) same = rstrip(want[i]) == rstrip(got[i]);
     if (!same)
-      failures.push_back("at line " + line_no(b) + ", " + what + ": the page shows\n" + join_lines(want) +
-                         "the program gives\n" + join_lines(got));
+      fixable.push_back("at line " + line_no(b) + ", " + what + ": the page shows\n" + join_lines(want) +
+                        "the program gives\n" + join_lines(got));
   }
 
-  // A listing asked for where the program no longer puts it: say where it is.
+  // A listing asked for where the program no longer puts it: where it went.
   std::string where_is(const std::string& path) const {
     std::string base = fs::path(path).filename().string();
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(tmpdir_, ec); it != fs::recursive_directory_iterator(); ++it)
-      if (it->path().filename() == base) return " (the program wrote " + shown(it->path().string()) + ")";
+      if (it->path().filename() == base) return it->path().string();
     return "";
   }
+  std::string rewritten_;  // the command as it should read, when its path moved
 
   // Runs one console block; returns its lines with the outputs the commands gave.
   std::vector<std::string> console(const Block& b) {
@@ -306,11 +308,13 @@ class PageRun {
         continue;
       }
       out.push_back(line);
+      rewritten_.clear();
       size_t j = i + 1;
       while (j < b.lines.size() && b.lines[j].rfind("$ ", 0) != 0) j++;
       std::vector<std::string> want(b.lines.begin() + (long)i + 1, b.lines.begin() + (long)j);
       bool has_output = true;
       std::string got = command(line.substr(2), b.first + i + 1, &has_output);
+      if (!rewritten_.empty()) out.back() = "$ " + rewritten_;
       std::vector<std::string> got_lines = split_lines(got);
       // Empty lines at the end of what a command prints do not show between
       // commands; an output block keeps them.
@@ -364,7 +368,18 @@ class PageRun {
       }
       std::string path = expand(w.back());
       if (path[0] != '/') path = cwd_ + "/" + path;
-      if (!fs::exists(path)) failures.push_back(where + "no file " + w.back() + where_is(path));
+      if (!fs::exists(path)) {
+        std::string moved = where_is(path);
+        if (moved.empty()) {
+          failures.push_back(where + "no file " + w.back());
+        } else {
+          // The page names the listing where the program put it.
+          fixable.push_back(where + "no file " + w.back() + " (the program wrote " + shown(moved) + ")\n");
+          rewritten_ = text;
+          replace_all(rewritten_, w.back(), shown(moved));
+          path = moved;
+        }
+      }
       std::string s = test_read_file(path);
       return v ? visible(s) : s;
     }
@@ -412,11 +427,12 @@ TEST_P(DocsTest, PageShowsWhatTheProgramDoes) {
       ASSERT_EQ(std::rename(temp.c_str(), page_path.c_str()), 0);
     }
     // Only the file blocks and the commands themselves can still be wrong.
-    for (const std::string& f : run.failures)
-      if (f.find("the page shows") == std::string::npos) ADD_FAILURE() << page_path << " " << f;
+    for (const std::string& f : run.failures) ADD_FAILURE() << page_path << " " << f;
     return;
   }
   for (const std::string& f : run.failures) ADD_FAILURE() << page_path << " " << f;
+  for (const std::string& f : run.fixable)
+    ADD_FAILURE() << page_path << " " << f << "(KORVEL_UPDATE_DOCS=1 rewrites the page from what the program gives)";
 }
 
 INSTANTIATE_TEST_SUITE_P(Manual, DocsTest, ::testing::ValuesIn(kPages),
