@@ -24,6 +24,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -442,6 +443,31 @@ INSTANTIATE_TEST_SUITE_P(Manual, DocsTest, ::testing::ValuesIn(kPages),
                              if (c == '-') c = '_';
                            return s;
                          });
+
+// A page that no longer matches its example fails: a changed tape line, a
+// changed console line, a file block that differs from the example's file.
+TEST(DocsHarness, APageThatDriftedFails) {
+  std::string source = test_read_file(std::string(KORVEL_SOURCE_DIR) + "/docs/getting-started.md");
+  const std::pair<const char*, const char*> drifts[] = {
+      {"G1 X40. Y20. Z-1.\n", "G1 X41. Y20. Z-1.\n"},
+      {"FIRST JOB\nEnd of processing", "FIRST JOBS\nEnd of processing"},
+      {"WRITEF/'G90 G17'\n", "WRITEF/'G91 G17'\n"},
+  };
+  for (const auto& [from, to] : drifts) {
+    std::string page = source;
+    size_t at = page.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    page.replace(at, std::strlen(from), to);
+    TestTmpDir tmp;
+    PageRun run("getting-started", tmp.path);
+    run.run(split_lines(page));
+    EXPECT_EQ(run.failures.size() + run.fixable.size(), 1u) << to;
+    // The update switch would put back what the program gives.
+    if (!run.fixable.empty()) {
+      EXPECT_EQ(join_lines(run.page), source) << to;
+    }
+  }
+}
 
 // The manual's index links every page, and the README links the manual.
 TEST(DocsIndex, IndexAndReadmeLinkThePages) {
