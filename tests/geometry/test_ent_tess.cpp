@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "base/main_settings.h"
@@ -212,6 +213,30 @@ TEST(TessCut, FacetChecksAndPositions) {
     EXPECT_EQ(ent_facet_pos(nullptr, &f), expected[c]) << c;
   }
   ent_uv_free();
+}
+
+TEST(TessBuffers, ABufferThatCannotGrowEndsTheProgram) {
+  // The facets would index points that are not there: exit code 1.
+  auto overflow = [] {
+    ent_uv_reset();
+    double p[2] = {0, 0};
+    ent_uv_add(p);
+    ENT.uv.cap = ENT.uv.count = INT32_MAX - 100;
+    ent_uv_add(p);
+  };
+  EXPECT_EXIT(overflow(), ::testing::ExitedWithCode(1), "");
+  ent_uv_reset();
+  ent_cont_size(3);
+  EXPECT_EQ(ENT.cont.cap, 3);
+  double p[2] = {1, 2};
+  EXPECT_EQ(ent_uv_add(p), 0);
+  EXPECT_EQ(ent_uv_add(p), 1);
+  EXPECT_EQ(ENT.uv.cap, 200);
+  ent_cont_size(2);  // emptied, the capacity kept
+  EXPECT_EQ(ENT.uv.count, 0);
+  EXPECT_EQ(ENT.cont.cap, 3);
+  ent_uv_free();
+  EXPECT_EQ(ENT.uv.uv, nullptr);
 }
 
 // Exact areas of closed surfaces made as rational B-spline surfaces, meshed
