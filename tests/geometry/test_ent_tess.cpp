@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "base/main_settings.h"
@@ -118,6 +119,29 @@ TEST_F(Tess, PlaneFaceWithARoundHoleOfTwoThousandPoints) {
   double polygon = 0.5 * n * 400 * std::sin(2 * M_PI / n);
   EXPECT_NEAR(area(s), 6000 - polygon, 1e-3);
   elem_ent_free(ENT_FACE, f);
+}
+
+TEST_F(Tess, StarShapedLoopsKeepTheirArea) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> radius(10, 40);
+  for (int trial = 0; trial < 20; trial++) {
+    solid_free(&s);
+    int n = 5 + trial * 7;
+    std::vector<double> uv;
+    for (int i = 0; i < n; i++) {
+      double a = 2 * M_PI * i / n, r = radius(rng);
+      uv.insert(uv.end(), {50 + r * std::cos(a), 50 + r * std::sin(a)});
+    }
+    double exact = 0;
+    for (int i = 0; i < n; i++) {
+      int j = (i + 1) % n;
+      exact += 0.5 * (uv[2 * i] * uv[2 * j + 1] - uv[2 * j] * uv[2 * i + 1]);
+    }
+    ENT_FACE_BODY* f = face(ENT_PLANE, plane_xy(), {uv});
+    ent_surf_facets(0, f, &s, 0.5f);
+    EXPECT_NEAR(area(s), exact, 1e-4 * exact) << n;
+    elem_ent_free(ENT_FACE, f);
+  }
 }
 
 TEST_F(Tess, SeamOfACylinderInTheWrongCopyIsShifted) {
