@@ -1,8 +1,10 @@
 // Cutting the grid cells of a trimmed face along its loop segments, the
 // check of the pieces and the even-odd position of a piece against the
 // loops, all in the parameter plane (facet point slots hold ENT.uv indexes).
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "geometry/ent_tess.h"
 
@@ -189,41 +191,147 @@ struct Crossing {
   double w;
 };
 
+// Loop segments by slices of one coordinate: each slice lists, in loop
+// order, the segments whose range in that coordinate (widened by the
+// tests' 1e-8) meets it. A walk over a slice's list skips only segments
+// that the tests would skip, so results are those of the walk over all.
+struct SLICES {
+  bool valid;
+  double lo, width;
+  int count;
+  std::vector<int> start;  // count + 1 offsets into items
+  std::vector<int> items;  // segment = the index of its end point in ENT.uv
+  std::vector<int> loop_of;
+};
+SLICES slices[2];
+
+int slice_of(const SLICES& sl, double c) {
+  double x = (c - sl.lo) / sl.width;
+  if (!(x >= 0)) return 0;
+  return x >= sl.count ? sl.count - 1 : (int)x;
+}
+
+// Calls visit(loop, k) for the segments that may meet the coordinate
+// interval [c0, c1] of axis ax, in loop order; every segment when no
+// slices are built.
+template <class Visit>
+void for_segments(int ax, double c0, double c1, Visit&& visit) {
+  const SLICES& sl = slices[ax];
+  if (!sl.valid) {
+    for (int l = 0; l < ENT.cont.count; l++)
+      for (int k = ENT.cont.loops[l].first; k < ENT.cont.loops[l].end; k++) visit(l, k);
+    return;
+  }
+  int b0 = slice_of(sl, c0), b1 = slice_of(sl, c1);
+  if (b0 == b1) {
+    for (int i = sl.start[b0]; i < sl.start[b0 + 1]; i++) visit(sl.loop_of[sl.items[i]], sl.items[i]);
+    return;
+  }
+  static thread_local std::vector<int> merged;
+  merged.clear();
+  for (int b = b0; b <= b1; b++) merged.insert(merged.end(), sl.items.begin() + sl.start[b], sl.items.begin() + sl.start[b + 1]);
+  std::sort(merged.begin(), merged.end());
+  merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
+  for (int k : merged) visit(sl.loop_of[k], k);
+}
+
+inline int seg_prev(int l, int k) { return k == ENT.cont.loops[l].first ? ENT.cont.loops[l].end - 1 : k - 1; }
+
 // Crossings of the line x = c (x the coordinate ax of the points, w the
 // other one) with every loop; count of those recorded.
 int pass_count(int ax, double c, Crossing rec[100]) {
   int oy = 1 - ax, n = 0;
-  for (int l = 0; l < ENT.cont.count; l++) {
-    int first = ENT.cont.loops[l].first, end = ENT.cont.loops[l].end;
-    if (end <= first) continue;
-    int loop_first = -1;  // the loop's first recorded crossing
-    for (int k = first; k < end; k++) {
-      const double* a = ENT.uv.uv[k == first ? end - 1 : k - 1];
-      const double* b = ENT.uv.uv[k];
-      double au = a[ax], bu = b[ax];
-      if (au < c - 1e-8 && bu < c - 1e-8) continue;
-      if (au > c + 1e-8 && bu > c + 1e-8) continue;
-      if (std::fabs(bu - au) < 2e-8) continue;
-      if (n >= 100) continue;
-      int dir = bu > au ? 1 : -1;
-      double w = a[oy] + (b[oy] - a[oy]) * (c - au) / (bu - au);
-      bool record;
-      if (k == end - 1 && std::fabs(bu - c) < 2e-8) {
-        // Through the loop's last point: the same crossing as the loop's
-        // first segment when it goes the same way.
-        record = loop_first >= 0 && rec[loop_first].dir != dir;
-      } else {
-        record = loop_first < 0 || rec[n - 1].dir != dir;
-      }
-      if (!record) continue;
-      if (loop_first < 0) loop_first = n;
-      rec[n++] = Crossing{dir, w};
+  int current = -1, loop_first = -1;  // the loop's first recorded crossing
+  for_segments(ax, c, c, [&](int l, int k) {
+    if (l != current) current = l, loop_first = -1;
+    int end = ENT.cont.loops[l].end;
+    const double* a = ENT.uv.uv[seg_prev(l, k)];
+    const double* b = ENT.uv.uv[k];
+    double au = a[ax], bu = b[ax];
+    if (au < c - 1e-8 && bu < c - 1e-8) return;
+    if (au > c + 1e-8 && bu > c + 1e-8) return;
+    if (std::fabs(bu - au) < 2e-8) return;
+    if (n >= 100) return;
+    int dir = bu > au ? 1 : -1;
+    double w = a[oy] + (b[oy] - a[oy]) * (c - au) / (bu - au);
+    bool record;
+    if (k == end - 1 && std::fabs(bu - c) < 2e-8) {
+      // Through the loop's last point: the same crossing as the loop's
+      // first segment when it goes the same way.
+      record = loop_first >= 0 && rec[loop_first].dir != dir;
+    } else {
+      record = loop_first < 0 || rec[n - 1].dir != dir;
     }
-  }
+    if (!record) return;
+    if (loop_first < 0) loop_first = n;
+    rec[n++] = Crossing{dir, w};
+  });
   return n;
 }
 
 }  // namespace
+
+void ent_seg_slices_build() {
+  for (int ax = 0; ax < 2; ax++) {
+    SLICES& sl = slices[ax];
+    sl.valid = false;
+    int segs = 0;
+    double lo = HUGE_VAL, hi = -HUGE_VAL;
+    for (int l = 0; l < ENT.cont.count; l++)
+      for (int k = ENT.cont.loops[l].first; k < ENT.cont.loops[l].end; k++) {
+        segs++;
+        lo = std::min(lo, ENT.uv.uv[k][ax]);
+        hi = std::max(hi, ENT.uv.uv[k][ax]);
+      }
+    if (segs < 64 || !(hi > lo)) continue;  // a short walk is as quick
+    sl.count = std::min(segs / 8, 1024);
+    sl.lo = lo;
+    sl.width = (hi - lo) / sl.count;
+    sl.start.assign(sl.count + 1, 0);
+    sl.loop_of.assign(ENT.uv.count, 0);
+    auto range = [&](int l, int k, int* b0, int* b1) {
+      double a = ENT.uv.uv[seg_prev(l, k)][ax], b = ENT.uv.uv[k][ax];
+      *b0 = slice_of(sl, std::min(a, b) - 1e-8);
+      *b1 = slice_of(sl, std::max(a, b) + 1e-8);
+    };
+    for (int l = 0; l < ENT.cont.count; l++)
+      for (int k = ENT.cont.loops[l].first; k < ENT.cont.loops[l].end; k++) {
+        int b0, b1;
+        range(l, k, &b0, &b1);
+        for (int b = b0; b <= b1; b++) sl.start[b + 1]++;
+        sl.loop_of[k] = l;
+      }
+    for (int b = 0; b < sl.count; b++) sl.start[b + 1] += sl.start[b];
+    sl.items.assign(sl.start[sl.count], 0);
+    std::vector<int> fill(sl.start.begin(), sl.start.end() - 1);
+    for (int l = 0; l < ENT.cont.count; l++)
+      for (int k = ENT.cont.loops[l].first; k < ENT.cont.loops[l].end; k++) {
+        int b0, b1;
+        range(l, k, &b0, &b1);
+        for (int b = b0; b <= b1; b++) sl.items[fill[b]++] = k;
+      }
+    sl.valid = true;
+  }
+}
+
+void ent_seg_slices_clear() { slices[0].valid = slices[1].valid = false; }
+
+void ent_facet_cut_all(SOLID* s, int entity, int first) {
+  for (int f = first; f < s->facet_count && f < first + 100000; f++) {
+    double mn[2], mx[2];
+    ent_facet_uv_box(s, &s->facets[f], mn, mx);
+    for_segments(0, mn[0], mx[0], [&](int l, int q) {
+      // ENT.uv grows during the cut: the points are read by index.
+      int ia = seg_prev(l, q);
+      double a[2] = {ENT.uv.uv[ia][0], ENT.uv.uv[ia][1]};
+      double b[2] = {ENT.uv.uv[q][0], ENT.uv.uv[q][1]};
+      if ((a[0] < mn[0] && b[0] < mn[0]) || (a[1] < mn[1] && b[1] < mn[1]) || (a[0] > mx[0] && b[0] > mx[0]) ||
+          (a[1] > mx[1] && b[1] > mx[1]))
+        return;
+      if (ent_facet_split(s, entity, f, b, a)) ent_facet_uv_box(s, &s->facets[f], mn, mx);
+    });
+  }
+}
 
 int ent_facet_pos(const SOLID*, const FACETTE* f) {
   if (f->count == 0) return 0;

@@ -46,23 +46,8 @@ void ent_surf_facets(int entity, const ENT_FACE_BODY* face, SOLID* s, float tol)
     }
 
   // Cutting; the pieces appended on the way are walked too.
-  for (int f = first; f < s->facet_count && f < first + 100000; f++) {
-    double mn[2], mx[2];
-    ent_facet_uv_box(s, &s->facets[f], mn, mx);
-    for (int l = 0; l < ENT.cont.count; l++) {
-      int lf = ENT.cont.loops[l].first, le = ENT.cont.loops[l].end;
-      for (int q = lf; q < le; q++) {
-        // ENT.uv grows during the cut: the points are read by index.
-        int ia = q == lf ? le - 1 : q - 1;
-        double a[2] = {ENT.uv.uv[ia][0], ENT.uv.uv[ia][1]};
-        double b[2] = {ENT.uv.uv[q][0], ENT.uv.uv[q][1]};
-        if ((a[0] < mn[0] && b[0] < mn[0]) || (a[1] < mn[1] && b[1] < mn[1]) || (a[0] > mx[0] && b[0] > mx[0]) ||
-            (a[1] > mx[1] && b[1] > mx[1]))
-          continue;
-        if (ent_facet_split(s, entity, f, b, a)) ent_facet_uv_box(s, &s->facets[f], mn, mx);
-      }
-    }
-  }
+  ent_seg_slices_build();
+  ent_facet_cut_all(s, entity, first);
 
   // Classification: a dropped facet takes the last one's place.
   for (int f = first; f < s->facet_count;) {
@@ -73,6 +58,7 @@ void ent_surf_facets(int entity, const ENT_FACE_BODY* face, SOLID* s, float tol)
     s->facets[f] = s->facets[s->facet_count - 1];
     s->facet_count--;
   }
+  ent_seg_slices_clear();
 
   int P0 = s->point_count, N0 = s->normal_count;
   int count = ENT.uv.count - base;

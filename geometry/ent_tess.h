@@ -73,3 +73,11 @@ int ent_seg_cross(const double p[2], const double q[2], const double b[2], const
 int ent_facet_check(FACETTE* f);
 // 1 when the facet's centre lies inside the loops (or on one), else 0.
 int ent_facet_pos(const SOLID* s, const FACETTE* f);
+// Cuts the facets from first on (and the pieces they give) along every loop
+// segment that meets their box.
+void ent_facet_cut_all(SOLID* s, int entity, int first);
+// Slices of the loop segments by u and by v that spare the cutting and the
+// position tests the segments far from a facet (same results); built once
+// the loops are in ENT.uv, cleared before ENT changes.
+void ent_seg_slices_build();
+void ent_seg_slices_clear();

@@ -6,7 +6,10 @@
 
 ENT_BUFFERS ENT = {{0, 0, nullptr}, {0, 0, nullptr}};
 
-void ent_uv_reset() { ENT = ENT_BUFFERS{{0, 0, nullptr}, {0, 0, nullptr}}; }
+void ent_uv_reset() {
+  ENT = ENT_BUFFERS{{0, 0, nullptr}, {0, 0, nullptr}};
+  ent_seg_slices_clear();
+}
 
 void ent_uv_free() {
   util_free(ENT.uv.uv);
@@ -15,6 +18,7 @@ void ent_uv_free() {
 }
 
 void ent_cont_size(int n) {
+  ent_seg_slices_clear();
   ENT.uv.count = 0;
   ENT.cont.count = 0;
   if (n <= ENT.cont.cap) return;
