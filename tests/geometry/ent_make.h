@@ -109,8 +109,9 @@ inline ENT_LINE_BODY* line(double x0, double y0, double x1, double y1) {
 // A loop of straight edges through the (u, v) corners, closed.
 inline void line_loop(ENT_LOOP_BODY* loop, const std::vector<double>& uv) {
   int n = (int)uv.size() / 2;
-  loop->edges = (ENT_EDGE_BODY*)elem_ent_alloc(ENT_EDGE, n);
   loop->edge_count = n;
+  if (n == 0) return;  // the caller fills it
+  loop->edges = (ENT_EDGE_BODY*)elem_ent_alloc(ENT_EDGE, n);
   for (int k = 0; k < n; k++) {
     int m = (k + 1) % n;
     loop->edges[k].curve_kind = ENT_LINE;

@@ -152,9 +152,8 @@ TEST_F(Tess, SeamOfACylinderInTheWrongCopyIsShifted) {
   tab->curve_kind = ENT_ARC, tab->curve = circle;
   tab->direction[2] = 50, tab->vmax = 1;
   // Half the cylinder, from pi to 2 pi, its seam edge given at u = 0.
-  ENT_FACE_BODY* f = face(ENT_TABCYL, tab, {{M_PI, 0, 2 * M_PI, 0}});
+  ENT_FACE_BODY* f = face(ENT_TABCYL, tab, {{}});
   ENT_LOOP_BODY& loop = f->loops[0];
-  elem_ent_free(ENT_EDGE, loop.edges);
   loop.edges = (ENT_EDGE_BODY*)elem_ent_alloc(ENT_EDGE, 4);
   loop.edge_count = 4;
   double e[4][4] = {{M_PI, 0, 2 * M_PI, 0}, {0, 0, 0, 1}, {2 * M_PI, 1, M_PI, 1}, {M_PI, 1, M_PI, 0}};
