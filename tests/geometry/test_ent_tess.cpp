@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "base/main_settings.h"
@@ -142,6 +143,57 @@ TEST_F(Tess, StarShapedLoopsKeepTheirArea) {
     EXPECT_NEAR(area(s), exact, 1e-4 * exact) << n;
     elem_ent_free(ENT_FACE, f);
   }
+}
+
+TEST_F(Tess, EdgesGivenBackwardsAreTurnedRound) {
+  ENT_FACE_BODY* f = face(ENT_PLANE, plane_xy(), {{0, 0, 10, 0, 10, 10, 0, 10}});
+  auto* l = (ENT_LINE_BODY*)f->loops[0].edges[1].curve;
+  std::swap(l->start[1], l->end[1]);  // (10, 10) -> (10, 0)
+  ent_surf_facets(0, f, &s, 0.5f);
+  int senses[4];
+  for (int k = 0; k < 4; k++) senses[k] = f->loops[0].edges[k].sense;
+  EXPECT_EQ(senses[0], 1);
+  EXPECT_EQ(senses[1], -1);
+  EXPECT_EQ(senses[2], 1);
+  EXPECT_EQ(senses[3], 1);
+  EXPECT_NEAR(area(s), 100, 1e-9);
+  // The reversed edge is sampled from its end: its wire starts at (10, 0).
+  int marker = 0, w = 0;
+  for (; w < s.wire_count; w++)
+    if (s.wires[w].code == FIL_EDGE && marker++ == 1) break;
+  ASSERT_LT(w + 1, s.wire_count);
+  EXPECT_EQ(s.wires[w + 1].code, FIL_FIRST);
+  EXPECT_FLOAT_EQ(s.points[s.wires[w + 1].index][1], 0.0f);
+  elem_ent_free(ENT_FACE, f);
+}
+
+TEST(TessCounts, ParameterPlaneCurvesOnSurfaces) {
+  auto* tab = (ENT_TABCYL_BODY*)elem_ent_alloc(ENT_TABCYL, 1);
+  auto* circle = (ENT_ARC_BODY*)elem_ent_alloc(ENT_ARC, 1);
+  circle->A[0] = circle->B[1] = 30;
+  circle->end = 2 * M_PI;
+  tab->curve_kind = ENT_ARC, tab->curve = circle;
+  tab->direction[2] = 50, tab->vmax = 1;
+  ENT_LINE_BODY* around = line(0, 0.5, M_PI, 0.5);  // half a circle on the surface
+  ENT_LINE_BODY* along = line(1, 0, 1, 1);          // a straight line on it
+  int n_around = ent_uvcurve_npts(ENT_TABCYL, tab, ENT_LINE, around, 0.5);
+  EXPECT_GT(n_around, 8);
+  EXPECT_LT(n_around, 40);
+  EXPECT_GT(ent_uvcurve_npts(ENT_TABCYL, tab, ENT_LINE, around, 0.05), n_around);
+  EXPECT_EQ(ent_uvcurve_npts(ENT_TABCYL, tab, ENT_LINE, along, 0.5), 2);
+  EXPECT_EQ(ent_uvcurve_npts_f(ENT_TABCYL, tab, ENT_LINE, along, 0.5f), 2);
+  // Chords: the half circle of radius 30 is 94 long; chords of at most 10.
+  int chords = ent_uvcurve_chord_count(ENT_TABCYL, tab, ENT_LINE, around, 10);
+  EXPECT_EQ(chords, (int)std::ceil(M_PI / (2 * std::asin(10.0 / 60))));
+  // A polyline on a plane: each segment stays one segment.
+  auto* pl = plane_xy();
+  auto* poly = polyline({0, 0, 0, 5, 0, 0, 5, 5, 0, 9, 7, 0});
+  EXPECT_EQ(ent_uvcurve_npts(ENT_PLANE, pl, ENT_POLYLINE, poly, 0.01), 4);
+  elem_ent_free(ENT_POLYLINE, poly);
+  elem_ent_free(ENT_PLANE, pl);
+  elem_ent_free(ENT_LINE, around);
+  elem_ent_free(ENT_LINE, along);
+  elem_ent_free(ENT_TABCYL, tab);
 }
 
 TEST_F(Tess, SeamOfACylinderInTheWrongCopyIsShifted) {
