@@ -12,6 +12,7 @@
 
 #include "geometry/ent_body.h"
 #include "geometry/ent_curve.h"
+#include "geometry/ent_tess.h"  // the meshing of faces, once declared here
 
 // The sample grid of one surface: point of column i and row j at j nu + i.
 // kind and body name the surface the points belong to.
