@@ -53,6 +53,24 @@ const MSG_OWN kTable[] = {
     {"geometry.iges_pending", "Les fichiers IGES ne peuvent pas encore etre lus : %s",
      "IGES files cannot be read yet : %s"},
 
+    // geometry: entity bodies read from files (curves, surfaces, faces)
+    {"geometry.bspline_degree", " ERREUR degre maximum pour NSPLINE  = 20 (entite %d, type %d ignoree)",
+     " ERROR maximum degree for NSPLINE  = 20 (entity %d, kind %d dropped)"},
+    {"geometry.body_counts", "ERREUR entite %d (type %d) ignoree : nombres incoherents ou negatifs",
+     "ERROR entity %d (kind %d) dropped: inconsistent or negative counts"},
+    {"geometry.body_knots", "ERREUR entite %d (type %d) ignoree : noeuds decroissants ou domaine vide",
+     "ERROR entity %d (kind %d) dropped: decreasing knots or empty range"},
+    {"geometry.body_weights", "ERREUR entite %d (type %d) ignoree : poids nul ou negatif",
+     "ERROR entity %d (kind %d) dropped: zero or negative weight"},
+    {"geometry.body_polyline", "ERREUR entite %d (type %d) ignoree : polyligne de moins de deux points",
+     "ERROR entity %d (kind %d) dropped: polyline of fewer than two points"},
+    {"geometry.body_number", "ERREUR entite %d (type %d) ignoree : valeur non finie ou axe nul",
+     "ERROR entity %d (kind %d) dropped: value not finite or zero axis"},
+    {"geometry.body_missing", "ERREUR entite %d (type %d) ignoree : courbe, surface ou tableau absent",
+     "ERROR entity %d (kind %d) dropped: curve, surface or array missing"},
+    {"geometry.body_kind", "ERREUR entite %d (type %d) ignoree : type de courbe ou de surface inattendu",
+     "ERROR entity %d (kind %d) dropped: unexpected curve or surface kind"},
+
     // geometry: tools and holders
     {"geometry.tool_invalid", "ERREUR outil sans geometrie (cos A = 0) : %d A = %.3f",
      "ERROR tool without geometry (cos A = 0) : %d A = %.3f"},

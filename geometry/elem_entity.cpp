@@ -86,6 +86,7 @@ void* elem_ent_alloc(int kind, int count) {
 
 void elem_ent_free(int kind, void* body) {
   if (!body) return;
+  if (ent_grid.body == body) ent_surf_grid_free();  // its samples would outlive it
   switch (kind) {
     case ENT_RULED: {
       auto* r = (ENT_RULED_BODY*)body;

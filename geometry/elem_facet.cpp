@@ -10,7 +10,10 @@
 #include "geometry/elem_facet.h"
 #include "geometry/elem_stl.h"
 #include "geometry/ent_profil.h"
+#include "geometry/ent_check.h"
+#include "geometry/ent_curve.h"
 #include "geometry/ent_surf.h"
+#include "geometry/ent_tess.h"
 #include "geometry/iges_read.h"
 #include "geometry/model.h"
 #include "geometry/clfile_cadds.h"
@@ -37,6 +40,10 @@ FileKind kind_of(const char* path) {
 void facet_entity(ELEMENT* e, int i, SOLID* s) {
   const ENTITE& ent = e->entities[i];
   if (!ent.body || !elem_layer_shown(e, ent.layer)) return;
+  // Readers drop faulty bodies; one that got here all the same is not
+  // evaluated.
+  bool geometry = ent.kind == ENT_ARC || ent.kind == ENT_BSPLINE || ent.kind == ENT_POLYLINE || ent.kind == ENT_FACE;
+  if (geometry && ent_body_fault(ent.kind, ent.body)) return;
   switch (ent.kind) {
     case ENT_POINT: ent_wire_point(i, (const ENT_POINT_BODY*)ent.body, s); break;
     case ENT_LINE: ent_wire_line(i, (const ENT_LINE_BODY*)ent.body, s); break;
@@ -69,10 +76,12 @@ void elem_facet(ELEMENT* e, SOLID* s, uint32_t colour) {
   } else if (e->kind == ELEM_STL_BINARY) {
     elem_read_stl(e, s, 1);
   } else {
+    ent_uv_reset();
     for (int32_t i = 0; i < e->entity_count; i++) {
       ui_flush_events();
       facet_entity(e, i, s);
     }
+    ent_uv_free();
   }
   solid_shrink(s);
   col_build(s);

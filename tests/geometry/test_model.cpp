@@ -111,8 +111,9 @@ TEST_F(ModelTest, BarFromASquareSection) {
   model_finish(e);
   int quads = 0, tris = 0;
   for (int i = 0; i < e->solid.facet_count; i++) (e->solid.facets[i].count == 4 ? quads : tris)++;
-  EXPECT_EQ(quads, 4);
-  EXPECT_EQ(tris, 4);
+  // Each square cap is the one cell of its trimmed grid.
+  EXPECT_EQ(quads, 6);
+  EXPECT_EQ(tris, 0);
   EXPECT_FLOAT_EQ(e->solid.bounds_max[2], 100.0f);
   EXPECT_FLOAT_EQ(e->solid.bounds_max[0], 10.0f);
   // Along X the section stands in the YZ plane.
