@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "base/msg.h"
+#include "base/run_report.h"
 #include "kernel/action.h"
 #include "kernel/expr_assign.h"
 #include "kernel/gram.h"
@@ -45,6 +46,12 @@ static bool no_minor(const ACTION* a) {
   return true;
 }
 
+namespace {
+long g_errors_at_read = 0;   // the error count when the statement's reading began
+}
+
+void trait_lecture_debut() { g_errors_at_read = run_report.errors; }
+
 MACRO* action_macro(ACTION* a) {
   if (!a || !a->major || a->major->code == MAJOR_FINI) return nullptr;
   NIVEAU* n = trait_niveau_courant();
@@ -71,7 +78,14 @@ void trait_action(ACTION* a) {
     expr_assign(a, 1);
     return;
   }
-  if (flags & GRAM_F_MOTION) majeur_pretransformer(a);
+  if (flags & GRAM_F_MOTION) {
+    majeur_pretransformer(a);
+    // A motion statement that its reading or its syntax check reported in
+    // error moves nothing: its values are made up (missing, or minor words
+    // that are no numbers), and a tape with a move to a made-up position
+    // crashes a real machine. Neither its macro nor the built-in runs.
+    if (run_report.errors > g_errors_at_read) return;
+  }
   if (action_macro(a)) trait_ouvrir(TRAIT_KIND_MACRO, nullptr, a->major, a);
   else majeur_executer(a);
 }
