@@ -125,6 +125,11 @@ const MSG_OWN kTable[] = {
      "ERROR the listing directory %s belongs to another user or is not a directory : listings not written"},
     {"base.report_dir_not_made", "ERREUR le repertoire des listes %s ne peut pas etre cree : %s",
      "ERROR the listing directory %s cannot be created : %s"},
+    // ISO tapes checked as a controller would: blocks it would refuse
+    {"iso.code_undefined", " ERREUR code que le controleur ne definit pas : %s%d : bloc %s",
+     " ERROR code the controller does not define : %s%d : block %s"},
+    {"iso.number_malformed", " ERREUR nombre mal forme : %s%.*s : bloc %s", " ERROR malformed number : %s%.*s : block %s"},
+    {"kernel.tool_unknown", " ATTENTION outil %d absent de la bibliotheque %s", " WARNING tool %d is not in the library %s"},
     // kernel and base
     {"base.too_long", "ERREUR %s : valeur de %d caracteres refusee (au plus 255) : %s...",
      "ERROR %s : value of %d characters refused (at most 255): %s..."},

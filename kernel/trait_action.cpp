@@ -79,12 +79,13 @@ void trait_action(ACTION* a) {
     return;
   }
   if (flags & GRAM_F_MOTION) {
-    majeur_pretransformer(a);
-    // A motion statement that its reading or its syntax check reported in
-    // error moves nothing: its values are made up (missing, or minor words
-    // that are no numbers), and a tape with a move to a made-up position
-    // crashes a real machine. Neither its macro nor the built-in runs.
+    // A motion statement whose reading was reported in error (minor words
+    // that are no numbers, broken syntax) moves nothing: its values are made
+    // up, and a tape with a move to a made-up position crashes a real
+    // machine. Neither its macro nor the built-in runs. The syntax check
+    // below empties the statements it finds without a whole point.
     if (run_report.errors > g_errors_at_read) return;
+    majeur_pretransformer(a);
   }
   if (action_macro(a)) trait_ouvrir(TRAIT_KIND_MACRO, nullptr, a->major, a);
   else majeur_executer(a);
