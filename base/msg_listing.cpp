@@ -111,7 +111,7 @@ int msg_info_listing_open() { return msg_info_listing != nullptr; }
 
 void msg_fatal(const char* text) {
   msg_error_box(text ? text : "");
-  sys_exit(run_report_fatal_code());
+  sys_exit(1);
 }
 
 void msg_error(const char* text) {

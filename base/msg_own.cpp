@@ -60,8 +60,8 @@ const MSG_OWN kTable[] = {
      "       incorrect (option inconnue, configuration impossible a ouvrir,\n"
      "       MACHINAME= inconnu, fichiers de demarrage ou de machine absents ou\n"
      "       faux, repertoire des listes refuse)\n"
-     "  3    des collisions ou des alertes d'usinage ont ete trouvees, sans\n"
-     "       erreur\n"
+     "  3    des collisions ou des alertes d'usinage ont ete trouvees (avec ou\n"
+     "       sans erreurs)\n"
      "  130  interrompu par Ctrl-C : le programme en cours se termine quand meme\n"
      "       par sa macro FINI, qui ferme la bande\n",
      "Usage: korvel-batch [OPTION]... CONFIGURATION\n"
@@ -104,7 +104,7 @@ const MSG_OWN kTable[] = {
      "  2    bad command line, configuration file or environment (unknown option,\n"
      "       configuration that cannot be opened, unknown MACHINAME=, missing or\n"
      "       broken start-up or machine files, listing directory refused)\n"
-     "  3    collisions or machining alerts were found, and no error\n"
+     "  3    collisions or machining alerts were found (errors or not)\n"
      "  130  interrupted by Ctrl-C: the program being processed still ends with\n"
      "       its FINI macro, which closes the tape\n"},
     {"startup.unknown_option", "ERREUR option inconnue : %s (korvel-batch --help donne l'usage)",

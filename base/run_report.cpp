@@ -12,8 +12,10 @@ RUN_REPORT run_report;
 int run_report_exit_code() {
   if (run_report.interrupted) return RUN_EXIT_INTERRUPT;
   if (run_report.setup) return RUN_EXIT_SETUP;
-  if (run_report.errors > 0) return RUN_EXIT_ERRORS;
+  // A collision found is the machine's danger: a script gating on it must
+  // see it even when errors were given too.
   if (run_report.findings > 0) return RUN_EXIT_FINDINGS;
+  if (run_report.errors > 0) return RUN_EXIT_ERRORS;
   return RUN_EXIT_CLEAN;
 }
 

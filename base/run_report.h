@@ -4,12 +4,13 @@
 // are not read.
 #pragma once
 
-// Exit codes of korvel-batch, most serious first when several apply.
+// Exit codes of korvel-batch; when several apply: interrupt, setup,
+// findings, errors.
 enum : int {
   RUN_EXIT_CLEAN = 0,
   RUN_EXIT_ERRORS = 1,      // an error message was given while processing
   RUN_EXIT_SETUP = 2,       // bad command line, configuration or environment
-  RUN_EXIT_FINDINGS = 3,    // collisions or machining alerts, and no error
+  RUN_EXIT_FINDINGS = 3,    // collisions or machining alerts, errors or not
   RUN_EXIT_INTERRUPT = 130  // Ctrl-C
 };
 
@@ -24,7 +25,7 @@ struct RUN_REPORT {
 
 extern RUN_REPORT run_report;
 
-// The exit code the counts give (interrupt, setup, errors, findings).
+// The exit code the counts give.
 int run_report_exit_code();
 // The exit code a fatal error gives: 2 while a batch run is starting, else 1.
 int run_report_fatal_code();

@@ -8,7 +8,6 @@
 #include "base/main_settings.h"
 #include "base/msg.h"
 #include "base/msg_own.h"
-#include "base/run_report.h"
 #include "base/util_num.h"
 #include "kernel/gram.h"
 #include "kernel/iso.h"
@@ -24,6 +23,11 @@
 int32_t iso_attente = 0;
 float iso_valeurs[13] = {};
 int32_t iso_actif = 1;
+
+namespace {
+// The block being decoded holds a word a controller would refuse.
+bool g_refused = false;
+}  // namespace
 
 namespace {
 
@@ -319,7 +323,7 @@ void parse_value(CN* cn, const char* line, int* col, const CODE* code, BUF* w) {
   w->end = r.used;
   w->value = r.value;
   *col = r.used;
-  if (r.point && line[r.used] == '.') {
+  if (line[r.used] == '.' && std::memchr(line + i, '.', (std::size_t)(r.used - i))) {
     // A second point (X1.2.3): no value of the number is the one meant.
     int e = r.used;
     while (line[e] == '.' || (line[e] >= '0' && line[e] <= '9')) e++;
@@ -329,12 +333,14 @@ void parse_value(CN* cn, const char* line, int* col, const CODE* code, BUF* w) {
     msg_error(text);
     w->end = e;
     *col = e;
+    g_refused = true;
   }
   if (r.missing_dot) msg_error(msg_fmt_str(9, 9, code->letters));
   if (r.too_long) {
     char text[160];
     std::snprintf(text, sizeof text, msg_own("iso.number_too_long"), code->letters);
     msg_error(text);
+    g_refused = true;
   }
 }
 
@@ -432,7 +438,7 @@ int iso_decode_block(CN* cn, FILE* f, char* line, long* position, long read_limi
   g_line[0] = '\0';
   line[0] = '\0';
   if (!std::fgets(line, ISO_LINE_SIZE, f)) return 1;
-  const long errors_before = run_report.errors;
+  g_refused = false;
   std::size_t len = std::strlen(line);
   bool cut = len == ISO_LINE_SIZE - 1 && line[len - 1] != '\n';
   if (cut) {
@@ -528,12 +534,13 @@ int iso_decode_block(CN* cn, FILE* f, char* line, long* position, long read_limi
     std::snprintf(text, sizeof text, msg_own("iso.code_undefined"), cn->codes[(std::size_t)w.code].letters,
                   util_trunc_int(w.value), line);
     msg_error(text);
+    g_refused = true;
   }
   post_bloc_flags();
-  // A block in error changes nothing: its words stay for the display, but no
-  // code of it is applied and it moves nothing, as a controller would stop
-  // on it rather than guess.
-  if (run_report.errors > errors_before) return 0;
+  // A block a controller would refuse changes nothing: its words stay for
+  // the display, but no code of it is applied and it moves nothing. Stray
+  // characters alone (9.2) leave the block's words to act, as they always did.
+  if (g_refused) return 0;
 
   if (!simple) {
     uint32_t ctx = 0;

@@ -78,15 +78,15 @@ void trait_action(ACTION* a) {
     expr_assign(a, 1);
     return;
   }
-  if (flags & GRAM_F_MOTION) {
-    // A motion statement whose reading was reported in error (minor words
-    // that are no numbers, broken syntax) moves nothing: its values are made
-    // up, and a tape with a move to a made-up position crashes a real
-    // machine. Neither its macro nor the built-in runs. The syntax check
-    // below empties the statements it finds without a whole point.
-    if (run_report.errors > g_errors_at_read) return;
-    majeur_pretransformer(a);
-  }
+  // A statement whose reading was reported in error (minor words that are
+  // no numbers or unknown, broken syntax) is not run: its values are made
+  // up, and a tape with a move to a made-up position or feed crashes a real
+  // machine. Neither its macro nor the built-in runs. The motion syntax
+  // check below empties the statements it finds without a whole point.
+  // A tape's blocks are judged by the decoder, which applies nothing of a
+  // block a controller would refuse.
+  if (run_report.errors > g_errors_at_read && trait_type_niveau() != TRAIT_KIND_NCTAPE) return;
+  if (flags & GRAM_F_MOTION) majeur_pretransformer(a);
   if (action_macro(a)) trait_ouvrir(TRAIT_KIND_MACRO, nullptr, a->major, a);
   else majeur_executer(a);
 }

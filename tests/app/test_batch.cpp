@@ -40,6 +40,7 @@ class BatchTest : public ::testing::Test {
   TestTmpDir tmp;
   std::string env;   // TMX of the runs and their working directory
   std::string temp;  // TMPDIR of the runs: the listings go below it
+  bool english = true;  // TMX_US set for the runs
 
   void SetUp() override {
     env = tmp / "demo";
@@ -61,7 +62,8 @@ class BatchTest : public ::testing::Test {
       close(p[1]);
       if (chdir(env.c_str()) != 0) _exit(127);
       setenv("TMX", env.c_str(), 1);
-      setenv("TMX_US", "1", 1);
+      if (english) setenv("TMX_US", "1", 1);
+      else unsetenv("TMX_US");
       setenv("TMPDIR", temp.c_str(), 1);
       unsetenv("TMX_DATA");
       std::vector<char*> argv;
@@ -147,7 +149,9 @@ TEST_F(BatchTest, DemoClFileWritesTheSameTape) {
 
 TEST_F(BatchTest, CollisionCheckListsTheDemoCollisionOnce) {
   Result r = run({"-LU", "--collisions", "collide"});
-  ASSERT_EQ(r.code, 0) << r.out;
+  // The collision is the run's finding; the plunge is also out of limits.
+  ASSERT_EQ(r.code, 3) << r.out;
+  EXPECT_NE(r.out.find("apt\\collide.apt:6: Out of limits"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Collision element with machine \n"), std::string::npos) << r.out;
   std::string listing = test_read_file(listings() + "/collision.0.1");
   EXPECT_EQ(listing,
@@ -184,43 +188,41 @@ TEST_F(BatchTest, MachiningRemovesTheDemoPartsCutsFromItsBox) {
   double tape = removed("apt\\demo.nc (N)");
   EXPECT_GE(tape, 0.0) << r.out;
   EXPECT_LT(tape, 1.0) << r.out;
-  // The demo never starts the spindle: each of its seven cutting moves is an
-  // alert, listed with its link.
-  EXPECT_NE(r.out.find(", 7 alerts ("), std::string::npos) << r.out;
+  // The demo starts the spindle before it cuts: no alert, and the log holds
+  // its headers only.
+  EXPECT_NE(r.out.find(", 0 alerts (" + listings() + "/usinage.0)"), std::string::npos) << r.out;
   std::string log = test_read_file(listings() + "/usinage.0");
   EXPECT_EQ(log.rfind("\ndemo0apt (Bo)\n\n---> apt\\demo.apt (A)\n", 0), 0u) << log;
-  size_t alerts = 0;
-  for (size_t at = 0; (at = log.find("Milling with stop spindl\n", at)) != std::string::npos; at++) alerts++;
-  EXPECT_EQ(alerts, 7u) << log;
+  EXPECT_EQ(log.find("Milling with stop spindl"), std::string::npos) << log;
 }
 
 TEST_F(BatchTest, WrongStatementIsListedWithItsLink) {
   fs::copy(KORVEL_FIXTURES "/batch/wrong.apt", env + "/apt/wrong.apt");
   write_config("wrong.cnf", "MACHINAME= DEMO\nFICHIER= 0 2 0 0 apt\\wrong.apt (A)\n");
   Result r = run({"wrong"});
-  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(r.code, 1) << r.out;
   const std::string text = " ERROR too many numerical values with MINOR : VALUE";
   EXPECT_NE(r.out.find(text), std::string::npos) << r.out;
   // The record names the statement by its link: INIT's six lines are links
   // 0 to 5, each of the three statements before the wrong one is a link
-  // followed by the links of the macro lines it ran (two for a GOTO, one for
-  // a FEDRAT that changes no feed), so the wrong one is link 14.
+  // followed by the links of the macro lines it ran (two for a GOTO, ten for
+  // the FEDRAT that sets a new feed), so the wrong one is link 23.
   std::string listing = error_listing();
   std::vector<std::string> lines = lines_of(listing);
   ASSERT_EQ(lines.size(), 4u) << listing;
   EXPECT_EQ(lines[0], "");
   EXPECT_EQ(lines[1], "---> apt\\wrong.apt");
   EXPECT_EQ(lines[2], "");
-  EXPECT_EQ(lines[3], std::string("\001") + "14" + "\002" + text);
-  // The good statements around it still reach the tape.
-  EXPECT_NE(tape().find("G1 X1. Y2. Z3.\n"), std::string::npos) << tape();
-  EXPECT_NE(tape().find("G1 X7. Y8. Z9.\n"), std::string::npos) << tape();
+  EXPECT_EQ(lines[3], std::string("\001") + "23" + "\002" + text);
+  // The good statements around it still reach the tape; the wrong one
+  // writes nothing.
+  EXPECT_NE(tape().find("G1 X1. Y2. Z3.\nF100\nG1 X4. Y5. Z6.\nG1 X7. Y8. Z9.\n"), std::string::npos) << tape();
 }
 
 TEST_F(BatchTest, MissingInitProcessesNothing) {
   fs::remove(env + "/macro/INIT");
   Result r = run({"demo"});
-  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(r.code, 1) << r.out;
   EXPECT_FALSE(fs::exists(env + "/apt/demo.nc"));
   EXPECT_EQ(r.out.find("End of processing"), std::string::npos) << r.out;
 }
@@ -257,8 +259,9 @@ TEST_F(BatchTest, InterruptEndsWithFiniAndAWholeTape) {
   ASSERT_GT(st.st_size, 8192);
   kill(c.pid, SIGINT);
   Result r = finish(c);
-  EXPECT_EQ(r.code, 0) << r.out.substr(0, 2000);
+  EXPECT_EQ(r.code, 130) << r.out.substr(0, 2000);
   EXPECT_NE(r.out.find("Interrupt of processing"), std::string::npos);
+  EXPECT_NE(r.out.find("Processing interrupted by the user (Ctrl-C)"), std::string::npos);
   EXPECT_EQ(r.out.find("End of processing"), std::string::npos);
   std::vector<std::string> lines = lines_of(tape());
   ASSERT_GT(lines.size(), 10u);
@@ -303,7 +306,8 @@ TEST_F(BatchTest, LongPathsAndBlanksInPaths) {
 
 TEST_F(BatchTest, OutOfRangeEnvironmentSelectsTheFirst) {
   Result r = run({"-7", "demo"});
-  EXPECT_EQ(r.code, 0) << r.out;
+  // The tape is written, but the command line asked for what is not there.
+  EXPECT_EQ(r.code, 2) << r.out;
   EXPECT_NE(r.out.find("environment 7 does not exist"), std::string::npos) << r.out;
   EXPECT_EQ(tape(), test_read_file(KORVEL_FIXTURES "/demo/demo.nc"));
 }
@@ -337,7 +341,7 @@ TEST_F(BatchTest, ExitCodesTellWhatHappened) {
       {"unknown MACHINAME=", {"nomachine"}, 2},
       {"part program that cannot be opened", {"nofile"}, 1},
       {"statements in error", {"bad"}, 1},
-      {"collisions", {"--collisions", "collide"}, 3},
+      {"collisions, with an error given too", {"--collisions", "collide"}, 3},
       {"machining alerts", {"--machining", "nospindle"}, 3},
       {"machining without alerts", {"--machining", "demo"}, 0},
   };
@@ -348,11 +352,16 @@ TEST_F(BatchTest, ExitCodesTellWhatHappened) {
 }
 
 TEST_F(BatchTest, UsageTextIsTheGoldenOne) {
+  english = false;
   Result r = run({"--help"});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, test_read_file(KORVEL_FIXTURES "/batch/usage.fr.txt"));
   r = run({"-LU", "--help"});
   EXPECT_EQ(r.out, test_read_file(KORVEL_FIXTURES "/batch/usage.en.txt"));
+  english = true;
+  r = run({"--help"});
+  EXPECT_EQ(r.out, test_read_file(KORVEL_FIXTURES "/batch/usage.en.txt"));
+  english = false;
   // A refusal gives the reason, then the usage, with nothing processed.
   r = run({"-LU", "demo", "--colisions"});
   EXPECT_EQ(r.code, 2);
