@@ -439,4 +439,22 @@ TEST_F(BatchTest, ListingsGoToAPrivateDirectoryBelowAnyTmpdir) {
   EXPECT_EQ(tape(), test_read_file(KORVEL_FIXTURES "/demo/demo.nc"));
 }
 
+TEST_F(BatchTest, UnknownToolIsWarnedOnceNamingTheLibrary) {
+  // The APT program and a tape each call tool 7, which outil\defaut.lib
+  // lacks, twice.
+  ASSERT_TRUE(test_write_file(env + "/apt/t7.apt", "LOADTL/7\nGOTO/1,1,1\nLOADTL/7\nLOADTL/1\n"));
+  ASSERT_TRUE(test_write_file(env + "/apt/t7.nc", "%\nT7 M6\nG1 X5. F100\nT7\nT1 M6\nM30\n%\n"));
+  write_config("t7.cnf", "MACHINAME= DEMO\nFICHIER= 0 2 0 0 apt\\t7.apt (A)\nFICHIER= 1 4 0 0 apt\\t7.nc (N)\n");
+  Result r = run({"-LU", "t7"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  const std::string text = " WARNING tool 7 is not in the library outil\\defaut.lib";
+  EXPECT_NE(r.out.find("\napt\\t7.apt:1: " + text + "\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\napt\\t7.nc:2: " + text + "\n"), std::string::npos) << r.out;
+  size_t n = 0;
+  for (size_t at = 0; (at = r.out.find(text, at)) != std::string::npos; at++) n++;
+  EXPECT_EQ(n, 2u) << r.out;
+  EXPECT_NE(test_read_file(listings() + "/info.0.1").find("\x02" + text + "\n"), std::string::npos);
+  EXPECT_NE(r.out.find("Information listing : " + listings() + "/info.0.2\n"), std::string::npos) << r.out;
+}
+
 }  // namespace
