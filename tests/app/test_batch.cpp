@@ -323,6 +323,8 @@ TEST_F(BatchTest, ExitCodesTellWhatHappened) {
     for (size_t at; (at = nospindle.find(word)) != std::string::npos;)
       nospindle.erase(at, nospindle.find('\n', at) + 1 - at);
   ASSERT_TRUE(test_write_file(env + "/apt/nospindle.apt", nospindle));
+  ASSERT_TRUE(test_write_file(env + "/apt/far.apt", "LOADTL/1\nGOTO/0,0,5\nGOTO/0,0,900\n"));
+  write_config("far.cnf", "MACHINAME= DEMO\nFICHIER= 0 2 0 0 apt\\far.apt (A)\n");
   write_config("nospindle.cnf",
                "MACHINAME= DEMO\nFICHIER= 0 2 0 0 apt\\nospindle.apt (A)\n");
   const struct {
@@ -341,6 +343,7 @@ TEST_F(BatchTest, ExitCodesTellWhatHappened) {
       {"unknown MACHINAME=", {"nomachine"}, 2},
       {"part program that cannot be opened", {"nofile"}, 1},
       {"statements in error", {"bad"}, 1},
+      {"move out of the machine's limits", {"far"}, 1},
       {"collisions, with an error given too", {"--collisions", "collide"}, 3},
       {"machining alerts", {"--machining", "nospindle"}, 3},
       {"machining without alerts", {"--machining", "demo"}, 0},
