@@ -205,15 +205,15 @@ TEST_F(BatchTest, WrongStatementIsListedWithItsLink) {
   EXPECT_NE(r.out.find(text), std::string::npos) << r.out;
   // The record names the statement by its link: INIT's six lines are links
   // 0 to 5, each of the three statements before the wrong one is a link
-  // followed by the links of the macro lines it ran (two for a GOTO, ten for
-  // the FEDRAT that sets a new feed), so the wrong one is link 23.
+  // followed by the links of the macro lines it ran (two for a GOTO, six for
+  // the FEDRAT that sets a new feed), so the wrong one is link 19.
   std::string listing = error_listing();
   std::vector<std::string> lines = lines_of(listing);
   ASSERT_EQ(lines.size(), 4u) << listing;
   EXPECT_EQ(lines[0], "");
   EXPECT_EQ(lines[1], "---> apt\\wrong.apt");
   EXPECT_EQ(lines[2], "");
-  EXPECT_EQ(lines[3], std::string("\001") + "23" + "\002" + text);
+  EXPECT_EQ(lines[3], std::string("\001") + "19" + "\002" + text);
   // The good statements around it still reach the tape; the wrong one
   // writes nothing.
   EXPECT_NE(tape().find("G1 X1. Y2. Z3.\nF100\nG1 X4. Y5. Z6.\nG1 X7. Y8. Z9.\n"), std::string::npos) << tape();
