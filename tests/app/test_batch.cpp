@@ -460,4 +460,14 @@ TEST_F(BatchTest, UnknownToolIsWarnedOnceNamingTheLibrary) {
   EXPECT_NE(r.out.find("Information listing : " + listings() + "/info.0.2\n"), std::string::npos) << r.out;
 }
 
+TEST_F(BatchTest, DemoConfigurationChecksToolAgainstWorkpiece) {
+  Result r = run({"-LU", "--collisions", "demo"});
+  std::string listing = test_read_file(listings() + "/collision.0.1");
+  EXPECT_EQ(listing.rfind("\n---> apt\\demo.apt (A)\n\nWorkpiece  <-> Tool   : YES\n", 0), 0u) << listing;
+  // The stock box is cut, not hit: it is left out; the design model is in.
+  EXPECT_NE(listing.find("Element demo0apt : NO\n"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("Element model\\demo_part.stl : YES\n"), std::string::npos) << listing;
+  EXPECT_NE(r.out.find("Collision listing : " + listings() + "/collision.0.1\n"), std::string::npos) << r.out;
+}
+
 }  // namespace
