@@ -6,12 +6,20 @@
 // The word --machining removes every processed program's moves from a stock
 // of the current element (the one a BOX statement or a model line made)
 // seen from the top at 0.1 mm, writes the alert log and prints the volumes.
+// Every word is checked before anything starts: --help prints the usage, an
+// unknown option or a missing configuration name prints it on standard
+// error with exit code 2. The exit code then tells a script what happened
+// (base/run_report.h).
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "base/fs.h"
+#include "base/msg.h"
 #include "base/msg_own.h"
 #include "view/ecran_view.h"
+#include "base/run_report.h"
 #include "geometry/elem_slot.h"
 #include "geometry/solid.h"
 
@@ -76,7 +84,9 @@ void machine_stock() {
     std::printf(msg_own("usi.batch_removed"), name, from - usi_stock_volume(s));
   }
   USILOG* log = usi_log_get(slot);
-  std::printf(msg_own("usi.batch_stock"), slot, before, usi_stock_volume(s), log->count, log->name);
+  std::printf(msg_own("usi.batch_stock"), slot, before, usi_stock_volume(s), log->count,
+              fs_native_path(log->name).c_str());
+  run_report.findings += log->count;
 }
 
 // What runs once the configuration has run, in the order of the words.
@@ -85,9 +95,54 @@ void run_after() {
   for (auto f : g_after) f();
 }
 
+// Letters a short option may hold (digits, D, L with F or U, d, i, m, w).
+bool short_option_known(const char* word) {
+  if (!word[1]) return false;
+  for (const char* c = word + 1; *c; c++)
+    if (!((*c >= '0' && *c <= '9') || std::strchr("DLFUdimw", *c))) return false;
+  return true;
+}
+
+// The language asked by the words and the environment, before start-up sets
+// it, so the usage and the refusals speak it.
+void language_of_words(int argc, char** argv) {
+  for (int i = 1; i < argc; i++) {
+    const char* w = argv[i];
+    if (w[0] != '-' || w[1] == '-') continue;
+    for (const char* c = w + 1; *c; c++)
+      if (*c == 'L' && (c[1] == 'F' || c[1] == 'U')) msg_language = c[1] == 'U' ? 2 : 1;
+  }
+  if (std::getenv("TMX_US")) msg_language = 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  language_of_words(argc, argv);
+  bool help = false, has_config = false;
+  const char* unknown = nullptr;
+  for (int i = 1; i < argc; i++) {
+    const char* w = argv[i];
+    if (std::strcmp(w, "--help") == 0) help = true;
+    else if (std::strcmp(w, "--collisions") == 0 || std::strcmp(w, "--machining") == 0) continue;
+    else if (w[0] == '-' && !short_option_known(w)) { if (!unknown) unknown = w; }
+    else if (w[0] != '-') has_config = true;
+    // The word after a D is the start-up file, not the configuration.
+    if (w[0] == '-' && w[1] != '-' && std::strchr(w, 'D') && i + 1 < argc && argv[i + 1][0] != '-') i++;
+  }
+  if (help) {
+    std::fputs(msg_own("startup.usage"), stdout);
+    return RUN_EXIT_CLEAN;
+  }
+  if (unknown || !has_config) {
+    if (unknown) std::fprintf(stderr, msg_own("startup.unknown_option"), unknown);
+    else std::fputs(msg_own("startup.no_configuration"), stderr);
+    std::fputs("\n\n", stderr);
+    std::fputs(msg_own("startup.usage"), stderr);
+    return RUN_EXIT_SETUP;
+  }
+  run_report.batch = 1;
+  run_report.starting = 1;
   // Ctrl-C interrupts the file being processed, as closing the progress
   // window does; the run then ends its macros, runs FINI and closes its files.
   ui_progress_install_signal();
@@ -104,5 +159,10 @@ int main(int argc, char** argv) {
   int code = korvel_main((int)words.size() - 1, words.data());
   // No window is left: the toolkit's windows, colours and fonts go too.
   tk_shutdown();
-  return code;
+  if (code == RUN_EXIT_SETUP) run_report.setup = 1;
+  if (run_report.interrupted) {
+    std::fputs(msg_own("startup.interrupted"), stderr);
+    std::fputc('\n', stderr);
+  }
+  return run_report_exit_code();
 }

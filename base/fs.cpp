@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <set>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/msg_hooks.h"
+#include "base/msg_own.h"
+#include "base/run_report.h"
 #include "base/util_path.h"
 
 namespace {
@@ -43,11 +48,69 @@ std::string match_in_dir(const std::string& dir, const std::string& name) {
   return best;
 }
 
+// Length of the report prefix "C:\temp" (any case, either separator) that
+// begins p, with the separator after it; 0 when p does not begin with it.
+size_t report_prefix(const std::string& p) {
+  if (p.size() < 7 || (p[0] != 'C' && p[0] != 'c') || p[1] != ':' || (p[2] != '\\' && p[2] != '/'))
+    return 0;
+  if (!same_ignoring_case(p.substr(3, 4), "temp")) return 0;
+  if (p.size() == 7) return 7;
+  return p[7] == '\\' || p[7] == '/' ? 8 : 0;
+}
+
+// Once per directory and process: a refused directory is said once.
+void say_once(const char* key, const std::string& dir, const char* why) {
+  static std::set<std::string> said;
+  if (!said.insert(dir + key).second) return;
+  char text[256 + 4096];
+  std::snprintf(text, sizeof text, msg_own(key), dir.c_str(), why ? why : "");
+  msg_status(text);
+  run_report.setup = 1;
+}
+
 }  // namespace
+
+bool fs_report_dir(std::string* dir) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string d = tmp && *tmp ? tmp : "/tmp";
+  while (d.size() > 1 && d.back() == '/') d.pop_back();
+  d += "/korvel-" + std::to_string(static_cast<unsigned long>(::geteuid()));
+  *dir = d;
+  struct stat st;
+  if (::lstat(d.c_str(), &st) != 0) {
+    if (errno != ENOENT || (::mkdir(d.c_str(), 0700) != 0 && errno != EEXIST)) {
+      say_once("base.report_dir_not_made", d, std::strerror(errno));
+      return false;
+    }
+    if (::lstat(d.c_str(), &st) != 0) {
+      say_once("base.report_dir_not_made", d, std::strerror(errno));
+      return false;
+    }
+  }
+  // Another user's directory, or a link to one, would let that user read
+  // the listings or put links in place of them: never write there.
+  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
+    say_once("base.report_dir_refused", d, nullptr);
+    return false;
+  }
+  if ((st.st_mode & 077) != 0 && ::chmod(d.c_str(), 0700) != 0) {
+    say_once("base.report_dir_refused", d, nullptr);
+    return false;
+  }
+  return true;
+}
 
 std::string fs_native_path(const char* path) {
   if (!path) return {};
   std::string p(path);
+  if (size_t n = report_prefix(p)) {
+    std::string dir;
+    // A refused directory gives a path that no call can open or create.
+    if (!fs_report_dir(&dir)) return {};
+    std::string rest = p.substr(n);
+    std::replace(rest.begin(), rest.end(), '\\', '/');
+    return rest.empty() ? dir : dir + "/" + rest;
+  }
   std::replace(p.begin(), p.end(), '\\', '/');
   if (p.empty() || exists_native(p)) return p;
 
@@ -118,7 +181,18 @@ int fs_is_dir(const char* path) {
 }
 
 int fs_mkdir(const char* path) {
-  return ::mkdir(fs_native_path(path).c_str(), 0777) == 0 ? 0 : -1;
+  // A bare drive ("C:") is no directory here: making it would leave a
+  // directory named C: in the working directory.
+  if (path && std::strlen(path) == 2 && path[1] == ':') {
+    errno = ENOENT;
+    return -1;
+  }
+  std::string native = fs_native_path(path);
+  if (native.empty()) {
+    errno = ENOENT;
+    return -1;
+  }
+  return ::mkdir(native.c_str(), 0777) == 0 ? 0 : -1;
 }
 
 int fs_remove(const char* path) { return std::remove(fs_native_path(path).c_str()); }
@@ -231,15 +305,13 @@ std::string base_dir(const std::string& base) {
 std::string fs_usable_base(const char* base) {
   std::string b = base;
   bool drive = b.size() >= 2 && b[1] == ':';
+  if (drive && report_prefix(b)) return b;
   if (!drive) {
     util_mkdirs(b.c_str());
     std::string d = base_dir(b);
     if (d.empty() || fs_is_dir(d.c_str())) return b;
   }
-  const char* tmp = std::getenv("TMPDIR");
-  std::string t = (tmp && *tmp && std::strlen(tmp) < 40) ? tmp : "/tmp";
-  std::string name = b.substr(b.find_last_of("/\\:") + 1);
-  std::string r = t + "/korvel/" + name;
-  util_mkdirs(r.c_str());
-  return r;
+  // The report directory stands for C:\temp at the file-system boundary,
+  // so the name stays short whatever the length of $TMPDIR.
+  return "C:\\temp\\" + b.substr(b.find_last_of("/\\:") + 1);
 }

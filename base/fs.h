@@ -13,6 +13,8 @@
 // not exist as written is replaced by an entry of its directory that matches it
 // ignoring ASCII case (the first in name order). Components after the first one
 // that matches nothing are kept as written, so a path to be created stays usable.
+// C:\temp and what lies below it (the listings' and alert logs' default
+// names) stand for the user's report directory (fs_report_dir).
 std::string fs_native_path(const char* path);
 
 FILE* fs_fopen(const char* path, const char* mode);
@@ -62,5 +64,11 @@ void fs_replace_abort(FS_REPLACE* r);
 
 // The base name of a run's report files (listings, alert logs) as it can be
 // used here: a base with a drive letter, or whose directory cannot be
-// created, is taken by its last name below $TMPDIR/korvel (/tmp/korvel).
+// created, is taken by its last name below C:\temp, the report directory.
 std::string fs_usable_base(const char* base);
+// The report directory that C:\temp stands for: korvel-UID below $TMPDIR
+// (/tmp when unset or empty), of any length. Made with mode 0700 when
+// missing; false (said once, a setup fault of the run) when it cannot be
+// made, is not a directory or belongs to another user: then every path
+// below C:\temp maps to "" and opens nothing.
+bool fs_report_dir(std::string* dir);

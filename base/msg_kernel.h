@@ -23,6 +23,9 @@ struct MSG_KERNEL {
   // The channel's listing file names (char[256] fields of the channel).
   const char* (*error_listing_name)(const PROG* channel);
   const char* (*info_listing_name)(const PROG* channel);
+  // "file:line" of the statement being processed (the innermost file level),
+  // or null when no file is being read; the console's place of a message.
+  const char* (*where)();
 };
 
 // Registers the kernel's functions (copied); null forgets them. Any member may

@@ -1,9 +1,12 @@
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "base/fs.h"
 #include "base/msg.h"
 #include "base/msg_kernel.h"
+#include "base/msg_own.h"
+#include "base/run_report.h"
 #include "base/sys_exit.h"
 #include "base/util_path.h"
 #include "base/msg_hooks.h"
@@ -12,6 +15,21 @@ namespace {
 
 FILE* msg_error_listing = nullptr;
 FILE* msg_info_listing = nullptr;
+// What the listings hold beyond their header, and where they are: the
+// console names each listing that holds messages when it is closed.
+bool g_error_written = false;
+bool g_info_written = false;
+std::string g_error_path;
+std::string g_info_path;
+
+// The console text of a message: in a batch run it starts with the place of
+// the statement it is about, as compilers write it.
+std::string console_text(const char* line) {
+  const MSG_KERNEL* k = msg_kernel();
+  const char* where = run_report.batch && k && k->where ? k->where() : nullptr;
+  if (!where || !where[0]) return line;
+  return std::string(where) + ": " + line;
+}
 
 constexpr long kChannelUnit = 134217728L;  // 2^27: one channel in a code
 
@@ -65,8 +83,11 @@ long msg_current_code() {
 void msg_listing_close() {
   if (msg_error_listing) std::fclose(msg_error_listing);
   if (msg_info_listing) std::fclose(msg_info_listing);
+  if (msg_error_listing && g_error_written) run_report_file("base.report_error_listing", g_error_path.c_str());
+  if (msg_info_listing && g_info_written) run_report_file("base.report_info_listing", g_info_path.c_str());
   msg_error_listing = nullptr;
   msg_info_listing = nullptr;
+  g_error_written = g_info_written = false;
 }
 
 void msg_listing_open(PROG* channel, const char* title) {
@@ -77,6 +98,8 @@ void msg_listing_open(PROG* channel, const char* title) {
   if (err) util_mkdirs(err);
   msg_error_listing = open_listing(err);
   msg_info_listing = open_listing(info);
+  g_error_path = err ? err : "";
+  g_info_path = info ? info : "";
   if (!title) title = "";
   if (msg_error_listing) std::fprintf(msg_error_listing, "\n---> %s\n\n", title);
   if (msg_info_listing) std::fprintf(msg_info_listing, "\n---> %s\n\n", title);
@@ -103,8 +126,12 @@ void msg_error(const char* text) {
   int room = static_cast<int>(sizeof line - 1 - std::strlen(suffix));
   std::snprintf(line, sizeof line, "%.*s%s", room, text ? text : "", suffix);
   if (k && k->count_error) k->count_error();
-  msg_status(line);
-  if (msg_error_listing) write_record(msg_error_listing, msg_current_code(), line);
+  run_report.errors++;
+  msg_status(console_text(line).c_str());
+  if (msg_error_listing) {
+    write_record(msg_error_listing, msg_current_code(), line);
+    g_error_written = true;
+  }
 }
 
 void msg_warning(const char* text) {
@@ -112,6 +139,9 @@ void msg_warning(const char* text) {
   char line[sizeof msg_buffer];
   std::snprintf(line, sizeof line, "%s", text ? text : "");
   if (k && k->count_warning) k->count_warning();
-  msg_status(line);
-  if (msg_info_listing) write_record(msg_info_listing, msg_current_code(), line);
+  msg_status(console_text(line).c_str());
+  if (msg_info_listing) {
+    write_record(msg_info_listing, msg_current_code(), line);
+    g_info_written = true;
+  }
 }

@@ -11,6 +11,125 @@ namespace {
 // Keys are "subsystem.what". Texts are printf formats where a value follows;
 // both languages take the same conversions in the same order.
 const MSG_OWN kTable[] = {
+    // korvel-batch: its usage text, the console's report of a run, the exit
+    // codes' causes (kept together: the user's manual quotes them)
+    {"startup.usage",
+     "Usage : korvel-batch [OPTION]... CONFIGURATION\n"
+     "Execute un fichier de configuration d'un environnement korvel sans fenetre.\n"
+     "Sa ligne MACHINAME= choisit la machine ; chaque ligne FICHIER= traite un\n"
+     "programme piece (source APT, fichier CL ou bande CN) par les macros de la\n"
+     "machine, qui ecrivent les bandes CN. Lancez-le dans le repertoire de\n"
+     "l'environnement, TMX designant ce repertoire : CONFIGURATION y designe\n"
+     "config/CONFIGURATION.cnf (\".cnf\" peut etre omis). Les options et le nom de\n"
+     "configuration viennent dans n'importe quel ordre.\n"
+     "\n"
+     "Options :\n"
+     "  -N            enregistrement d'environnement N du fichier de demarrage\n"
+     "                (0 par defaut)\n"
+     "  -LF, -LU      messages en francais (par defaut) ou en anglais ; la\n"
+     "                variable d'environnement TMX_US, si elle existe, donne\n"
+     "                aussi l'anglais\n"
+     "  -D FICHIER    le fichier de definition de demarrage FICHIER au lieu de\n"
+     "                $TMX/korvel.def\n"
+     "  --collisions  rejoue chaque programme traite pour les collisions dans sa\n"
+     "                liste de collisions\n"
+     "  --machining   enleve les mouvements de chaque programme traite d'un brut\n"
+     "                de l'element courant (vue de dessus, 0.1 mm), affiche les\n"
+     "                volumes enleves et ecrit le journal des alertes\n"
+     "  --help        affiche ce texte\n"
+     "\n"
+     "Fichiers :\n"
+     "  bandes CN  les macros les ouvrent (OPENW) dans le repertoire du genre du\n"
+     "             programme piece (APT=, CLFILE= ou NCTAPE= de l'environnement) ;\n"
+     "             la console nomme chaque fichier ecrit par les macros\n"
+     "  listes     info.M.C, erreur.M.C et collision.M.C (machine M, canal C) et\n"
+     "             les journaux d'alertes usinage.S (element brut S) vont dans le\n"
+     "             repertoire korvel-UID sous $TMPDIR (/tmp sans TMPDIR), UID\n"
+     "             etant le numero de l'utilisateur ; il est cree en mode 0700 et\n"
+     "             refuse s'il appartient a un autre utilisateur ; la console\n"
+     "             nomme chaque liste qui contient des messages\n"
+     "  Chaque message de la console commence par le fichier et la ligne de\n"
+     "  l'instruction qu'il concerne (apt\\part.apt:4: ERREUR syntaxe GOTO).\n"
+     "\n"
+     "Codes de sortie :\n"
+     "  0    tout s'est deroule sans erreur\n"
+     "  1    un message d'erreur a ete donne pendant le traitement (un programme\n"
+     "       piece qui ne peut pas etre ouvert compte ici), ou une erreur fatale a\n"
+     "       arrete le traitement\n"
+     "  2    ligne de commande, fichier de configuration ou environnement\n"
+     "       incorrect (option inconnue, configuration impossible a ouvrir,\n"
+     "       MACHINAME= inconnu, fichiers de demarrage ou de machine absents ou\n"
+     "       faux, repertoire des listes refuse)\n"
+     "  3    des collisions ou des alertes d'usinage ont ete trouvees (avec ou\n"
+     "       sans erreurs)\n"
+     "  130  interrompu par Ctrl-C : le programme en cours se termine quand meme\n"
+     "       par sa macro FINI, qui ferme la bande\n",
+     "Usage: korvel-batch [OPTION]... CONFIGURATION\n"
+     "Runs a configuration file of a korvel environment without a window. Its\n"
+     "MACHINAME= line selects the machine; each FICHIER= line processes a part\n"
+     "program (APT source, CL file or NC tape) through the machine's macros, which\n"
+     "write the NC tapes. Run it in the environment's directory with TMX set to\n"
+     "that directory: CONFIGURATION names config/CONFIGURATION.cnf there (\".cnf\"\n"
+     "may be left out). Options and the configuration name come in any order.\n"
+     "\n"
+     "Options:\n"
+     "  -N            environment record N of the start-up file (default 0)\n"
+     "  -LF, -LU      messages in French (the default) or in English; the\n"
+     "                environment variable TMX_US, when set, also gives English\n"
+     "  -D FILE       the start-up definition file FILE instead of $TMX/korvel.def\n"
+     "  --collisions  replays every processed program for collisions into its\n"
+     "                collision listing\n"
+     "  --machining   removes every processed program's moves from a stock of the\n"
+     "                current element (top view, 0.1 mm), prints the removed\n"
+     "                volumes and writes the alert log\n"
+     "  --help        prints this text\n"
+     "\n"
+     "Files:\n"
+     "  NC tapes   the macros open them (OPENW) in the directory of the part\n"
+     "             program's kind (APT=, CLFILE= or NCTAPE= of the environment);\n"
+     "             the console names each file the macros wrote\n"
+     "  listings   info.M.C, erreur.M.C and collision.M.C (machine M, channel C)\n"
+     "             and the alert logs usinage.S (stock element S) go to the\n"
+     "             directory korvel-UID below $TMPDIR (/tmp without TMPDIR), UID\n"
+     "             being the user's number; it is created with mode 0700 and\n"
+     "             refused when another user owns it; the console names each\n"
+     "             listing that holds messages\n"
+     "  Each message on the console starts with the file and line of the\n"
+     "  statement it is about (apt\\part.apt:4: ERROR GOTO syntaxe).\n"
+     "\n"
+     "Exit codes:\n"
+     "  0    everything ran clean\n"
+     "  1    an error message was given while processing (a part program that\n"
+     "       cannot be opened counts here), or a fatal error ended processing\n"
+     "  2    bad command line, configuration file or environment (unknown option,\n"
+     "       configuration that cannot be opened, unknown MACHINAME=, missing or\n"
+     "       broken start-up or machine files, listing directory refused)\n"
+     "  3    collisions or machining alerts were found (errors or not)\n"
+     "  130  interrupted by Ctrl-C: the program being processed still ends with\n"
+     "       its FINI macro, which closes the tape\n"},
+    {"startup.unknown_option", "ERREUR option inconnue : %s (korvel-batch --help donne l'usage)",
+     "ERROR unknown option : %s (korvel-batch --help gives the usage)"},
+    {"startup.no_configuration", "ERREUR aucun nom de configuration (korvel-batch --help donne l'usage)",
+     "ERROR no configuration name (korvel-batch --help gives the usage)"},
+    {"startup.machine_unknown", "ERREUR MACHINAME= : aucun environnement de ce nom dans le fichier de demarrage : %s",
+     "ERROR MACHINAME= : no environment of this name in the start-up file : %s"},
+    {"startup.interrupted", "Traitement interrompu par l'utilisateur (Ctrl-C)",
+     "Processing interrupted by the user (Ctrl-C)"},
+    {"base.report_error_listing", "Liste des erreurs", "Error listing"},
+    {"base.report_info_listing", "Liste d'information", "Information listing"},
+    {"base.report_colli_listing", "Liste des collisions", "Collision listing"},
+    {"base.report_alert_log", "Journal des alertes", "Alert log"},
+    {"base.report_macro_file", "Fichier ecrit par les macros", "File written by the macros"},
+    {"base.report_dir_refused",
+     "ERREUR le repertoire des listes %s appartient a un autre utilisateur ou n'est pas un repertoire : listes non ecrites",
+     "ERROR the listing directory %s belongs to another user or is not a directory : listings not written"},
+    {"base.report_dir_not_made", "ERREUR le repertoire des listes %s ne peut pas etre cree : %s",
+     "ERROR the listing directory %s cannot be created : %s"},
+    // ISO tapes checked as a controller would: blocks it would refuse
+    {"iso.code_undefined", " ERREUR code que le controleur ne definit pas : %s%d : bloc %s",
+     " ERROR code the controller does not define : %s%d : block %s"},
+    {"iso.number_malformed", " ERREUR nombre mal forme : %s%.*s : bloc %s", " ERROR malformed number : %s%.*s : block %s"},
+    {"kernel.tool_unknown", " ATTENTION outil %d absent de la bibliotheque %s", " WARNING tool %d is not in the library %s"},
     // kernel and base
     {"base.too_long", "ERREUR %s : valeur de %d caracteres refusee (au plus 255) : %s...",
      "ERROR %s : value of %d characters refused (at most 255): %s..."},

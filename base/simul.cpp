@@ -11,6 +11,7 @@
 #include "base/main_note.h"
 #include "base/msg.h"
 #include "base/msg_own.h"
+#include "base/run_report.h"
 #include "base/sys_exit.h"
 
 // A deque never moves its records when it grows: machines keep pointers.
@@ -91,6 +92,7 @@ int simul_start_index(int index) {
   char text[160];
   std::snprintf(text, sizeof text, msg_own("base.no_environment"), index, simul_count());
   main_note(text);
+  run_report.setup = 1;
   return 0;
 }
 

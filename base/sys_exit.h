@@ -1,5 +1,6 @@
 // The one way the program ends itself: shuts the toolkit down when it is up,
-// flushes the standard streams and exits with the code.
+// flushes the standard streams and exits with the code (1 becomes 2 while a
+// batch run is starting: its environment is at fault, base/run_report.h).
 #pragma once
 
 [[noreturn]] void sys_exit(int code);

@@ -1,11 +1,13 @@
 #include "startup/cnf.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "base/fs.h"
 #include "base/main_settings.h"
 #include "base/msg.h"
 #include "base/msg_own.h"
+#include "base/run_report.h"
 #include "base/simul.h"
 #include "base/util_num.h"
 #include "base/util_path.h"
@@ -65,6 +67,11 @@ void pass_machine(FILE* f) {
       simul_select(index);
       return;
     }
+    // The programs would run on another machine than the one asked for.
+    char text[512];
+    std::snprintf(text, sizeof text, msg_own("startup.machine_unknown"), line.c_str() + pos);
+    ui_message(text);
+    run_report.setup = 1;
   }
 }
 

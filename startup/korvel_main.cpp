@@ -9,6 +9,7 @@
 #include "base/main_note.h"
 #include "base/main_settings.h"
 #include "base/msg_own.h"
+#include "base/run_report.h"
 #include "base/simul.h"
 #include "geometry/elem_facet.h"
 #include "geometry/elem_slot.h"
@@ -47,6 +48,8 @@ int korvel_main(int argc, char** argv) {
   action_store_init();
   usi_init();
   simul_select(simul_start_index(env_index));
+  // From here on a fatal error ends processing, not the start-up.
+  run_report.starting = 0;
   int code = 0;
   if (config_name[0]) {
     char path[CNF_PATH_SIZE];

@@ -24,9 +24,13 @@ void opt_parse_args(int argc, char** argv, char* config_name, int* env_index,
     if (word[0] != '-') {
       if (std::strlen(word) >= MAIN_PATH_SIZE) {
         main_note_too_long(msg_own("base.what_option_word"), word);
+        d_state = false;
         continue;
       }
+      // D names the one word after it: "-D file shop" and "shop -D file"
+      // both give the start-up file and the configuration.
       std::snprintf(d_state ? main_def_file : config_name, MAIN_PATH_SIZE, "%s", word);
+      d_state = false;
       continue;
     }
     for (const char* c = word + 1; *c; c++) {

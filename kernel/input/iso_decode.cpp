@@ -25,6 +25,11 @@ float iso_valeurs[13] = {};
 int32_t iso_actif = 1;
 
 namespace {
+// The block being decoded holds a word a controller would refuse.
+bool g_refused = false;
+}  // namespace
+
+namespace {
 
 std::vector<BUF> g_mots;
 int g_count = 0;
@@ -145,6 +150,29 @@ int32_t special_index(int32_t code) {
 
 // Applies the G or M table slot that a tape value names (the lowest slot;
 // undefined slots never match) and returns its contexts.
+// The slot of a G or M value in the controller's table, -1 when it has none.
+int table_slot(const CN* cn, int32_t word, int v) {
+  const int32_t* table = word == MAJOR_GCODE ? cn->gcode : cn->mcode;
+  for (int s = 0; s < 100; s++)
+    if (table[s] != -1 && table[s] == v) return s;
+  return -1;
+}
+
+// A G or M word the controller defines: in its table, or by a word of the
+// grammar named after it (G5), or through the machine's own G or M macro.
+bool code_defined(CN* cn, const BUF& w, int32_t word) {
+  int v = util_trunc_int(w.value);
+  if (table_slot(cn, word, v) >= 0) return true;
+  char name[GRAM_NAME_SIZE + 16];
+  std::snprintf(name, sizeof name, "%s%d", cn->codes[(std::size_t)w.code].letters, v);
+  if (gram_find_major(cn, name)) return true;
+  const MAJOR* any = iso_codes_speciaux[word == MAJOR_GCODE ? ISO_SPECIAL_G : ISO_SPECIAL_M];
+  return any && any->macro;
+}
+
+// The block as the messages show it: its first line.
+std::string block_text(const char* line) { return std::string(line, std::strcspn(line, "\r\n")); }
+
 uint32_t apply_table(CN* cn, int32_t word, float value) {
   int v = util_trunc_int(value);
   const int32_t* table = word == MAJOR_GCODE ? cn->gcode : cn->mcode;
@@ -295,11 +323,24 @@ void parse_value(CN* cn, const char* line, int* col, const CODE* code, BUF* w) {
   w->end = r.used;
   w->value = r.value;
   *col = r.used;
+  if (line[r.used] == '.' && std::memchr(line + i, '.', (std::size_t)(r.used - i))) {
+    // A second point (X1.2.3): no value of the number is the one meant.
+    int e = r.used;
+    while (line[e] == '.' || (line[e] >= '0' && line[e] <= '9')) e++;
+    char text[ISO_LINE_SIZE + 200];
+    std::snprintf(text, sizeof text, msg_own("iso.number_malformed"), code->letters, e - w->start,
+                  line + w->start, block_text(line).c_str());
+    msg_error(text);
+    w->end = e;
+    *col = e;
+    g_refused = true;
+  }
   if (r.missing_dot) msg_error(msg_fmt_str(9, 9, code->letters));
   if (r.too_long) {
     char text[160];
     std::snprintf(text, sizeof text, msg_own("iso.number_too_long"), code->letters);
     msg_error(text);
+    g_refused = true;
   }
 }
 
@@ -397,6 +438,7 @@ int iso_decode_block(CN* cn, FILE* f, char* line, long* position, long read_limi
   g_line[0] = '\0';
   line[0] = '\0';
   if (!std::fgets(line, ISO_LINE_SIZE, f)) return 1;
+  g_refused = false;
   std::size_t len = std::strlen(line);
   bool cut = len == ISO_LINE_SIZE - 1 && line[len - 1] != '\n';
   if (cut) {
@@ -484,7 +526,21 @@ int iso_decode_block(CN* cn, FILE* f, char* line, long* position, long read_limi
     undecoded[nund] = '\0';
     msg_error(msg_fmt_str(9, 2, undecoded));
   }
+  for (int i = 0; !simple && i < g_count; i++) {
+    const BUF& w = g_mots[(std::size_t)i];
+    int32_t word = word_code(cn, w);
+    if ((word != MAJOR_GCODE && word != MAJOR_MCODE) || code_defined(cn, w, word)) continue;
+    char text[ISO_LINE_SIZE + 200];
+    std::snprintf(text, sizeof text, msg_own("iso.code_undefined"), cn->codes[(std::size_t)w.code].letters,
+                  util_trunc_int(w.value), line);
+    msg_error(text);
+    g_refused = true;
+  }
   post_bloc_flags();
+  // A block a controller would refuse changes nothing: its words stay for
+  // the display, but no code of it is applied and it moves nothing. Stray
+  // characters alone (9.2) leave the block's words to act, as they always did.
+  if (g_refused) return 0;
 
   if (!simple) {
     uint32_t ctx = 0;

@@ -1,9 +1,11 @@
 // The collision report of a channel and the text of the collision pair.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "base/fs.h"
 #include "base/msg.h"
+#include "base/run_report.h"
 #include "base/util_path.h"
 #include "geometry/elem_slot.h"
 #include "kernel/machine/colli.h"
@@ -15,6 +17,7 @@
 namespace {
 
 FILE* g_report = nullptr;
+std::string g_report_path;   // the console names the listing when it closes
 int g_count = 0;
 
 const char* kind_text(int kind) {
@@ -47,6 +50,7 @@ void colli_report_open(int channel) {
   FILE* f = fs_fopen(p->colli_name, "w");
   if (!f) return;
   g_report = f;
+  g_report_path = p->colli_name;
   p->report_written = 1;
   char title[TRAJET_NOM_SIZE];
   if (trajet_nom_prog(channel, title) > 0) std::fprintf(f, "\n---> %s\n\n", title);
@@ -74,6 +78,7 @@ void colli_report_write(int channel, int line) {
   ui_beep();
   if (g_report) std::fprintf(g_report, "%c%lld%c%s\n", 1, line_code(channel, line), 2, text);
   g_count++;
+  run_report.findings++;
 }
 
 void colli_report_close(int interrupted, int line) {
@@ -83,6 +88,7 @@ void colli_report_close(int interrupted, int line) {
   std::fclose(g_report);
   g_report = nullptr;
   g_count = 0;
+  run_report_file("base.report_colli_listing", g_report_path.c_str());
 }
 
 void colli_report_reset() {

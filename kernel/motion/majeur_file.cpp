@@ -7,6 +7,7 @@
 
 #include "base/fs.h"
 #include "base/msg.h"
+#include "base/run_report.h"
 #include "base/util_path.h"
 #include "geometry/elem_slot.h"
 #include "geometry/model.h"
@@ -65,6 +66,7 @@ void majeur_closew() {
   if (std::fclose(trait_openw) != 0) bad = true;
   trait_openw = nullptr;
   if (bad) msg_error(msg_fmt_str(3, 36, g_openw_path.c_str()));
+  else run_report_file("base.report_macro_file", g_openw_path.c_str());
   g_openw_failed = false;
 }
 

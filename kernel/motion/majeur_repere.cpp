@@ -168,13 +168,23 @@ void majeur_cercle_cl(int mode, ACTION* a) {
 
 void majeur_syntaxe_goto(ACTION* a) {
   ACTIONSLOT* s = first_value_slot(a);
+  MAJEUR_CERCLE_CL& c = majeur_cercle_cl_etat;
+  const bool circle = c.state == 1 || c.state == 2;
   if (!s) {
     msg_error(msg_text(3, 14));
+    // No tip at all: the macro and the built-in would move to made-up
+    // values, so the statement runs as nothing.
+    if (!circle) action_clear(a);
     return;
   }
   if (s->count == 0) return;
   if (s->count % 3 != 0) msg_error(msg_text(3, 14));
-  MAJEUR_CERCLE_CL& c = majeur_cercle_cl_etat;
+  // One or two values leave the tip unknown: no move to a made-up point.
+  // From four values on the tip is whole and the tool axis is completed.
+  if (s->count < 3 && !circle) {
+    action_clear(a);
+    return;
+  }
   if (c.state == 1 || c.state == 2) {
     float p[3] = {s->values[0], s->count > 1 ? s->values[1] : 0.0f, s->count > 2 ? s->values[2] : 0.0f};
     if (c.count < 3) c.count++;

@@ -1,6 +1,7 @@
 // The words that change the head, the table or the tool: HEAD, TABLE,
 // TLDEF and TLREF. A new head or tool moves the tip: the position is
 // recomputed from the axes and the recorded path starts again there.
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -11,6 +12,9 @@
 #include "kernel/motion/majeur.h"
 #include "kernel/record/trajet.h"
 #include "kernel/lang/vocab.h"
+#include "base/msg.h"
+#include "base/msg_own.h"
+#include "geometry/outil_lib.h"
 
 namespace {
 
@@ -78,6 +82,15 @@ void majeur_tldef(ACTION* a) {
   std::memcpy(v, s->values, sizeof(float) * (size_t)(s->count < 3 ? s->count : 3));
   if (v[0] >= 0) {
     e->loadtl.num = (int32_t)v[0];
+    // A tool the library lacks would cut with no shape of its own: said the
+    // first time the channel takes it (a CUTTER statement defines it).
+    if (e->loadtl.num >= 1 && outil_chercher(&p->tools, e->loadtl.num) < 0 &&
+        outil_chercher(&cn->tools, e->loadtl.num) < 0 && !(e->CUTTER.ON && e->CUTTER.on)) {
+      char text[400];
+      std::snprintf(text, sizeof text, msg_own("kernel.tool_unknown"), (int)e->loadtl.num,
+                    cn->tools.lib_path[0] ? cn->tools.lib_path : "-");
+      msg_warning(text);
+    }
     outil_changer(cn, p, e->loadtl.num, e);
     trec_variable_nom("LOADTL.num", 0, (float)e->loadtl.num);
   }

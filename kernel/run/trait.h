@@ -4,8 +4,10 @@
 // statement by level kind, the reset of a program channel and the run itself
 // with its INIT and FINI macros, progress and interrupt.
 #pragma once
+
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 struct ACTION;
 struct MAJOR;
@@ -38,6 +40,10 @@ struct NIVEAU {
   int32_t file_index = -1;      // the level's source file in the recorded program, -1 none
   int32_t new_line = 1;         // APT reader state
   int32_t line_counter = 0;     // APT reader state (lines read)
+  // The level's file as it was opened (kinds 1, 2, 4) and the line where its
+  // current statement began (0: not known): the console's place of a message.
+  std::string name;
+  int32_t statement_line = 0;
 };
 
 // Path of a file named by a macro or a statement: the name itself when it

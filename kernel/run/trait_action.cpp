@@ -11,6 +11,7 @@
 #include "kernel/run/trait.h"
 #include "kernel/run/trait_control.h"
 #include "kernel/lang/vocab.h"
+#include "base/run_report.h"
 
 int32_t trait_if_prof = 0;
 int32_t trait_if_saut[TRAIT_IF_MAX + 1] = {};
@@ -45,6 +46,12 @@ static bool no_minor(const ACTION* a) {
   return true;
 }
 
+namespace {
+long g_errors_at_read = 0;   // the error count when the statement's reading began
+}
+
+void trait_lecture_debut() { g_errors_at_read = run_report.errors; }
+
 MACRO* action_macro(ACTION* a) {
   if (!a || !a->major || a->major->code == MAJOR_FINI) return nullptr;
   NIVEAU* n = trait_niveau_courant();
@@ -71,6 +78,14 @@ void trait_action(ACTION* a) {
     expr_assign(a, 1);
     return;
   }
+  // A statement whose reading was reported in error (minor words that are
+  // no numbers or unknown, broken syntax) is not run: its values are made
+  // up, and a tape with a move to a made-up position or feed crashes a real
+  // machine. Neither its macro nor the built-in runs. The motion syntax
+  // check below empties the statements it finds without a whole point.
+  // A tape's blocks are judged by the decoder, which applies nothing of a
+  // block a controller would refuse.
+  if (run_report.errors > g_errors_at_read && trait_type_niveau() != TRAIT_KIND_NCTAPE) return;
   if (flags & GRAM_F_MOTION) majeur_pretransformer(a);
   if (action_macro(a)) trait_ouvrir(TRAIT_KIND_MACRO, nullptr, a->major, a);
   else majeur_executer(a);

@@ -34,7 +34,13 @@ extern float trait_valeur_ret;
 // Clears the control state (start of every run).
 void trait_controle_reset();
 
+// Dispatches one statement just read. A statement other than a control word
+// or an assignment whose reading gave an error message (since
+// trait_lecture_debut) is not run.
 void trait_action(ACTION* a);
+// The start of a statement's reading: the errors given from here on are the
+// statement's own.
+void trait_lecture_debut();
 MACRO* action_macro(ACTION* a);
 void trait_controle(ACTION* a);
 int trait_saut();

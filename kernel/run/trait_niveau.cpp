@@ -55,6 +55,8 @@ void init_level(NIVEAU* n, int kind) {
   n->file_index = -1;
   n->new_line = 1;
   n->line_counter = 0;
+  n->name.clear();
+  n->statement_line = 0;
 }
 
 // The directory kind a word's macro was found in.
@@ -117,6 +119,7 @@ int open_file(NIVEAU* n, int kind, const char* name) {
   FILE* f = fs_fopen(path, "rb");
   if (!f) return refuse(n, msg_fmt_str(3, 2, path));
   n->file = f;
+  n->name = path;
   if (kind == TRAIT_KIND_CL) clfile_entete(f);
   trait_marquer_niveau(n);
   n->file_index = putfile(kind, path);
@@ -240,6 +243,7 @@ void trait_fermer(ACTION* a) {
 }
 
 ACTION* action_read_next() {
+  trait_lecture_debut();
   ACTION* a = action_stack(0);
   // A new statement numbers its temporaries from the start again; only the
   // counter is wanted here, not the name.
@@ -257,6 +261,8 @@ ACTION* action_read_next() {
       break;
     }
     case TRAIT_KIND_APT:
+      // A statement resumed after a comma lies on the line last counted.
+      n->statement_line = n->line_counter + 1;
       if (!cn || !n->file ||
           action_read_apt(cn, n->file, g_index, &n->position, &n->new_line, &n->line_counter,
                           n->text, a))

@@ -24,6 +24,7 @@
 #include "base/ui_hooks.h"
 #include "base/msg_hooks.h"
 #include "base/ui_progress.h"
+#include "base/run_report.h"
 
 namespace {
 
@@ -105,7 +106,10 @@ void trait_executer(int p, int kind, const char* path, int keep) {
     NIVEAU* levels = trait_niveaux();
     int64_t seen = -1;   // level 0's position when the progress was last worked out
     while (trait_niveau() >= 0) {
-      if (ui_progress_poll()) interrupted = true;
+      if (ui_progress_poll()) {
+        interrupted = true;
+        run_report.interrupted = 1;
+      }
       // Macro statements leave level 0 where it is: no new percentage.
       if (levels[0].position != seen) {
         seen = levels[0].position;

@@ -40,6 +40,7 @@ class BatchTest : public ::testing::Test {
   TestTmpDir tmp;
   std::string env;   // TMX of the runs and their working directory
   std::string temp;  // TMPDIR of the runs: the listings go below it
+  bool english = true;  // TMX_US set for the runs
 
   void SetUp() override {
     env = tmp / "demo";
@@ -61,7 +62,8 @@ class BatchTest : public ::testing::Test {
       close(p[1]);
       if (chdir(env.c_str()) != 0) _exit(127);
       setenv("TMX", env.c_str(), 1);
-      setenv("TMX_US", "1", 1);
+      if (english) setenv("TMX_US", "1", 1);
+      else unsetenv("TMX_US");
       setenv("TMPDIR", temp.c_str(), 1);
       unsetenv("TMX_DATA");
       std::vector<char*> argv;
@@ -90,13 +92,22 @@ class BatchTest : public ::testing::Test {
   }
 
   Result run(const std::vector<std::string>& words) { return finish(spawn(words)); }
+  Result run_in(const std::string& tmpdir, const std::vector<std::string>& words) {
+    std::string keep = temp;
+    temp = tmpdir;
+    Result r = run(words);
+    temp = keep;
+    return r;
+  }
 
   void write_config(const std::string& name, const std::string& text) {
     ASSERT_TRUE(test_write_file(env + "/config/" + name, text));
   }
 
   std::string tape() { return test_read_file(env + "/apt/demo.nc"); }
-  std::string error_listing() { return test_read_file(temp + "/korvel/erreur.0.1"); }
+  // The user's report directory below the runs' TMPDIR.
+  std::string listings() const { return temp + "/korvel-" + std::to_string(geteuid()); }
+  std::string error_listing() { return test_read_file(listings() + "/erreur.0.1"); }
 };
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -124,7 +135,7 @@ TEST_F(BatchTest, DemoWritesTheGoldenTape) {
       << r.out;
   // The listings of a clean run hold their header only.
   EXPECT_EQ(error_listing(), "\n---> apt\\demo.apt\n\n");
-  EXPECT_EQ(test_read_file(temp + "/korvel/info.0.1"), "\n---> apt\\demo.apt\n\n");
+  EXPECT_EQ(test_read_file(listings() + "/info.0.1"), "\n---> apt\\demo.apt\n\n");
 }
 
 TEST_F(BatchTest, DemoClFileWritesTheSameTape) {
@@ -138,9 +149,11 @@ TEST_F(BatchTest, DemoClFileWritesTheSameTape) {
 
 TEST_F(BatchTest, CollisionCheckListsTheDemoCollisionOnce) {
   Result r = run({"-LU", "--collisions", "collide"});
-  ASSERT_EQ(r.code, 0) << r.out;
+  // The collision is the run's finding; the plunge is also out of limits.
+  ASSERT_EQ(r.code, 3) << r.out;
+  EXPECT_NE(r.out.find("apt\\collide.apt:6: Out of limits"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Collision element with machine \n"), std::string::npos) << r.out;
-  std::string listing = test_read_file(temp + "/korvel/collision.0.1");
+  std::string listing = test_read_file(listings() + "/collision.0.1");
   EXPECT_EQ(listing,
             "\n---> apt\\collide.apt (A)\n\n"
             "Workpiece  <-> Tool   : NO\nWorkpiece  <-> Machine : YES\nMachine    <-> Machine : YES\n"
@@ -148,7 +161,7 @@ TEST_F(BatchTest, CollisionCheckListsTheDemoCollisionOnce) {
             "\x01" "16\x02" "Collision element with machine \n"
             "\x01-1\x02Number of Collisions : 1\n\x01-1\x02" "End of test\n");
   // Without the word no collision replay runs.
-  std::remove((temp + "/korvel/collision.0.1").c_str());
+  std::remove((listings() + "/collision.0.1").c_str());
   r = run({"-LU", "collide"});
   EXPECT_EQ(r.out.find("Collision element"), std::string::npos) << r.out;
 }
@@ -175,43 +188,41 @@ TEST_F(BatchTest, MachiningRemovesTheDemoPartsCutsFromItsBox) {
   double tape = removed("apt\\demo.nc (N)");
   EXPECT_GE(tape, 0.0) << r.out;
   EXPECT_LT(tape, 1.0) << r.out;
-  // The demo never starts the spindle: each of its seven cutting moves is an
-  // alert, listed with its link.
-  EXPECT_NE(r.out.find(", 7 alerts ("), std::string::npos) << r.out;
-  std::string log = test_read_file(temp + "/korvel/usinage.0");
+  // The demo starts the spindle before it cuts: no alert, and the log holds
+  // its headers only.
+  EXPECT_NE(r.out.find(", 0 alerts (" + listings() + "/usinage.0)"), std::string::npos) << r.out;
+  std::string log = test_read_file(listings() + "/usinage.0");
   EXPECT_EQ(log.rfind("\ndemo0apt (Bo)\n\n---> apt\\demo.apt (A)\n", 0), 0u) << log;
-  size_t alerts = 0;
-  for (size_t at = 0; (at = log.find("Milling with stop spindl\n", at)) != std::string::npos; at++) alerts++;
-  EXPECT_EQ(alerts, 7u) << log;
+  EXPECT_EQ(log.find("Milling with stop spindl"), std::string::npos) << log;
 }
 
 TEST_F(BatchTest, WrongStatementIsListedWithItsLink) {
   fs::copy(KORVEL_FIXTURES "/batch/wrong.apt", env + "/apt/wrong.apt");
   write_config("wrong.cnf", "MACHINAME= DEMO\nFICHIER= 0 2 0 0 apt\\wrong.apt (A)\n");
   Result r = run({"wrong"});
-  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(r.code, 1) << r.out;
   const std::string text = " ERROR too many numerical values with MINOR : VALUE";
   EXPECT_NE(r.out.find(text), std::string::npos) << r.out;
   // The record names the statement by its link: INIT's six lines are links
   // 0 to 5, each of the three statements before the wrong one is a link
-  // followed by the links of the macro lines it ran (two for a GOTO, one for
-  // a FEDRAT that changes no feed), so the wrong one is link 14.
+  // followed by the links of the macro lines it ran (two for a GOTO, six for
+  // the FEDRAT that sets a new feed), so the wrong one is link 19.
   std::string listing = error_listing();
   std::vector<std::string> lines = lines_of(listing);
   ASSERT_EQ(lines.size(), 4u) << listing;
   EXPECT_EQ(lines[0], "");
   EXPECT_EQ(lines[1], "---> apt\\wrong.apt");
   EXPECT_EQ(lines[2], "");
-  EXPECT_EQ(lines[3], std::string("\001") + "14" + "\002" + text);
-  // The good statements around it still reach the tape.
-  EXPECT_NE(tape().find("G1 X1. Y2. Z3.\n"), std::string::npos) << tape();
-  EXPECT_NE(tape().find("G1 X7. Y8. Z9.\n"), std::string::npos) << tape();
+  EXPECT_EQ(lines[3], std::string("\001") + "19" + "\002" + text);
+  // The good statements around it still reach the tape; the wrong one
+  // writes nothing.
+  EXPECT_NE(tape().find("G1 X1. Y2. Z3.\nF100\nG1 X4. Y5. Z6.\nG1 X7. Y8. Z9.\n"), std::string::npos) << tape();
 }
 
 TEST_F(BatchTest, MissingInitProcessesNothing) {
   fs::remove(env + "/macro/INIT");
   Result r = run({"demo"});
-  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(r.code, 1) << r.out;
   EXPECT_FALSE(fs::exists(env + "/apt/demo.nc"));
   EXPECT_EQ(r.out.find("End of processing"), std::string::npos) << r.out;
 }
@@ -248,8 +259,9 @@ TEST_F(BatchTest, InterruptEndsWithFiniAndAWholeTape) {
   ASSERT_GT(st.st_size, 8192);
   kill(c.pid, SIGINT);
   Result r = finish(c);
-  EXPECT_EQ(r.code, 0) << r.out.substr(0, 2000);
+  EXPECT_EQ(r.code, 130) << r.out.substr(0, 2000);
   EXPECT_NE(r.out.find("Interrupt of processing"), std::string::npos);
+  EXPECT_NE(r.out.find("Processing interrupted by the user (Ctrl-C)"), std::string::npos);
   EXPECT_EQ(r.out.find("End of processing"), std::string::npos);
   std::vector<std::string> lines = lines_of(tape());
   ASSERT_GT(lines.size(), 10u);
@@ -294,9 +306,168 @@ TEST_F(BatchTest, LongPathsAndBlanksInPaths) {
 
 TEST_F(BatchTest, OutOfRangeEnvironmentSelectsTheFirst) {
   Result r = run({"-7", "demo"});
-  EXPECT_EQ(r.code, 0) << r.out;
+  // The tape is written, but the command line asked for what is not there.
+  EXPECT_EQ(r.code, 2) << r.out;
   EXPECT_NE(r.out.find("environment 7 does not exist"), std::string::npos) << r.out;
   EXPECT_EQ(tape(), test_read_file(KORVEL_FIXTURES "/demo/demo.nc"));
+}
+
+// The exit codes over the cases a script gates on.
+TEST_F(BatchTest, ExitCodesTellWhatHappened) {
+  fs::copy(KORVEL_FIXTURES "/batch/bad.apt", env + "/apt/bad.apt");
+  write_config("bad.cnf", "MACHINAME= DEMO\nFICHIER= 0 2 0 0 apt\\bad.apt (A)\n");
+  write_config("nofile.cnf", "MACHINAME= DEMO\nFICHIER= 0 2 0 0 apt\\nosuch.apt (A)\n");
+  write_config("nomachine.cnf", "MACHINAME= NOSUCH\nFICHIER= 0 2 0 0 apt\\demo.apt (A)\n");
+  std::string nospindle = test_read_file(env + "/apt/demo.apt");
+  for (const char* word : {"SPINDL/", "COOLNT/"})
+    for (size_t at; (at = nospindle.find(word)) != std::string::npos;)
+      nospindle.erase(at, nospindle.find('\n', at) + 1 - at);
+  ASSERT_TRUE(test_write_file(env + "/apt/nospindle.apt", nospindle));
+  ASSERT_TRUE(test_write_file(env + "/apt/far.apt", "LOADTL/1\nGOTO/0,0,5\nGOTO/0,0,900\n"));
+  write_config("far.cnf", "MACHINAME= DEMO\nFICHIER= 0 2 0 0 apt\\far.apt (A)\n");
+  write_config("nospindle.cnf",
+               "MACHINAME= DEMO\nFICHIER= 0 2 0 0 apt\\nospindle.apt (A)\n");
+  const struct {
+    const char* what;
+    std::vector<std::string> words;
+    int code;
+  } cases[] = {
+      {"clean run", {"demo"}, 0},
+      {"--help", {"--help"}, 0},
+      {"no argument", {}, 2},
+      {"unknown option", {"--bogus", "demo"}, 2},
+      {"unknown short option", {"-x", "demo"}, 2},
+      {"configuration that cannot be opened", {"nosuch"}, 2},
+      {"start-up file that cannot be opened", {"-D", "nosuch.def", "demo"}, 2},
+      {"environment that does not exist", {"-7", "demo"}, 2},
+      {"unknown MACHINAME=", {"nomachine"}, 2},
+      {"part program that cannot be opened", {"nofile"}, 1},
+      {"statements in error", {"bad"}, 1},
+      {"move out of the machine's limits", {"far"}, 1},
+      {"collisions, with an error given too", {"--collisions", "collide"}, 3},
+      {"machining alerts", {"--machining", "nospindle"}, 3},
+      {"machining without alerts", {"--machining", "demo"}, 0},
+  };
+  for (const auto& c : cases) {
+    Result r = run(c.words);
+    EXPECT_EQ(r.code, c.code) << c.what << "\n" << r.out.substr(0, 3000);
+  }
+}
+
+TEST_F(BatchTest, UsageTextIsTheGoldenOne) {
+  english = false;
+  Result r = run({"--help"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, test_read_file(KORVEL_FIXTURES "/batch/usage.fr.txt"));
+  r = run({"-LU", "--help"});
+  EXPECT_EQ(r.out, test_read_file(KORVEL_FIXTURES "/batch/usage.en.txt"));
+  english = true;
+  r = run({"--help"});
+  EXPECT_EQ(r.out, test_read_file(KORVEL_FIXTURES "/batch/usage.en.txt"));
+  english = false;
+  // A refusal gives the reason, then the usage, with nothing processed.
+  r = run({"-LU", "demo", "--colisions"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.out, "ERROR unknown option : --colisions (korvel-batch --help gives the usage)\n\n" +
+                       test_read_file(KORVEL_FIXTURES "/batch/usage.en.txt"));
+  EXPECT_FALSE(fs::exists(env + "/apt/demo.nc"));
+  r = run({"-LU"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.out.rfind("ERROR no configuration name", 0), 0u) << r.out;
+  for (const std::string& line : lines_of(test_read_file(KORVEL_FIXTURES "/batch/usage.fr.txt")))
+    EXPECT_LE(line.size(), 79u) << line;
+}
+
+TEST_F(BatchTest, OptionsAndConfigurationInAnyOrder) {
+  fs::copy(env + "/korvel.def", env + "/mine.def");
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"-D", "mine.def", "demo"}, {"demo", "-D", "mine.def"},
+        {"-LU", "demo", "-D", "mine.def"}, {"-D", "mine.def", "-LU", "demo"}}) {
+    fs::remove(env + "/apt/demo.nc");
+    Result r = run(words);
+    EXPECT_EQ(r.code, 0) << words[0] << " " << words[1] << "\n" << r.out;
+    EXPECT_EQ(tape(), test_read_file(KORVEL_FIXTURES "/demo/demo.nc")) << words[0] << " " << words[1];
+  }
+}
+
+TEST_F(BatchTest, StatementInErrorWritesNoMove) {
+  fs::copy(KORVEL_FIXTURES "/batch/bad.apt", env + "/apt/bad.apt");
+  write_config("bad.cnf", "MACHINAME= DEMO\nFICHIER= 0 2 0 0 apt\\bad.apt (A)\n");
+  Result r = run({"-LU", "bad"});
+  EXPECT_EQ(r.code, 1) << r.out;
+  // GOTO/10,10 and GOTO/A,B,C are reported and write nothing; FEDRAT/300
+  // is a feed in the current unit, per minute.
+  EXPECT_EQ(tape(),
+            "%\n(KORVEL DEMO - 3-AXIS MILL)\nG90 G17 G94\nT1 M6\nG43 H1 (L75.)\nF250\n"
+            "G1 X1. Y2. Z3.\nF300\nG1 X4. Y5. Z6.\nM30\n%\n");
+  // Each message with the file and line of its statement; the listing keeps
+  // its records as they were.
+  EXPECT_NE(r.out.find("\napt\\bad.apt:5: ERROR GOTO syntaxe\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\napt\\bad.apt:6:  syntax error MINOR : A\n"), std::string::npos) << r.out;
+  EXPECT_EQ(error_listing().find("apt\\bad.apt:"), std::string::npos) << error_listing();
+  EXPECT_NE(error_listing().find("\x02" "ERROR GOTO syntaxe\n"), std::string::npos) << error_listing();
+  // The files the run wrote are named with their paths.
+  EXPECT_NE(r.out.find("File written by the macros : " + env + "/apt/demo.nc\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Error listing : " + listings() + "/erreur.0.1\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Information listing"), std::string::npos) << r.out;
+}
+
+TEST_F(BatchTest, ListingsGoToAPrivateDirectoryBelowAnyTmpdir) {
+  // A TMPDIR of 200 characters still holds the listings.
+  std::string deep = tmp / "d";
+  while (deep.size() < 200) deep += "/" + std::string(std::min<size_t>(30, 200 - deep.size() - 1), 'x');
+  ASSERT_EQ(deep.size(), 200u);
+  fs::create_directories(deep);
+  Result r = run_in(deep, {"-LU", "demo"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  std::string dir = deep + "/korvel-" + std::to_string(geteuid());
+  EXPECT_EQ(test_read_file(dir + "/erreur.0.1"), "\n---> apt\\demo.apt\n\n");
+  struct stat st = {};
+  ASSERT_EQ(stat(dir.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  // A directory of that name owned by another user is refused: nothing is
+  // written into it and the run says so.
+  std::string other = tmp / "other";
+  std::string theirs = other + "/korvel-" + std::to_string(geteuid());
+  fs::create_directories(theirs);
+  if (geteuid() != 0 || chown(theirs.c_str(), 4242, 4242) != 0)
+    GTEST_SKIP() << "changing a directory's owner needs root";
+  r = run_in(other, {"-LU", "demo"});
+  EXPECT_EQ(r.code, 2) << r.out;
+  EXPECT_NE(r.out.find("ERROR the listing directory " + theirs + " belongs to another user"), std::string::npos)
+      << r.out;
+  EXPECT_TRUE(fs::is_empty(theirs));
+  // The tape is the user's own file: it is still written.
+  EXPECT_EQ(tape(), test_read_file(KORVEL_FIXTURES "/demo/demo.nc"));
+}
+
+TEST_F(BatchTest, UnknownToolIsWarnedOnceNamingTheLibrary) {
+  // The APT program and a tape each call tool 7, which outil\defaut.lib
+  // lacks, twice.
+  ASSERT_TRUE(test_write_file(env + "/apt/t7.apt", "LOADTL/7\nGOTO/1,1,1\nLOADTL/7\nLOADTL/1\n"));
+  ASSERT_TRUE(test_write_file(env + "/apt/t7.nc", "%\nT7 M6\nG1 X5. F100\nT7\nT1 M6\nM30\n%\n"));
+  write_config("t7.cnf", "MACHINAME= DEMO\nFICHIER= 0 2 0 0 apt\\t7.apt (A)\nFICHIER= 1 4 0 0 apt\\t7.nc (N)\n");
+  Result r = run({"-LU", "t7"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  const std::string text = " WARNING tool 7 is not in the library outil\\defaut.lib";
+  EXPECT_NE(r.out.find("\napt\\t7.apt:1: " + text + "\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\napt\\t7.nc:2: " + text + "\n"), std::string::npos) << r.out;
+  size_t n = 0;
+  for (size_t at = 0; (at = r.out.find(text, at)) != std::string::npos; at++) n++;
+  EXPECT_EQ(n, 2u) << r.out;
+  EXPECT_NE(test_read_file(listings() + "/info.0.1").find("\x02" + text + "\n"), std::string::npos);
+  EXPECT_NE(r.out.find("Information listing : " + listings() + "/info.0.2\n"), std::string::npos) << r.out;
+}
+
+TEST_F(BatchTest, DemoConfigurationChecksToolAgainstWorkpiece) {
+  Result r = run({"-LU", "--collisions", "demo"});
+  std::string listing = test_read_file(listings() + "/collision.0.1");
+  EXPECT_EQ(listing.rfind("\n---> apt\\demo.apt (A)\n\nWorkpiece  <-> Tool   : YES\n", 0), 0u) << listing;
+  // The stock box is cut, not hit: it is left out; the design model is in.
+  EXPECT_NE(listing.find("Element demo0apt : NO\n"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("Element model\\demo_part.stl : YES\n"), std::string::npos) << listing;
+  EXPECT_NE(r.out.find("Collision listing : " + listings() + "/collision.0.1\n"), std::string::npos) << r.out;
 }
 
 }  // namespace

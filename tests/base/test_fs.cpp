@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "tests/support/tmpdir.h"
 
@@ -116,4 +118,39 @@ TEST(Fs, ReplaceKeepsPermissionsAndWritesThroughALink) {
   std::fputs("made", r.f);
   ASSERT_TRUE(fs_replace_commit(&r));
   EXPECT_EQ(test_read_file(t / "sub/later.txt"), "made");
+}
+
+// C:\temp stands for the user's report directory below $TMPDIR.
+TEST(Fs, ReportDirectoryIsTheUsersOwnBelowTmpdir) {
+  TestTmpDir t;
+  const char* had = std::getenv("TMPDIR");
+  std::string keep = had ? had : "";
+  std::string tmpdir = t / "tmp";
+  ASSERT_EQ(fs_mkdir(tmpdir.c_str()), 0);
+  setenv("TMPDIR", tmpdir.c_str(), 1);
+  std::string dir = tmpdir + "/korvel-" + std::to_string(geteuid());
+  // Any case, either separator; the directory is made private on first use.
+  EXPECT_EQ(fs_native_path("c:\\TEMP\\erreur.0.1"), dir + "/erreur.0.1");
+  EXPECT_EQ(fs_native_path("C:/temp"), dir);
+  EXPECT_EQ(fs_native_path("C:\\temporary\\x"), "C:/temporary/x");
+  struct stat st = {};
+  ASSERT_EQ(lstat(dir.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  // A directory of ours left open to others is closed again.
+  ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+  EXPECT_EQ(fs_native_path("C:\\temp\\info.0.1"), dir + "/info.0.1");
+  ASSERT_EQ(lstat(dir.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  // A link in its place, even to a directory of ours, is refused: nothing
+  // below C:\temp can be opened then.
+  ASSERT_EQ(rmdir(dir.c_str()), 0);
+  ASSERT_EQ(symlink(t.path.c_str(), dir.c_str()), 0);
+  EXPECT_EQ(fs_native_path("C:\\temp\\erreur.0.1"), "");
+  EXPECT_EQ(fs_fopen("C:\\temp\\erreur.0.1", "w"), nullptr);
+  EXPECT_NE(fs_mkdir("C:\\temp"), 0);
+  // A bare drive is never made in the working directory.
+  EXPECT_NE(fs_mkdir("C:"), 0);
+  EXPECT_FALSE(fs_exists("C:"));
+  if (had) setenv("TMPDIR", keep.c_str(), 1);
+  else unsetenv("TMPDIR");
 }

@@ -8,6 +8,7 @@
 
 #include "base/msg.h"
 #include "base/msg_kernel.h"
+#include "base/run_report.h"
 #include "tests/support/tmpdir.h"
 #include "ui/ui_message.h"
 
@@ -25,6 +26,7 @@ struct FakeKernel {
   int errors = 0, warnings = 0;
   int channel = 0;
   long last_link = 0;
+  const char* where = nullptr;
 } fk;
 
 const MSG_KERNEL kFake = {
@@ -36,6 +38,7 @@ const MSG_KERNEL kFake = {
     [] { return fk.last_link; },
     [](const PROG* p) { return reinterpret_cast<const FakeChannel*>(p)->error_name.c_str(); },
     [](const PROG* p) { return reinterpret_cast<const FakeChannel*>(p)->info_name.c_str(); },
+    [] { return fk.where; },
 };
 
 PROG* as_prog(FakeChannel* c) { return reinterpret_cast<PROG*>(c); }
@@ -106,6 +109,32 @@ TEST_F(MsgListing, ListingsMatchTheGoldenFiles) {
       "ERROR first [1/0]", "ERROR in macro : GOTO [2/0]", "note in macro [2/1]",
       "before the first link [3/1]", "channel 16 : line\nend [4/1]"};
   EXPECT_EQ(shown, expected);
+}
+
+TEST_F(MsgListing, BatchConsoleGivesThePlaceAndTheListingsThatHoldMessages) {
+  run_report = RUN_REPORT();
+  run_report.batch = 1;
+  msg_listing_open(as_prog(&ch), "apt\\part.apt");
+  fk.where = "apt\\part.apt:4";
+  msg_error("ERROR GOTO syntaxe");
+  fk.where = nullptr;  // no file is being read
+  msg_error("ERROR no place");
+  testing::internal::CaptureStdout();
+  msg_listing_close();
+  std::string out = testing::internal::GetCapturedStdout();
+  // Only the listing that holds messages is named; the records keep their form.
+  EXPECT_EQ(out, "Liste des erreurs : " + ch.error_name + "\n");
+  EXPECT_EQ(test_read_file(ch.error_name),
+            "\n---> apt\\part.apt\n\n\x01" "0\x02" "ERROR GOTO syntaxe\n\x01" "0\x02" "ERROR no place\n");
+  EXPECT_EQ(run_report.errors, 2);
+  // The windowed program's status line has no place.
+  run_report.batch = 0;
+  fk.where = "apt\\part.apt:9";
+  msg_error("ERROR window");
+  const std::vector<std::string> expected = {"apt\\part.apt:4: ERROR GOTO syntaxe [1/0]",
+                                             "ERROR no place [2/0]", "ERROR window [3/0]"};
+  EXPECT_EQ(shown, expected);
+  run_report = RUN_REPORT();
 }
 
 TEST_F(MsgListing, CodesDecodeToTheirOwnChannel) {

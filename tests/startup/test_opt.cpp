@@ -78,12 +78,13 @@ TEST(OptParseArgs, TableOfEnvironmentsAndWords) {
       {"flags", {}, {"-imw"}, ".\\", ".\\korvel.def", "", 0, 1, 0, 1, 1, 1},
       {"a b", {}, {"a", "b"}, ".\\", ".\\korvel.def", "b", 0, 1, 0, 0, 0, 0},
       {"a -D b", {}, {"a", "-D", "b"}, ".\\", "b", "a", 0, 1, 0, 0, 0, 0},
-      {"-D a b", {}, {"-D", "a", "b"}, ".\\", "b", "", 0, 1, 0, 0, 0, 0},
+      {"-D a b: D names one word", {}, {"-D", "a", "b"}, ".\\", "a", "b", 0, 1, 0, 0, 0, 0},
+      {"-LU -D a b", {}, {"-LU", "-D", "a", "b"}, ".\\", "a", "b", 0, 2, 0, 0, 0, 0},
       {"- and -xyz", {}, {"-", "-xyz"}, ".\\", ".\\korvel.def", "", 0, 1, 0, 0, 0, 0},
       {"empty word empties the name", {}, {"shop", ""}, ".\\", ".\\korvel.def", "", 0, 1, 0, 0, 0, 0},
       {"empty word after D", {}, {"-D", ""}, ".\\", "", "", 0, 1, 0, 0, 0, 0},
       {"too long plain word refused", {}, {"shop", long_word}, ".\\", ".\\korvel.def", "shop", 0, 1, 0, 0, 0, 0},
-      {"too long word after D refused", {}, {"-D", "my.def", long_word}, ".\\", "my.def", "", 0, 1, 0, 0, 0, 0},
+      {"too long word after D refused", {}, {"-D", long_word, "shop"}, ".\\", ".\\korvel.def", "shop", 0, 1, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -180,7 +180,7 @@ TEST_F(ClRead, EveryRecordClassGivesItsStatementAndEcho) {
       "MULTAX ON",
       "GOTO VALUE 1,2,3,0,0,1",
       "GOTO VALUE 4,5,6,0,1,0",
-      "FEDRAT",   // its minor does not exist
+      "FEDRAT VALUE 5",   // its minor does not exist: the value is a bare feed
   };
   EXPECT_EQ(st, expected);
   std::vector<std::string> echoes = {
@@ -239,6 +239,8 @@ const std::vector<std::string> kDemoStatements = {
     "PARTNO 'DEMO POCKET'",
     "BOX VALUE -5,-5,-10,52.5,36.25,0",
     "LOADTL VALUE 1",
+    "SPINDL RPM 3000 CLW",
+    "COOLNT FLOOD",
     "FEDRAT IPM 250",
     "RAPID",
     "GOTO VALUE 0,0,5",
@@ -250,6 +252,7 @@ const std::vector<std::string> kDemoStatements = {
     "FEDRAT IPM 1200",
     "GODLTA VALUE 0,0,7",
     "LOADTL VALUE 2",
+    "SPINDL RPM 4500 CLW",
     "RAPID",
     "GOTO VALUE 31.75,15.625,5",
     "FEDRAT IPM 400",
@@ -260,11 +263,15 @@ const std::vector<std::string> kDemoStatements = {
     "GODLTA VALUE 0,0,6",
     "RAPID",
     "GOTO VALUE 37.5,21.25,50",
+    "COOLNT OFF",
+    "SPINDL OFF",
 };
 const std::vector<std::string> kDemoEchoes = {
     "PARTNO DEMO POCKET",
     "BOX / -5.0000 , -5.0000 , -10.0000 , 52.5000 , 36.2500 , 0.0000",
     "LOADTL / 1.0000",
+    "SPINDL / RPM , 3000.0000 , CLW",
+    "COOLNT / FLOOD",
     "FEDRAT / IPM , 250.0000",
     "RAPID",
     "GOTO / 0.0000 , 0.0000 , 5.0000",
@@ -276,6 +283,7 @@ const std::vector<std::string> kDemoEchoes = {
     "FEDRAT / IPM , 1200.0000",
     "GODLTA / 0.0000 , 0.0000 , 7.0000",
     "LOADTL / 2.0000",
+    "SPINDL / RPM , 4500.0000 , CLW",
     "RAPID",
     "GOTO / 31.7500 , 15.6250 , 5.0000",
     "FEDRAT / IPM , 400.0000",
@@ -286,6 +294,8 @@ const std::vector<std::string> kDemoEchoes = {
     "GODLTA / 0.0000 , 0.0000 , 6.0000",
     "RAPID",
     "GOTO / 37.5000 , 21.2500 , 50.0000",
+    "COOLNT / OFF",
+    "SPINDL / OFF",
 };
 
 TEST_F(ClRead, DemoPartDecodesAlikeInEveryType) {

@@ -68,6 +68,24 @@ TEST_F(IsoApply, StatementsOfABlockInTheirOrder) {
   EXPECT_EQ(got[1].values[3], 3.0f);
 }
 
+TEST_F(IsoApply, BlocksTheControllerWouldRefuseChangeNothing) {
+  // A G or M code the controller does not define and a number with two
+  // points are reported with their block, and the block moves nothing.
+  std::vector<IsoGot> got = read_all("G1 X10 Y5\nG5 X20\nG1 X1.2.3\nM77 Y9\nG91\nX30\n");
+  std::vector<float> x, y;
+  for (const IsoGot& g : got)
+    if (g.word == "MOVE") x.push_back(g.axes[0]), y.push_back(g.axes[1]);
+  EXPECT_EQ(x, (std::vector<float>{10, 40}));
+  EXPECT_EQ(y, (std::vector<float>{5, 5}));
+  EXPECT_TRUE(shown(" ERROR code the controller does not define : G5 : block G5 X20")) << iso_test_shown().size();
+  EXPECT_TRUE(shown(" ERROR malformed number : X1.2.3 : block G1 X1.2.3"));
+  EXPECT_TRUE(shown(" ERROR code the controller does not define : M77 : block M77 Y9"));
+  // Codes of the tables and those with a word of their own pass silently.
+  iso_test_shown().clear();
+  read_all("G17 M3 M95\n");
+  EXPECT_TRUE(iso_test_shown().empty()) << iso_test_shown()[0];
+}
+
 TEST_F(IsoApply, FeedAndSpindleAreSetAtOnce) {
   std::vector<IsoGot> got = read_all("F200 S1000\n");
   ASSERT_EQ(words(got), "EOB - ");

@@ -3,12 +3,14 @@
 
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 #include "base/fs.h"
 #include "kernel/machine/mach.h"
 #include "kernel/post/post_state.h"
 #include "kernel/record/trajet.h"
 #include "kernel/expr/var.h"
+#include "base/util_path.h"
 #include "tests/support/tmpdir.h"
 #include "kernel/record/ui_list.h"
 
@@ -335,9 +337,14 @@ TEST(MachListing, DriveLetterBaseGoesBelowTemporaryDirectory) {
   mach_cn_vars_default(m);
   mach_prog_select(0);
   std::string tmp = getenv("TMPDIR") && *getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp";
-  EXPECT_EQ(std::string(m->progs[0]->error_name), tmp + "/korvel/erreur.0.1");
-  EXPECT_EQ(std::string(m->progs[0]->colli_name), tmp + "/korvel/collision.0.1");
-  EXPECT_TRUE(fs_is_dir((tmp + "/korvel").c_str()));
+  // The names keep their short form; C:\temp is the user's report directory.
+  EXPECT_STREQ(m->progs[0]->error_name, "C:\\temp\\erreur.0.1");
+  EXPECT_STREQ(m->progs[0]->colli_name, "C:\\temp\\collision.0.1");
+  std::string dir = tmp + "/korvel-" + std::to_string(geteuid());
+  EXPECT_EQ(fs_native_path(m->progs[0]->error_name), dir + "/erreur.0.1");
+  EXPECT_TRUE(fs_is_dir("C:\\temp"));
+  EXPECT_TRUE(fs_is_dir(dir.c_str()));
+  util_mkdirs(m->progs[0]->error_name);
   EXPECT_FALSE(fs_exists("C:"));
   EXPECT_EQ(mach_listing_base_set(0, std::string(201, 'a').c_str()), 0);
   mach_cn_free_all();

@@ -106,6 +106,22 @@ TEST_F(Moves, PartialToolAxisIsCompletedFromTheState) {
   EXPECT_NEAR(etat()->pts[3], 0.0f, 1e-5);
 }
 
+TEST_F(Moves, StatementInErrorMovesNothing) {
+  // One or two values, no VALUE slot, minor words that are no numbers:
+  // each is reported and moves nothing, neither the macro nor the built-in.
+  run("GOTO/1,2,3\nGOTO/10,10\nGOTO/7\nGOTO/A,B,C\nGOTO/4,5,6\n");
+  std::vector<Move> m = moves(trajet());
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_FLOAT_EQ(m[1].x, 4.0f);
+  EXPECT_FLOAT_EQ(m[1].y, 5.0f);
+  EXPECT_FLOAT_EQ(m[1].z, 6.0f);
+  EXPECT_TRUE(has(errors(), "ERROR GOTO syntaxe"));
+  run("GOTO/1,2,3\nGOTO/10,10\n");
+  EXPECT_EQ(moves(trajet()).size(), 1u);
+  EXPECT_FLOAT_EQ(etat()->pts[0], 1.0f);
+  EXPECT_FLOAT_EQ(etat()->pts[1], 2.0f);
+}
+
 TEST_F(Moves, StagedRapidMovesEachAxisAtItsFeed) {
   cn->moderapide = 1;
   // Travel times 1, 2 and 3 thousandths of a minute for X, Y and Z.
