@@ -59,6 +59,22 @@ const MSG_OWN kTable[] = {
     {"geometry.tool_change_failed", "ERREUR changement d outil impossible : %d",
      "ERROR tool change failed : %d"},
 
+    // geometry: damaged STL files, tool sizes
+    {"geometry.stl_bad_line", "%s ligne %ld : valeur illisible, facette ignoree : %s",
+     "%s line %ld : unreadable value, facet dropped : %s"},
+    {"geometry.stl_bad_more", "%s : %ld facettes ignorees en tout (valeurs illisibles)",
+     "%s : %ld facets dropped in all (unreadable values)"},
+    {"geometry.stl_not_finite", "%s : %ld facettes ignorees (coordonnees qui ne sont pas des nombres ou au-dela de 1e9)",
+     "%s : %ld facets dropped (coordinates that are not numbers or beyond 1e9)"},
+    {"geometry.stl_kind", "%s : annonce comme STL %s, le fichier est un STL %s : lu comme tel",
+     "%s : given as %s STL, the file is %s STL : read as such"},
+    {"geometry.stl_ascii", "ascii", "ascii"},
+    {"geometry.stl_binary", "binaire", "binary"},
+    {"geometry.tool_size", "ERREUR outil %d : dimension refusee, %s = %g",
+     "ERROR tool %d : dimension refused, %s = %g"},
+    {"geometry.tool_radius", "ERREUR outil %d : rayon %g incompatible avec le diametre %g",
+     "ERROR tool %d : radius %g does not fit the diameter %g"},
+
     // kernel: kinematics and arcs
 
     // kernel: motion and machine words

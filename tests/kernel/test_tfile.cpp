@@ -102,6 +102,51 @@ TEST(TfileLoad, SavingKeepsEveryLineEndByteForByte) {
   EXPECT_EQ(test_read_file(dir / "m.txt"), "A\r\nB2\r\nC\rD\r\n");
 }
 
+// Every byte value, the store's own marker bytes (1 to 6) at the start of a
+// line and zero bytes inside one included, is saved back as it was loaded;
+// a loaded line reads as its bytes.
+TEST(TfileLoad, SavingGivesEveryByteBack) {
+  TestTmpDir dir;
+  std::string all;
+  for (int b = 0; b < 256; b++) all += (char)b;
+  std::vector<std::string> texts = {
+      all,
+      all + "\r\n" + all,
+      std::string("\x01" "17\x02\x05" "ABC\n\x03tail\n\x06\n\x02x", 19),
+      std::string("a\0b\r\n\0\r\n\0", 9),
+      std::string("\0", 1),
+  };
+  for (int b = 1; b <= 6; b++) texts.push_back(std::string(1, (char)b) + "x\n" + std::string(1, (char)b));
+  for (const std::string& original : texts) {
+    SCOPED_TRACE(::testing::PrintToString(original));
+    std::string copy = dir / "bytes.txt";
+    ASSERT_TRUE(test_write_file(copy, original));
+    TFILE t;
+    ASSERT_EQ(tfile_ouvrir(&t, copy.c_str()), 0);
+    ASSERT_TRUE(test_write_file(copy, "changed"));
+    ASSERT_EQ(tfile_sauver(&t), 0);
+    EXPECT_EQ(test_read_file(copy), original);
+  }
+  // A loaded line is its bytes; edited, its leading byte stays text.
+  TFILE t;
+  ASSERT_TRUE(test_write_file(dir / "m.txt", "\x05" "ABC\n\x01" "2\x02Z\n"));
+  ASSERT_EQ(tfile_ouvrir(&t, (dir / "m.txt").c_str()), 0);
+  int colour = -7;
+  EXPECT_STREQ(tfile_ligne(&t, 0, &colour), "\x05" "ABC");
+  EXPECT_EQ(colour, tk_color_text);
+  ASSERT_EQ(tfile_inserer(&t, 0, -1, "D", 1), 0);
+  ASSERT_EQ(tfile_inserer(&t, 1, 0, nullptr, 0), 0);
+  EXPECT_EQ(lines_of(&t), (std::vector<std::string>{"\x05" "ABCD", "", "\x01" "2\x02Z"}));
+  ASSERT_EQ(tfile_sauver(&t), 0);
+  EXPECT_EQ(test_read_file(dir / "m.txt"), "\x05" "ABCD\n\n\x01" "2\x02Z\n");
+  // A line holding a zero edited in place keeps the text before the zero.
+  ASSERT_TRUE(test_write_file(dir / "z.txt", std::string("ab\0cd\nef\n", 9)));
+  ASSERT_EQ(tfile_ouvrir(&t, (dir / "z.txt").c_str()), 0);
+  ASSERT_EQ(tfile_effacer_car(&t, 0, 0), 0);
+  ASSERT_EQ(tfile_sauver(&t), 0);
+  EXPECT_EQ(test_read_file(dir / "z.txt"), "b\nef\n");
+}
+
 TEST(TfileLoad, MissingFileAndEmptyPath) {
   TestTmpDir dir;
   TFILE t;
