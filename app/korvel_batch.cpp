@@ -6,6 +6,7 @@
 // The word --machining removes every processed program's moves from a stock
 // of the current element (the one a BOX statement or a model line made)
 // seen from the top at 0.1 mm, writes the alert log and prints the volumes.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -38,11 +39,15 @@ void replay_collisions() {
 
 constexpr double kMachiningDexelsPerUnit = 10.0;
 
+// Machining was asked for and could not run: the run ends with exit code 1.
+bool g_machining_failed = false;
+
 void machine_stock() {
   int slot = elem_set_current(-2);
   ELEMENT* e = elem_slot(slot);
   if (!e || e->kind == ELEM_FREE || e->solid.facet_count <= 0) {
     std::printf(msg_own("usi.batch_no_stock"), slot);
+    g_machining_failed = true;
     return;
   }
   // The top view fitted to the element's extent, one dexel row and column of
@@ -58,9 +63,18 @@ void machine_stock() {
   v.off_x = static_cast<float>(1.5 - x0 * sc);
   v.off_y = static_cast<float>(1.5 + y1 * sc);
   v.off_z = 0;
-  int dims[2] = {static_cast<int>((x1 - x0) * sc) + 3, static_cast<int>((y1 - y0) * sc) + 3};
-  if (usi_stock_create(nullptr, slot, &v, dims, 1, 1)) {
-    std::printf(msg_own("usi.batch_no_stock"), slot);
+  // The window in doubles, saturated: the stock's own bound refuses what is
+  // too large, with its message.
+  auto side = [sc](double lo, double hi) {
+    double n = (hi - lo) * sc + 3;
+    return std::isfinite(n) && n < 2e9 ? static_cast<int>(n) : 2000000000;
+  };
+  int dims[2] = {side(x0, x1), side(y0, y1)};
+  int made = usi_stock_create(nullptr, slot, &v, dims, 1, 1);
+  if (made) {
+    // A refused or unallocated stock has said why already: one message.
+    if (made != 2) std::printf(msg_own("usi.batch_no_stock"), slot);
+    g_machining_failed = true;
     return;
   }
   BRUT3D* s = usi_stock_get(slot);
@@ -102,6 +116,7 @@ int main(int argc, char** argv) {
   if (!g_after.empty()) korvel_main_after_config(run_after);
   words.push_back(nullptr);
   int code = korvel_main((int)words.size() - 1, words.data());
+  if (code == 0 && g_machining_failed) code = 1;
   // No window is left: the toolkit's windows, colours and fonts go too.
   tk_shutdown();
   return code;

@@ -122,6 +122,10 @@ const MSG_OWN kTable[] = {
     {"usi.tol_refused", "ERREUR tolerance d'usinage %g refusee, %g gardee",
      "ERROR machining tolerance %g refused, %g kept"},
 
+    // stock: limits
+    {"usi.stock_too_big", "ERREUR brut de %d x %d dexels refuse : %.0f Mo demandes, limite %.0f Mo",
+     "ERROR stock of %d x %d dexels refused : %.0f MB asked, limit %.0f MB"},
+
     // toolkit and platform
 
     // user interface
