@@ -8,6 +8,7 @@
 #include "stock/usi_move.h"
 #include "stock/usi_remove.h"
 #include "tests/stock/usi_fixture.h"
+#include "tests/support/tmpdir.h"
 #include "startup/cnf.h"
 #include "toolkit/tk_dialog.h"
 
@@ -28,7 +29,9 @@ void write_all(const std::string& path, const std::string& bytes) {
 class MatFile : public ::testing::Test {
  protected:
   OUTILIB lib;
-  std::string dir = ::testing::TempDir() + "usi_mat";
+  // A directory of this test's own: tests of this file run side by side.
+  TestTmpDir tmp;
+  std::string dir = tmp.path;
   std::vector<std::string> messages;
   static MatFile* self;
   void SetUp() override {
