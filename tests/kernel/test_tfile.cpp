@@ -2,6 +2,7 @@
 // list lines, editing, sorting, colour runs and syntax colouring.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,35 @@ TEST(TfileLoad, SavingGivesEveryByteBack) {
   ASSERT_EQ(tfile_effacer_car(&t, 0, 0), 0);
   ASSERT_EQ(tfile_sauver(&t), 0);
   EXPECT_EQ(test_read_file(dir / "z.txt"), "b\nef\n");
+}
+
+// Random texts over the bytes that matter to the store (its markers, zero,
+// the line ends) come back whole, edited or not where nothing was edited.
+TEST(TfileLoad, RandomTextsOfMarkersAndLineEndsComeBackWhole) {
+  TestTmpDir dir;
+  const char alphabet[] = {'\0', '\1', '\2', '\3', '\4', '\5', '\6', '\r', '\n', 'a', '1'};
+  std::mt19937 rng(29);
+  for (int round = 0; round < 300; round++) {
+    std::string original;
+    int n = (int)(rng() % 40);
+    for (int i = 0; i < n; i++) original += alphabet[rng() % sizeof alphabet];
+    std::string copy = dir / "r.txt";
+    ASSERT_TRUE(test_write_file(copy, original));
+    TFILE t;
+    ASSERT_EQ(tfile_ouvrir(&t, copy.c_str()), 0);
+    // An edit appended after the last line leaves the loaded lines whole.
+    bool edit = round % 3 == 0 && t.line_count > 0;
+    if (edit) {
+      ASSERT_GE(tfile_ajouter_ligne(&t, "\5x", 2), 0);
+    }
+    ASSERT_EQ(tfile_sauver(&t), 0);
+    std::string back = test_read_file(copy);
+    if (!edit) {
+      EXPECT_EQ(back, original) << ::testing::PrintToString(original);
+    } else {
+      EXPECT_EQ(back.substr(0, original.size()), original) << ::testing::PrintToString(original);
+    }
+  }
 }
 
 TEST(TfileLoad, MissingFileAndEmptyPath) {
