@@ -156,6 +156,23 @@ TEST_F(StlTest, AsciiDamagedLinesDropTheirFacetsAndSayWhere) {
     EXPECT_TRUE(all.find(en) != std::string::npos || all.find(fr) != std::string::npos) << n << all;
   }
   EXPECT_EQ(all.find('\x01'), std::string::npos);
+  // Past five damaged facets the rest are counted in one message.
+  TestTmpDir tmp;
+  std::string many = "solid m\n";
+  for (int i = 0; i < 8; i++)
+    many += "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 x\nvertex 0 1 0\nendloop\nendfacet\n";
+  many += "endsolid m\n";
+  ASSERT_TRUE(test_write_file(tmp / "many.stl", many));
+  g_all.clear();
+  ASSERT_EQ(elem_scan_stl((tmp / "many.stl").c_str(), e, 0), 0);
+  elem_facet(e, &e->solid, 0);
+  EXPECT_EQ(e->solid.facet_count, 0);
+  int named = 0;
+  for (const std::string& m : g_all) named += m.find("many.stl l") != std::string::npos;
+  EXPECT_EQ(named, 5);
+  bool total = false;
+  for (const std::string& m : g_all) total = total || m.find("many.stl : 8 ") != std::string::npos;
+  EXPECT_TRUE(total);
 }
 
 // Facets with a coordinate that is not a number (or beyond 1e9) are dropped
