@@ -92,7 +92,7 @@ void tfile_clear(TFILE* t) {
   t->odd_ends = nullptr;
   t->odd_count = 0;
   t->open_line = -1;
-  t->loaded_end = 0;
+  t->raw = 0;
   std::free(t->zero_lines);
   t->zero_lines = nullptr;
   t->zero_count = 0;
@@ -191,7 +191,7 @@ int tfile_charger(TFILE* t) {
     start = end + 1;
   }
   t->text_used = n + (t->open_line >= 0 ? 1 : 0);
-  t->loaded_end = n;
+  t->raw = 1;
   if (!odd.empty()) {
     t->odd_ends = static_cast<uint32_t*>(std::malloc(odd.size() * sizeof(uint32_t)));
     if (!t->odd_ends) return 2;
@@ -245,6 +245,10 @@ int tfile_sauver(TFILE* t) {
     const uint32_t* zeros = zero_entry(t, offset);
     if (zeros) {
       std::fwrite(t->text + offset, 1, zeros[1], r.f);
+    } else if (t->raw) {
+      // A loaded text's lines are written as their bytes: a tag or colour
+      // byte a line starts with is the file's own.
+      std::fputs(t->text + offset, r.f);
     } else {
       const char* s = tfile_ligne(t, i, nullptr);
       std::fputs(s ? s : "", r.f);
@@ -258,7 +262,6 @@ char* tfile_ligne(TFILE* t, int index, int* colour) {
   if (colour) *colour = tk_color_text;
   if (!t || !t->text || index < 0 || index >= t->line_count) return nullptr;
   char* p = t->text + t->line_offsets[index];
-  if ((int64_t)t->line_offsets[index] < t->loaded_end) return p;
   if (*p == TFILE_TAG_START) {
     char* e = std::strchr(p, TFILE_TAG_END);
     p = e ? e + 1 : p + std::strlen(p);

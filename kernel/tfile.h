@@ -32,9 +32,10 @@ enum : uint8_t {
 // A stored line: an optional tag prefix (byte 1, a decimal number, byte 2),
 // an optional colour byte 3 to 6 (classes 1 to 4), then the visible text,
 // ended by a zero. A loaded line starts at its byte offset in the file and
-// is its file bytes as they are: bytes 1 to 6 there are text, not markers,
-// and a line holding zero bytes keeps its length in zero_lines, so that
-// saving gives every byte back.
+// holds its file bytes as they are (a listing file's tags read as tags). A
+// loaded text (raw) saves every line as its stored bytes, markers included,
+// and its edits keep a line's prefix bytes; a loaded line holding zero bytes
+// keeps its length in zero_lines. So every byte of a file comes back.
 // The record owns its storage: it is released on destruction and cannot be
 // copied.
 struct TFILE {
@@ -55,7 +56,7 @@ struct TFILE {
   uint32_t* odd_ends = nullptr;
   int32_t odd_count = 0;
   int64_t open_line = -1;          // offset of the line without line end
-  int32_t loaded_end = 0;          // lines starting below this offset are file bytes
+  uint8_t raw = 0;                 // loaded from a file: every line is saved as its bytes
   // Loaded lines holding a zero byte: (offset, length) pairs, by offset; an
   // entry goes when its line is edited in place.
   uint32_t* zero_lines = nullptr;
@@ -101,8 +102,9 @@ int tfile_ouvrir(TFILE* t, const char* path);
 // Loads the file `name`, whole lines, each line at its byte offset.
 // 0 loaded, 1 file missing (one empty line), 2 no memory, 3 line store full.
 int tfile_charger(TFILE* t);
-// Writes every line's visible text (a loaded line: its file bytes), one line
-// each (the file is replaced whole). 0, or 1 when the file cannot be written.
+// Writes every line's visible text (in a loaded text: its stored bytes,
+// markers and zero bytes included), one line each (the file is replaced
+// whole). 0, or 1 when the file cannot be written.
 int tfile_sauver(TFILE* t);
 // Visible text of line index (0-based) and the toolkit colour of its class
 // in colour (optional); null (colour of class 1) outside 0 .. line_count - 1.

@@ -15,6 +15,7 @@ struct Line {
   char* vis = nullptr;    // visible text
   int prefix = 0;         // bytes of tag and colour byte
   int length = 0;         // visible characters
+  bool loaded = false;    // a line of a loaded text: its bytes are the file's
 };
 
 bool get_line(TFILE* t, int index, Line* l) {
@@ -23,6 +24,7 @@ bool get_line(TFILE* t, int index, Line* l) {
   l->vis = tfile_ligne(t, index, nullptr);
   l->prefix = (int)(l->vis - l->raw);
   l->length = (int)std::strlen(l->vis);
+  l->loaded = t->raw != 0;
   return true;
 }
 
@@ -55,10 +57,12 @@ void remove_lines(TFILE* t, int from, int n) {
   t->line_count -= n;
 }
 
-// The stored form of a new line: prefix and visible text, with a colour byte
-// of the first class between them when the text starts with a byte that
-// would read as a marker (a loaded line's bytes 1 to 6 are text).
-std::string stored(const std::string& prefix, const std::string& visible) {
+// The stored form of a new line: prefix and visible text. In a list text, a
+// colour byte of the first class goes between them when the text starts
+// with a byte that would read as a marker; a loaded text saves its bytes as
+// they are, so nothing is added there.
+std::string stored(const TFILE* t, const std::string& prefix, const std::string& visible) {
+  if (t->raw) return prefix + visible;
   unsigned char first = visible.empty() ? 0 : (unsigned char)visible[0];
   unsigned char last = prefix.empty() ? 0 : (unsigned char)prefix.back();
   bool guard = prefix.empty() ? first >= 1 && first <= 6
@@ -66,10 +70,11 @@ std::string stored(const std::string& prefix, const std::string& visible) {
   return guard ? prefix + TFILE_COLOUR_1 + visible : prefix + visible;
 }
 
-// Tag prefix, and the colour byte when its class is not the first.
+// Tag prefix, and the colour byte when its class is not the first; a loaded
+// line keeps its whole prefix, which is part of the file.
 std::string kept_prefix(const Line& l) {
   std::string p(l.raw, (size_t)l.prefix);
-  if (!p.empty() && p.back() == TFILE_COLOUR_1) p.pop_back();
+  if (!l.loaded && !p.empty() && p.back() == TFILE_COLOUR_1) p.pop_back();
   return p;
 }
 
@@ -91,7 +96,7 @@ int tfile_effacer_car(TFILE* t, int line, int column) {
     if (!get_line(t, line + 1, &next)) return 0;
     std::string vis(l.vis, (size_t)l.length);
     vis.append(next.vis, (size_t)next.length);
-    if (!replace_line(t, line, stored(std::string(l.raw, (size_t)l.prefix), vis))) return -1;
+    if (!replace_line(t, line, stored(t, std::string(l.raw, (size_t)l.prefix), vis))) return -1;
     remove_lines(t, line + 1, 1);
     return 1;
   }
@@ -127,7 +132,7 @@ int tfile_effacer_zone(TFILE* t, int line1, int column1, int line2, int column2)
   }
   std::string vis(a.vis, (size_t)column1);
   vis += rest;
-  if (!replace_line(t, line1, stored(std::string(a.raw, (size_t)a.prefix), vis))) return -1;
+  if (!replace_line(t, line1, stored(t, std::string(a.raw, (size_t)a.prefix), vis))) return -1;
   remove_lines(t, line1 + 1, removed);
   return 1;
 }
@@ -138,7 +143,7 @@ int tfile_inserer(TFILE* t, int line, int column, const char* text, int length) 
   column = resolve_column(l, column);
   if (!text) {
     std::string second(l.vis + column, (size_t)(l.length - column));
-    if (!insert_line_after(t, line, stored("", second))) return -1;
+    if (!insert_line_after(t, line, stored(t, "", second))) return -1;
     // The buffer may have moved.
     get_line(t, line, &l);
     tfile_ligne_changee(t, t->line_offsets[line]);
@@ -149,7 +154,7 @@ int tfile_inserer(TFILE* t, int line, int column, const char* text, int length) 
   std::string vis(l.vis, (size_t)column);
   vis.append(text, (size_t)length);
   vis.append(l.vis + column, (size_t)(l.length - column));
-  return replace_line(t, line, stored(kept_prefix(l), vis)) ? 0 : -1;
+  return replace_line(t, line, stored(t, kept_prefix(l), vis)) ? 0 : -1;
 }
 
 int tfile_inserer_texte(TFILE* t, int line, int column, const char* text, int length) {

@@ -128,18 +128,20 @@ TEST(TfileLoad, SavingGivesEveryByteBack) {
     ASSERT_EQ(tfile_sauver(&t), 0);
     EXPECT_EQ(test_read_file(copy), original);
   }
-  // A loaded line is its bytes; edited, its leading byte stays text.
+  // A loaded line reads as a stored one (a listing file's tags are tags);
+  // edited, it keeps its prefix bytes, a class 1 colour byte too.
   TFILE t;
-  ASSERT_TRUE(test_write_file(dir / "m.txt", "\x05" "ABC\n\x01" "2\x02Z\n"));
+  ASSERT_TRUE(test_write_file(dir / "m.txt", "\x05" "ABC\n\x01" "2\x02Z\n\x03" "x\n"));
   ASSERT_EQ(tfile_ouvrir(&t, (dir / "m.txt").c_str()), 0);
   int colour = -7;
-  EXPECT_STREQ(tfile_ligne(&t, 0, &colour), "\x05" "ABC");
-  EXPECT_EQ(colour, tk_color_text);
+  EXPECT_STREQ(tfile_ligne(&t, 0, &colour), "ABC");
+  EXPECT_EQ(colour, tk_text_class_colour(3));
   ASSERT_EQ(tfile_inserer(&t, 0, -1, "D", 1), 0);
   ASSERT_EQ(tfile_inserer(&t, 1, 0, nullptr, 0), 0);
-  EXPECT_EQ(lines_of(&t), (std::vector<std::string>{"\x05" "ABCD", "", "\x01" "2\x02Z"}));
+  ASSERT_EQ(tfile_inserer(&t, 3, 0, "\x05", 1), 0);
+  EXPECT_EQ(lines_of(&t), (std::vector<std::string>{"ABCD", "", "Z", "\x05" "x"}));
   ASSERT_EQ(tfile_sauver(&t), 0);
-  EXPECT_EQ(test_read_file(dir / "m.txt"), "\x05" "ABCD\n\n\x01" "2\x02Z\n");
+  EXPECT_EQ(test_read_file(dir / "m.txt"), "\x05" "ABCD\n\x01" "2\x02\nZ\n\x03\x05" "x\n");
   // A line holding a zero edited in place keeps the text before the zero.
   ASSERT_TRUE(test_write_file(dir / "z.txt", std::string("ab\0cd\nef\n", 9)));
   ASSERT_EQ(tfile_ouvrir(&t, (dir / "z.txt").c_str()), 0);
