@@ -348,18 +348,20 @@ int outilgeo_facettes(OUTIL* t, double* out, int capacity, int n, int nb, int nt
 }
 
 void outilgeo_comptes(const OUTIL* t, int* n, int* nb, int* nt) {
-  // Each count from the radius and the sweep the outline draws.
+  // Each count from the radius the outline draws.
   const double tol = usi_tol, R = t->d / 2.0, r = t->r;
   const double corner = r < R ? r : R;
   auto sweep = [](double degrees) { return std::fabs(degrees) * kDeg; };
   *n = *nb = *nt = 0;
   switch (t->type) {
     case OUTIL_MILL: *n = arc_points(sweep(90), corner, tol, 4); break;
+    // Their arcs are sized for a half turn, whatever part of it the angle
+    // draws.
     case OUTIL_CONIC:
-    case OUTIL_TYPE1: *n = arc_points(sweep(t->A < -80 ? 180 : 90 - t->A), corner, tol, 4); break;
+    case OUTIL_TYPE1: *n = arc_points(sweep(180), corner, tol, 4); break;
     case OUTIL_TYPE3: {
       double lim = ((double)t->d - t->q) / 2;
-      *n = arc_points(sweep(t->A - 90), r <= lim ? r : lim, tol, 4);
+      *n = arc_points(sweep(180), r <= lim ? r : lim, tol, 4);
       break;
     }
     case OUTIL_3CUTS:
