@@ -10,6 +10,7 @@
 // unknown option or a missing configuration name prints it on standard
 // error with exit code 2. The exit code then tells a script what happened
 // (base/run_report.h).
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -46,11 +47,15 @@ void replay_collisions() {
 
 constexpr double kMachiningDexelsPerUnit = 10.0;
 
+// Machining was asked for and could not run: the run ends with exit code 1.
+bool g_machining_failed = false;
+
 void machine_stock() {
   int slot = elem_set_current(-2);
   ELEMENT* e = elem_slot(slot);
   if (!e || e->kind == ELEM_FREE || e->solid.facet_count <= 0) {
     std::printf(msg_own("usi.batch_no_stock"), slot);
+    g_machining_failed = true;
     return;
   }
   // The top view fitted to the element's extent, one dexel row and column of
@@ -66,9 +71,18 @@ void machine_stock() {
   v.off_x = static_cast<float>(1.5 - x0 * sc);
   v.off_y = static_cast<float>(1.5 + y1 * sc);
   v.off_z = 0;
-  int dims[2] = {static_cast<int>((x1 - x0) * sc) + 3, static_cast<int>((y1 - y0) * sc) + 3};
-  if (usi_stock_create(nullptr, slot, &v, dims, 1, 1)) {
-    std::printf(msg_own("usi.batch_no_stock"), slot);
+  // The window in doubles, saturated: the stock's own bound refuses what is
+  // too large, with its message.
+  auto side = [sc](double lo, double hi) {
+    double n = (hi - lo) * sc + 3;
+    return std::isfinite(n) && n < 2e9 ? static_cast<int>(n) : 2000000000;
+  };
+  int dims[2] = {side(x0, x1), side(y0, y1)};
+  int made = usi_stock_create(nullptr, slot, &v, dims, 1, 1);
+  if (made) {
+    // A refused or unallocated stock has said why already: one message.
+    if (made != 2) std::printf(msg_own("usi.batch_no_stock"), slot);
+    g_machining_failed = true;
     return;
   }
   BRUT3D* s = usi_stock_get(slot);
@@ -160,6 +174,7 @@ int main(int argc, char** argv) {
   // No window is left: the toolkit's windows, colours and fonts go too.
   tk_shutdown();
   if (code == RUN_EXIT_SETUP) run_report.setup = 1;
+  if (g_machining_failed) run_report.errors++;
   if (run_report.interrupted) {
     std::fputs(msg_own("startup.interrupted"), stderr);
     std::fputc('\n', stderr);

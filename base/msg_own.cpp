@@ -196,6 +196,22 @@ const MSG_OWN kTable[] = {
     {"geometry.tool_change_failed", "ERREUR changement d outil impossible : %d",
      "ERROR tool change failed : %d"},
 
+    // geometry: damaged STL files, tool sizes
+    {"geometry.stl_bad_line", "%s ligne %ld : valeur illisible, facette ignoree : %s",
+     "%s line %ld : unreadable value, facet dropped : %s"},
+    {"geometry.stl_bad_more", "%s : %ld facettes ignorees en tout (valeurs illisibles)",
+     "%s : %ld facets dropped in all (unreadable values)"},
+    {"geometry.stl_not_finite", "%s : %ld facettes ignorees (coordonnees qui ne sont pas des nombres ou au-dela de 1e9)",
+     "%s : %ld facets dropped (coordinates that are not numbers or beyond 1e9)"},
+    {"geometry.stl_kind", "%s : annonce comme STL %s, le fichier est un STL %s : lu comme tel",
+     "%s : given as %s STL, the file is %s STL : read as such"},
+    {"geometry.stl_ascii", "ascii", "ascii"},
+    {"geometry.stl_binary", "binaire", "binary"},
+    {"geometry.tool_size", "ERREUR outil %d : dimension refusee, %s = %g",
+     "ERROR tool %d : dimension refused, %s = %g"},
+    {"geometry.tool_radius", "ERREUR outil %d : rayon %g incompatible avec le diametre %g",
+     "ERROR tool %d : radius %g does not fit the diameter %g"},
+
     // kernel: kinematics and arcs
 
     // kernel: motion and machine words
@@ -242,6 +258,10 @@ const MSG_OWN kTable[] = {
     {"usi.cnf_bad_line", "ERREUR ligne d'usinage ignoree : %s", "ERROR machining line ignored : %s"},
     {"usi.tol_refused", "ERREUR tolerance d'usinage %g refusee, %g gardee",
      "ERROR machining tolerance %g refused, %g kept"},
+
+    // stock: limits
+    {"usi.stock_too_big", "ERREUR brut de %d x %d dexels refuse : %.0f Mo demandes, limite %.0f Mo",
+     "ERROR stock of %d x %d dexels refused : %.0f MB asked, limit %.0f MB"},
 
     // toolkit and platform
 

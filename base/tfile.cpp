@@ -92,6 +92,10 @@ void tfile_clear(TFILE* t) {
   t->odd_ends = nullptr;
   t->odd_count = 0;
   t->open_line = -1;
+  t->raw = 0;
+  std::free(t->zero_lines);
+  t->zero_lines = nullptr;
+  t->zero_count = 0;
   release_runs(t);
 }
 
@@ -161,6 +165,7 @@ int tfile_charger(TFILE* t) {
   int32_t n = (int32_t)got;
   int result = 0;
   std::vector<uint32_t> odd;   // lines whose end is not the first line's
+  std::vector<uint32_t> zeros; // (offset, length) of lines holding a zero byte
   for (int32_t start = 0; start < n;) {
     char* nl = static_cast<char*>(std::memchr(t->text + start, '\n', (size_t)(n - start)));
     int32_t end = nl ? (int32_t)(nl - t->text) : n;
@@ -168,6 +173,11 @@ int tfile_charger(TFILE* t) {
     if (nl) {
       kind = end > start && t->text[end - 1] == '\r' ? TFILE_END_CRLF : TFILE_END_LF;
       if (kind == TFILE_END_CRLF) t->text[end - 1] = '\0';
+    }
+    int32_t length = end - start - (kind == TFILE_END_CRLF ? 1 : 0);
+    if (std::memchr(t->text + start, '\0', (size_t)length)) {
+      zeros.push_back((uint32_t)start);
+      zeros.push_back((uint32_t)length);
     }
     t->text[end] = '\0';
     if (!line_room(t)) {
@@ -181,11 +191,18 @@ int tfile_charger(TFILE* t) {
     start = end + 1;
   }
   t->text_used = n + (t->open_line >= 0 ? 1 : 0);
+  t->raw = 1;
   if (!odd.empty()) {
     t->odd_ends = static_cast<uint32_t*>(std::malloc(odd.size() * sizeof(uint32_t)));
     if (!t->odd_ends) return 2;
     std::memcpy(t->odd_ends, odd.data(), odd.size() * sizeof(uint32_t));
     t->odd_count = (int32_t)odd.size();
+  }
+  if (!zeros.empty()) {
+    t->zero_lines = static_cast<uint32_t*>(std::malloc(zeros.size() * sizeof(uint32_t)));
+    if (!t->zero_lines) return 2;
+    std::memcpy(t->zero_lines, zeros.data(), zeros.size() * sizeof(uint32_t));
+    t->zero_count = (int32_t)(zeros.size() / 2);
   }
   return result;
 }
@@ -198,14 +215,45 @@ static const char* line_end(const TFILE* t, uint32_t offset) {
   return (t->crlf != 0) != odd ? "\r\n" : "\n";
 }
 
+// Entry of a loaded line holding zero bytes, or null.
+static uint32_t* zero_entry(const TFILE* t, uint32_t offset) {
+  int lo = 0, hi = t->zero_count - 1;
+  while (lo <= hi) {
+    int mid = lo + (hi - lo) / 2;
+    uint32_t v = t->zero_lines[2 * mid];
+    if (v == offset) return t->zero_lines + 2 * mid;
+    if (v < offset) lo = mid + 1;
+    else hi = mid - 1;
+  }
+  return nullptr;
+}
+
+void tfile_ligne_changee(TFILE* t, uint32_t offset) {
+  uint32_t* e = t ? zero_entry(t, offset) : nullptr;
+  if (!e) return;
+  uint32_t* last = t->zero_lines + 2 * t->zero_count;
+  std::memmove(e, e + 2, (size_t)(last - e - 2) * sizeof(uint32_t));
+  t->zero_count--;
+}
+
 int tfile_sauver(TFILE* t) {
   if (!t || !t->name || !t->name[0]) return 1;
   FS_REPLACE r;
   if (!fs_replace_open(&r, t->name, "wb")) return 1;
   for (int i = 0; i < t->line_count; i++) {
-    const char* s = tfile_ligne(t, i, nullptr);
-    std::fputs(s ? s : "", r.f);
-    std::fputs(line_end(t, t->line_offsets[i]), r.f);
+    uint32_t offset = t->line_offsets[i];
+    const uint32_t* zeros = zero_entry(t, offset);
+    if (zeros) {
+      std::fwrite(t->text + offset, 1, zeros[1], r.f);
+    } else if (t->raw) {
+      // A loaded text's lines are written as their bytes: a tag or colour
+      // byte a line starts with is the file's own.
+      std::fputs(t->text + offset, r.f);
+    } else {
+      const char* s = tfile_ligne(t, i, nullptr);
+      std::fputs(s ? s : "", r.f);
+    }
+    std::fputs(line_end(t, offset), r.f);
   }
   return fs_replace_commit(&r) ? 0 : 1;
 }

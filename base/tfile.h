@@ -30,7 +30,11 @@ enum : uint8_t {
 
 // A stored line: an optional tag prefix (byte 1, a decimal number, byte 2),
 // an optional colour byte 3 to 6 (classes 1 to 4), then the visible text,
-// ended by a zero. A loaded line starts at its byte offset in the file.
+// ended by a zero. A loaded line starts at its byte offset in the file and
+// holds its file bytes as they are (a listing file's tags read as tags). A
+// loaded text (raw) saves every line as its stored bytes, markers included,
+// and its edits keep a line's prefix bytes; a loaded line holding zero bytes
+// keeps its length in zero_lines. So every byte of a file comes back.
 // The record owns its storage: it is released on destruction and cannot be
 // copied.
 struct TFILE {
@@ -51,6 +55,11 @@ struct TFILE {
   uint32_t* odd_ends = nullptr;
   int32_t odd_count = 0;
   int64_t open_line = -1;          // offset of the line without line end
+  uint8_t raw = 0;                 // loaded from a file: every line is saved as its bytes
+  // Loaded lines holding a zero byte: (offset, length) pairs, by offset; an
+  // entry goes when its line is edited in place.
+  uint32_t* zero_lines = nullptr;
+  int32_t zero_count = 0;
 
   TFILE() = default;
   TFILE(const TFILE&) = delete;
@@ -65,7 +74,7 @@ constexpr int TFILE_LINE_STEP = 250;
 constexpr int TFILE_TEXT_STEP = 5000;
 constexpr int TFILE_LIST_TEXT_MAX = 200;   // characters of a list line (tfile_ajouter)
 
-// Colour bytes of the four classes.
+// Marker bytes: tag prefix and the colour bytes of the four classes.
 constexpr char TFILE_TAG_START = 1;
 constexpr char TFILE_TAG_END = 2;
 constexpr char TFILE_COLOUR_1 = 3;
@@ -92,7 +101,8 @@ int tfile_ouvrir(TFILE* t, const char* path);
 // Loads the file `name`, whole lines, each line at its byte offset.
 // 0 loaded, 1 file missing (one empty line), 2 no memory, 3 line store full.
 int tfile_charger(TFILE* t);
-// Writes every line's visible text, one line each (the file is replaced
+// Writes every line's visible text (in a loaded text: its stored bytes,
+// markers and zero bytes included), one line each (the file is replaced
 // whole). 0, or 1 when the file cannot be written.
 int tfile_sauver(TFILE* t);
 // Visible text of line index (0-based) and the toolkit colour of its class
@@ -100,6 +110,9 @@ int tfile_sauver(TFILE* t);
 // The text points into the buffer: the byte before it is the colour byte
 // when the line has one.
 char* tfile_ligne(TFILE* t, int index, int* colour);
+// The line that starts at that offset is about to change in place: it stops
+// being the file's bytes (its text up to the first zero stays).
+void tfile_ligne_changee(TFILE* t, uint32_t offset);
 // Index of the line that starts at that byte offset, -1 when none.
 int tfile_ligne_offset(const TFILE* t, long offset);
 // Colour byte of a class: 2 gives 4, 3 gives 5, 4 gives 6, anything else 3.

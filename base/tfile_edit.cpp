@@ -15,6 +15,7 @@ struct Line {
   char* vis = nullptr;    // visible text
   int prefix = 0;         // bytes of tag and colour byte
   int length = 0;         // visible characters
+  bool loaded = false;    // a line of a loaded text: its bytes are the file's
 };
 
 bool get_line(TFILE* t, int index, Line* l) {
@@ -23,6 +24,7 @@ bool get_line(TFILE* t, int index, Line* l) {
   l->vis = tfile_ligne(t, index, nullptr);
   l->prefix = (int)(l->vis - l->raw);
   l->length = (int)std::strlen(l->vis);
+  l->loaded = t->raw != 0;
   return true;
 }
 
@@ -55,10 +57,24 @@ void remove_lines(TFILE* t, int from, int n) {
   t->line_count -= n;
 }
 
-// Tag prefix, and the colour byte when its class is not the first.
+// The stored form of a new line: prefix and visible text. In a list text, a
+// colour byte of the first class goes between them when the text starts
+// with a byte that would read as a marker; a loaded text saves its bytes as
+// they are, so nothing is added there.
+std::string stored(const TFILE* t, const std::string& prefix, const std::string& visible) {
+  if (t->raw) return prefix + visible;
+  unsigned char first = visible.empty() ? 0 : (unsigned char)visible[0];
+  unsigned char last = prefix.empty() ? 0 : (unsigned char)prefix.back();
+  bool guard = prefix.empty() ? first >= 1 && first <= 6
+                              : (last < 3 || last > 6) && first >= 3 && first <= 6;
+  return guard ? prefix + TFILE_COLOUR_1 + visible : prefix + visible;
+}
+
+// Tag prefix, and the colour byte when its class is not the first; a loaded
+// line keeps its whole prefix, which is part of the file.
 std::string kept_prefix(const Line& l) {
   std::string p(l.raw, (size_t)l.prefix);
-  if (!p.empty() && p.back() == TFILE_COLOUR_1) p.pop_back();
+  if (!l.loaded && !p.empty() && p.back() == TFILE_COLOUR_1) p.pop_back();
   return p;
 }
 
@@ -78,12 +94,13 @@ int tfile_effacer_car(TFILE* t, int line, int column) {
   if (column >= l.length) {
     Line next;
     if (!get_line(t, line + 1, &next)) return 0;
-    std::string s(l.raw, (size_t)(l.prefix + l.length));
-    s.append(next.vis, (size_t)next.length);
-    if (!replace_line(t, line, s)) return -1;
+    std::string vis(l.vis, (size_t)l.length);
+    vis.append(next.vis, (size_t)next.length);
+    if (!replace_line(t, line, stored(t, std::string(l.raw, (size_t)l.prefix), vis))) return -1;
     remove_lines(t, line + 1, 1);
     return 1;
   }
+  tfile_ligne_changee(t, t->line_offsets[line]);
   std::memmove(l.vis + column, l.vis + column + 1, (size_t)(l.length - column));
   return 0;
 }
@@ -109,12 +126,13 @@ int tfile_effacer_zone(TFILE* t, int line1, int column1, int line2, int column2)
     rest.assign(b.vis + column2 + 1, (size_t)(b.length - column2 - 1));
   }
   if (removed == 0) {
+    tfile_ligne_changee(t, t->line_offsets[line1]);
     std::memcpy(a.vis + column1, rest.c_str(), rest.size() + 1);
     return 0;
   }
-  std::string s(a.raw, (size_t)(a.prefix + column1));
-  s += rest;
-  if (!replace_line(t, line1, s)) return -1;
+  std::string vis(a.vis, (size_t)column1);
+  vis += rest;
+  if (!replace_line(t, line1, stored(t, std::string(a.raw, (size_t)a.prefix), vis))) return -1;
   remove_lines(t, line1 + 1, removed);
   return 1;
 }
@@ -125,18 +143,18 @@ int tfile_inserer(TFILE* t, int line, int column, const char* text, int length) 
   column = resolve_column(l, column);
   if (!text) {
     std::string second(l.vis + column, (size_t)(l.length - column));
-    if (!insert_line_after(t, line, second)) return -1;
+    if (!insert_line_after(t, line, stored(t, "", second))) return -1;
     // The buffer may have moved.
     get_line(t, line, &l);
+    tfile_ligne_changee(t, t->line_offsets[line]);
     l.vis[column] = '\0';
     return 0;
   }
   if (length < 0) length = 0;
-  std::string s = kept_prefix(l);
-  s.append(l.vis, (size_t)column);
-  s.append(text, (size_t)length);
-  s.append(l.vis + column, (size_t)(l.length - column));
-  return replace_line(t, line, s) ? 0 : -1;
+  std::string vis(l.vis, (size_t)column);
+  vis.append(text, (size_t)length);
+  vis.append(l.vis + column, (size_t)(l.length - column));
+  return replace_line(t, line, stored(t, kept_prefix(l), vis)) ? 0 : -1;
 }
 
 int tfile_inserer_texte(TFILE* t, int line, int column, const char* text, int length) {

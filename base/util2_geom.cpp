@@ -248,6 +248,19 @@ int util2_arc_segments_max_d(double angle, double radius, double tol, int nmin, 
   return n < nmax ? n : nmax;
 }
 
+int util2_arc_chords(double angle, double radius, double tol, int nmin, int nmax) {
+  int n = nmin;
+  if (!(tol > 0) || radius > tol) {
+    double step = 2.0 * std::acos(1.0 - tol / radius);
+    double q = std::fabs(angle) / step;
+    // A count that lands on a whole number within rounding stays that number.
+    if (!(step > 0.0) || !std::isfinite(q) || q >= (double)nmax) n = nmax;
+    else n = (int)std::ceil(q - 1e-9);
+  }
+  if (n < nmin) n = nmin;
+  return n < nmax ? n : nmax;
+}
+
 int util2_minv(const float m_in[9], float out[9]) {
   double m[9];
   load(m_in, m, 9);

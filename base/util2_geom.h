@@ -34,6 +34,11 @@ int util2_arc_segments(float angle, float radius, float tol, int nmin);
 int util2_arc_segments_d(double angle, double radius, double tol, int nmin);
 int util2_arc_segments_max(float angle, float radius, float tol, int nmin, int nmax);
 int util2_arc_segments_max_d(double angle, double radius, double tol, int nmin, int nmax);
+// Chords of an arc so that none strays from it by more than tol (rounded up,
+// unlike util2_arc_segments), at least nmin and at most nmax: nmin for a
+// radius within the tolerance (or not a number), nmax for a tolerance of 0
+// or less, a non-finite angle or a count past nmax.
+int util2_arc_chords(double angle, double radius, double tol, int nmin, int nmax);
 
 // 0 done; 1 |determinant| < 1e-4 (out unchanged).
 int util2_minv(const float m[9], float out[9]);

@@ -35,11 +35,8 @@ void body(void* ctx) {
   std::ifstream back(path, std::ios::binary);
   std::string saved((std::istreambuf_iterator<char>(back)), std::istreambuf_iterator<char>());
   std::string original(reinterpret_cast<const char*>(in.data), in.size);
-  // Bytes 0 to 6 are the store's own markers (line terminator, tags, text
-  // classes): a text holding them is not plain text and is not kept whole.
-  bool plain = true;
-  for (unsigned char ch : original) plain = plain && ch > 6;
-  if (plain && saved != original) {
+  // Every byte value, the store's own marker bytes included.
+  if (saved != original) {
     std::fprintf(stderr, "saved %zu of %zu bytes, lines %d\n", saved.size(), original.size(), g_text.line_count);
     std::abort();
   }

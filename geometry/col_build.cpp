@@ -1,4 +1,5 @@
 // The cell tree of a solid, built breadth-first over the growing cell array.
+#include <cmath>
 #include <cstring>
 
 #include "base/msg.h"
@@ -175,8 +176,25 @@ void col_build(SOLID* s) {
   r->facets = (int32_t*)util_malloc((size_t)s->facet_count * sizeof(int32_t));
   if (!r->facets) fail(16);
   r->capacity = s->facet_count;
-  for (int32_t i = 0; i < s->facet_count; i++) r->facets[i] = i;
-  r->count = s->facet_count;
+  // A facet with a vertex that is not a number (or one it does not hold)
+  // joins no cell: the boxes stay finite and a test of two solids gives the
+  // same answer whichever comes first.
+  int32_t kept = 0;
+  for (int32_t i = 0; i < s->facet_count; i++) {
+    const FACETTE& f = s->facets[i];
+    bool whole = f.count >= 3;
+    for (int v = 0; whole && v < f.count && v < 4; v++) {
+      whole = f.points[v] < (uint32_t)s->point_count;
+      for (int k = 0; whole && k < 3; k++) whole = std::isfinite(s->points[f.points[v]][k]);
+    }
+    if (whole) r->facets[kept++] = i;
+  }
+  r->count = kept;
+  if (kept == 0) {
+    for (int k = 0; k < 3; k++) {
+      if (!std::isfinite(r->min[k]) || !std::isfinite(r->max[k])) r->min[k] = r->max[k] = 0.0f;
+    }
+  }
   col_cell_box(s, r);
   for (int k = 0; k < 3; k++) {
     s->bounds_min[k] = r->min[k];

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -64,14 +65,27 @@ std::string word(const std::string& line, int n) {
   }
 }
 
-// Up to three numbers after the first `skip` words; values not read stay.
-void numbers(const std::string& line, int skip, float v[3]) {
+// Coordinates beyond this are taken as damage: no machine holds a part a
+// thousand kilometres long, and sums of such values overflow the boxes.
+const float kCoordLimit = 1e9f;
+
+bool usable(const float v[3]) {
+  for (int k = 0; k < 3; k++)
+    if (!std::isfinite(v[k]) || std::fabs(v[k]) > kCoordLimit) return false;
+  return true;
+}
+
+// Three numbers after the first `skip` words, each word a whole number; false
+// (v unchanged in part) when one is missing, unreadable or out of range.
+bool numbers(const std::string& line, int skip, float v[3]) {
   for (int k = 0; k < 3; k++) {
     std::string w = word(line, skip + k);
     float x;
-    if (w.empty() || !util_scan_float(w.c_str(), &x)) return;
+    int used = 0;
+    if (w.empty() || !util_scan_float(w.c_str(), &x, &used) || used != (int)w.size()) return false;
     v[k] = x;
   }
+  return usable(v);
 }
 
 bool add_solid_entity(ELEMENT* e, int k, const std::string& name) {
@@ -120,7 +134,7 @@ void report(const char* key, const char* path, long a, long b) {
   msg_status(text);
 }
 
-void read_binary(FILE* f, ELEMENT* e, SOLID* s) {
+void read_binary(FILE* f, ELEMENT* e, SOLID* s, long* dropped) {
   long size = file_size(f);
   int k = 1;
   unsigned char head[84];
@@ -149,15 +163,23 @@ void read_binary(FILE* f, ELEMENT* e, SOLID* s) {
       if (tri < m && got % kTriangle >= 48) tri++;
       for (uint64_t t = 0; t < tri; t++) {
         const unsigned char* r = buf.data() + t * kTriangle;
+        float p[3][3];
+        bool whole = true;
+        for (int v = 0; v < 3; v++) {
+          const unsigned char* q = r + 12 + 12 * v;
+          for (int c = 0; c < 3; c++) p[v][c] = lef(q + 4 * c);
+          whole = whole && usable(p[v]);
+        }
+        if (!whole) {
+          (*dropped)++;
+          continue;
+        }
         float nv[3] = {lef(r), lef(r + 4), lef(r + 8)};
+        if (!usable(nv)) nv[0] = nv[1] = nv[2] = 0.0f;
         util2_normalize(nv, 1e-4f);
         int ni = solid_add_normal(s, nv);
         uint32_t pi[3];
-        for (int v = 0; v < 3; v++) {
-          const unsigned char* q = r + 12 + 12 * v;
-          float p[3] = {lef(q), lef(q + 4), lef(q + 8)};
-          pi[v] = (uint32_t)solid_add_point(s, p);
-        }
+        for (int v = 0; v < 3; v++) pi[v] = (uint32_t)solid_add_point(s, p[v]);
         FACETTE* fc = solid_add_facet(s, 3, k - 1);
         for (int v = 0; v < 3; v++) {
           fc->points[v] = pi[v];
@@ -179,29 +201,50 @@ void read_binary(FILE* f, ELEMENT* e, SOLID* s) {
 }
 
 // The facet being read, ended when its solid, the next facet or the file
-// ends: one of fewer than 3 vertices is taken back with its normal and
-// points.
+// ends: one of fewer than 3 vertices, or one with a damaged line, is taken
+// back with its normal and points.
 struct AsciiFacet {
   int facet = -1;
   int normal = -1;
+  bool damaged = false;
+  long dropped = 0;   // damaged facets so far
   void end(SOLID* s) {
     if (facet < 0) return;
     FACETTE& f = s->facets[facet];
-    if (f.count < 3 && facet == s->facet_count - 1) {
+    if ((f.count < 3 || damaged) && facet == s->facet_count - 1) {
       s->point_count -= f.count;
       if (normal == s->normal_count - 1) s->normal_count--;
       s->facet_count--;
     }
     facet = normal = -1;
+    damaged = false;
   }
 };
+
+// The first damaged lines are named one by one, the rest counted.
+const long kNamedBadLines = 5;
 
 void read_ascii(FILE* f, ELEMENT* e, SOLID* s) {
   int k = 1;
   bool on = false;
   AsciiFacet cur;
   std::string line;
+  long line_no = 0;
+  auto damage = [&]() {
+    if (!cur.damaged) {
+      cur.damaged = true;
+      if (++cur.dropped <= kNamedBadLines) {
+        std::string shown;
+        for (char c : line) shown += (unsigned char)c < 32 ? '?' : c;
+        char text[800];
+        std::snprintf(text, sizeof text, msg_own("geometry.stl_bad_line"), e->file_name, line_no,
+                      shown.substr(0, 200).c_str());
+        msg_status(text);
+      }
+    }
+  };
   while (fs_read_line(f, line)) {
+    line_no++;
     std::string w = word(line, 0);
     for (char& c : w)
       if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
@@ -219,15 +262,20 @@ void read_ascii(FILE* f, ELEMENT* e, SOLID* s) {
     } else if (w.compare(0, 5, "facet") == 0) {
       cur.end(s);
       float nv[3] = {0, 0, 0};
-      numbers(line, 2, nv);
+      bool read = numbers(line, 2, nv);
       util2_normalize(nv, 1e-4f);
       cur.normal = solid_add_normal(s, nv);
       solid_add_facet(s, 0, k - 1);
       cur.facet = s->facet_count - 1;
+      if (!read) damage();
     } else if (w.compare(0, 6, "vertex") == 0) {
       if (cur.facet < 0 || s->facets[cur.facet].count >= 4) continue;
       float p[3] = {0, 0, 0};
-      numbers(line, 1, p);
+      if (!numbers(line, 1, p)) {
+        damage();
+        continue;
+      }
+      if (cur.damaged) continue;
       int pi = solid_add_point(s, p);
       FACETTE& fc = s->facets[cur.facet];
       fc.points[fc.count] = (uint32_t)pi;
@@ -239,6 +287,7 @@ void read_ascii(FILE* f, ELEMENT* e, SOLID* s) {
     report("geometry.stl_cut", e->file_name, (long)s->facets[cur.facet].count, 0);
     cur.end(s);
   }
+  if (cur.dropped > kNamedBadLines) report("geometry.stl_bad_more", e->file_name, cur.dropped, 0);
 }
 
 }  // namespace
@@ -274,9 +323,11 @@ int elem_scan_stl(const char* path, ELEMENT* e, int binary) {
 void elem_read_stl(ELEMENT* e, SOLID* s, int binary) {
   FILE* f = open_file(e->file_name, binary);
   if (!f) return;
-  if (binary) read_binary(f, e, s);
+  long dropped = 0;
+  if (binary) read_binary(f, e, s, &dropped);
   else read_ascii(f, e, s);
   std::fclose(f);
+  if (dropped) report("geometry.stl_not_finite", e->file_name, dropped, 0);
 }
 
 int elem_stl_is_binary(const char* path) {

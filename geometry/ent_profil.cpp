@@ -117,7 +117,7 @@ void ent_rev_wires(int entity, const PROFIL* p, SOLID* s, float tol) {
     if (p->points[k].x > r) r = p->points[k].x;
   // A quarter turn gets at most 1000 chords: beyond about 1.6 km of radius
   // at the default tolerance, where a radius is a misread rather than a part.
-  int q = util2_arc_segments_max((float)(M_PI / 2), r, tol, 3, kMaxQuarter);
+  int q = util2_arc_chords(M_PI / 2, r, tol, 3, kMaxQuarter);
   int R = 4 * q + 1;
   solid_reserve(s, (n - 1) * (R - 1), n * R, n * R);
   for (int k = 0; k < n; k++) {

@@ -114,7 +114,8 @@ void model_bar(ELEMENT* e, int axis, const float range[2], const char* section_f
   if (!elem_set_file_name(e, section_file)) return;
   e->kind = ELEM_BAR;
   set_table(e);
-  e->axis = axis == 1 ? 1 : 3;
+  // The axis the bar was built along, so that its BARRE= line builds it again.
+  e->axis = axis == 1 || axis == 2 ? axis : 3;
   double R[9];
   util2_mident_d(R);
   double ax[3];

@@ -1,8 +1,12 @@
 // The model lines of the configuration file: every used slot with its model,
 // placement, steps, collision flag, table, appearance and hidden entities.
+#include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "base/fs.h"
+#include "base/msg_hooks.h"
+#include "base/msg_own.h"
 #include "base/util_num.h"
 #include "geometry/elem_facet.h"
 #include "geometry/elem_stl.h"
@@ -71,8 +75,11 @@ void write_kind(FILE* f, int s, const ELEMENT* e) {
     }
     case ELEM_BAR: {
       int a = e->axis >= 1 && e->axis <= 3 ? e->axis - 1 : 2;
-      std::fprintf(f, "BARRE= %d %f %f %d %s\n", s, so.bounds_min[a], so.bounds_max[a], e->axis,
-                   e->file_name);
+      // A Y bar is extruded along -Y (its section turned about X): the
+      // range that builds it again is its extent along Y turned round.
+      float from = so.bounds_min[a], to = so.bounds_max[a];
+      if (e->axis == 2) from = -so.bounds_max[a], to = -so.bounds_min[a];
+      std::fprintf(f, "BARRE= %d %f %f %d %s\n", s, from, to, e->axis, e->file_name);
       break;
     }
     case ELEM_IGES:
@@ -159,8 +166,27 @@ int model_session_read(const char* line, float scratch[6], char* name) {
     if (!e || !in.ok) return 1;
     switch (fl.kind) {
       case ELEM_IGES: iges_read_file(path.c_str(), e); break;
-      case ELEM_STL_ASCII: elem_scan_stl(path.c_str(), e, 0); break;
-      case ELEM_STL_BINARY: elem_scan_stl(path.c_str(), e, 1); break;
+      case ELEM_STL_ASCII:
+      case ELEM_STL_BINARY: {
+        // The line's flag is checked against the file: it is read as what
+        // it is.
+        int said = fl.kind == ELEM_STL_BINARY;
+        FILE* probe = fs_fopen(path.c_str(), "rb");
+        int binary = said;
+        if (probe) {
+          std::fclose(probe);
+          binary = elem_stl_is_binary(path.c_str());
+        }
+        if (binary != said) {
+          char text[700];
+          std::snprintf(text, sizeof text, msg_own("geometry.stl_kind"), path.c_str(),
+                        msg_own(said ? "geometry.stl_binary" : "geometry.stl_ascii"),
+                        msg_own(binary ? "geometry.stl_binary" : "geometry.stl_ascii"));
+          msg_status(text);
+        }
+        elem_scan_stl(path.c_str(), e, binary);
+        break;
+      }
       case ELEM_REVOLUTION: elem_read_rev(path.c_str(), e); break;
       case ELEM_STOCK_FILE: model_open_usiname(s, path.c_str()); break;
       default:

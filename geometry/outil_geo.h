@@ -10,8 +10,14 @@
 // reported once on the status line.
 OUTIL* outil_geometrie(OUTILIB* lib, int index);
 // 0 when the dimensions give no finite outline: cos A = 0 for types 3 and 4
-// (unless A < -80) and type 7.
+// (unless A < -80) and type 7, or a dimension outil_dimensions refuses.
 int outil_valide(const OUTIL* t);
+// Largest dimension of a tool, mm (100 m): beyond it a value is a misread.
+constexpr float OUTIL_DIM_MAX = 100000.0f;
+// The dimensions the type draws: 0 sound; 1 one is not finite, negative
+// (angles and insert positions may be) or beyond OUTIL_DIM_MAX; 2 a corner
+// radius larger than half the diameter. field and value name the one refused.
+int outil_dimensions(const OUTIL* t, const char** field, float* value);
 
 // The arc counts of a record (n, nb, nt as the builders take them).
 void outilgeo_comptes(const OUTIL* t, int* n, int* nb, int* nt);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <new>
+#include <vector>
 
 #include "base/main_settings.h"
 #include "base/msg_own.h"
@@ -18,15 +19,15 @@ namespace {
 
 constexpr double kDeg = 3.14159265358979323846 / 180.0;
 
-template <class T>
-int segments(T angle, T radius, T tol, int nmin);
-template <>
-int segments<float>(float angle, float radius, float tol, int nmin) {
-  return util2_arc_segments(angle, radius, tol, nmin);
-}
-template <>
-int segments<double>(double angle, double radius, double tol, int nmin) {
-  return util2_arc_segments_d(angle, radius, tol, nmin);
+// Chords of one arc of a tool outline at most: a radius far beyond any tool
+// (refused by outil_dimensions anyway) never makes a huge outline.
+constexpr int kArcChordsMax = 1000;
+
+// Points of an arc (its chords and one more) so that every chord stays
+// within the tolerance of the radius drawn; at least min_points.
+int arc_points(double angle, double radius, double tol, int min_points) {
+  if (!(radius >= 0.0001)) return 2;  // no arc: its two end points only
+  return util2_arc_chords(angle, radius, tol, min_points - 1, kArcChordsMax) + 1;
 }
 
 // Appends points while there is room and counts them all.
@@ -167,7 +168,7 @@ int build(OUTIL* t, T* out, int cap, int n, int nb, int nt, bool table) {
       if (x2 < 0) x2 = 0;
       if (x1 > (T)0.0001) w.put(0, 0, 0, -1, 1);
       w.arc(x1, r1, r1, deg((T)-90), deg((T)90) - b1, nb);
-      if (r > (T)0.0001) w.arc(R - r, hr, r, -b1, b1 + b2, segments<T>(b1 + b2, r, tol, 5));
+      if (r > (T)0.0001) w.arc(R - r, hr, r, -b1, b1 + b2, arc_points(b1 + b2, r, tol, 5));
       w.arc(x2, h - r2, r2, b2, deg((T)90) - b2, nt);
       w.put(table ? q2 : 0, h, 0, 1, 1);
       w.rect(q2, h, l, table);
@@ -216,9 +217,11 @@ int build(OUTIL* t, T* out, int cap, int n, int nb, int nt, bool table) {
         e = wd / std::tan(deg(A));
         f = wd / std::sin(deg(A));
       }
-      auto corner = [&](T cx, T cy, T a0, T s) {
-        w.arc(cx, cy, r, deg(a0), deg(s), segments<T>(deg(s), r, tol, 5));
-      };
+      // One count for the four corners, from the larger sweep: the insert
+      // solid takes the contour as four equal runs.
+      T big = std::fabs(A - 180) > std::fabs(A) ? std::fabs(A - 180) : std::fabs(A);
+      const int per_corner = arc_points(deg(big), r, tol, 5);
+      auto corner = [&](T cx, T cy, T a0, T s) { w.arc(cx, cy, r, deg(a0), deg(s), per_corner); };
       int first = w.n;
       corner(0, 0, -90, A - 180);
       corner(e, wd, A - 270, -A);
@@ -251,7 +254,54 @@ int build(OUTIL* t, T* out, int cap, int n, int nb, int nt, bool table) {
 
 }  // namespace
 
+int outil_dimensions(const OUTIL* t, const char** field, float* value) {
+  struct Dim {
+    const char* name;
+    float v;
+    bool signed_ok;   // a position or an angle may be negative
+  };
+  const Dim d{"d", t->d, false}, r{"r", t->r, false}, h{"h", t->h, false}, l{"l", t->l, false},
+      A{"A", t->A, true}, B{"B", t->B, true}, q{"q", t->q, false}, r1{"r1", t->r1, false},
+      r2{"r2", t->r2, false}, hr{"hr", t->hr, false}, px{"pos_x", t->pos_x, true},
+      py{"pos_y", t->pos_y, true}, th{"thickness", t->thickness, false};
+  // The dimensions each type draws.
+  std::vector<Dim> used;
+  switch (t->type) {
+    case OUTIL_MILL: used = {d, r, h, l}; break;
+    case OUTIL_DRILL: used = {d, A, h, l}; break;
+    case OUTIL_CONIC:
+    case OUTIL_TYPE1: used = {d, r, A, h, l, q}; break;
+    case OUTIL_3CUTS: used = {d, r, r1, r2, hr, h, l, q}; break;
+    case OUTIL_TYPE2: used = {d, A, h, l, q}; break;
+    case OUTIL_TYPE3: used = {d, q, r, A, hr, h, l}; break;
+    case OUTIL_DISC: used = {d, px, py, th}; break;
+    case OUTIL_RHOMBIC: used = {d, r, A, B, px, py, th}; break;
+    default: return 0;
+  }
+  for (const Dim& x : used) {
+    bool ok = std::isfinite(x.v) && std::fabs(x.v) <= OUTIL_DIM_MAX && (x.signed_ok || x.v >= 0);
+    if (!ok) {
+      *field = x.name;
+      *value = x.v;
+      return 1;
+    }
+  }
+  // A corner radius larger than the tool's radius (or the insert's half
+  // width) draws no such tool.
+  bool corner = t->type == OUTIL_MILL || t->type == OUTIL_CONIC || t->type == OUTIL_TYPE1 ||
+                t->type == OUTIL_RHOMBIC;
+  if (corner && t->r > t->d / 2 + 0.0001f) {
+    *field = "r";
+    *value = t->r;
+    return 2;
+  }
+  return 0;
+}
+
 int outil_valide(const OUTIL* t) {
+  const char* field;
+  float value;
+  if (outil_dimensions(t, &field, &value) != 0) return 0;
   auto zero_cos = [](float a) { return std::fabs(std::cos((double)a * kDeg)) < 1e-6; };
   switch (t->type) {
     case OUTIL_CONIC:
@@ -297,28 +347,51 @@ int outilgeo_facettes(OUTIL* t, double* out, int capacity, int n, int nb, int nt
 }
 
 void outilgeo_comptes(const OUTIL* t, int* n, int* nb, int* nt) {
-  const float t1 = usi_tol, R = t->d / 2;
-  const float q90 = (float)(90 * kDeg), q180 = (float)(180 * kDeg);
+  // Each count from the radius the outline draws.
+  const double tol = usi_tol, R = t->d / 2.0, r = t->r;
+  const double corner = r < R ? r : R;
+  auto sweep = [](double degrees) { return std::fabs(degrees) * kDeg; };
   *n = *nb = *nt = 0;
   switch (t->type) {
-    case OUTIL_MILL: *n = util2_arc_segments(q90, t->r, t1, 4); break;
+    case OUTIL_MILL: *n = arc_points(sweep(90), corner, tol, 4); break;
+    // Their arcs are sized for a half turn, whatever part of it the angle
+    // draws.
     case OUTIL_CONIC:
-    case OUTIL_TYPE1:
-    case OUTIL_TYPE3: *n = util2_arc_segments(q180, t->r, t1, 4); break;
-    case OUTIL_3CUTS:
-      *n = util2_arc_segments(q180, t->r, t1, 5);
-      *nb = util2_arc_segments(q90, t->r1, t1, 4);
-      *nt = util2_arc_segments(q90, t->r2, t1, 4);
+    case OUTIL_TYPE1: *n = arc_points(sweep(180), corner, tol, 4); break;
+    case OUTIL_TYPE3: {
+      double lim = ((double)t->d - t->q) / 2;
+      *n = arc_points(sweep(180), r <= lim ? r : lim, tol, 4);
       break;
-    case OUTIL_DISC: *n = 4 * util2_arc_segments(q90, R, main_tolerance[0], 4); break;
-    case OUTIL_RHOMBIC: *n = util2_arc_segments(q180, t->r, t1, 5); break;
+    }
+    case OUTIL_3CUTS:
+      *n = arc_points(sweep(180), r, tol, 5);
+      *nb = arc_points(sweep(90), t->r1, tol, 4);
+      *nt = arc_points(sweep(90), t->r2, tol, 4);
+      break;
+    case OUTIL_DISC:
+      // Four equal quarters, the last point closing the circle on the first.
+      *n = 4 * util2_arc_chords(sweep(90), R, main_tolerance[0], 4, kArcChordsMax) + 1;
+      break;
+    case OUTIL_RHOMBIC: *n = arc_points(sweep(180), r, tol, 5); break;
     default: break;
   }
 }
 
 static void report_invalid(const OUTIL* t) {
-  char text[160];
-  std::snprintf(text, sizeof text, msg_own("geometry.tool_invalid"), t->number, (double)t->A);
+  char text[200];
+  const char* field = "";
+  float value = 0;
+  switch (outil_dimensions(t, &field, &value)) {
+    case 1:
+      std::snprintf(text, sizeof text, msg_own("geometry.tool_size"), t->number, field, (double)value);
+      break;
+    case 2:
+      std::snprintf(text, sizeof text, msg_own("geometry.tool_radius"), t->number, (double)value, (double)t->d);
+      break;
+    default:
+      std::snprintf(text, sizeof text, msg_own("geometry.tool_invalid"), t->number, (double)t->A);
+      break;
+  }
   msg_status(text);
 }
 

@@ -1,6 +1,7 @@
 // Tool and holder solids: the profile revolved about the tool axis, the
 // lathe insert extruded over its thickness, the holder from (diameter,
 // height) pairs or from a model file.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -19,6 +20,7 @@
 #include "geometry/outil_solide.h"
 #include "geometry/solid.h"
 #include "base/ui_colours.h"
+#include "base/usi_settings.h"
 
 namespace {
 
@@ -102,6 +104,10 @@ OUTILIB* current_library() { return g_current_library ? g_current_library() : nu
 }  // namespace
 
 void outil_hook_library(OUTILIB* (*current)()) { g_current_library = current; }
+float outil_tolerance_solide() {
+  float t = main_tolerance[1];
+  return usi_tol > 0 && usi_tol < t ? usi_tol : t;
+}
 
 void outil_solide_liberer(SOLID** s) {
   if (!*s) return;
@@ -135,7 +141,9 @@ void outilgeo_revolution(int n, const float* P, uint32_t colour, SOLID* s) {
   if (n <= 0) return;
   float rmax = 0;
   for (int k = 0; k < n; k++) rmax = P[k * OUTIL_PT] > rmax ? P[k * OUTIL_PT] : rmax;
-  int m = 4 * util2_arc_segments((float)(kPi / 2), rmax, main_tolerance[1], 3);
+  // Sectors whose chords stay within the tolerance of the tool's own
+  // outline as well as the model tolerance, at most 4000.
+  int m = rmax < 0.0001f ? 8 : 4 * util2_arc_chords(kPi / 2, rmax, outil_tolerance_solide(), 3, 1000);
   auto angle = [m](int j) { return (float)(2.0 * kPi * j / m); };
   // Each profile point at each sector angle is looked up once: the lookups
   // give the same indexes whatever the order, so a memo changes nothing.
@@ -228,6 +236,24 @@ void outilgeo_plaquette(const OUTIL* t, uint32_t colour, SOLID* s) {
     }
   }
   auto flag = [&](int i) { return flag_colour(P[i * OUTIL_PT + 4], colour); };
+  // Facets wound outward whichever way the contour turns (the disc turns
+  // counter-clockwise, the rhombic insert clockwise): the top face (z = 0)
+  // seen from +Z counter-clockwise, the bottom face the other way, the sides
+  // from the top edge down.
+  double area = 0;
+  for (int i = 0; i + 1 < m; i++) {
+    const float* p = P + i * OUTIL_PT;
+    const float* q = p + OUTIL_PT;
+    area += (double)p[0] * q[1] - (double)q[0] * p[1];
+  }
+  const bool ccw = area > 0;
+  auto face = [&](int n, int* pts, int* nrm, uint32_t c, bool flip) {
+    if (flip) {
+      std::reverse(pts, pts + n);
+      std::reverse(nrm, nrm + n);
+    }
+    add_facet(s, n, pts, nrm, c);
+  };
   for (int side = 0; side < 2; side++)
     for (int i = 0; i < m; i++)
       add_wire(s, i == 0 ? FIL_FIRST : i == m - 1 ? FIL_LAST : FIL_NEXT, 2 * i + side, flag(i));
@@ -237,15 +263,16 @@ void outilgeo_plaquette(const OUTIL* t, uint32_t colour, SOLID* s) {
   }
   for (int i = 0; i + 1 < m; i++) {
     int pts[4] = {2 * i, 2 * i + 2, 2 * i + 3, 2 * i + 1}, nrm[4] = {i, i + 1, i + 1, i};
-    add_facet(s, 4, pts, nrm, flag(i));
+    face(4, pts, nrm, flag(i), ccw);
   }
   for (int side = 0; side < 2; side++) {
     int nm = m + side;
     int nrm[4] = {nm, nm, nm, nm};
+    const bool flip = (side == 0) != ccw;
     if (t->type == OUTIL_DISC) {
       for (int i = 0; i + 1 < m; i++) {
         int pts[3] = {2 * i + side, 2 * i + 2 + side, 2 * m + side};
-        add_facet(s, 3, pts, nrm, flag(i));
+        face(3, pts, nrm, flag(i), flip);
       }
       continue;
     }
@@ -255,14 +282,14 @@ void outilgeo_plaquette(const OUTIL* t, uint32_t colour, SOLID* s) {
     for (int c = 0; c < 4; c++) {
       for (int i = 0; i + 1 < run; i++, k++) {
         int pts[3] = {2 * k + side, 2 * k + 2 + side, corner(c)};
-        add_facet(s, 3, pts, nrm, flag(k));
+        face(3, pts, nrm, flag(k), flip);
       }
       int pts[4] = {2 * k + side, 2 * k + 2 + side, corner(c + 1), corner(c)};
-      add_facet(s, 4, pts, nrm, flag(k));
+      face(4, pts, nrm, flag(k), flip);
       k++;
     }
     int inner[4] = {corner(0), corner(1), corner(2), corner(3)};
-    add_facet(s, 4, inner, nrm, colour);
+    face(4, inner, nrm, colour, flip);
   }
   // Cells as for the revolved tools, or an insert would never collide.
   solid_shrink(s);
@@ -305,6 +332,7 @@ void outil_porte_profil(OUTIL* t, const OUTIL_PAIRS* pairs, float l) {
   }
   ent->body = p;
   p->axis = 3;
+  e->tolerance = outil_tolerance_solide();
   const uint16_t colour = (uint16_t)holder_colour();
   auto add = [&](float x, float y) {
     PROFIL_POINT* q = ent_profil_add(p, colour);

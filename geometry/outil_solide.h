@@ -24,6 +24,10 @@ void outil_hook_library(OUTILIB* (*current)());
 SOLID* outil_solide(int number, float tip[3]);
 // The holder solid of a tool of the current library; null when unknown or none.
 SOLID* outil_porte_solide(int number);
+// Chordal tolerance of tool and holder solids: the model tolerance, or the
+// machining tolerance when it is finer (a solid no coarser than the outline
+// the stock is cut with).
+float outil_tolerance_solide();
 // Solid of revolution of n profile points about Z.
 void outilgeo_revolution(int n, const float* profile, uint32_t colour, SOLID* s);
 // The insert contour extruded over its thickness in -Z.

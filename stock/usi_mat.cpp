@@ -291,22 +291,28 @@ int usi_mat_read(int slot) {
   if (!s || !e || slot < 0) return 1;
   draw_cursor(1);
   ui_flush_events();
-  usi_stock_free(s);
   std::string p = mat_path(e->file_name);
   std::string data;
   if (!read_file(p, &data)) {
     draw_cursor(2);
     return 1;
   }
-  s->state = 2;
-  s->slot = slot;
-  s->resolution = 1;
-  int r = load(s, data, slot);
+  // Read into a new stock: the slot's stock is replaced only by a whole
+  // read, so a bad file leaves the user's stock as it was.
+  BRUT3D next = *s;
+  usi_stock_reset(&next);
+  next.state = 2;
+  next.slot = slot;
+  next.resolution = 1;
+  int r = load(&next, data, slot);
   if (r) {
-    usi_stock_free(s);
+    usi_stock_free(&next);
     char msg[400];
     std::snprintf(msg, sizeof msg, msg_own("usi.mat_bad"), p.c_str());
     msg_status(msg);
+  } else {
+    usi_stock_free(s);
+    *s = next;
   }
   draw_cursor(2);
   return r;

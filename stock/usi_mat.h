@@ -8,7 +8,8 @@
 // 0 saved, 1 nothing to save or refused, 2 not written (message 18.28).
 int usi_mat_write(int slot, const char* path);
 // Reads the slot's material file (the element's file name): 0 read, 1 no
-// file, 2 no memory or a malformed file (the stock left empty).
+// file, 2 no memory or a malformed file. The slot's stock is replaced only
+// when the file was read whole; otherwise it stays as it was.
 int usi_mat_read(int slot);
 // The material directory of the selected environment with a backslash.
 void usi_default_dir(char* buf, int size = 256);

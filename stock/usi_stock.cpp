@@ -1,8 +1,11 @@
 #include "stock/usi_stock.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "base/msg.h"
+#include "base/msg_own.h"
 #include "base/sys_exit.h"
 #include "base/msg_hooks.h"
 #include "geometry/elem_slot.h"
@@ -114,6 +117,15 @@ void usi_bloc_init(BLOC* b, int x0, int y0) {
   for (BLOCROW& r : b->rows) usi_row_init(&r);
 }
 
+double usi_stock_bytes_max = 4.0 * 1024 * 1024 * 1024;
+
+double usi_stock_bytes(int width, int height) {
+  double w = width > 0 ? width : 0, h = height > 0 ? height : 0;
+  const double bloc = (double)USI_BLOC_SIZE;
+  double tiles = (std::floor(w / bloc) + 1) * (std::floor(h / bloc) + 1);
+  return tiles * sizeof(BLOC) + w * h * sizeof(RECORD);
+}
+
 int usi_stock_alloc_blocs(BRUT3D* s, int slot) {
   usi_material_epoch++;
   std::free(s->tiles);
@@ -122,6 +134,18 @@ int usi_stock_alloc_blocs(BRUT3D* s, int slot) {
   s->free_count = 0;
   s->state = 1;
   s->slot = slot;
+  // Bounded before anything is allocated: the tiles and one record for every
+  // dexel, which a stock filled from a solid holds at least.
+  double need = usi_stock_bytes(s->width, s->height);
+  if (need > usi_stock_bytes_max) {
+    char text[300];
+    std::snprintf(text, sizeof text, msg_own("usi.stock_too_big"), s->width, s->height,
+                  need / (1024.0 * 1024.0), usi_stock_bytes_max / (1024.0 * 1024.0));
+    msg_status(text);
+    s->state = 0;
+    s->columns = s->rows = 0;
+    return 1;
+  }
   if (s->width >= 0 && s->height >= 0) {
     s->columns = s->width / USI_BLOC_SIZE + 1;
     s->rows = s->height / USI_BLOC_SIZE + 1;

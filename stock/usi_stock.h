@@ -101,9 +101,16 @@ void usi_stock_extent(int* x0, int* y0, float* width, float* height, int* resolu
 void usi_stock_reset(BRUT3D* s);
 // Frees what the stock holds, then resets it.
 void usi_stock_free(BRUT3D* s);
-// State 1, slot, tile grid from width and height. 0 done; 1 (message 18.1,
-// state 0) when the tiles cannot be allocated.
+// State 1, slot, tile grid from width and height. 0 done; 1 (state 0) when
+// the stock would need more than usi_stock_bytes_max (a message naming the
+// size asked and the limit, nothing allocated) or the tiles cannot be
+// allocated (message 18.1).
 int usi_stock_alloc_blocs(BRUT3D* s, int slot);
+// Bytes a stock of that window needs at least: its tiles and one record per
+// dexel.
+double usi_stock_bytes(int width, int height);
+// Largest stock in bytes (4 GiB).
+extern double usi_stock_bytes_max;
 // Keeps the tile grid and the pool's memory; every list empty.
 void usi_stock_clear(BRUT3D* s);
 void usi_bloc_init(BLOC* b, int x0, int y0);

@@ -81,7 +81,7 @@ int usi_stock_create(CN*, int slot, const ECRAN* view, const int dims[2], int re
   if (solid->facet_count <= 0) return 1;
   if (view) {
     if (usi_stock_setup_view(solid, stock, view, dims, resolution)) return 1;
-    if (usi_stock_alloc_blocs(stock, slot)) return 1;
+    if (usi_stock_alloc_blocs(stock, slot)) return 2;
   } else {
     if (stock->state != 1) return 1;
     stock->slot = slot;

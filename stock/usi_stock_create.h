@@ -16,7 +16,8 @@ extern int usi_rough_3d;
 // must already be built, and is emptied in its grid. With fill, every
 // visible facet of the element's solid, placed on its table, is
 // scan-converted and the stock tidied. 0 done; 1 nothing built (no facet,
-// an empty window, no tiles, no stock to refill).
+// an empty window, no stock to refill); 2 the tile grid refused or not
+// allocated (the message is given).
 int usi_stock_create(CN* cn, int slot, const ECRAN* view, const int dims[2], int resolution,
                      int fill);
 // Frees the stock and gives it a copy of the view and the resolution

@@ -196,6 +196,24 @@ TEST_F(BatchTest, MachiningRemovesTheDemoPartsCutsFromItsBox) {
   EXPECT_EQ(log.find("Milling with stop spindl"), std::string::npos) << log;
 }
 
+// Machining that cannot run ends the run with exit code 1: a stock past the
+// memory limit (3 x 3 m at 0.1 mm) says so once, and an element without a
+// solid says that.
+TEST_F(BatchTest, MachiningThatCannotRunExitsWith1) {
+  write_config("huge.cnf",
+               "MACHINAME= DEMO\nBOITEm= 0 0.000000 0.000000 -10.000000\n"
+               "BOITEM= 0 3000.000000 3000.000000 0.000000\nSOLID= 0\nMODEL= 0\n");
+  Result r = run({"-LU", "--machining", "huge"});
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_NE(r.out.find("ERROR stock of 30003 x 30003 dexels refused"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("ERROR", r.out.find("ERROR stock") + 1), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("has no solid"), std::string::npos) << r.out;
+  write_config("none.cnf", "MACHINAME= DEMO\nMODEL= 3\n");
+  r = run({"-LU", "--machining", "none"});
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_NE(r.out.find("No stock: element 3 has no solid"), std::string::npos) << r.out;
+}
+
 TEST_F(BatchTest, WrongStatementIsListedWithItsLink) {
   fs::copy(KORVEL_FIXTURES "/batch/wrong.apt", env + "/apt/wrong.apt");
   write_config("wrong.cnf", "MACHINAME= DEMO\nFICHIER= 0 2 0 0 apt\\wrong.apt (A)\n");

@@ -398,3 +398,31 @@ TEST(Util2Geom, FrameFromMatrixAndCoefficient) {
   EXPECT_EQ(util2_coef_d(z, b, c), 0.0);
   EXPECT_EQ(util2_coef_d(a, a2, c), 0.0);
 }
+
+// Chord counts rounded up: every chord's sagitta within the tolerance.
+TEST(Util2Geom, ArcChords) {
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+  struct Case {
+    double angle, radius, tol;
+    int nmin, nmax, chords;
+  } cases[] = {
+      {kPi / 2, 5, 0.1, 3, 1000, 4},      // D10 ball quarter: 3.92 rounded up
+      {kPi, 10, 0.01, 4, 1000, 36},       // 35.1 rounded up
+      {kPi / 2, 0.05, 0.1, 3, 1000, 3},   // radius within the tolerance
+      {kPi / 2, nan, 0.1, 3, 1000, 3},
+      {kPi / 2, 1e38, 0.1, 3, 1000, 1000},
+      {kPi / 2, inf, 0.1, 3, 1000, 1000},
+      {inf, 5, 0.1, 3, 1000, 1000},
+      {nan, 5, 0.1, 3, 1000, 1000},
+      {kPi / 2, 5, 0, 3, 1000, 1000},
+      {kPi / 2, 5, -0.1, 3, 1000, 1000},
+      {-kPi / 2, 5, 0.1, 3, 1000, 4},
+  };
+  for (const Case& c : cases) {
+    int n = util2_arc_chords(c.angle, c.radius, c.tol, c.nmin, c.nmax);
+    EXPECT_EQ(n, c.chords) << c.angle << " " << c.radius << " " << c.tol;
+    if (std::isfinite(c.radius) && c.radius > c.tol && c.tol > 0 && n < c.nmax) {
+      EXPECT_LE(c.radius * (1 - std::cos(std::fabs(c.angle) / n / 2)), c.tol + 1e-12);
+    }
+  }
+}

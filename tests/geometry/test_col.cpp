@@ -127,6 +127,38 @@ TEST(ColBuild, ACellOfZeroSizeStopsSplitting) {
   EXPECT_EQ(total, 300);
 }
 
+// A facet with a vertex that is not a number joins no cell: the box and the
+// cells stay finite, and the test of two solids answers the same both ways.
+TEST(ColBuild, FacetsThatAreNotNumbersJoinNoCell) {
+  Solid a, b;
+  const float nan = std::nanf("");
+  float p[3] = {0, 0, 0}, q[3] = {10, 0, 0}, r[3] = {0, 10, 0}, bad[3] = {nan, 0, 0};
+  a.tri(p, q, r);
+  a.tri(bad, q, r);
+  for (int k = 0; k < 3; k++) a.s.bounds_min[k] = nan, a.s.bounds_max[k] = nan;
+  col_build(&a.s);
+  for (int k = 0; k < 3; k++) {
+    EXPECT_TRUE(std::isfinite(a.s.bounds_min[k]) && std::isfinite(a.s.bounds_max[k])) << k;
+    for (int c = 0; c < a.s.cell_count; c++)
+      EXPECT_TRUE(std::isfinite(a.s.cells[c].min[k]) && std::isfinite(a.s.cells[c].max[k]));
+  }
+  EXPECT_FLOAT_EQ(a.s.bounds_max[0], 10.0f);
+  cube(b, 1, 2);
+  b.s.bounds_min[2] = -1;
+  for (int i = 0; i < b.s.point_count; i++)
+    if (b.s.points[i][2] == 1) b.s.points[i][2] = -1;   // across the triangle's plane
+  col_build(&b.s);
+  EXPECT_EQ(col_collide(&a.s, &b.s), 1);
+  EXPECT_EQ(col_collide(&b.s, &a.s), 1);
+  // Nothing whole: no facet in any cell, a box of zeros.
+  Solid c;
+  c.tri(bad, q, r);
+  col_build(&c.s);
+  EXPECT_EQ(col_collide(&c.s, &b.s), 0);
+  EXPECT_EQ(col_collide(&b.s, &c.s), 0);
+  for (int k = 0; k < 3; k++) EXPECT_TRUE(std::isfinite(c.s.bounds_min[k]));
+}
+
 TEST(ColBuild, NoFacetsNoCells) {
   Solid t;
   float p[3] = {1, 1, 1};

@@ -215,6 +215,84 @@ TEST_F(ModelTest, EveryModelLineComesBackIntoFreshSlots) {
   EXPECT_EQ(elem_slot(7)->kind, ELEM_FREE);
 }
 
+// Each model kind's lines read back to the same model: kind, axis, extent
+// on every axis and facets, whatever the axis of a tube or a bar.
+TEST_F(ModelTest, EachModelLineReadsBackToTheSameModel) {
+  test_write_file(tmp / "sq.sec", "0 0\n10 0\n10 4\n0 4\n");
+  test_write_file(tmp / "r.rev", "0 0\n10 0\n10 5\n0 5\n");
+  float box[6] = {-5, 2, 3, 100, 50, 20}, tube[4] = {10, 60, 5, 80}, range[2] = {5, 55};
+  struct Shape {
+    int kind, axis, facets;
+    float lo[3], hi[3];
+  } before[9];
+  const int used = 9;  // the last slot is not saved
+  auto same_after_round_trip = [&]() {
+    for (int s = 0; s < used; s++) {
+      ELEMENT* e = elem_slot(s);
+      if (e->solid.facet_count == 0) model_finish(e);
+      before[s] = {e->kind, e->axis, e->solid.facet_count, {}, {}};
+      for (int k = 0; k < 3; k++) before[s].lo[k] = e->solid.bounds_min[k], before[s].hi[k] = e->solid.bounds_max[k];
+    }
+    std::string text = round_trip();
+    for (int s = 0; s < used; s++) {
+      SCOPED_TRACE("slot " + std::to_string(s) + "\n" + text);
+      ELEMENT* e = elem_slot(s);
+      EXPECT_EQ(e->kind, before[s].kind);
+      EXPECT_EQ(e->axis, before[s].axis);
+      EXPECT_EQ(e->solid.facet_count, before[s].facets);
+      for (int k = 0; k < 3; k++) {
+        EXPECT_NEAR(e->solid.bounds_min[k], before[s].lo[k], 1e-3) << k;
+        EXPECT_NEAR(e->solid.bounds_max[k], before[s].hi[k], 1e-3) << k;
+      }
+    }
+  };
+  model_box(elem_slot(0), box, "B");
+  for (int a = 1; a <= 3; a++) model_tube(elem_slot(a), a, tube, "T");
+  for (int a = 1; a <= 3; a++) model_bar(elem_slot(3 + a), a, range, (tmp / "sq.sec").c_str());
+  ASSERT_EQ(elem_scan_stl(fixture("stl/two_solids.stl").c_str(), elem_slot(7), 0), 0);
+  ASSERT_EQ(model_open_rev(8, (tmp / "r.rev").c_str()), 0);
+  same_after_round_trip();
+  EXPECT_EQ(before[5].axis, 2);                  // a Y bar is a Y bar
+  EXPECT_NEAR(before[5].lo[1], -55.0f, 1e-4);    // extruded along -Y
+  ASSERT_EQ(elem_scan_stl(fixture("stl/cube_bin.stl").c_str(), elem_slot(7), 1), 0);
+  same_after_round_trip();
+}
+
+// An STLA= line naming a binary file, or STLB= an ascii one, reads the file
+// as what it is and says so.
+TEST_F(ModelTest, StlLinesReadTheFileAsWhatItIs) {
+  static std::vector<std::string> said;
+  said.clear();
+  msg_hook_status([](const char* t) { said.push_back(t ? t : ""); });
+  float scratch[6] = {0, 0, 0, 0, 0, 0};
+  char name[ELEM_NAME_SIZE] = "";
+  struct Case {
+    const char* line;
+    const char* file;
+    int kind, facets;
+    bool message;
+  } cases[] = {
+      {"STLA= 0 ", "stl/cube_bin.stl", ELEM_STL_BINARY, 12, true},
+      {"STLB= 0 ", "stl/two_solids.stl", ELEM_STL_ASCII, 16, true},
+      {"STLB= 0 ", "stl/cube_bin.stl", ELEM_STL_BINARY, 12, false},
+      {"STLA= 0 ", "stl/two_solids.stl", ELEM_STL_ASCII, 16, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.line) + c.file);
+    said.clear();
+    std::string path = fixture(c.file);
+    EXPECT_EQ(model_session_read((c.line + path).c_str(), scratch, name), 1);
+    model_session_read("SOLID= 0", scratch, name);
+    ELEMENT* e = elem_slot(0);
+    EXPECT_EQ(e->kind, c.kind);
+    EXPECT_EQ(e->solid.facet_count, c.facets);
+    bool named = false;
+    for (const std::string& m : said) named = named || m.find(path + " :") != std::string::npos;
+    EXPECT_EQ(named, c.message);
+  }
+  msg_hook_status([](const char*) {});
+}
+
 TEST_F(ModelTest, ReaderLinesOnTheirOwn) {
   float scratch[6] = {0, 0, 0, 0, 0, 0};
   char name[ELEM_NAME_SIZE] = "";

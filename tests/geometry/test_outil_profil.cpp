@@ -63,14 +63,14 @@ TEST_F(OutilProfil, PointCountsByType) {
     int points, table;
   } cases[] = {
       {{1, 10, 2, 30, 100, 0, 0, 10}, 4 + 5, 4 + 5},      // corner arc of 4 points
-      {{1, 10, 5, 30, 100, 0, 0, 10}, 4 + 4, 4 + 4},      // ball: no separate tip point
+      {{1, 10, 5, 30, 100, 0, 0, 10}, 5 + 4, 5 + 4},      // ball: no separate tip point
       {{1, 10, 0, 30, 100, 0, 0, 10}, 2 + 5, 2 + 5},      // radius 0: an arc of 2 points
       {{2, 10, 0, 30, 100, 118, 0, 10}, 7, 7},
-      {{3, 20, 2, 30, 100, 10, 0, 12}, 4 + 10, 4 + 8},    // the table's shank has 4 points
-      {{4, 20, 2, 30, 100, 10, 20, 12}, 4 + 12, 4 + 10},
+      {{3, 20, 2, 30, 100, 10, 0, 12}, 6 + 10, 6 + 8},    // the table's shank has 4 points
+      {{4, 20, 2, 30, 100, 10, 20, 12}, 6 + 12, 6 + 10},  // 5 chords of a half turn at r 2
       {{6, 20, 0, 30, 100, 60, 0, 12}, 14, 12},
-      {{7, 20, 3, 30, 100, 20, 0, 8}, 6 + 9, 6 + 9},     // arc of segments(180, 3) = 6
-      {{51, 12, 0, 0, 0, 0, 0, 0}, 24 + 2, 24 + 2},        // 4 x 6 circle points at 0.05
+      {{7, 20, 3, 30, 100, 20, 0, 8}, 8 + 9, 8 + 9},     // 7 chords of a half turn at r 3
+      {{51, 12, 0, 0, 0, 0, 0, 0}, 29 + 2, 29 + 2},        // 4 x 7 chords at 0.05, closed
       {{52, 12, 0.8f, 0, 0, 80, 0, 0}, 4 * 5 + 3, 4 * 5 + 3},
       {{9, 12, 0, 0, 0, 0, 0, 0}, 0, 0},
   };
@@ -120,8 +120,8 @@ TEST_F(OutilProfil, KeyPoints) {
   OUTIL* disc = make({51, 12, 0, 0, 0, 0, 0, 0});
   disc->pos_x = 30;
   EXPECT_FLOAT_EQ(pt(disc, 0)[0], 6.0f);
-  EXPECT_FLOAT_EQ(pt(disc, 24)[4], -1.0f);
-  EXPECT_FLOAT_EQ(pt(disc, 25)[1], 100.0f);
+  EXPECT_FLOAT_EQ(pt(disc, 29)[4], -1.0f);
+  EXPECT_FLOAT_EQ(pt(disc, 30)[1], 100.0f);
   // Rhombic insert A 90: a square inner outline of side w = d - 2 r.
   for (float a : {90.0f, 89.0f}) {
     OUTIL* sq = make({52, 12, 1, 0, 0, a, 0, 0});
@@ -165,6 +165,78 @@ TEST_F(OutilProfil, WideAnglesAndInvalidTools) {
     EXPECT_NE(out.find("ERROR tool without geometry"), std::string::npos) << out;
   }
   EXPECT_EQ(outil_valide(make({3, 20, 2, 30, 100, -90, 0, 8})), 1);
+}
+
+// Every chord of every arc of an outline stays within the tolerance of the
+// arc it stands for: its midpoint is within tol of the arc's circle.
+TEST_F(OutilProfil, EveryChordWithinTheTolerance) {
+  struct Case {
+    Dims m;
+    double cx, cz, rho;   // the arc's circle in the (x, z) plane
+    double tol;
+  } cases[] = {
+      {{1, 10, 5, 30, 100, 0, 0, 10}, 0, 5, 5, 0.1},          // D10 ball
+      {{1, 20, 2, 30, 100, 0, 0, 10}, 8, 2, 2, 0.1},          // D20 corner radius 2
+      {{1, 40, 20, 60, 100, 0, 0, 10}, 0, 20, 20, 0.01},      // D40 ball at 0.01
+      {{51, 12, 0, 0, 0, 0, 0, 0}, 0, 0, 6, 0.05},            // disc at 0.05
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "type " << c.m.type << " d " << c.m.d << " r " << c.m.r);
+    usi_tol = main_tolerance[0] = (float)c.tol;
+    OUTIL* t = make(c.m);
+    int on_arc = 0;
+    for (int i = 0; i + 1 < t->profile_n; i++) {
+      const float *a = pt(t, i), *b = pt(t, i + 1);
+      auto off = [&](const float* p) { return std::fabs(std::hypot(p[0] - c.cx, p[1] - c.cz) - c.rho); };
+      if (off(a) > 1e-4 || off(b) > 1e-4 || a[4] < 0 || b[4] < 0) continue;
+      if (std::hypot(a[0] - b[0], a[1] - b[1]) < 1e-6) continue;
+      on_arc++;
+      float mid[2] = {(a[0] + b[0]) / 2, (a[1] + b[1]) / 2};
+      EXPECT_LE(c.rho - std::hypot(mid[0] - c.cx, mid[1] - c.cz), c.tol + 1e-5) << i;
+    }
+    EXPECT_GE(on_arc, 3);
+  }
+}
+
+// Sizes that draw no tool are refused with a message naming the tool; the
+// counts stay bounded whatever the radius.
+TEST_F(OutilProfil, AbsurdSizesRefusedAndCountsBounded) {
+  const float inf = INFINITY, nan = std::nanf("");
+  struct Case {
+    Dims m;
+    const char* said;
+  } cases[] = {
+      {{1, 1e38f, 0, 30, 100, 0, 0, 10}, "d = 1e+38"},
+      {{1, inf, 0, 30, 100, 0, 0, 10}, "d = inf"},
+      {{1, 10, nan, 30, 100, 0, 0, 10}, "r = nan"},
+      {{1, -10, 0, 30, 100, 0, 0, 10}, "d = -10"},
+      {{1, 10, 0, -30, 100, 0, 0, 10}, "h = -30"},
+      {{2, 10, 0, 30, 100, inf, 0, 10}, "A = inf"},
+      {{1, 10, 1e9f, 30, 100, 0, 0, 10}, "r = 1e+09"},
+      {{1, 10, 60, 30, 100, 0, 0, 10}, "radius 60"},
+      {{1, 10, 6, 30, 100, 0, 0, 10}, "radius 6"},
+      {{52, 12, 7, 0, 0, 80, 0, 0}, "radius 7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "type " << c.m.type << " d " << c.m.d << " r " << c.m.r);
+    testing::internal::CaptureStdout();
+    OUTIL* t = make(c.m);
+    std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(outil_valide(t), 0);
+    EXPECT_EQ(t->profile_n, 0);
+    EXPECT_EQ(t->table_n, 0);
+    EXPECT_NE(out.find("ERROR tool " + std::to_string(t->number) + " :"), std::string::npos) << out;
+    EXPECT_NE(out.find(c.said), std::string::npos) << out;
+  }
+  // Sound tools far larger than any other stay bounded and finite.
+  OUTIL* big = make({1, 100000, 50000, 1000, 2000, 0, 0, 10});
+  EXPECT_EQ(outil_valide(big), 1);
+  EXPECT_LE(big->profile_n, 1000 + 6);
+  expect_sized(big);
+  usi_tol = 1e-6f;
+  OUTIL* fine = make({1, 10, 5, 30, 100, 0, 0, 10});
+  EXPECT_LE(fine->profile_n, 1001 + 4);
 }
 
 }  // namespace

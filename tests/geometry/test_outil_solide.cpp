@@ -125,13 +125,14 @@ TEST_F(OutilSolide, SectorsOfARevolution) {
   SOLID* s = outil_solide(1, tip);
   ASSERT_NE(s, nullptr);
   EXPECT_FLOAT_EQ(tip[2], 100.0f);
-  // Radius 5 at the model tolerance 0.5: 4 x 3 sectors, so twelve points on
-  // the ring at the top of the shank.
+  // Radius 5 at the machining tolerance 0.1, finer than the model's 0.5:
+  // 4 x 4 sectors (chords within 0.096), so sixteen points on the ring at
+  // the top of the shank.
   int ring = 0;
   for (int i = 0; i < s->point_count; i++)
     if (std::fabs(s->points[i][2] - 100.0f) < 1e-4f && std::fabs(std::hypot(s->points[i][0], s->points[i][1]) - 5) < 1e-3f)
       ring++;
-  EXPECT_EQ(ring, 12);
+  EXPECT_EQ(ring, 16);
   // A profile on the axis: eight sectors, one meridian wire each, no facet.
   const float axis[3 * OUTIL_PT] = {0, 0, 0, -1, 1, 0, 5, 0, 1, 1, 0, 9, 0, 1, 0};
   SOLID thin;
@@ -172,6 +173,106 @@ TEST_F(OutilSolide, InsertFacesAndCollision) {
   const float far[3] = {40, 0, 0};
   solid_place(nullptr, far, s2);
   EXPECT_EQ(col_collide(s, s2), 0);
+}
+
+// Volume by the divergence theorem: positive when every facet is wound
+// outward.
+double volume(const SOLID* s) {
+  double v = 0;
+  for (int i = 0; i < s->facet_count; i++) {
+    const FACETTE& f = s->facets[i];
+    const float* a = s->points[f.points[0]];
+    for (int k = 1; k + 1 < f.count; k++) {
+      const float *b = s->points[f.points[k]], *c = s->points[f.points[k + 1]];
+      v += (a[0] * ((double)b[1] * c[2] - (double)b[2] * c[1]) - a[1] * ((double)b[0] * c[2] - (double)b[2] * c[0]) +
+            a[2] * ((double)b[0] * c[1] - (double)b[1] * c[0])) / 6.0;
+    }
+  }
+  return v;
+}
+
+// Tool, holder and insert solids: facets wound outward, and a volume a
+// little under the true one, by no more than their chords allow (an
+// inscribed polygon whose chords stray at most tol from a radius R keeps
+// (1 - tol / R)^2 of the area).
+TEST_F(OutilSolide, SolidsWithinTheirToleranceAndWoundOutward) {
+  const double pi = 3.14159265358979323846;
+  struct Case {
+    int type;
+    float d, r, l, A, thickness;
+    double truth;
+  } cases[] = {
+      {1, 10, 0, 100, 0, 0, pi * 25 * 100},                               // flat D10
+      {1, 10, 5, 100, 0, 0, pi * 25 * 95 + 2.0 / 3 * pi * 125},           // ball D10
+      {1, 40, 20, 100, 0, 0, pi * 400 * 80 + 2.0 / 3 * pi * 8000},        // ball D40
+      {51, 12, 0, 0, 0, 3, pi * 36 * 3},                                  // disc insert
+      {52, 12, 1, 0, 90, 3, (100 + 4 * 10 * 1 + pi) * 3},                 // square insert, corners r 1
+  };
+  int number = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "type " << c.type << " d " << c.d << " r " << c.r);
+    OUTIL* t = add(number, c.type);
+    t->d = c.d, t->r = c.r, t->l = c.l, t->A = c.A, t->thickness = c.thickness;
+    float tip[3];
+    SOLID* s = outil_solide(number++, tip);
+    ASSERT_NE(s, nullptr);
+    double v = volume(s), R = c.d / 2.0;
+    double tol = c.type == 51 ? main_tolerance[0] : usi_tol;
+    EXPECT_LE(v, c.truth * 1.0001);
+    EXPECT_GE(v, c.truth * (1 - tol / R) * (1 - tol / R));
+    if (c.type < 51) continue;
+    // A convex insert: each facet faces away from the centre.
+    double centre[3] = {0, 0, 0};
+    for (int i = 0; i < s->point_count; i++)
+      for (int k = 0; k < 3; k++) centre[k] += s->points[i][k] / s->point_count;
+    for (int i = 0; i < s->facet_count; i++) {
+      const FACETTE& f = s->facets[i];
+      double n[3] = {0, 0, 0}, mid[3] = {0, 0, 0};
+      for (int k = 0; k < f.count; k++) {
+        const float *a = s->points[f.points[k]], *b = s->points[f.points[(k + 1) % f.count]];
+        n[0] += ((double)a[1] - b[1]) * ((double)a[2] + b[2]);
+        n[1] += ((double)a[2] - b[2]) * ((double)a[0] + b[0]);
+        n[2] += ((double)a[0] - b[0]) * ((double)a[1] + b[1]);
+        for (int j = 0; j < 3; j++) mid[j] += a[j] / f.count;
+      }
+      double out = 0;
+      for (int j = 0; j < 3; j++) out += n[j] * (mid[j] - centre[j]);
+      EXPECT_GT(out, 0) << "facet " << i;
+    }
+  }
+  // A holder from pairs: a D40 collar 10 high under a D30 neck; the outline
+  // is revolved at the same tolerance.
+  OUTIL* h = add(number, 1);
+  OUTIL_PAIRS pairs;
+  pairs.n = 3;
+  pairs.d[0] = 40, pairs.h[0] = 0;
+  pairs.d[1] = 40, pairs.h[1] = 10;
+  pairs.d[2] = 30, pairs.h[2] = 60;
+  outil_porte_profil(h, &pairs, h->l);
+  ASSERT_NE(h->holder_solid, nullptr);
+  // Frustums of the outline (0, l) (20, l) (20, l + 10) (15, l + 60) (0, l + 60).
+  double truth = pi * 400 * 10 + pi * 50 / 3 * (400 + 300 + 225);
+  double v = std::fabs(volume(h->holder_solid));
+  EXPECT_LE(v, truth * 1.0001);
+  EXPECT_GE(v, truth * (1 - usi_tol / 20.0) * (1 - usi_tol / 20.0));
+}
+
+// A tool too large to be one (or whose corner radius contradicts its
+// diameter) gets an empty solid at once, never minutes of sectors.
+TEST_F(OutilSolide, AbsurdToolsGetAnEmptySolidAtOnce) {
+  const float sizes[][2] = {{1e38f, 0}, {INFINITY, 0}, {10, 1e9f}};
+  int number = 1;
+  for (const auto& z : sizes) {
+    OUTIL* t = add(number, 1);
+    t->d = z[0], t->r = z[1];
+    testing::internal::CaptureStdout();
+    float tip[3];
+    SOLID* s = outil_solide(number++, tip);
+    std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->facet_count, 0);
+    EXPECT_NE(out.find("ERROR tool " + std::to_string(t->number)), std::string::npos) << out;
+  }
 }
 
 TEST_F(OutilSolide, ToolColourFromTheTableOrTheHolderColour) {

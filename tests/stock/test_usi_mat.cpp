@@ -8,6 +8,7 @@
 #include "stock/usi_move.h"
 #include "stock/usi_remove.h"
 #include "tests/stock/usi_fixture.h"
+#include "tests/support/tmpdir.h"
 #include "startup/cnf.h"
 #include "base/tk_dialog.h"
 
@@ -28,7 +29,9 @@ void write_all(const std::string& path, const std::string& bytes) {
 class MatFile : public ::testing::Test {
  protected:
   OUTILIB lib;
-  std::string dir = ::testing::TempDir() + "usi_mat";
+  // A directory of this test's own: tests of this file run side by side.
+  TestTmpDir tmp;
+  std::string dir = tmp.path;
   std::vector<std::string> messages;
   static MatFile* self;
   void SetUp() override {
@@ -159,6 +162,34 @@ TEST_F(MatFile, MalformedFilesEndCleanly) {
   }
   std::snprintf(e->file_name, ELEM_NAME_SIZE, "%s", (dir + "/missing").c_str());
   EXPECT_EQ(usi_mat_read(3), 1);
+}
+
+// A file that cannot be read, or is missing, leaves the stock in memory as
+// it was: the new stock replaces the old one only when read whole.
+TEST_F(MatFile, AFailedReadKeepsTheStock) {
+  machined();
+  std::string path = dir + "/kept";
+  ASSERT_EQ(usi_mat_write(1, path.c_str()), 0);
+  ELEMENT* e = elem_slot(3);
+  elem_free(e);
+  e->kind = ELEM_STOCK_FILE;
+  std::snprintf(e->file_name, ELEM_NAME_SIZE, "%s", (path + ".mat").c_str());
+  ASSERT_EQ(usi_mat_read(3), 0);
+  BRUT3D* r = usi_stock_get(3);
+  const double vol = usi_stock_volume(r);
+  ASSERT_GT(vol, 0.0);
+  std::string bytes = read_all(path + ".mat");
+  write_all(path + ".mat", bytes.substr(0, bytes.size() - 5));
+  messages.clear();
+  EXPECT_EQ(usi_mat_read(3), 2);
+  EXPECT_FALSE(messages.empty());
+  EXPECT_EQ(r->state, 2);
+  ASSERT_NE(r->tiles, nullptr);
+  EXPECT_DOUBLE_EQ(usi_stock_volume(r), vol);
+  std::snprintf(e->file_name, ELEM_NAME_SIZE, "%s", (dir + "/missing").c_str());
+  EXPECT_EQ(usi_mat_read(3), 1);
+  EXPECT_EQ(r->state, 2);
+  EXPECT_DOUBLE_EQ(usi_stock_volume(r), vol);
 }
 
 TEST_F(MatFile, AFailedWriteIsReportedAndKeepsTheOldFile) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "view/draw_area.h"
@@ -73,6 +74,34 @@ TEST_F(StockTest, TileGridSizes) {
   s.width = -5;
   EXPECT_EQ(usi_stock_alloc_blocs(&s, 1), 1);
   EXPECT_EQ(s.state, 0);
+}
+
+std::vector<std::string> g_said;
+void keep(const char* t) { g_said.push_back(t ? t : ""); }
+
+// A stock whose tiles and dexels would pass the limit is refused before
+// anything is allocated, with one message naming the size and the limit.
+TEST_F(StockTest, AStockPastTheMemoryLimitIsRefusedFirst) {
+  g_said.clear();
+  ui_message_set_status_bar(keep);
+  s.width = s.height = 30003;   // 3 x 3 m at 0.1 mm
+  EXPECT_GT(usi_stock_bytes(30003, 30003), 18e9);
+  EXPECT_EQ(usi_stock_alloc_blocs(&s, 1), 1);
+  EXPECT_EQ(s.state, 0);
+  EXPECT_EQ(s.tiles, nullptr);
+  ASSERT_EQ(g_said.size(), 1u);
+  EXPECT_NE(g_said[0].find("30003 x 30003"), std::string::npos) << g_said[0];
+  EXPECT_NE(g_said[0].find(" 4096 M"), std::string::npos) << g_said[0];
+  // Under the limit the same stock is made.
+  double keep_max = usi_stock_bytes_max;
+  usi_stock_bytes_max = usi_stock_bytes(300, 200);
+  g_said.clear();
+  s.width = 300, s.height = 200;
+  EXPECT_EQ(usi_stock_alloc_blocs(&s, 1), 0);
+  EXPECT_TRUE(g_said.empty());
+  s.width = 301;
+  EXPECT_EQ(usi_stock_alloc_blocs(&s, 1), 1);
+  usi_stock_bytes_max = keep_max;
 }
 
 TEST_F(StockTest, DexelHeadOutsideTheWindow) {

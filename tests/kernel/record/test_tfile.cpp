@@ -2,6 +2,7 @@
 // list lines, editing, sorting, colour runs and syntax colouring.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,82 @@ TEST(TfileLoad, SavingKeepsEveryLineEndByteForByte) {
   ASSERT_EQ(tfile_inserer(&t, 1, -1, "2", 1), 0);
   ASSERT_EQ(tfile_sauver(&t), 0);
   EXPECT_EQ(test_read_file(dir / "m.txt"), "A\r\nB2\r\nC\rD\r\n");
+}
+
+// Every byte value, the store's own marker bytes (1 to 6) at the start of a
+// line and zero bytes inside one included, is saved back as it was loaded;
+// a loaded line reads as its bytes.
+TEST(TfileLoad, SavingGivesEveryByteBack) {
+  TestTmpDir dir;
+  std::string all;
+  for (int b = 0; b < 256; b++) all += (char)b;
+  std::vector<std::string> texts = {
+      all,
+      all + "\r\n" + all,
+      std::string("\x01" "17\x02\x05" "ABC\n\x03tail\n\x06\n\x02x", 19),
+      std::string("a\0b\r\n\0\r\n\0", 9),
+      std::string("\0", 1),
+  };
+  for (int b = 1; b <= 6; b++) texts.push_back(std::string(1, (char)b) + "x\n" + std::string(1, (char)b));
+  for (const std::string& original : texts) {
+    SCOPED_TRACE(::testing::PrintToString(original));
+    std::string copy = dir / "bytes.txt";
+    ASSERT_TRUE(test_write_file(copy, original));
+    TFILE t;
+    ASSERT_EQ(tfile_ouvrir(&t, copy.c_str()), 0);
+    ASSERT_TRUE(test_write_file(copy, "changed"));
+    ASSERT_EQ(tfile_sauver(&t), 0);
+    EXPECT_EQ(test_read_file(copy), original);
+  }
+  // A loaded line reads as a stored one (a listing file's tags are tags);
+  // edited, it keeps its prefix bytes, a class 1 colour byte too.
+  TFILE t;
+  ASSERT_TRUE(test_write_file(dir / "m.txt", "\x05" "ABC\n\x01" "2\x02Z\n\x03" "x\n"));
+  ASSERT_EQ(tfile_ouvrir(&t, (dir / "m.txt").c_str()), 0);
+  int colour = -7;
+  EXPECT_STREQ(tfile_ligne(&t, 0, &colour), "ABC");
+  EXPECT_EQ(colour, tk_text_class_colour(3));
+  ASSERT_EQ(tfile_inserer(&t, 0, -1, "D", 1), 0);
+  ASSERT_EQ(tfile_inserer(&t, 1, 0, nullptr, 0), 0);
+  ASSERT_EQ(tfile_inserer(&t, 3, 0, "\x05", 1), 0);
+  EXPECT_EQ(lines_of(&t), (std::vector<std::string>{"ABCD", "", "Z", "\x05" "x"}));
+  ASSERT_EQ(tfile_sauver(&t), 0);
+  EXPECT_EQ(test_read_file(dir / "m.txt"), "\x05" "ABCD\n\x01" "2\x02\nZ\n\x03\x05" "x\n");
+  // A line holding a zero edited in place keeps the text before the zero.
+  ASSERT_TRUE(test_write_file(dir / "z.txt", std::string("ab\0cd\nef\n", 9)));
+  ASSERT_EQ(tfile_ouvrir(&t, (dir / "z.txt").c_str()), 0);
+  ASSERT_EQ(tfile_effacer_car(&t, 0, 0), 0);
+  ASSERT_EQ(tfile_sauver(&t), 0);
+  EXPECT_EQ(test_read_file(dir / "z.txt"), "b\nef\n");
+}
+
+// Random texts over the bytes that matter to the store (its markers, zero,
+// the line ends) come back whole, edited or not where nothing was edited.
+TEST(TfileLoad, RandomTextsOfMarkersAndLineEndsComeBackWhole) {
+  TestTmpDir dir;
+  const char alphabet[] = {'\0', '\1', '\2', '\3', '\4', '\5', '\6', '\r', '\n', 'a', '1'};
+  std::mt19937 rng(29);
+  for (int round = 0; round < 300; round++) {
+    std::string original;
+    int n = (int)(rng() % 40);
+    for (int i = 0; i < n; i++) original += alphabet[rng() % sizeof alphabet];
+    std::string copy = dir / "r.txt";
+    ASSERT_TRUE(test_write_file(copy, original));
+    TFILE t;
+    ASSERT_EQ(tfile_ouvrir(&t, copy.c_str()), 0);
+    // An edit appended after the last line leaves the loaded lines whole.
+    bool edit = round % 3 == 0 && t.line_count > 0;
+    if (edit) {
+      ASSERT_GE(tfile_ajouter_ligne(&t, "\5x", 2), 0);
+    }
+    ASSERT_EQ(tfile_sauver(&t), 0);
+    std::string back = test_read_file(copy);
+    if (!edit) {
+      EXPECT_EQ(back, original) << ::testing::PrintToString(original);
+    } else {
+      EXPECT_EQ(back.substr(0, original.size()), original) << ::testing::PrintToString(original);
+    }
+  }
 }
 
 TEST(TfileLoad, MissingFileAndEmptyPath) {
