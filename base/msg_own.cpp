@@ -106,6 +106,23 @@ const MSG_OWN kTable[] = {
     {"usi.tol_refused", "ERREUR tolerance d'usinage %g refusee, %g gardee",
      "ERROR machining tolerance %g refused, %g kept"},
 
+    // stock: cell grid of a rough, comparison with a model
+    {"usi.model_not_finite", " ERREUR modele refuse : un point de la facette %ld n'est pas un nombre fini",
+     " ERROR model refused : a point of facet %ld is not a finite number"},
+    {"usi.model_open", " ERREUR modele refuse : %zu aretes ouvertes, le solide n'est pas ferme",
+     " ERROR model refused : %zu open edges, the solid is not closed"},
+    {"usi.model_empty", " ERREUR modele refuse : aucune facette ou aucune epaisseur",
+     " ERROR model refused : no facet or no thickness"},
+    {"usi.compare_grid", " ERREUR comparaison : les deux bruts n'ont pas la meme grille",
+     " ERROR comparison : the two stocks do not share one grid"},
+    {"usi.batch_compare", "Comparaison du brut de l'element %d avec %s\n",
+     "Comparison of the stock of element %d with %s\n"},
+    {"usi.batch_material", "Matiere %c : %.3f mm3, epaisseur %.3f a %.3f mm sur %zu dexels\n",
+     "Material %c : %.3f mm3, thickness %.3f to %.3f mm over %zu dexels\n"},
+    {"usi.batch_material_none", "Matiere %c : %.3f mm3, rien de plus epais que %.3f mm\n",
+     "Material %c : %.3f mm3, nothing thicker than %.3f mm\n"},
+    {"usi.batch_compare_failed", "Comparaison avec %s non faite\n", "Comparison with %s not made\n"},
+
     // toolkit and platform
 
     // user interface

@@ -7,6 +7,7 @@
 #include "base/main_settings.h"
 #include "base/util_mem.h"
 #include "base/util_path.h"
+#include "stock/usi3_grid.h"
 #include "stock/usi_stock.h"
 
 namespace {
@@ -62,7 +63,10 @@ void elem_init(ELEMENT* e) {
   solid_init(&e->solid);
   for (int32_t& p : e->progs) p = -1;
   e->table = 0;
-  if (e >= g_slots && e < g_slots + ELEM_SLOT_COUNT) usi_stock_reset(usi_stock_get(int(e - g_slots)));
+  if (e >= g_slots && e < g_slots + ELEM_SLOT_COUNT) {
+    usi_stock_reset(usi_stock_get(int(e - g_slots)));
+    usi3_grid_reset(usi3_grid_get(int(e - g_slots)));
+  }
 }
 
 void elem_free(ELEMENT* e) {
@@ -72,7 +76,10 @@ void elem_free(ELEMENT* e) {
   util_free(e->entities);
   util_free(e->frames);
   solid_free(&e->solid);
-  if (e >= g_slots && e < g_slots + ELEM_SLOT_COUNT) usi_stock_free(usi_stock_get(int(e - g_slots)));
+  if (e >= g_slots && e < g_slots + ELEM_SLOT_COUNT) {
+    usi_stock_free(usi_stock_get(int(e - g_slots)));
+    usi3_grid_free(usi3_grid_get(int(e - g_slots)));
+  }
   elem_init(e);
 }
 

@@ -5,6 +5,7 @@
 #include "base/msg.h"
 #include "base/sys_exit.h"
 #include "geometry/elem_slot.h"
+#include "stock/usi3_grid.h"
 #include "ui/ui_message.h"
 #include "ui/ui_view_preset.h"
 
@@ -42,7 +43,7 @@ BRUT3D* usi_stock_get(int i) {
 
 int usi_screen_has_stock(int slot, char* name) {
   if (slot < 0 || slot >= ELEM_SLOT_COUNT) return 0;
-  if (g_slot_stocks[slot].state == 0) return 0;
+  if (g_slot_stocks[slot].state == 0 && !usi3_grid_exists(slot)) return 0;
   return elem_name(slot, name);
 }
 
