@@ -6,6 +6,10 @@
 // The word --machining removes every processed program's moves from a stock
 // of the current element (the one a BOX statement or a model line made)
 // seen from the top at 0.1 mm, writes the alert log and prints the volumes.
+// The words --compare MODEL (an STL file; implies --machining) then compare
+// the machined stock with that design model and print the material left
+// (+) and removed beyond it (-) with their thickness ranges.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -13,6 +17,8 @@
 #include "base/msg_own.h"
 #include "display/ecran_view.h"
 #include "geometry/elem_slot.h"
+#include "geometry/elem_stl.h"
+#include "geometry/model.h"
 #include "geometry/solid.h"
 
 #include "kernel/mach.h"
@@ -21,6 +27,8 @@
 #include "kernel/trajet_usiner.h"
 #include "startup/korvel_main.h"
 #include "startup/simul_select.h"
+#include "stock/usi_compare.h"
+#include "stock/usi_init.h"
 #include "stock/usi_log.h"
 #include "stock/usi_stock.h"
 #include "stock/usi_stock_create.h"
@@ -37,6 +45,36 @@ void replay_collisions() {
 }
 
 constexpr double kMachiningDexelsPerUnit = 10.0;
+
+const char* g_compare = nullptr;   // design model of --compare
+
+void print_material(char sign, const BRUT3D* s) {
+  USI_COMPARE_MEASURE m = usi_compare_measure(s, usi_cart_low);
+  if (m.pixels)
+    std::printf(msg_own("usi.batch_material"), sign, m.volume, m.thick_min, m.thick_max, m.pixels);
+  else
+    std::printf(msg_own("usi.batch_material_none"), sign, m.volume, static_cast<double>(usi_cart_low));
+}
+
+// The machined stock of slot against the model file, read into a free slot
+// for the time of the comparison.
+void compare_stock(int slot, const char* path) {
+  std::printf(msg_own("usi.batch_compare"), slot, path);
+  int model = -1;
+  for (int i = 0; i < ELEM_SLOT_COUNT - 1 && model < 0; i++)
+    if (elem_slot(i)->kind == ELEM_FREE) model = i;
+  if (model >= 0) model_open_stl(model, path, elem_stl_is_binary(path));
+  elem_set_current(slot);
+  if (model < 0 || elem_slot(model)->solid.facet_count <= 0 || usi_compare_run(nullptr, model)) {
+    std::printf(msg_own("usi.batch_compare_failed"), path);
+  } else {
+    print_material('+', &usi_stock_plus);
+    print_material('-', &usi_stock_minus);
+  }
+  usi_compare_end();
+  if (model >= 0) elem_free(elem_slot(model));
+  elem_set_current(slot);
+}
 
 void machine_stock() {
   int slot = elem_set_current(-2);
@@ -77,6 +115,7 @@ void machine_stock() {
   }
   USILOG* log = usi_log_get(slot);
   std::printf(msg_own("usi.batch_stock"), slot, before, usi_stock_volume(s), log->count, log->name);
+  if (g_compare) compare_stock(slot, g_compare);
 }
 
 // What runs once the configuration has run, in the order of the words.
@@ -97,8 +136,11 @@ int main(int argc, char** argv) {
   for (int i = 0; i < argc; i++) {
     if (i > 0 && std::strcmp(argv[i], "--collisions") == 0) g_after.push_back(replay_collisions);
     else if (i > 0 && std::strcmp(argv[i], "--machining") == 0) g_after.push_back(machine_stock);
+    else if (i > 0 && i + 1 < argc && std::strcmp(argv[i], "--compare") == 0) g_compare = argv[++i];
     else words.push_back(argv[i]);
   }
+  if (g_compare && std::find(g_after.begin(), g_after.end(), machine_stock) == g_after.end())
+    g_after.push_back(machine_stock);
   if (!g_after.empty()) korvel_main_after_config(run_after);
   words.push_back(nullptr);
   int code = korvel_main((int)words.size() - 1, words.data());
