@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "base/msg.h"
 #include "base/msg_hooks.h"
@@ -62,6 +63,24 @@ void take_bytes(USI3GRID* g, size_t removed) {
 }
 
 constexpr size_t kPointMost = INT32_MAX;   // point indexes are 32-bit in facets
+
+// usi_snap_point with integer conversions in place of the rounding calls:
+// the same result for every coordinate below 2^52 / 1000 (the others go
+// through it), on the path that snaps every point of a model twice.
+void snap(double p[3]) {
+  for (int i = 0; i < 3; i++) {
+    double q = p[i] * 1000.0;
+    if (!(std::fabs(q) < 4.5e15)) {
+      usi_snap_point(p);
+      return;
+    }
+  }
+  for (int i = 0; i < 3; i++) {
+    double q = p[i] * 1000.0;
+    double r = static_cast<double>(static_cast<int64_t>(q + (q >= 0 ? 0.5 : -0.5)));
+    p[i] = (std::fabs(q - r) < 1e-6 ? r : static_cast<double>(static_cast<int64_t>(q))) / 1000.0;
+  }
+}
 
 }  // namespace
 
@@ -241,7 +260,12 @@ void usi3_facet_clip_cell(USI3GRID* g, USI3CELL* c, const USI3FCT* templ, int n,
   double(*in)[3] = pa, (*out)[3] = pb;
   float(*nin)[3] = na, (*nout)[3] = nb;
   int m = n;
-  for (int plane = 0; plane < 6 && m > 0; plane++) {
+  // A piece wholly inside the box passes the six planes unchanged.
+  bool inside = true;
+  for (int k = 0; k < n && inside; k++)
+    for (int a = 0; a < 3; a++)
+      if (!(points[k][a] >= c->min[a] - 1e-8 && points[k][a] <= c->max[a] + 1e-8)) inside = false;
+  for (int plane = 0; plane < 6 && m > 0 && !inside; plane++) {
     int axis = plane / 2, side = plane % 2 ? 1 : -1;
     double value = side < 0 ? c->min[axis] : c->max[axis];
     m = usi3_clip_plane(m, in, nin, out, nout, axis, side, value);
@@ -251,7 +275,7 @@ void usi3_facet_clip_cell(USI3GRID* g, USI3CELL* c, const USI3FCT* templ, int n,
   if (m < 3) return;
   int32_t idx[kMost];
   for (int k = 0; k < m; k++) {
-    usi_snap_point(in[k]);
+    snap(in[k]);
     idx[k] = usi3_pnt_alloc(g, c, in[k], nin[k], 0);
   }
   USI3FCT t = *templ;
@@ -274,10 +298,10 @@ void usi3_facet_clip_cell(USI3GRID* g, USI3CELL* c, const USI3FCT* templ, int n,
     if (c->points[idx[j]].use_count == 0) usi3_pnt_release(g, c, idx[j]);
 }
 
-void usi3_grid_add_facet(USI3GRID* g, const USI3FCT* templ, int n, const double (*points)[3],
-                         const float (*normals)[3]) {
-  if (!g->cells || n < 3) return;
-  int lo[3], hi[3];
+namespace {
+
+// The cells of a facet's bounding box, per axis.
+void cell_range(const USI3GRID* g, int n, const double (*points)[3], int lo[3], int hi[3]) {
   for (int a = 0; a < 3; a++) {
     double mn = points[0][a], mx = points[0][a];
     for (int k = 1; k < n; k++) {
@@ -285,6 +309,7 @@ void usi3_grid_add_facet(USI3GRID* g, const USI3FCT* templ, int n, const double 
       if (points[k][a] > mx) mx = points[k][a];
     }
     auto index = [&](double v) {
+      // As trunc((v - min) / size), lowered to n - 1.
       double i = std::trunc((v - g->min[a]) / g->size[a]);
       if (!(i >= 0)) return 0;   // below the grid, or not a number
       return i >= g->n[a] - 1 ? g->n[a] - 1 : static_cast<int>(i);
@@ -292,6 +317,36 @@ void usi3_grid_add_facet(USI3GRID* g, const USI3FCT* templ, int n, const double 
     lo[a] = index(mn);
     hi[a] = index(mx);
   }
+}
+
+// Room for what the model will put in a cell, so that its arrays do not
+// grow by copying a step at a time; without it they simply grow.
+void reserve_cell(USI3GRID* g, USI3CELL* c, size_t facets, size_t points) {
+  if (facets > c->facet_capacity && facets < kPointMost) {
+    void* q = grid_realloc(c->facets, facets * sizeof(USI3FCT));
+    if (q) {
+      add_bytes(g, (facets - c->facet_capacity) * sizeof(USI3FCT));
+      c->facets = static_cast<USI3FCT*>(q);
+      c->facet_capacity = facets;
+    }
+  }
+  if (points > c->point_capacity && points < kPointMost) {
+    void* q = grid_realloc(c->points, points * sizeof(USI3PNT));
+    if (q) {
+      add_bytes(g, (points - c->point_capacity) * sizeof(USI3PNT));
+      c->points = static_cast<USI3PNT*>(q);
+      c->point_capacity = points;
+    }
+  }
+}
+
+}  // namespace
+
+void usi3_grid_add_facet(USI3GRID* g, const USI3FCT* templ, int n, const double (*points)[3],
+                         const float (*normals)[3]) {
+  if (!g->cells || n < 3) return;
+  int lo[3], hi[3];
+  cell_range(g, n, points, lo, hi);
   const size_t nx = static_cast<size_t>(g->n[0]), ny = static_cast<size_t>(g->n[1]);
   for (int iz = lo[2]; iz <= hi[2]; iz++)
     for (int iy = lo[1]; iy <= hi[1]; iy++)
@@ -393,6 +448,35 @@ int usi3_grid_build(int slot, const ECRAN* view, const int dims[2], int resoluti
   t.flag = 0;
   t.vertices[3] = -1;
   const SOLID* s = &e->solid;
+  auto snapped = [&](const FACETTE& f, double p[4][3]) {
+    for (int k = 0; k < f.count; k++) {
+      for (int a = 0; a < 3; a++) p[k][a] = s->points[f.points[k]][a];
+      snap(p[k]);
+    }
+  };
+  {
+    std::vector<size_t> facets(g->cell_count, 0), points(g->cell_count, 0);
+    const size_t nx = static_cast<size_t>(g->n[0]), ny = static_cast<size_t>(g->n[1]);
+    for (int i = 0; i < s->facet_count; i++) {
+      const FACETTE& f = s->facets[i];
+      if (f.count < 3 || f.count > 4 || !usi3_facet_visible(e, i)) continue;
+      double p[4][3];
+      snapped(f, p);
+      int lo[3], hi[3];
+      cell_range(g, f.count, p, lo, hi);
+      // A facet across cells leaves a fan of up to n + 6 points in each.
+      bool across = lo[0] != hi[0] || lo[1] != hi[1] || lo[2] != hi[2];
+      for (int iz = lo[2]; iz <= hi[2]; iz++)
+        for (int iy = lo[1]; iy <= hi[1]; iy++)
+          for (int ix = lo[0]; ix <= hi[0]; ix++) {
+            size_t ci = (iz * ny + iy) * nx + ix;
+            facets[ci] += across ? (f.count + 6) / 2 : 1;
+            points[ci] += across ? f.count + 6 : f.count;
+          }
+    }
+    for (size_t ci = 0; ci < g->cell_count; ci++)
+      if (facets[ci] > USI3_FCT_STEP) reserve_cell(g, &g->cells[ci], facets[ci], points[ci]);
+  }
   for (int i = 0; i < s->facet_count; i++) {
     const FACETTE& f = s->facets[i];
     if (f.count < 3 || f.count > 4 || !usi3_facet_visible(e, i)) continue;
@@ -407,7 +491,7 @@ int usi3_grid_build(int slot, const ECRAN* view, const int dims[2], int resoluti
         float v = has ? s->normals[f.normals[k]][a] : 0.0f;
         nv[k][a] = std::isfinite(v) ? v : 0.0f;
       }
-      usi_snap_point(p[k]);
+      snap(p[k]);
     }
     for (int a = 0; a < 3; a++) t.normal[a] = nv[0][a];
     usi3_grid_add_facet(g, &t, f.count, p, nv);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "base/msg.h"
@@ -14,10 +15,16 @@
 namespace {
 
 // A coordinate on the 0.001 grid as an integer, as usi_snap_point places it.
+// Integer conversions rather than the rounding calls: the same values for
+// every finite coordinate below 2^52 / 1000, at a fraction of the cost.
 int64_t snap_key(double c) {
   double q = c * 1000.0;
-  double r = std::nearbyint(q);
-  return static_cast<int64_t>(std::fabs(q - r) < 1e-6 ? r : std::trunc(q));
+  if (!(std::fabs(q) < 4.5e15)) {
+    double r = std::nearbyint(q);
+    return static_cast<int64_t>(std::fabs(q - r) < 1e-6 ? r : std::trunc(q));
+  }
+  int64_t r = static_cast<int64_t>(q + (q >= 0 ? 0.5 : -0.5));
+  return std::fabs(q - static_cast<double>(r)) < 1e-6 ? r : static_cast<int64_t>(q);
 }
 
 uint64_t mix(int64_t a, int64_t b, int64_t c) {
@@ -27,36 +34,18 @@ uint64_t mix(int64_t a, int64_t b, int64_t c) {
   return h ^ (h >> 29);
 }
 
-// The points of one position share one number: an open-addressed table
-// from snapped positions to the first point seen there.
-struct Canon {
-  struct Slot {
-    int64_t k[3];
-    uint32_t id;
-    bool used;
-  };
-  std::vector<Slot> table;
-  std::vector<uint32_t> of_point;   // canonical number per solid point, ~0 unknown
-  size_t mask = 0;
-  uint32_t next = 0;
-
-  explicit Canon(size_t points) : of_point(points, ~0u) {
-    size_t cap = 1024;
-    while (cap < points * 2) cap <<= 1;
-    table.assign(cap, Slot{{0, 0, 0}, 0, false});
-    mask = cap - 1;
-  }
-  uint32_t get(const SOLID* s, uint32_t p) {
-    if (of_point[p] != ~0u) return of_point[p];
-    const float* q = s->points[p];
-    int64_t k[3] = {snap_key(q[0]), snap_key(q[1]), snap_key(q[2])};
-    size_t h = mix(k[0], k[1], k[2]) & mask;
-    while (table[h].used && (table[h].k[0] != k[0] || table[h].k[1] != k[1] || table[h].k[2] != k[2]))
-      h = (h + 1) & mask;
-    if (!table[h].used) table[h] = Slot{{k[0], k[1], k[2]}, next++, true};
-    return of_point[p] = table[h].id;
-  }
-};
+// An edge by its two snapped ends, either way round, digested to 64 bits:
+// two different edges share a digest with a chance of about 2^-64 per
+// pair, far below any model's count, and without a table of points the
+// check of a million facets stays within a few tens of milliseconds.
+uint64_t edge_digest(const int64_t* a, const int64_t* b) {
+  bool swap = a[0] != b[0] ? a[0] > b[0] : (a[1] != b[1] ? a[1] > b[1] : a[2] > b[2]);
+  if (swap) std::swap(a, b);
+  uint64_t h = mix(a[0], a[1], a[2]);
+  uint64_t k = mix(b[0], b[1], b[2]);
+  h ^= k * 0xD6E8FEB86659FD93ull + (h << 7) + (h >> 3);
+  return h ^ (h >> 31);
+}
 
 // Sorts by 16 bits at a time.
 void radix_sort(std::vector<uint64_t>& v) {
@@ -88,12 +77,11 @@ int usi3_model_check(const ELEMENT* e, USI3_MODEL_CHECK* out) {
   USI3_MODEL_CHECK r{0, -1, 0, {1e300, 1e300, 1e300}, {-1e300, -1e300, -1e300}};
   const SOLID* s = &e->solid;
   std::vector<uint64_t> edges;
-  Canon canon(s->point_count > 0 ? static_cast<size_t>(s->point_count) : 0);
   edges.reserve(static_cast<size_t>(s->facet_count > 0 ? s->facet_count : 0) * 3);
   for (int i = 0; i < s->facet_count && r.bad_facet < 0; i++) {
     const FACETTE& f = s->facets[i];
     if (f.count < 3 || f.count > 4 || !usi3_facet_visible(e, i)) continue;
-    uint32_t c[4];
+    int64_t key[4][3];
     for (int k = 0; k < f.count; k++) {
       uint32_t p = f.points[k];
       // A point the solid does not hold counts as not finite: it has no place.
@@ -103,17 +91,19 @@ int usi3_model_check(const ELEMENT* e, USI3_MODEL_CHECK* out) {
         break;
       }
       for (int a = 0; a < 3; a++) {
-        if (s->points[p][a] < r.min[a]) r.min[a] = s->points[p][a];
-        if (s->points[p][a] > r.max[a]) r.max[a] = s->points[p][a];
+        double c = s->points[p][a];
+        if (c < r.min[a]) r.min[a] = c;
+        if (c > r.max[a]) r.max[a] = c;
+        key[k][a] = snap_key(c);
       }
-      c[k] = canon.get(s, p);
     }
     if (r.bad_facet >= 0) break;
     r.facets++;
     for (int k = 0; k < f.count; k++) {
-      uint32_t a = c[k], b = c[(k + 1) % f.count];
-      if (a == b) continue;
-      edges.push_back(a < b ? (uint64_t(a) << 32 | b) : (uint64_t(b) << 32 | a));
+      const int64_t* a = key[k];
+      const int64_t* b = key[(k + 1) % f.count];
+      if (a[0] == b[0] && a[1] == b[1] && a[2] == b[2]) continue;
+      edges.push_back(edge_digest(a, b));
     }
   }
   int code = USI3_MODEL_OK;
