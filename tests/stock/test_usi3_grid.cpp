@@ -191,6 +191,34 @@ TEST_F(Grid, ASliverUnderTheSnapLeavesNoFacetAndFreesItsPoints) {
   EXPECT_EQ(cell->free.count, 0u);
 }
 
+TEST_F(Grid, PiecesAreSnappedAsEveryMeshOfTheEngine) {
+  // The grid's own snapping gives what usi_snap_point gives, values just off
+  // the 0.001 grid and in binary just under it included.
+  const float c[6] = {-10, -10, -10, 10, 10, 10};
+  box(c);
+  ECRAN v;
+  int dims[2];
+  top(1, -10, -10, 10, 10, &v, dims);
+  ASSERT_EQ(usi3_grid_build(3, &v, dims, 1), 0);
+  USI3CELL* cell = &grid()->cells[0];
+  const double p[3][3] = {{0.043, 1.0019, -2.0015}, {3.003, -4.9999999999, 0.0005}, {-6.1234567, 8.7654321, 9.999}};
+  const float n[3][3] = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
+  USI3FCT t{};
+  t.normal[2] = 1;
+  size_t first = cell->point_count - cell->free.count;
+  ASSERT_EQ(cell->free.count, 0u);
+  usi3_facet_clip_cell(grid(), cell, &t, 3, p, n);
+  ASSERT_EQ(cell->point_count, first + 3);
+  for (int k = 0; k < 3; k++) {
+    double q[3] = {p[k][0], p[k][1], p[k][2]};
+    usi_snap_point(q);
+    const USI3PNT& got = cell->points[first + k];
+    EXPECT_EQ(got.x, q[0]) << k;
+    EXPECT_EQ(got.y, q[1]) << k;
+    EXPECT_EQ(got.z, q[2]) << k;
+  }
+}
+
 TEST_F(Grid, BentQuadrilateralsAreSplitAndDegenerateOnesDropAVertex) {
   const float c[6] = {0, 0, 0, 10, 10, 10};
   box(c);
