@@ -20,6 +20,7 @@
 #include "geometry/outil_geo.h"
 #include "geometry/outil_lib.h"
 #include "stock/usi3_grid.h"
+#include "stock/usi3_grid_check.h"
 #include "stock/usi_compare.h"
 #include "stock/usi_init.h"
 #include "stock/usi_move.h"
@@ -121,6 +122,17 @@ void BM_rough_build(benchmark::State& state) {
   elem_free(elem_slot(0));
 }
 BENCHMARK(BM_rough_build)->Arg(0)->Arg(1)->ArgName("warm")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The closedness and finiteness check alone, a part of every build.
+void BM_rough_model_check(benchmark::State& state) {
+  quiet();
+  model_open_stl(0, sphere_file().c_str(), 1);
+  USI3_MODEL_CHECK chk{};
+  for (auto _ : state) benchmark::DoNotOptimize(usi3_model_check(elem_slot(0), &chk));
+  state.counters["open_edges"] = double(chk.open_edges);
+  elem_free(elem_slot(0));
+}
+BENCHMARK(BM_rough_model_check)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_rough_to_stock(benchmark::State& state) {
   quiet();

@@ -35,9 +35,7 @@ uint64_t mix(int64_t a, int64_t b, int64_t c) {
 }
 
 // An edge by its two snapped ends, either way round, digested to 64 bits:
-// two different edges share a digest with a chance of about 2^-64 per
-// pair, far below any model's count, and without a table of points the
-// check of a million facets stays within a few tens of milliseconds.
+// two different edges share a digest with a chance of about 2^-64 per pair.
 uint64_t edge_digest(const int64_t* a, const int64_t* b) {
   bool swap = a[0] != b[0] ? a[0] > b[0] : (a[1] != b[1] ? a[1] > b[1] : a[2] > b[2]);
   if (swap) std::swap(a, b);
@@ -47,23 +45,12 @@ uint64_t edge_digest(const int64_t* a, const int64_t* b) {
   return h ^ (h >> 31);
 }
 
-// Sorts by 16 bits at a time.
-void radix_sort(std::vector<uint64_t>& v) {
-  std::vector<uint64_t> tmp(v.size());
-  std::vector<size_t> count(65536);
-  for (int shift = 0; shift < 64; shift += 16) {
-    std::fill(count.begin(), count.end(), 0);
-    for (uint64_t x : v) count[(x >> shift) & 0xFFFF]++;
-    size_t sum = 0;
-    for (size_t& c : count) {
-      size_t t = c;
-      c = sum;
-      sum += t;
-    }
-    for (uint64_t x : v) tmp[count[(x >> shift) & 0xFFFF]++] = x;
-    v.swap(tmp);
-  }
-}
+// Edges are counted by parity in buckets of XORed digests: an edge met an
+// even number of times cancels, one met an odd number of times leaves its
+// digest (two such in one bucket leave their XOR and count once, so the
+// count is a least one). The buckets stay in the caches; a table or a sort
+// of every edge would spend more on memory than on the check itself.
+constexpr int kBucketBits = 16;
 
 }  // namespace
 
@@ -76,8 +63,7 @@ int usi3_facet_visible(const ELEMENT* e, int facet) {
 int usi3_model_check(const ELEMENT* e, USI3_MODEL_CHECK* out) {
   USI3_MODEL_CHECK r{0, -1, 0, {1e300, 1e300, 1e300}, {-1e300, -1e300, -1e300}};
   const SOLID* s = &e->solid;
-  std::vector<uint64_t> edges;
-  edges.reserve(static_cast<size_t>(s->facet_count > 0 ? s->facet_count : 0) * 3);
+  std::vector<uint64_t> parity(size_t(1) << kBucketBits, 0);
   for (int i = 0; i < s->facet_count && r.bad_facet < 0; i++) {
     const FACETTE& f = s->facets[i];
     if (f.count < 3 || f.count > 4 || !usi3_facet_visible(e, i)) continue;
@@ -103,7 +89,8 @@ int usi3_model_check(const ELEMENT* e, USI3_MODEL_CHECK* out) {
       const int64_t* a = key[k];
       const int64_t* b = key[(k + 1) % f.count];
       if (a[0] == b[0] && a[1] == b[1] && a[2] == b[2]) continue;
-      edges.push_back(edge_digest(a, b));
+      uint64_t d = edge_digest(a, b);
+      parity[d >> (64 - kBucketBits)] ^= d;
     }
   }
   int code = USI3_MODEL_OK;
@@ -112,13 +99,8 @@ int usi3_model_check(const ELEMENT* e, USI3_MODEL_CHECK* out) {
   } else if (r.facets == 0 || !(r.max[0] > r.min[0] && r.max[1] > r.min[1] && r.max[2] > r.min[2])) {
     code = USI3_MODEL_EMPTY;
   } else {
-    radix_sort(edges);
-    for (size_t i = 0; i < edges.size();) {
-      size_t j = i;
-      while (j < edges.size() && edges[j] == edges[i]) j++;
-      if ((j - i) & 1) r.open_edges++;
-      i = j;
-    }
+    for (uint64_t x : parity)
+      if (x) r.open_edges++;
     if (r.open_edges) code = USI3_MODEL_OPEN;
   }
   if (out) *out = r;

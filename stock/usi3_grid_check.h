@@ -11,7 +11,7 @@ struct ELEMENT;
 struct USI3_MODEL_CHECK {
   size_t facets;            // visible facets
   long bad_facet;           // first facet with a point that is not finite, -1 none
-  size_t open_edges;        // edges met by an odd number of facets
+  size_t open_edges;        // edges met by an odd number of facets (at least)
   double min[3], max[3];    // box of the visible facets' points
 };
 
