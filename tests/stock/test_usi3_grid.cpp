@@ -86,8 +86,9 @@ class Grid : public ::testing::Test {
 Grid* Grid::self = nullptr;
 
 TEST_F(Grid, CellsOfABoxAndTheirPieces) {
-  // 200 x 200 x 30: 5 x 5 x 1 cells of 40; the 2 x 2 x 1 box 120 x 60 x 30
-  // of the notes; and a model shorter than a cell on one axis.
+  // A cube of 200: 5 x 5 x 5 cells of 40 with 27 empty ones inside; a box
+  // 120 x 60 x 30: 3 x 2 x 1 cells; and a model shorter than a cell on two
+  // axes, one cell as long as the model there.
   struct Case {
     float c[6];
     int n[3];
