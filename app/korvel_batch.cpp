@@ -10,6 +10,10 @@
 // unknown option or a missing configuration name prints it on standard
 // error with exit code 2. The exit code then tells a script what happened
 // (base/run_report.h).
+// The words --compare MODEL (an STL file; implies --machining) then compare
+// the machined stock with that design model and print the material left
+// (+) and removed beyond it (-) with their thickness ranges.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +26,8 @@
 #include "view/ecran_view.h"
 #include "base/run_report.h"
 #include "geometry/elem_slot.h"
+#include "geometry/elem_stl.h"
+#include "geometry/model.h"
 #include "geometry/solid.h"
 
 #include "kernel/machine/mach.h"
@@ -30,6 +36,8 @@
 #include "stock/trajet_usiner.h"
 #include "startup/korvel_main.h"
 #include "startup/simul_select.h"
+#include "stock/usi_compare.h"
+#include "stock/usi_init.h"
 #include "stock/usi_log.h"
 #include "stock/usi_stock.h"
 #include "stock/usi_stock_create.h"
@@ -49,6 +57,36 @@ constexpr double kMachiningDexelsPerUnit = 10.0;
 
 // Machining was asked for and could not run: the run ends with exit code 1.
 bool g_machining_failed = false;
+
+const char* g_compare = nullptr;   // design model of --compare
+
+void print_material(char sign, const BRUT3D* s) {
+  USI_COMPARE_MEASURE m = usi_compare_measure(s, usi_cart_low);
+  if (m.pixels)
+    std::printf(msg_own("usi.batch_material"), sign, m.volume, m.thick_min, m.thick_max, m.pixels);
+  else
+    std::printf(msg_own("usi.batch_material_none"), sign, m.volume, static_cast<double>(usi_cart_low));
+}
+
+// The machined stock of slot against the model file, read into a free slot
+// for the time of the comparison.
+void compare_stock(int slot, const char* path) {
+  std::printf(msg_own("usi.batch_compare"), slot, path);
+  int model = -1;
+  for (int i = 0; i < ELEM_SLOT_COUNT - 1 && model < 0; i++)
+    if (elem_slot(i)->kind == ELEM_FREE) model = i;
+  if (model >= 0) model_open_stl(model, path, elem_stl_is_binary(path));
+  elem_set_current(slot);
+  if (model < 0 || elem_slot(model)->solid.facet_count <= 0 || usi_compare_run(nullptr, model)) {
+    std::printf(msg_own("usi.batch_compare_failed"), path);
+  } else {
+    print_material('+', &usi_stock_plus);
+    print_material('-', &usi_stock_minus);
+  }
+  usi_compare_end();
+  if (model >= 0) elem_free(elem_slot(model));
+  elem_set_current(slot);
+}
 
 void machine_stock() {
   int slot = elem_set_current(-2);
@@ -101,6 +139,7 @@ void machine_stock() {
   std::printf(msg_own("usi.batch_stock"), slot, before, usi_stock_volume(s), log->count,
               fs_native_path(log->name).c_str());
   run_report.findings += log->count;
+  if (g_compare) compare_stock(slot, g_compare);
 }
 
 // What runs once the configuration has run, in the order of the words.
@@ -139,6 +178,11 @@ int main(int argc, char** argv) {
     const char* w = argv[i];
     if (std::strcmp(w, "--help") == 0) help = true;
     else if (std::strcmp(w, "--collisions") == 0 || std::strcmp(w, "--machining") == 0) continue;
+    else if (std::strcmp(w, "--compare") == 0) {
+      // Its model file follows; without one the word is not understood.
+      if (i + 1 < argc) i++;
+      else if (!unknown) unknown = w;
+    }
     else if (w[0] == '-' && !short_option_known(w)) { if (!unknown) unknown = w; }
     else if (w[0] != '-') has_config = true;
     // The word after a D is the start-up file, not the configuration.
@@ -166,8 +210,11 @@ int main(int argc, char** argv) {
   for (int i = 0; i < argc; i++) {
     if (i > 0 && std::strcmp(argv[i], "--collisions") == 0) g_after.push_back(replay_collisions);
     else if (i > 0 && std::strcmp(argv[i], "--machining") == 0) g_after.push_back(machine_stock);
+    else if (i > 0 && i + 1 < argc && std::strcmp(argv[i], "--compare") == 0) g_compare = argv[++i];
     else words.push_back(argv[i]);
   }
+  if (g_compare && std::find(g_after.begin(), g_after.end(), machine_stock) == g_after.end())
+    g_after.push_back(machine_stock);
   if (!g_after.empty()) korvel_main_after_config(run_after);
   words.push_back(nullptr);
   int code = korvel_main((int)words.size() - 1, words.data());

@@ -36,6 +36,10 @@ const MSG_OWN kTable[] = {
      "  --machining   enleve les mouvements de chaque programme traite d'un brut\n"
      "                de l'element courant (vue de dessus, 0.1 mm), affiche les\n"
      "                volumes enleves et ecrit le journal des alertes\n"
+     "  --compare MODELE\n"
+     "                avec --machining (qu'il implique) : compare le brut usine\n"
+     "                au modele STL MODELE et affiche la matiere en plus et en\n"
+     "                moins avec leurs epaisseurs\n"
      "  --help        affiche ce texte\n"
      "\n"
      "Fichiers :\n"
@@ -82,6 +86,10 @@ const MSG_OWN kTable[] = {
      "  --machining   removes every processed program's moves from a stock of the\n"
      "                current element (top view, 0.1 mm), prints the removed\n"
      "                volumes and writes the alert log\n"
+     "  --compare MODEL\n"
+     "                with --machining (which it implies): compares the machined\n"
+     "                stock with the STL model MODEL and prints the material\n"
+     "                left and removed beyond it with their thicknesses\n"
      "  --help        prints this text\n"
      "\n"
      "Files:\n"
@@ -262,6 +270,22 @@ const MSG_OWN kTable[] = {
     // stock: limits
     {"usi.stock_too_big", "ERREUR brut de %d x %d dexels refuse : %.0f Mo demandes, limite %.0f Mo",
      "ERROR stock of %d x %d dexels refused : %.0f MB asked, limit %.0f MB"},
+    // stock: cell grid of a rough, comparison with a model
+    {"usi.model_not_finite", " ERREUR modele refuse : un point de la facette %ld n'est pas un nombre fini",
+     " ERROR model refused : a point of facet %ld is not a finite number"},
+    {"usi.model_open", " ERREUR modele refuse : %zu aretes ouvertes, le solide n'est pas ferme",
+     " ERROR model refused : %zu open edges, the solid is not closed"},
+    {"usi.model_empty", " ERREUR modele refuse : aucune facette ou aucune epaisseur",
+     " ERROR model refused : no facet or no thickness"},
+    {"usi.compare_grid", " ERREUR comparaison : les deux bruts n'ont pas la meme grille",
+     " ERROR comparison : the two stocks do not share one grid"},
+    {"usi.batch_compare", "Comparaison du brut de l'element %d avec %s\n",
+     "Comparison of the stock of element %d with %s\n"},
+    {"usi.batch_material", "Matiere %c : %.3f mm3, epaisseur %.3f a %.3f mm sur %zu dexels\n",
+     "Material %c : %.3f mm3, thickness %.3f to %.3f mm over %zu dexels\n"},
+    {"usi.batch_material_none", "Matiere %c : %.3f mm3, rien de plus epais que %.3f mm\n",
+     "Material %c : %.3f mm3, nothing thicker than %.3f mm\n"},
+    {"usi.batch_compare_failed", "Comparaison avec %s non faite\n", "Comparison with %s not made\n"},
 
     // toolkit and platform
 

@@ -15,6 +15,7 @@
 #include "geometry/elem_slot.h"
 #include "stock/usi_init.h"
 #include "stock/usi_stock.h"
+#include "stock/usi3_grid.h"
 #include "stock/usi_stock_create.h"
 #include "base/tk_dialog.h"
 #include "base/ui_hooks.h"
@@ -312,6 +313,7 @@ int usi_mat_read(int slot) {
     msg_status(msg);
   } else {
     usi_stock_free(s);
+    usi3_grid_free(usi3_grid_get(slot));
     *s = next;
   }
   draw_cursor(2);
@@ -433,6 +435,10 @@ int usi_settings_read_line(const char* line) {
     Staged& st = g_staged[slot];
     int dims[2] = {st.width, st.height};
     if (usi_stock_create(nullptr, slot, &st.view, dims, st.resolution, 0) == 0) {
+      // The model's rough as a cell grid over the empty tiles, so that the
+      // first removal finds material; a model that cannot be filled leaves
+      // the tiles empty, with its message.
+      usi3_grid_build_pending(slot, &st.view, dims, st.resolution);
       BRUT3D* s = usi_stock_get(slot);
       // The view's scale already holds the resolution.
       s->view = st.view;

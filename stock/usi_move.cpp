@@ -10,6 +10,7 @@
 #include "geometry/elem_slot.h"
 #include "geometry/outil_lib.h"
 #include "kernel/machine/mach.h"
+#include "stock/usi3_grid.h"
 #include "stock/usi3_move.h"
 #include "stock/usi3_poly.h"
 #include "stock/usi_axial.h"
@@ -122,6 +123,8 @@ int usi_move_do(const USI_MOVE* mv, const float prev[9], float* arc, const float
   usi_move_class = cls;
   BRUT3D* stock = usi_stock_get(mv->slot);
   USILOG* log = usi_log_get(mv->slot);
+  // A rough kept as a cell grid becomes material at the first removal.
+  if (cls != 0 && stock) usi3_grid_first_removal(mv->slot, mv->ident);
   if (cls != 0 && stock) {
     Step st{stock, mv->ident, outil_chercher(mv->lib, mv->tool), 0};
     if (usi_alert_spindle && !mv->spindle_on)

@@ -10,6 +10,7 @@
 #include "base/msg_hooks.h"
 #include "geometry/elem_slot.h"
 #include "view/ui_view_preset.h"
+#include "stock/usi3_grid.h"
 
 BRUT3D usi_stock_minus;
 BRUT3D usi_stock_plus;
@@ -45,7 +46,7 @@ BRUT3D* usi_stock_get(int i) {
 
 int usi_screen_has_stock(int slot, char* name) {
   if (slot < 0 || slot >= ELEM_SLOT_COUNT) return 0;
-  if (g_slot_stocks[slot].state == 0) return 0;
+  if (g_slot_stocks[slot].state == 0 && !usi3_grid_exists(slot)) return 0;
   return elem_name(slot, name);
 }
 
@@ -67,9 +68,15 @@ void usi_stock_extent(int* x0, int* y0, float* width, float* height, int* resolu
 }
 
 namespace {
-void reset_slot(int slot) { usi_stock_reset(usi_stock_get(slot)); }
-void free_slot(int slot) { usi_stock_free(usi_stock_get(slot)); }
-// The element slots empty and free their stocks, and the machining views
+void reset_slot(int slot) {
+  usi_stock_reset(usi_stock_get(slot));
+  usi3_grid_reset(usi3_grid_get(slot));
+}
+void free_slot(int slot) {
+  usi_stock_free(usi_stock_get(slot));
+  usi3_grid_free(usi3_grid_get(slot));
+}
+// The element slots empty and free their stocks and rough grids, and the machining views
 // centre on the current one, through these.
 [[maybe_unused]] const bool g_hooked =
     (elem_hook_stock(reset_slot, free_slot), ecran_hook_stock_extent(usi_stock_extent), true);

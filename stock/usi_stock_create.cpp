@@ -8,6 +8,7 @@
 #include "geometry/elem_slot.h"
 #include "geometry/ent_body.h"
 #include "geometry/solid.h"
+#include "stock/usi3_grid.h"
 #include "stock/usi_scan.h"
 #include "stock/usi_stock.h"
 #include "base/ui_hooks.h"
@@ -79,6 +80,8 @@ int usi_stock_create(CN*, int slot, const ECRAN* view, const int dims[2], int re
   BRUT3D* stock = ui_mode(-1) == 4 ? &usi_stock_minus : usi_stock_get(slot);
   SOLID* solid = &e->solid;
   if (solid->facet_count <= 0) return 1;
+  // The slot's own stock built from the model replaces its cell grid.
+  if (stock != &usi_stock_minus) usi3_grid_free(usi3_grid_get(slot));
   if (view) {
     if (usi_stock_setup_view(solid, stock, view, dims, resolution)) return 1;
     if (usi_stock_alloc_blocs(stock, slot)) return 2;

@@ -214,6 +214,31 @@ TEST_F(BatchTest, MachiningThatCannotRunExitsWith1) {
   EXPECT_NE(r.out.find("No stock: element 3 has no solid"), std::string::npos) << r.out;
 }
 
+TEST_F(BatchTest, MachinedDemoPartComparedWithItsDesign) {
+  // The design: the block with its whole pocket 47.5 x 31.25, 2 deep. The
+  // program cuts the pocket's outline only: its island stands (material +,
+  // 2 thick, less the groove) and the outer half of the outline cut lies
+  // beyond the pocket's wall (material -).
+  Result r = run({"-LU", "--machining", "--compare", "model/demo_design.stl", "demo"});
+  ASSERT_EQ(r.code, 0) << r.out;
+  auto figure = [&](const std::string& key) {
+    size_t at = r.out.find(key);
+    return at == std::string::npos ? -1.0 : std::atof(r.out.c_str() + at + key.size());
+  };
+  const double pi = 3.14159265358979;
+  double groove = pi * 8 * (9 * std::acos(2.0 / 3) - 2 * std::sqrt(5.0)) + 8 * pi / 3;
+  double island = 37.5 * 21.25 * 2 - groove;
+  double beyond = (57.5 * 41.25 - (4 - pi) * 25 - 47.5 * 31.25) * 2;
+  EXPECT_NEAR(figure("Material + : "), island, 0.005 * island) << r.out;
+  EXPECT_NEAR(figure("Material - : "), beyond, 0.005 * beyond) << r.out;
+  EXPECT_NE(r.out.find("Material - : 1732.160 mm3, thickness 2.000 to 2.000 mm"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("mm3, thickness 1.000 to 2.000 mm"), std::string::npos) << r.out;
+  // A model that is not there: no comparison, said so.
+  r = run({"-LU", "--compare", "model/none.stl", "demo"});
+  EXPECT_NE(r.out.find("Comparison with model/none.stl not made"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Stock of element 0 : "), std::string::npos) << "--compare machines: " << r.out;
+}
+
 TEST_F(BatchTest, WrongStatementIsListedWithItsLink) {
   fs::copy(KORVEL_FIXTURES "/batch/wrong.apt", env + "/apt/wrong.apt");
   write_config("wrong.cnf", "MACHINAME= DEMO\nFICHIER= 0 2 0 0 apt\\wrong.apt (A)\n");

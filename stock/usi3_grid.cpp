@@ -1,0 +1,508 @@
+// The grid's records, their arrays, the build from a model and the marking
+// of the outside.
+#include "stock/usi3_grid.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "base/msg.h"
+#include "base/msg_hooks.h"
+#include "base/msg_own.h"
+#include "base/sys_exit.h"
+#include "base/util_mem.h"
+#include "view/draw_area.h"
+#include "geometry/elem_slot.h"
+#include "geometry/solid.h"
+#include "stock/usi3_grid_check.h"
+#include "stock/usi_stock.h"
+#include "stock/usi_stock_create.h"
+#include "base/ui_hooks.h"
+
+long usi3_alloc_fail_after = -1;
+
+namespace {
+
+USI3GRID g_grids[ELEM_SLOT_COUNT];
+bool g_grids_ready = false;
+
+void grids_ready() {
+  if (g_grids_ready) return;
+  for (USI3GRID& g : g_grids) usi3_grid_reset(&g);
+  g_grids_ready = true;
+}
+
+void* grid_realloc(void* p, size_t bytes) {
+  if (usi3_alloc_fail_after == 0) {
+    usi3_alloc_fail_after = -1;
+    return nullptr;
+  }
+  if (usi3_alloc_fail_after > 0) usi3_alloc_fail_after--;
+  return util_realloc(p, bytes);
+}
+
+// The next capacity of an array: the first one, then steps of at least
+// `step` and of half the array, so that a cell of many thousand pieces is
+// not copied over again every step. 0 when it would not fit.
+size_t next_capacity(size_t cap, size_t first, size_t step, size_t record, size_t most) {
+  if (cap == 0) return first;
+  size_t grow = cap / 2 > step ? cap / 2 : step;
+  if (cap > most - grow) return cap < most ? most : 0;
+  size_t n = cap + grow;
+  return n > SIZE_MAX / record ? 0 : n;
+}
+
+void add_bytes(USI3GRID* g, size_t added) {
+  if (g) g->bytes += added;
+}
+
+void take_bytes(USI3GRID* g, size_t removed) {
+  if (g) g->bytes = g->bytes > removed ? g->bytes - removed : 0;
+}
+
+constexpr size_t kPointMost = INT32_MAX;   // point indexes are 32-bit in facets
+
+// usi_snap_point with integer conversions in place of the rounding calls:
+// the same result for every coordinate below 2^52 / 1000 (the others go
+// through it), on the path that snaps every point of a model twice.
+void snap(double p[3]) {
+  for (int i = 0; i < 3; i++) {
+    double q = p[i] * 1000.0;
+    if (!(std::fabs(q) < 4.5e15)) {
+      usi_snap_point(p);
+      return;
+    }
+  }
+  for (int i = 0; i < 3; i++) {
+    double q = p[i] * 1000.0;
+    double r = static_cast<double>(static_cast<int64_t>(q + (q >= 0 ? 0.5 : -0.5)));
+    p[i] = (std::fabs(q - r) < 1e-6 ? r : static_cast<double>(static_cast<int64_t>(q))) / 1000.0;
+  }
+}
+
+}  // namespace
+
+USI3GRID* usi3_grid_get(int slot) {
+  if (slot < 0 || slot >= ELEM_SLOT_COUNT) return nullptr;
+  grids_ready();
+  return &g_grids[slot];
+}
+
+int usi3_grid_exists(int slot) {
+  USI3GRID* g = usi3_grid_get(slot);
+  return g && g->state != 0 ? 1 : 0;
+}
+
+void usi3_grid_reset(USI3GRID* g) {
+  g->state = 0;
+  g->slot = 0;
+  g->ident = USI_IDENT_STOCK;
+  for (int a = 0; a < 3; a++) {
+    g->min[a] = 100000.0;
+    g->max[a] = -100000.0;
+    g->size[a] = USI3_CELL_SIZE;
+    g->n[a] = 0;
+  }
+  g->cell_count = 0;
+  g->cells = nullptr;
+  g->bytes = 0;
+}
+
+void usi3_grid_free(USI3GRID* g) {
+  if (!g) return;
+  if (g->cells)
+    for (size_t i = 0; i < g->cell_count; i++) usi3_cell_free(nullptr, &g->cells[i]);
+  util_free(g->cells);
+  usi3_grid_reset(g);
+}
+
+void usi3_cell_init(USI3CELL* c, const double* min, const double* max) {
+  c->material = 0;
+  for (int a = 0; a < 3; a++) {
+    c->min[a] = min ? min[a] : 100000.0;
+    c->max[a] = max ? max[a] : -100000.0;
+  }
+  c->point_count = c->point_capacity = 0;
+  c->points = nullptr;
+  c->free = USI3FREEPNT{0, 0, nullptr};
+  c->facet_count = c->facet_capacity = 0;
+  c->facets = nullptr;
+}
+
+void usi3_cell_free(USI3GRID* g, USI3CELL* c) {
+  take_bytes(g, c->point_capacity * sizeof(USI3PNT) + c->facet_capacity * sizeof(USI3FCT) +
+                    c->free.capacity * sizeof(int32_t));
+  util_free(c->points);
+  util_free(c->facets);
+  util_free(c->free.index);
+  usi3_cell_init(c, c->min, c->max);
+}
+
+int32_t usi3_pnt_alloc(USI3GRID* g, USI3CELL* c, const double p[3], const float n[3],
+                       uint8_t use) {
+  int32_t i;
+  if (c->free.count > 0) {
+    i = c->free.index[--c->free.count];
+  } else {
+    if (c->point_count >= c->point_capacity) {
+      size_t cap = next_capacity(c->point_capacity, USI3_PNT_FIRST, USI3_PNT_STEP,
+                                 sizeof(USI3PNT), kPointMost);
+      void* q = cap ? grid_realloc(c->points, cap * sizeof(USI3PNT)) : nullptr;
+      if (!q) {
+        msg_status(msg_text(19, 4));
+        sys_exit(1);
+      }
+      add_bytes(g, (cap - c->point_capacity) * sizeof(USI3PNT));
+      c->points = static_cast<USI3PNT*>(q);
+      c->point_capacity = cap;
+    }
+    i = static_cast<int32_t>(c->point_count++);
+  }
+  USI3PNT& pt = c->points[i];
+  pt.x = p[0];
+  pt.y = p[1];
+  pt.z = p[2];
+  pt.normal[0] = n[0];
+  pt.normal[1] = n[1];
+  pt.normal[2] = n[2];
+  pt.use_count = use;
+  return i;
+}
+
+void usi3_pnt_release(USI3GRID* g, USI3CELL* c, int32_t i) {
+  if (i < 0 || static_cast<size_t>(i) >= c->point_count) return;
+  USI3PNT& pt = c->points[i];
+  if (pt.use_count > 1) {
+    pt.use_count--;
+    return;
+  }
+  pt.use_count = 0;
+  USI3FREEPNT& f = c->free;
+  if (f.count >= f.capacity) {
+    size_t cap = next_capacity(f.capacity, USI3_FREE_STEP, USI3_FREE_STEP, sizeof(int32_t),
+                               kPointMost);
+    void* q = cap ? grid_realloc(f.index, cap * sizeof(int32_t)) : nullptr;
+    if (!q) {
+      // The point is only lost for reuse.
+      take_bytes(g, f.capacity * sizeof(int32_t));
+      util_free(f.index);
+      f = USI3FREEPNT{0, 0, nullptr};
+      msg_status(msg_text(19, 6));
+      return;
+    }
+    add_bytes(g, (cap - f.capacity) * sizeof(int32_t));
+    f.index = static_cast<int32_t*>(q);
+    f.capacity = cap;
+  }
+  f.index[f.count++] = i;
+}
+
+int32_t usi3_fct_alloc(USI3GRID* g, USI3CELL* c) {
+  if (c->facet_count >= c->facet_capacity) {
+    size_t cap = next_capacity(c->facet_capacity, USI3_FCT_FIRST, USI3_FCT_STEP, sizeof(USI3FCT),
+                               kPointMost);
+    void* q = cap ? grid_realloc(c->facets, cap * sizeof(USI3FCT)) : nullptr;
+    if (!q) {
+      // The cell keeps its previous array, still usable for what it holds.
+      msg_status(msg_text(19, 5));
+      return -1;
+    }
+    add_bytes(g, (cap - c->facet_capacity) * sizeof(USI3FCT));
+    c->facets = static_cast<USI3FCT*>(q);
+    c->facet_capacity = cap;
+  }
+  c->material = 1;
+  return static_cast<int32_t>(c->facet_count++);
+}
+
+void usi3_facet_create(USI3GRID* g, USI3CELL* c, const USI3FCT* templ) {
+  USI3FCT t = *templ;
+  int r = usi_facet_plane(c->points, &t);
+  if (r < 0) {
+    if (t.vertices[3] < 0) return;
+    t.vertices[0] = t.vertices[1];
+    t.vertices[1] = t.vertices[2];
+    t.vertices[2] = t.vertices[3];
+    t.vertices[3] = -1;
+    if (usi_facet_plane(c->points, &t) < 0) return;
+  } else if (r == 1) {
+    USI3FCT a = t;
+    a.vertices[1] = t.vertices[3];
+    a.vertices[2] = t.vertices[2];
+    a.vertices[3] = -1;
+    usi3_facet_create(g, c, &a);
+    t.vertices[3] = -1;
+  }
+  int32_t i = usi3_fct_alloc(g, c);
+  if (i < 0) return;
+  USI3FCT& f = c->facets[i];
+  f = t;
+  int n = f.vertices[3] < 0 ? 3 : 4;
+  for (int k = 0; k < n; k++) {
+    uint8_t& u = c->points[f.vertices[k]].use_count;
+    // Saturated: a count that wrapped to 0 would free a point still used.
+    if (u < 255) u++;
+  }
+  usi_facet_centre(c->points, &f);
+}
+
+void usi3_facet_clip_cell(USI3GRID* g, USI3CELL* c, const USI3FCT* templ, int n,
+                          const double (*points)[3], const float (*normals)[3]) {
+  // Six planes add at most six vertices.
+  constexpr int kMost = 64;
+  if (n < 3 || n > kMost - 6) return;
+  double pa[kMost][3], pb[kMost][3];
+  float na[kMost][3], nb[kMost][3];
+  std::memcpy(pa, points, sizeof(double[3]) * n);
+  std::memcpy(na, normals, sizeof(float[3]) * n);
+  double(*in)[3] = pa, (*out)[3] = pb;
+  float(*nin)[3] = na, (*nout)[3] = nb;
+  int m = n;
+  // A piece wholly inside the box passes the six planes unchanged.
+  bool inside = true;
+  for (int k = 0; k < n && inside; k++)
+    for (int a = 0; a < 3; a++)
+      if (!(points[k][a] >= c->min[a] - 1e-8 && points[k][a] <= c->max[a] + 1e-8)) inside = false;
+  for (int plane = 0; plane < 6 && m > 0 && !inside; plane++) {
+    int axis = plane / 2, side = plane % 2 ? 1 : -1;
+    double value = side < 0 ? c->min[axis] : c->max[axis];
+    m = usi3_clip_plane(m, in, nin, out, nout, axis, side, value);
+    std::swap(in, out);
+    std::swap(nin, nout);
+  }
+  if (m < 3) return;
+  int32_t idx[kMost];
+  for (int k = 0; k < m; k++) {
+    snap(in[k]);
+    idx[k] = usi3_pnt_alloc(g, c, in[k], nin[k], 0);
+  }
+  USI3FCT t = *templ;
+  int k = 1;
+  for (; k + 2 < m; k += 2) {
+    t.vertices[0] = idx[0];
+    t.vertices[1] = idx[k];
+    t.vertices[2] = idx[k + 1];
+    t.vertices[3] = idx[k + 2];
+    usi3_facet_create(g, c, &t);
+  }
+  if (k + 2 == m) {
+    t.vertices[0] = idx[0];
+    t.vertices[1] = idx[m - 2];
+    t.vertices[2] = idx[m - 1];
+    t.vertices[3] = -1;
+    usi3_facet_create(g, c, &t);
+  }
+  for (int j = 0; j < m; j++)
+    if (c->points[idx[j]].use_count == 0) usi3_pnt_release(g, c, idx[j]);
+}
+
+namespace {
+
+// The cells of a facet's bounding box, per axis.
+void cell_range(const USI3GRID* g, int n, const double (*points)[3], int lo[3], int hi[3]) {
+  for (int a = 0; a < 3; a++) {
+    double mn = points[0][a], mx = points[0][a];
+    for (int k = 1; k < n; k++) {
+      if (points[k][a] < mn) mn = points[k][a];
+      if (points[k][a] > mx) mx = points[k][a];
+    }
+    auto index = [&](double v) {
+      // As trunc((v - min) / size), lowered to n - 1.
+      double i = std::trunc((v - g->min[a]) / g->size[a]);
+      if (!(i >= 0)) return 0;   // below the grid, or not a number
+      return i >= g->n[a] - 1 ? g->n[a] - 1 : static_cast<int>(i);
+    };
+    lo[a] = index(mn);
+    hi[a] = index(mx);
+  }
+}
+
+// Room for what the model will put in a cell, so that its arrays do not
+// grow by copying a step at a time; without it they simply grow.
+void reserve_cell(USI3GRID* g, USI3CELL* c, size_t facets, size_t points) {
+  if (facets > c->facet_capacity && facets < kPointMost) {
+    void* q = grid_realloc(c->facets, facets * sizeof(USI3FCT));
+    if (q) {
+      add_bytes(g, (facets - c->facet_capacity) * sizeof(USI3FCT));
+      c->facets = static_cast<USI3FCT*>(q);
+      c->facet_capacity = facets;
+    }
+  }
+  if (points > c->point_capacity && points < kPointMost) {
+    void* q = grid_realloc(c->points, points * sizeof(USI3PNT));
+    if (q) {
+      add_bytes(g, (points - c->point_capacity) * sizeof(USI3PNT));
+      c->points = static_cast<USI3PNT*>(q);
+      c->point_capacity = points;
+    }
+  }
+}
+
+}  // namespace
+
+void usi3_grid_add_facet(USI3GRID* g, const USI3FCT* templ, int n, const double (*points)[3],
+                         const float (*normals)[3]) {
+  if (!g->cells || n < 3) return;
+  int lo[3], hi[3];
+  cell_range(g, n, points, lo, hi);
+  const size_t nx = static_cast<size_t>(g->n[0]), ny = static_cast<size_t>(g->n[1]);
+  for (int iz = lo[2]; iz <= hi[2]; iz++)
+    for (int iy = lo[1]; iy <= hi[1]; iy++)
+      for (int ix = lo[0]; ix <= hi[0]; ix++)
+        usi3_facet_clip_cell(g, &g->cells[(iz * ny + iy) * nx + ix], templ, n, points, normals);
+}
+
+void usi3_grid_mark_outside(USI3GRID* g) {
+  if (!g->cells) return;
+  const int nx = g->n[0], ny = g->n[1], nz = g->n[2];
+  for (size_t i = 0; i < g->cell_count; i++) {
+    USI3CELL* c = &g->cells[i];
+    if (c->facet_count) continue;
+    usi3_cell_free(g, c);
+    c->material = 1;
+  }
+  auto at = [&](int ix, int iy, int iz) -> USI3CELL& {
+    return g->cells[(static_cast<size_t>(iz) * ny + iy) * nx + ix];
+  };
+  // From each border inward, up to the first cell holding facets.
+  auto row = [&](int count, auto cell) {
+    for (int i = 0; i < count && !cell(i).facet_count; i++) cell(i).material = 0;
+    for (int i = count - 1; i >= 0 && !cell(i).facet_count; i--) cell(i).material = 0;
+  };
+  for (int iz = 0; iz < nz; iz++)
+    for (int iy = 0; iy < ny; iy++)
+      row(nx, [&](int i) -> USI3CELL& { return at(i, iy, iz); });
+  for (int iz = 0; iz < nz; iz++)
+    for (int ix = 0; ix < nx; ix++)
+      row(ny, [&](int i) -> USI3CELL& { return at(ix, i, iz); });
+  for (int ix = 0; ix < nx; ix++)
+    for (int iy = 0; iy < ny; iy++)
+      row(nz, [&](int i) -> USI3CELL& { return at(ix, iy, i); });
+}
+
+int usi3_grid_build(int slot, const ECRAN* view, const int dims[2], int resolution) {
+  ELEMENT* e = elem_slot(slot);
+  USI3GRID* g = usi3_grid_get(slot);
+  BRUT3D* stock = usi_stock_get(slot);
+  if (slot < 0 || !e || !g || !stock || !view) return 1;
+  USI3_MODEL_CHECK chk;
+  if (usi3_model_check_report(e, &chk) != USI3_MODEL_OK) return 1;
+  // The box and the cell count are known before anything is freed: a grid
+  // refused leaves the slot as it was.
+  double lo[3] = {chk.min[0], chk.min[1], chk.min[2]}, hi[3] = {chk.max[0], chk.max[1], chk.max[2]};
+  usi_snap_point(lo);
+  usi_snap_point(hi);
+  double n[3], cells = 1;
+  for (int a = 0; a < 3; a++) {
+    if (!(hi[a] > lo[a])) {
+      msg_status(msg_own("usi.model_empty"));
+      return 1;
+    }
+    n[a] = std::trunc((hi[a] - lo[a]) / USI3_CELL_SIZE) + 1;
+    cells *= n[a];
+  }
+  if (!(cells <= static_cast<double>(USI3_CELL_MOST))) {
+    msg_status(msg_text(19, 2));
+    return 1;
+  }
+  if (usi_stock_setup_view(&e->solid, stock, view, dims, resolution)) return 1;
+  usi3_grid_free(g);
+  g->state = 1;
+  g->slot = slot;
+  for (int a = 0; a < 3; a++) {
+    g->min[a] = lo[a];
+    g->max[a] = hi[a];
+    g->n[a] = static_cast<int32_t>(n[a]);
+    g->size[a] = (hi[a] - lo[a]) / n[a];
+  }
+  g->cell_count = static_cast<size_t>(cells);
+  g->cells = static_cast<USI3CELL*>(grid_realloc(nullptr, g->cell_count * sizeof(USI3CELL)));
+  if (!g->cells) {
+    g->state = 0;
+    g->cell_count = 0;
+    msg_status(msg_text(19, 2));
+    return 1;
+  }
+  g->bytes = g->cell_count * sizeof(USI3CELL);
+  for (int iz = 0; iz < g->n[2]; iz++)
+    for (int iy = 0; iy < g->n[1]; iy++)
+      for (int ix = 0; ix < g->n[0]; ix++) {
+        const int i3[3] = {ix, iy, iz};
+        double cmin[3], cmax[3];
+        for (int a = 0; a < 3; a++) {
+          cmin[a] = g->min[a] + i3[a] * g->size[a];
+          cmax[a] = g->min[a] + (i3[a] + 1) * g->size[a];
+        }
+        usi_snap_point(cmin);
+        usi_snap_point(cmax);
+        usi3_cell_init(&g->cells[(static_cast<size_t>(iz) * g->n[1] + iy) * g->n[0] + ix], cmin,
+                       cmax);
+      }
+  draw_cursor(1);
+  ui_flush_events();
+  USI3FCT t{};
+  t.kind = USI_IDENT_STOCK;
+  t.colour = static_cast<uint8_t>(slot);
+  t.flag = 0;
+  t.vertices[3] = -1;
+  const SOLID* s = &e->solid;
+  auto snapped = [&](const FACETTE& f, double p[4][3]) {
+    for (int k = 0; k < f.count; k++) {
+      for (int a = 0; a < 3; a++) p[k][a] = s->points[f.points[k]][a];
+      snap(p[k]);
+    }
+  };
+  {
+    std::vector<size_t> facets(g->cell_count, 0), points(g->cell_count, 0);
+    const size_t nx = static_cast<size_t>(g->n[0]), ny = static_cast<size_t>(g->n[1]);
+    for (int i = 0; i < s->facet_count; i++) {
+      const FACETTE& f = s->facets[i];
+      if (f.count < 3 || f.count > 4 || !usi3_facet_visible(e, i)) continue;
+      double p[4][3];
+      snapped(f, p);
+      int lo[3], hi[3];
+      cell_range(g, f.count, p, lo, hi);
+      // A facet across cells leaves a fan of up to n + 6 points in each.
+      bool across = lo[0] != hi[0] || lo[1] != hi[1] || lo[2] != hi[2];
+      for (int iz = lo[2]; iz <= hi[2]; iz++)
+        for (int iy = lo[1]; iy <= hi[1]; iy++)
+          for (int ix = lo[0]; ix <= hi[0]; ix++) {
+            size_t ci = (iz * ny + iy) * nx + ix;
+            facets[ci] += across ? (f.count + 6) / 2 : 1;
+            points[ci] += across ? f.count + 6 : f.count;
+          }
+    }
+    for (size_t ci = 0; ci < g->cell_count; ci++)
+      if (facets[ci] > USI3_FCT_STEP) reserve_cell(g, &g->cells[ci], facets[ci], points[ci]);
+  }
+  for (int i = 0; i < s->facet_count; i++) {
+    const FACETTE& f = s->facets[i];
+    if (f.count < 3 || f.count > 4 || !usi3_facet_visible(e, i)) continue;
+    double p[4][3];
+    float nv[4][3];
+    for (int k = 0; k < f.count; k++) {
+      // A normal that is missing or not finite only loses the lighting: the
+      // facet must stay, or the model would be filled with a hole.
+      bool has = f.normals[k] < static_cast<uint32_t>(s->normal_count);
+      for (int a = 0; a < 3; a++) {
+        p[k][a] = s->points[f.points[k]][a];
+        float v = has ? s->normals[f.normals[k]][a] : 0.0f;
+        nv[k][a] = std::isfinite(v) ? v : 0.0f;
+      }
+      snap(p[k]);
+    }
+    for (int a = 0; a < 3; a++) t.normal[a] = nv[0][a];
+    usi3_grid_add_facet(g, &t, f.count, p, nv);
+  }
+  usi3_grid_mark_outside(g);
+  draw_cursor(2);
+  return 0;
+}
+
+int usi3_grid_build_pending(int slot, const ECRAN* view, const int dims[2], int resolution) {
+  if (usi3_grid_build(slot, view, dims, resolution)) return 1;
+  if (usi_stock_alloc_blocs(usi_stock_get(slot), slot) == 0) usi3_grid_get(slot)->state = USI3_GRID_PENDING;
+  return 0;
+}
