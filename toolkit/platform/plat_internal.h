@@ -107,8 +107,16 @@ struct PlatState {
   int sb_grip = 0;
 };
 
-PlatState& plat_state();
-PlatWindow* plat_w(PlatWin w);  // null for a stale handle
+// The one platform state; plat_w is inline since every loop turn calls it.
+extern PlatState plat_g;
+inline PlatState& plat_state() { return plat_g; }
+// Null for a stale handle.
+inline PlatWindow* plat_w(PlatWin w) {
+  uint32_t idx = (w & 0xFFFF) - 1;
+  if (w == 0 || idx >= plat_g.wins.size() || !plat_g.wins[idx] || plat_g.gens[idx] != (w >> 16)) return nullptr;
+  PlatWindow* p = plat_g.wins[idx].get();
+  return p->dead ? nullptr : p;
+}
 PlatWindow* plat_top_of(PlatWindow* w);
 bool plat_is_control(PlatKind k);
 bool plat_is_top(PlatKind k);

@@ -8,8 +8,10 @@
 #include "toolkit/platform/plat_internal.h"
 #include "toolkit/platform/plat_msg.h"
 
+PlatState plat_g;
+
 namespace {
-PlatState state;
+PlatState& state = plat_g;
 
 void release_slot(uint32_t idx) {
   state.wins[idx].reset();
@@ -123,14 +125,6 @@ void hit_in(PlatWindow* w, PlatPoint local, PlatWin* found, PlatHit* hit) {
 }
 }  // namespace
 
-PlatState& plat_state() { return state; }
-
-PlatWindow* plat_w(PlatWin w) {
-  uint32_t idx = (w & 0xFFFF) - 1;
-  if (w == 0 || idx >= state.wins.size() || !state.wins[idx] || state.gens[idx] != (w >> 16)) return nullptr;
-  PlatWindow* p = state.wins[idx].get();
-  return p->dead ? nullptr : p;
-}
 
 PlatWindow* plat_top_of(PlatWindow* w) {
   while (w && !plat_is_top(w->kind)) w = plat_w(w->parent);
@@ -330,7 +324,7 @@ void plat_win_destroy(PlatWin id) {
 }
 
 void plat_release_pending() {
-  if (state.depth > 0) return;
+  if (state.depth > 0 || state.to_release.empty()) return;
   std::vector<uint32_t> r;
   r.swap(state.to_release);
   for (uint32_t idx : r) release_slot(idx);

@@ -332,7 +332,14 @@ std::vector<long> icon() {
 
 bool x_open(const PlatConfig&) {
   XSetErrorHandler(on_error);
+  // A busy server may refuse a connection for a moment (its queue of
+  // connections full): a few tries, a fraction of a second in all.
   dpy = XOpenDisplay(nullptr);
+  for (int i = 1; !dpy && i <= 4; i++) {
+    timespec ts{0, 25000000L * i};
+    nanosleep(&ts, nullptr);
+    dpy = XOpenDisplay(nullptr);
+  }
   if (!dpy) return false;
   scr = DefaultScreen(dpy);
   x11.root = RootWindow(dpy, scr);
@@ -405,11 +412,11 @@ int64_t x_now() { return mono_ms(); }
 
 void x_pump() {
   if (!dpy) return;
-  if (XQLength(dpy) == 0) {
+  if (QLength(dpy) == 0) {
     // Asking the server costs a system call: at most every 2 ms, and the
-    // clock is read only every 16th time.
+    // clock is read only every 64th time.
     static unsigned calls = 0;
-    if (++calls % 16) return;
+    if (++calls % 64) return;
     int64_t now = mono_ms();
     if (now - last_check < 2) return;
     last_check = now;
