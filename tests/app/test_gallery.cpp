@@ -97,6 +97,7 @@ class GalleryX11 : public ::testing::TestWithParam<bool> {};
 
 TEST_P(GalleryX11, TheX11FrameUnderXvfbEqualsTheHeadlessOne) {
   TestXvfb x(GetParam());
+  if (x.wm_failed) FAIL() << x.why;
   if (x.display.empty()) GTEST_SKIP() << x.why;
   TestTmpDir tmp;
   std::string hl = tmp / "headless.png", xs = tmp / "x11.png", err = tmp / "err.txt";
@@ -246,12 +247,19 @@ struct User {
     XDestroyWindow(d, w);
     return out;
   }
-  // Copies the focused field's text and reads it back from here.
+  // Copies the focused field's text and reads it back from here (the
+  // clipboard taken first, so that the program's copy shows as it taking it
+  // back).
   std::string copy_field() {
+    Window mine = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    Atom clip = XInternAtom(d, "CLIPBOARD", False);
+    XSetSelectionOwner(d, clip, mine, CurrentTime);
+    XSync(d, False);
     tap(XK_a, XK_Control_L);
     tap(XK_c, XK_Control_L);
-    settle();
-    return clipboard();
+    bool taken = wait([&] { return XGetSelectionOwner(d, clip) != mine; });
+    XDestroyWindow(d, mine);
+    return taken ? clipboard() : "(the program never copied)";
   }
   std::vector<uint32_t> pixels(int cx, int cy, int w, int h) {
     std::vector<uint32_t> out;
@@ -266,6 +274,7 @@ struct User {
 
 TEST(Gallery, AUsersSessionUnderTwmReachesEveryPartAndEndsCleanly) {
   TestXvfb x(true);
+  if (x.wm_failed) FAIL() << x.why;
   if (x.display.empty()) GTEST_SKIP() << x.why;
   TestTmpDir tmp;
   std::string err = tmp / "err.txt";

@@ -23,6 +23,7 @@ struct TestXvfb {
   std::string display;
   std::string twmrc;
   std::string why;
+  bool wm_failed = false;  // the server ran, the manager did not: a failure, not a skip
   explicit TestXvfb(bool wm = false, std::vector<std::string> extra = {}) {
     const char* paths[] = {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"};
     std::string exe;
@@ -88,23 +89,32 @@ struct TestXvfb {
             f);
       fclose(f);
     }
-    wm_pid = fork();
-    if (wm_pid == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGKILL);
-      int null = open("/dev/null", O_WRONLY);
-      dup2(null, 1);
-      dup2(null, 2);
-      setenv("DISPLAY", display.c_str(), 1);
-      setenv("LC_ALL", "C", 1);
-      execl(twm, "twm", "-f", twmrc.c_str(), (char*)nullptr);
-      _exit(127);
-    }
-    // Five seconds at most for the manager to take the screen.
-    for (int i = 0; i < 100; i++) {
-      if (test_x_has_wm(display)) return;
-      usleep(50000);
+    // Fifteen seconds at most for the manager to take the screen; one that
+    // died starting (a busy server refusing it) is started again.
+    for (int tries = 0; tries < 3; tries++) {
+      wm_pid = fork();
+      if (wm_pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        setenv("DISPLAY", display.c_str(), 1);
+        setenv("LC_ALL", "C", 1);
+        execl(twm, "twm", "-f", twmrc.c_str(), (char*)nullptr);
+        _exit(127);
+      }
+      for (int i = 0; i < 100; i++) {
+        if (test_x_has_wm(display)) return;
+        int status;
+        if (waitpid(wm_pid, &status, WNOHANG) == wm_pid) {
+          wm_pid = -1;
+          break;
+        }
+        usleep(50000);
+      }
     }
     why = "twm did not take the screen";
+    wm_failed = true;
     stop();
   }
   void stop() {

@@ -29,8 +29,8 @@ void sleep_ms(int ms) {
   nanosleep(&ts, nullptr);
 }
 
-// Dispatches until the condition holds, for at most 3 s.
-bool pump_until(const std::function<bool()>& done, int ms = 3000) {
+// Dispatches until the condition holds, for at most 6 s (a loaded machine).
+bool pump_until(const std::function<bool()>& done, int ms = 6000) {
   for (int i = 0; i < ms / 5; i++) {
     plat_pump();
     if (done()) return true;
@@ -53,6 +53,7 @@ class PlatX11Test : public ::testing::TestWithParam<bool> {
   bool up = false;
   void SetUp() override {
     x = std::make_unique<TestXvfb>(GetParam());
+    if (x->wm_failed) FAIL() << x->why;
     if (x->display.empty()) GTEST_SKIP() << x->why;
     setenv("DISPLAY", x->display.c_str(), 1);
     PlatConfig cfg;
@@ -116,7 +117,7 @@ class PlatX11Test : public ::testing::TestWithParam<bool> {
     return buf;
   }
   // Asks for a selection's text as another program does, while the program
-  // runs; "" when none came within 3 s.
+  // runs; "" when none came within 6 s.
   std::string read_selection(const char* name) {
     Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
     Atom sel = XInternAtom(d, name, False), utf8 = XInternAtom(d, "UTF8_STRING", False);
@@ -317,7 +318,7 @@ TEST_P(PlatX11Test, APressOutsideTheProgramClosesListsAndMenus) {
   dd = d;
   gave_up = false;
   flog.then = [](const PlatMsg& m, PlatLog*) -> intptr_t {
-    if (m.kind == PlatMsgKind::Timer && m.a == 1) {
+    if (m.kind == PlatMsgKind::Timer && m.a == 1 && plat_menu_tracking()) {
       plat_timer_kill(m.win, 1);
       XTestFakeMotionEvent(dd, -1, 1250, 1000, CurrentTime);
       XTestFakeButtonEvent(dd, 1, True, CurrentTime);
@@ -330,11 +331,11 @@ TEST_P(PlatX11Test, APressOutsideTheProgramClosesListsAndMenus) {
     }
     return plat_default(m);
   };
-  plat_timer_set(form, 1, 300);
-  plat_timer_set(form, 2, 4000);
+  plat_timer_set(form, 1, 100);
+  plat_timer_set(form, 2, 8000);
   PlatRect title = plat_menu_item_rect(form, 0);
   click_at({title.x + 5, title.y + 5});
-  ASSERT_TRUE(pump_until([&] { return !flog.of(PlatMsgKind::InitMenuPopup).empty() || gave_up; }, 5000));
+  ASSERT_TRUE(pump_until([&] { return !flog.of(PlatMsgKind::InitMenuPopup).empty() || gave_up; }, 10000));
   EXPECT_FALSE(gave_up) << "the menu stayed open after a press outside";
   EXPECT_FALSE(plat_menu_tracking());
   plat_timer_kill(form, 2);
@@ -363,8 +364,10 @@ TEST_P(PlatX11Test, AClickWithoutMovementIsNoDragAndTheWheelScrolls) {
   plat_win_set_proc(view, plat_log_proc, &vlog);
   plat_vscroll_set(view, true, 0, 100, 10, 50);
   pump_for(50);
-  move_to(at(view, 30, 30));
-  pump_for(100);
+  PlatPoint p = at(view, 30, 30);
+  move_to(p);
+  ASSERT_TRUE(pump_until([&] { return plat_pointer_pos().x == p.x && plat_pointer_pos().y == p.y; }));
+  pump_for(50);
   vlog.msgs.clear();
   button(1, true);
   button(1, false);
@@ -470,7 +473,8 @@ TEST_P(PlatX11Test, CopyAndPasteWithOtherProgramsThroughTheClipboard) {
   click_at(at(e1, 20, 10));
   tap(XK_a, XK_Control_L);
   tap(XK_c, XK_Control_L);
-  pump_for(150);
+  Atom clip = XInternAtom(d, "CLIPBOARD", False);
+  ASSERT_TRUE(pump_until([&] { return XGetSelectionOwner(d, clip) != 0; })) << "the program never offered it";
   EXPECT_EQ(read_selection("CLIPBOARD"), "part\xC3\xA9.apt");
   EXPECT_EQ(read_selection("PRIMARY"), "part\xC3\xA9.apt");
   // Another program (xclip) offers text: pasted into the other field.
@@ -490,7 +494,6 @@ TEST_P(PlatX11Test, CopyAndPasteWithOtherProgramsThroughTheClipboard) {
   const char* t = "G01 X5 \xC3\xB8\n2nd line";
   ASSERT_EQ(write(in[1], t, strlen(t)), static_cast<ssize_t>(strlen(t)));
   close(in[1]);
-  Atom clip = XInternAtom(d, "CLIPBOARD", False);
   Window ours = XGetSelectionOwner(d, clip);
   EXPECT_TRUE(pump_until([&] { return XGetSelectionOwner(d, clip) != ours; })) << "xclip never took the clipboard";
   click_at(at(e2, 20, 10));
