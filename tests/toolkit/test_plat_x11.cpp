@@ -51,6 +51,7 @@ class PlatX11Test : public ::testing::TestWithParam<bool> {
   std::unique_ptr<TestXvfb> x;
   Display* d = nullptr;  // another program's connection
   bool up = false;
+  PlatLog flog, clog, vlog;  // outlive the windows, which go at the shutdown
   void SetUp() override {
     x = std::make_unique<TestXvfb>(GetParam());
     if (x->wm_failed) FAIL() << x->why;
@@ -147,7 +148,6 @@ std::string mode_name(const ::testing::TestParamInfo<bool>& p) { return p.param 
 
 TEST_P(PlatX11Test, PressesKeysAndTheWindowManagersCloseArriveAsMessages) {
   EXPECT_EQ(plat_metric(PlatMetric::ScreenW), 1280);
-  PlatLog flog, clog;
   PlatWin form = show_form(&flog, {100, 80, 300, 200});
   PlatWin child = plat_win_create(PlatKind::Child, form, {20, 30, 100, 100}, PLAT_VISIBLE | PLAT_SUNKEN_EDGE, 0, "");
   plat_win_set_proc(child, plat_log_proc, &clog);
@@ -295,7 +295,6 @@ TEST_P(PlatX11Test, TheFormsPositionFollowsTheServerSoPopupsOpenBesideIt) {
 }
 
 TEST_P(PlatX11Test, APressOutsideTheProgramClosesListsAndMenus) {
-  PlatLog flog;
   PlatWin form = show_form(&flog);
   PlatWin combo = plat_win_create(PlatKind::ComboList, form, {10, 10, 150, 22}, PLAT_VISIBLE, 1, "");
   plat_combo_add(combo, "Lathe");
@@ -358,7 +357,6 @@ TEST_P(PlatX11Test, KeysTypedRightAfterAClickReachTheClickedField) {
 }
 
 TEST_P(PlatX11Test, AClickWithoutMovementIsNoDragAndTheWheelScrolls) {
-  PlatLog vlog;
   PlatWin form = show_form(nullptr);
   PlatWin view = plat_win_create(PlatKind::Child, form, {10, 10, 200, 200}, PLAT_VISIBLE, 0, "");
   plat_win_set_proc(view, plat_log_proc, &vlog);

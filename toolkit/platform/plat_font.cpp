@@ -60,6 +60,7 @@ std::string face_file(bool bold) {
     found[bold] = reinterpret_cast<char*>(file);
   if (match) FcPatternDestroy(match);
   FcPatternDestroy(pat);
+  FcFini();  // the answer is kept: fontconfig's own records are not needed again
   return found[bold];
 }
 
