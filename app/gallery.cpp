@@ -212,10 +212,12 @@ int main(int argc, char** argv) {
     PlatSurface* s = plat_surface_new(1, 1);
     bool ok;
     if (cfg.backend == PlatBackend::X11) {
-      // Let the server map and expose the window, then read it back.
+      // Let the server map and expose the window (a window manager takes
+      // its time: three seconds at most), then read it back.
       PlatMsg m;
-      for (int i = 0; i < 30; i++) {
+      for (int i = 0, after = 0; i < 300 && after < 30; i++) {
         while (plat_next_msg(&m, false)) plat_translate(m), plat_dispatch(m);
+        if (plat_x11_shown(g.form)) after++;
         sleep_ms(10);
       }
       ok = plat_x11_grab(g.form, s);

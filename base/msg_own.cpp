@@ -288,6 +288,13 @@ const MSG_OWN kTable[] = {
     {"usi.batch_compare_failed", "Comparaison avec %s non faite\n", "Comparison with %s not made\n"},
 
     // toolkit and platform
+    {"plat.no_font",
+     "ERREUR police DejaVu Sans Mono introuvable (fontconfig) : installer fonts-dejavu-core ; arret",
+     "ERROR font DejaVu Sans Mono not found (fontconfig): install fonts-dejavu-core; stopping"},
+    {"plat.x_visual", "x11 : l'affichage doit offrir un visuel couleurs vraies de 24 bits",
+     "x11: the display needs a 24-bit true-colour visual"},
+    {"plat.x_error", "x11 : erreur de protocole %s (requete %d.%d), ignoree",
+     "x11: protocol error %s (request %d.%d), ignored"},
 
     // user interface
 };

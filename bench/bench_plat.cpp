@@ -1,6 +1,8 @@
-// The platform layer: presenting a full 1280 x 1024 frame, and peeking at an
-// empty queue (the program's loops do it once per statement), headless and on
-// X11. The X11 cases need DISPLAY (run under xvfb-run for a virtual one).
+// The platform layer: presenting a full 1280 x 1024 frame and one changed
+// 30 x 30 cell, and peeking at an empty queue (the program's loops do it once
+// per statement), headless and on X11. The X11 cases need DISPLAY (run under
+// xvfb-run for a virtual one); each X11 present waits until the server has
+// put the pixels.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -54,9 +56,31 @@ void BM_PresentFullFrameX11(benchmark::State& state) {
     plat_present();
     plat_x11_sync();
   }
+  state.counters["shm"] = plat_x11_shm();
   plat_shutdown();
 }
 BENCHMARK(BM_PresentFullFrameX11)->Unit(benchmark::kMillisecond);
+
+void BM_PresentChangedCellX11(benchmark::State& state) {
+  if (!start(state, PlatBackend::X11)) return;
+  PlatWin form = full_frame();
+  PlatSurface* s = plat_win_surface(form);
+  plat_present();
+  plat_x11_sync();
+  uint32_t c = 0;
+  for (auto _ : state) {
+    // One cell of a grid drawn again, as the stock view does.
+    for (int y = 0; y < 30; y++)
+      for (int x = 0; x < 30; x++) s->px[(500 + y) * s->stride + 600 + x] = c;
+    c += 0x010203;
+    plat_surface_touched_rect(form, {600, 500, 30, 30});
+    plat_present();
+    plat_x11_sync();
+  }
+  state.counters["shm"] = plat_x11_shm();
+  plat_shutdown();
+}
+BENCHMARK(BM_PresentChangedCellX11)->Unit(benchmark::kMicrosecond);
 
 void peeks(benchmark::State& state) {
   PlatWin form = plat_win_create(PlatKind::TopLevel, 0, {0, 0, 200, 100}, PLAT_VISIBLE, 0, "bench");

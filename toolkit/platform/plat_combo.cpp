@@ -95,6 +95,7 @@ void open(PlatWindow* w) {
   w->ctl.list_first = 0;
   w->ctl.list_hot = -1;
   open_combo = id;
+  plat_pointer_grab(true);
   set_hot(w, std::max(w->ctl.sel, 0));
   plat_win_show(list, true);
   plat_ctl_draw(w);
@@ -108,6 +109,7 @@ void plat_combo_close(PlatWindow* w, bool) {
   PlatWin id = w->id;
   w->ctl.list = 0;
   if (open_combo == id) open_combo = 0;
+  plat_pointer_grab(false);
   plat_win_destroy(list);
   if (!(w = plat_w(id))) return;
   plat_ctl_draw(w);
@@ -116,6 +118,20 @@ void plat_combo_close(PlatWindow* w, bool) {
 
 // A press anywhere but in the open list closes it; a press on the combo
 // itself is then spent closing it.
+PlatWin plat_combo_open() { return plat_w(open_combo) ? open_combo : 0; }
+
+bool plat_combo_wheel(PlatWin hit, int notches) {
+  PlatWindow* c = plat_w(open_combo);
+  if (!c || (hit != c->ctl.list && hit != open_combo)) return false;
+  PlatWindow* list = plat_w(c->ctl.list);
+  if (!list) return false;
+  int n = static_cast<int>(c->ctl.items.size());
+  int last = std::max(0, n - rows_shown(c, list));
+  c->ctl.list_first = std::clamp(c->ctl.list_first - 3 * notches, 0, last);
+  draw_list(c);
+  return true;
+}
+
 bool plat_combo_outside_press(PlatWin hit) {
   PlatWindow* c = plat_w(open_combo);
   if (!c) return false;
@@ -174,6 +190,25 @@ intptr_t plat_combo_default(PlatWindow* w, const PlatMsg& m) {
       else
         open(w);
       return 0;
+    case PlatMsgKind::MouseMove:
+    case PlatMsgKind::ButtonUp: {
+      // Pressed on the combo and dragged into the list: the row under the
+      // pointer is lit, and releasing there chooses it.
+      PlatWindow* list = plat_w(w->ctl.list);
+      if (!list || (m.kind == PlatMsgKind::ButtonUp && m.a != 1)) return 0;
+      PlatPoint p = st.pointer;
+      int ly = p.y - list->r.y;
+      int row = w->ctl.list_first + (ly - 1) / row_h(w);
+      bool on_row = plat_rect_contains(list->r, p.x, p.y) && ly >= 1 && ly < list->r.h - 1 &&
+                    row < static_cast<int>(w->ctl.items.size());
+      if (!on_row) return 0;
+      if (m.kind == PlatMsgKind::MouseMove) {
+        if (row != w->ctl.list_hot) set_hot(w, row);
+      } else {
+        choose(w, row);
+      }
+      return 0;
+    }
     case PlatMsgKind::KeyDown: {
       int n = static_cast<int>(w->ctl.items.size());
       bool dropped = w->ctl.list != 0;

@@ -326,5 +326,15 @@ int plat_progress_get(PlatWin id) {
   return w ? w->ctl.pos : 0;
 }
 
-void plat_clipboard_set(const char* text) { plat_state().clipboard = text ? text : ""; }
-const char* plat_clipboard_get() { return plat_state().clipboard.c_str(); }
+void plat_clipboard_set(const char* text) {
+  PlatState& st = plat_state();
+  st.clipboard = text ? text : "";
+  if (st.up) st.be->selection_set(PlatSelection::Clipboard, st.clipboard);
+}
+
+const char* plat_clipboard_get() {
+  PlatState& st = plat_state();
+  std::string text;
+  if (st.up && st.be->selection_get(PlatSelection::Clipboard, &text)) st.clipboard = text;
+  return st.clipboard.c_str();
+}

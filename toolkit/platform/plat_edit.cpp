@@ -79,6 +79,25 @@ void plat_edit_draw(PlatWindow* w) {
   if (focus) plat_fill_rect(s, all, {pad + (c.caret - c.scroll) * adv, y, 1, th}, 0x000000);
 }
 
+namespace {
+// Inserts the first line of the text at the caret, in place of the selection.
+void paste(PlatWindow* w, const std::string& text) {
+  std::string line = text.substr(0, text.find_first_of("\r\n"));
+  erase_sel(w);
+  w->text.insert(w->ctl.caret, line);
+  w->ctl.caret += static_cast<int>(line.size());
+  w->ctl.anchor = w->ctl.caret;
+  changed(w);
+}
+
+// A selection made is offered to other programs as the primary selection.
+void offer_primary(PlatWindow* w) {
+  if (!has_sel(w)) return;
+  int a = std::min(w->ctl.caret, w->ctl.anchor), b = std::max(w->ctl.caret, w->ctl.anchor);
+  plat_state().be->selection_set(PlatSelection::Primary, w->text.substr(a, b - a));
+}
+}  // namespace
+
 intptr_t plat_edit_default(PlatWindow* w, const PlatMsg& m) {
   PlatCtlState& c = w->ctl;
   PlatState& st = plat_state();
@@ -91,6 +110,17 @@ intptr_t plat_edit_default(PlatWindow* w, const PlatMsg& m) {
       plat_ctl_notify(w, m.kind == PlatMsgKind::SetFocus ? PlatNotify::SetFocus : PlatNotify::KillFocus);
       return 0;
     case PlatMsgKind::ButtonDown:
+      if (m.a == 2) {
+        // The middle button pastes the other programs' selection.
+        std::string text;
+        if (!st.be->selection_get(PlatSelection::Primary, &text)) return 0;
+        if (!(w = plat_w(id))) return 0;
+        plat_win_focus(id);
+        if (!(w = plat_w(id))) return 0;
+        w->ctl.caret = w->ctl.anchor = pos_at(w, m.x);
+        paste(w, text);
+        return 0;
+      }
       if (m.a != 1) return 0;
       plat_win_focus(id);
       if (!(w = plat_w(id))) return 0;
@@ -105,6 +135,7 @@ intptr_t plat_edit_default(PlatWindow* w, const PlatMsg& m) {
       }
       return 0;
     case PlatMsgKind::ButtonUp:
+      if (c.selecting) offer_primary(w);
       c.selecting = false;
       return 0;
     case PlatMsgKind::KeyDown: {
@@ -135,20 +166,20 @@ intptr_t plat_edit_default(PlatWindow* w, const PlatMsg& m) {
         c.anchor = 0;
         c.caret = static_cast<int>(w->text.size());
         moved(w, true);
+        offer_primary(w);
       } else if (ch == 3 || ch == 24) {  // Ctrl+C, Ctrl+X
         if (!has_sel(w)) return 0;
         st.clipboard = w->text.substr(a, b - a);
+        st.be->selection_set(PlatSelection::Clipboard, st.clipboard);
         if (ch == 24) {
           erase_sel(w);
           changed(w);
         }
-      } else if (ch == 22) {  // Ctrl+V: one line only
-        std::string paste = st.clipboard.substr(0, st.clipboard.find_first_of("\r\n"));
-        erase_sel(w);
-        w->text.insert(c.caret, paste);
-        c.caret += static_cast<int>(paste.size());
-        c.anchor = c.caret;
-        changed(w);
+      } else if (ch == 22) {  // Ctrl+V
+        std::string text;
+        if (!st.be->selection_get(PlatSelection::Clipboard, &text)) text = st.clipboard;
+        if (!(w = plat_w(id))) return 0;
+        paste(w, text);
       } else if (ch == 8) {
         if (has_sel(w))
           erase_sel(w);

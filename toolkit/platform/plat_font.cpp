@@ -1,5 +1,6 @@
 #include "toolkit/platform/plat_font.h"
 
+#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -33,7 +34,35 @@ std::string font_dir;
 std::vector<std::unique_ptr<Font>> fonts;
 uint32_t generation = 1;
 
-std::string dir() { return font_dir.empty() ? "/usr/share/fonts/truetype/dejavu" : font_dir; }
+// The file of DejaVu Sans Mono, regular or bold: in the directory set, or as
+// fontconfig finds it ("" when it has no such face: it would answer another
+// family, with other metrics).
+std::string face_file(bool bold) {
+  if (!font_dir.empty()) return font_dir + (bold ? "/DejaVuSansMono-Bold.ttf" : "/DejaVuSansMono.ttf");
+  static std::string found[2];
+  static bool asked[2] = {false, false};
+  if (asked[bold]) return found[bold];
+  asked[bold] = true;
+  if (!FcInit()) return "";
+  FcPattern* pat = FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, "DejaVu Sans Mono", FC_WEIGHT, FcTypeInteger,
+                                  bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR, FC_SLANT, FcTypeInteger, FC_SLANT_ROMAN,
+                                  nullptr);
+  if (!pat) return "";
+  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+  FcDefaultSubstitute(pat);
+  FcResult res;
+  FcPattern* match = FcFontMatch(nullptr, pat, &res);
+  FcChar8* family = nullptr;
+  FcChar8* file = nullptr;
+  if (match && FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch &&
+      std::string(reinterpret_cast<char*>(family)) == "DejaVu Sans Mono" &&
+      FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
+    found[bold] = reinterpret_cast<char*>(file);
+  if (match) FcPatternDestroy(match);
+  FcPatternDestroy(pat);
+  FcFini();  // the answer is kept: fontconfig's own records are not needed again
+  return found[bold];
+}
 
 Font* lookup(PlatFont f) {
   uint32_t idx = (f & 0xFFFF) - 1;
@@ -44,8 +73,8 @@ Font* lookup(PlatFont f) {
 void open_face(Font* font) {
   if (!library && !library_failed && FT_Init_FreeType(&library)) library_failed = true;
   if (library) {
-    std::string path = dir() + (font->bold ? "/DejaVuSansMono-Bold.ttf" : "/DejaVuSansMono.ttf");
-    if (FT_New_Face(library, path.c_str(), 0, &font->face)) font->face = nullptr;
+    std::string path = face_file(font->bold);
+    if (path.empty() || FT_New_Face(library, path.c_str(), 0, &font->face)) font->face = nullptr;
   }
   if (font->face) {
     FT_Size_RequestRec req{FT_SIZE_REQUEST_TYPE_CELL, 0, font->height * 64, 0, 0};

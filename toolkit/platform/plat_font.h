@@ -23,8 +23,8 @@ int plat_font_height(PlatFont f);
 // False when the font files could not be read: text then measures as a
 // monospace cell of 6/10 of its height and draws nothing.
 bool plat_font_ready();
-// Directory of the font files; an empty text restores the default
-// (/usr/share/fonts/truetype/dejavu). Fonts already made keep their files.
+// Directory of the font files; an empty text restores the default (the files
+// fontconfig finds). Fonts already made keep their files.
 void plat_font_set_dir(const char* dir);
 // Every font dropped; older handles become stale.
 void plat_font_shutdown();

@@ -64,6 +64,8 @@ struct PlatWindow {
   PlatWin focus = 0;
   PlatSurface* frame = nullptr;
   bool dirty = true;
+  PlatRect damage{0, 0, 0, 0};  // what changed in the frame since it was last composed
+  bool full = true;             // the whole frame is to be composed
   PlatCtlState ctl;
 };
 
@@ -96,14 +98,25 @@ struct PlatState {
   PlatCursor cursor = PlatCursor::Arrow;
   bool shift = false, ctrl = false, alt = false;
   std::string clipboard;
+  bool pointer_known = false;  // a position came from the backend
+  PlatWin hover = 0;           // the window the last pointer move reached
+  int pointer_grabs = 0;       // menu loops and dropped lists asking for every press
   // the scroll bar being pressed: its window, the part and the thumb offset
   PlatWin sb_win = 0;
   int sb_part = -1;
   int sb_grip = 0;
 };
 
-PlatState& plat_state();
-PlatWindow* plat_w(PlatWin w);  // null for a stale handle
+// The one platform state; plat_w is inline since every loop turn calls it.
+extern PlatState plat_g;
+inline PlatState& plat_state() { return plat_g; }
+// Null for a stale handle.
+inline PlatWindow* plat_w(PlatWin w) {
+  uint32_t idx = (w & 0xFFFF) - 1;
+  if (w == 0 || idx >= plat_g.wins.size() || !plat_g.wins[idx] || plat_g.gens[idx] != (w >> 16)) return nullptr;
+  PlatWindow* p = plat_g.wins[idx].get();
+  return p->dead ? nullptr : p;
+}
 PlatWindow* plat_top_of(PlatWindow* w);
 bool plat_is_control(PlatKind k);
 bool plat_is_top(PlatKind k);
@@ -111,6 +124,10 @@ bool plat_is_top(PlatKind k);
 PlatRect plat_client_rect(const PlatWindow* w);
 PlatPoint plat_client_origin_screen(const PlatWindow* w);
 void plat_dirty(PlatWindow* w);
+// Marks a rectangle of the window (outer coordinates) changed.
+void plat_dirty_rect(PlatWindow* w, PlatRect r);
+// A menu loop or a dropped list starts (true) or ends (false).
+void plat_pointer_grab(bool on);
 void plat_queue_push(const PlatMsg& m);
 // Frees the slots of windows destroyed during a dispatch once none runs.
 void plat_release_pending();
@@ -125,6 +142,8 @@ intptr_t plat_ctl_default(PlatWindow* w, const PlatMsg& m);
 void plat_ctl_notify(PlatWindow* w, PlatNotify n);
 void plat_ctl_destroyed(PlatWindow* w);
 void plat_combo_close(PlatWindow* w, bool choose);
+bool plat_combo_wheel(PlatWin hit, int notches);
+PlatWin plat_combo_open();
 bool plat_combo_outside_press(PlatWin hit);
 // Scroll bar parts and drawing (plat_scroll.cpp).
 PlatRect plat_vscroll_rect(const PlatWindow* w);  // in outer coordinates
@@ -132,12 +151,18 @@ void plat_vscroll_draw(const PlatWindow* w, PlatSurface* frame, PlatRect clip, i
 bool plat_vscroll_press(PlatWindow* w, PlatPoint screen);
 bool plat_vscroll_input_move(PlatPoint screen);
 void plat_vscroll_input_release();
+// The held arrow's or track's repeat (a platform timer of the window).
+bool plat_vscroll_timer(PlatWindow* w, int id);
 // Menus (plat_menu.cpp).
 void plat_menu_bar_draw(PlatWindow* w, PlatSurface* frame);
 bool plat_menu_bar_press(PlatWindow* w, PlatPoint screen);
 bool plat_menu_input_pointer(PlatPoint screen);
 bool plat_menu_input_button(int button, bool down);
 bool plat_menu_input_key(int vk, bool down);
+// The bar entry whose title underlines that letter, -1 none.
+int plat_menu_mnemonic(PlatWindow* form, int ch);
+// Opens a bar entry from the keyboard, its first row chosen.
+void plat_menu_bar_key(PlatWindow* form, int entry);
 void plat_menu_window_gone(PlatWin w);
 void plat_menu_shutdown();
 // Text drawing helpers of the controls.

@@ -260,9 +260,11 @@ void activate(size_t level, bool by_key) {
 }
 
 void run(PlatWin owner) {
+  plat_pointer_grab(true);
   while (tr.active && !tr.done) {
     if (!plat_w(owner) || !plat_modal_pump()) break;
   }
+  plat_pointer_grab(false);
   int chosen = tr.done ? tr.chosen : 0;
   close_from(0);
   PlatWin bar_form = tr.bar_form;
@@ -430,6 +432,52 @@ bool plat_menu_bar_press(PlatWindow* w, PlatPoint screen) {
   return true;
 }
 
+int plat_menu_mnemonic(PlatWindow* form, int ch) {
+  Menu* bar = form ? get(form->menu) : nullptr;
+  if (!bar) return -1;
+  auto upper = [](int c) { return c >= 'a' && c <= 'z' ? c - 32 : c; };
+  for (int i = 0; i < static_cast<int>(bar->entries.size()); i++) {
+    const std::string& l = bar->entries[i].label;
+    for (size_t k = 0; k + 1 < l.size(); k++) {
+      if (l[k] != '&') continue;
+      if (l[k + 1] == '&') {
+        k++;
+        continue;
+      }
+      if (upper(static_cast<unsigned char>(l[k + 1])) == upper(ch)) return i;
+      break;
+    }
+  }
+  return -1;
+}
+
+void plat_menu_bar_key(PlatWindow* w, int entry) {
+  Menu* bar = get(w->menu);
+  if (!bar || tr.active || entry < 0 || entry >= static_cast<int>(bar->entries.size())) return;
+  const Entry& e = bar->entries[entry];
+  if (e.state & PLAT_MENU_GREY) return;
+  PlatWin form = w->id;
+  if (e.kind == PlatMenuKind::String) {
+    plat_post(plat_msg_make(form, PlatMsgKind::Command, e.id));
+    return;
+  }
+  tr = Tracker{};
+  tr.active = true;
+  tr.owner = form;
+  tr.bar_form = form;
+  plat_state().grab = 0;
+  open_bar_entry(entry);
+  if (!tr.open.empty()) {
+    Menu* m = get(tr.open.back().menu);
+    for (int i = 0; m && i < static_cast<int>(m->entries.size()); i++)
+      if (m->entries[i].kind != PlatMenuKind::Separator) {
+        set_hot(0, i);
+        break;
+      }
+  }
+  run(form);
+}
+
 void plat_menu_track(PlatMenu m, PlatPoint screen, PlatWin owner) {
   if (tr.active || !get(m) || !plat_w(owner)) return;
   tr = Tracker{};
@@ -550,6 +598,16 @@ bool plat_menu_input_key(int vk, bool down) {
       }
       break;
     case 39:
+      if (top > 1 && tr.open[top - 1].hot < 0) {
+        // A cascade the pointer opened: Right enters it.
+        Menu* m = get(tr.open[top - 1].menu);
+        for (int i = 0; m && i < static_cast<int>(m->entries.size()); i++)
+          if (m->entries[i].kind != PlatMenuKind::Separator) {
+            set_hot(top - 1, i);
+            break;
+          }
+        break;
+      }
       if (top > 0) {
         Open& o = tr.open[top - 1];
         Menu* m = get(o.menu);

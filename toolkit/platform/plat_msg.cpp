@@ -18,6 +18,7 @@ bool input_kind(PlatMsgKind k) {
     case PlatMsgKind::ButtonDown:
     case PlatMsgKind::ButtonUp:
     case PlatMsgKind::MouseMove:
+    case PlatMsgKind::MouseLeave:
     case PlatMsgKind::KeyDown:
     case PlatMsgKind::KeyUp:
     case PlatMsgKind::Char:
@@ -63,8 +64,30 @@ int timer_wait() {
   return static_cast<int>(std::clamp<int64_t>(next - now, 0, 1 << 30));
 }
 
+// A key from the backend reaches the control focused when it is taken, so
+// the keys that follow a click go where the click put the focus.
+bool route_key(PlatMsg* m) {
+  PlatWin target = plat_focus();
+  if (!target || !plat_win_enabled(target)) target = plat_active();
+  if (!target) return false;
+  m->win = target;
+  if (m->kind != PlatMsgKind::KeyDown) return true;
+  PlatWindow* form = plat_w(plat_active());
+  if (!form || !form->menu || form->kind != PlatKind::TopLevel) return true;
+  // Alt+letter opens the menu that underlines it, F10 the first one.
+  int entry = -1;
+  if (m->a == 121 && !st.alt && !st.ctrl && !st.shift) entry = 0;
+  else if (st.alt && !st.ctrl && m->a >= 48 && m->a <= 90) entry = plat_menu_mnemonic(form, m->a);
+  if (entry >= 0 && plat_menu_count(form->menu) > 0) {
+    *m = plat_msg_make(form->id, PlatMsgKind::MenuKey, entry);
+    return true;
+  }
+  if (st.alt && !st.ctrl) m->b = 0;  // Alt+letter types nothing
+  return true;
+}
+
 bool take(PlatMsg* m) {
-  if (!st.queue.empty()) {
+  while (!st.queue.empty()) {
     *m = st.queue.front();
     st.queue.pop_front();
     // Shift, Ctrl and Alt as they were when this key came.
@@ -73,6 +96,9 @@ bool take(PlatMsg* m) {
       if (m->a == 16) st.shift = down;
       if (m->a == 17) st.ctrl = down;
       if (m->a == 18) st.alt = down;
+      if (m->win == 0 && !route_key(m)) continue;
+    } else if (m->kind == PlatMsgKind::Char && m->win == 0) {
+      if (!route_key(m)) continue;
     }
     return true;
   }
@@ -81,7 +107,7 @@ bool take(PlatMsg* m) {
     st.quit = false;
     return true;
   }
-  if (timer_due(m)) return true;
+  if (!st.timers.empty() && timer_due(m)) return true;
   for (PlatWin t : st.tops)
     if (PlatWin w = invalid_in(t)) {
       plat_w(w)->invalid = false;
@@ -111,6 +137,9 @@ void plat_queue_push(const PlatMsg& m) {
 
 void plat_input_pointer(int sx, int sy) {
   if (!st.up) return;
+  // Backends report the position with every press: that is no move.
+  if (st.pointer_known && st.pointer.x == sx && st.pointer.y == sy) return;
+  st.pointer_known = true;
   st.pointer = {sx, sy};
   if (plat_menu_input_pointer(st.pointer)) return;
   if (plat_vscroll_input_move(st.pointer)) return;
@@ -120,9 +149,33 @@ void plat_input_pointer(int sx, int sy) {
   }
   PlatHit hit;
   PlatWin w = plat_hit_test(st.pointer, &hit);
+  // A control the pointer left hears of it (its tip closes).
+  if (st.hover != w && plat_w(st.hover)) plat_queue_push(plat_msg_make(st.hover, PlatMsgKind::MouseLeave));
+  st.hover = hit == PlatHit::Client && plat_is_control(plat_win_kind(w)) ? w : 0;
   if (!w) return;
   plat_queue_push(plat_msg_make(w, PlatMsgKind::SetCursor, static_cast<int>(hit)));
   if (hit == PlatHit::Client) pointer_msg(w, PlatMsgKind::MouseMove, 0, hit);
+}
+
+void plat_input_leave() {
+  if (!st.up || st.grab || st.pointer_grabs) return;
+  if (plat_w(st.hover)) plat_queue_push(plat_msg_make(st.hover, PlatMsgKind::MouseLeave));
+  st.hover = 0;
+}
+
+void plat_input_wheel(int notches) {
+  if (!st.up || notches == 0 || plat_menu_tracking()) return;
+  PlatHit hit;
+  PlatWin w = plat_hit_test(st.pointer, &hit);
+  if (plat_combo_wheel(w, notches)) return;
+  // The nearest window with a scroll bar, from the one under the pointer up;
+  // three lines a notch.
+  for (PlatWindow* p = plat_w(w); p; p = plat_w(p->parent)) {
+    if (!p->sb_visible) continue;
+    for (int i = 0; i < 3 * (notches < 0 ? -notches : notches); i++)
+      plat_queue_push(plat_msg_make(p->id, PlatMsgKind::VScroll, notches > 0 ? 0 : 1, p->sb_pos));
+    return;
+  }
 }
 
 void plat_input_button(int button, bool down) {
@@ -169,10 +222,17 @@ void plat_input_key(int vk, bool down, int ch) {
   if (!st.up) return;
   if (plat_menu_input_key(vk, down)) return;
   if (vk == 46 || ch == 127) ch = 0;  // Delete gives no character
-  PlatWin target = plat_focus();
-  if (!target || !plat_win_enabled(target)) target = plat_active();
-  if (!target) return;
-  plat_queue_push(plat_msg_make(target, down ? PlatMsgKind::KeyDown : PlatMsgKind::KeyUp, vk, down ? ch : 0));
+  // The target is chosen when the key is taken from the queue.
+  plat_queue_push(plat_msg_make(0, down ? PlatMsgKind::KeyDown : PlatMsgKind::KeyUp, vk, down ? ch : 0));
+}
+
+void plat_input_char(uint32_t code) {
+  if (!st.up || plat_menu_tracking()) return;
+  if (code == 0 || code == 127 || (code >= 128 && code < 160) || code > 255) {
+    plat_beep();  // the program's texts hold Latin-1 only
+    return;
+  }
+  plat_queue_push(plat_msg_make(0, PlatMsgKind::Char, static_cast<int>(code)));
 }
 
 void plat_input_close(PlatWin top) {
@@ -214,8 +274,8 @@ intptr_t plat_dispatch(const PlatMsg& m) {
   if (!w) return 0;
   st.depth++;
   intptr_t r = 0;
-  bool handled = false;
-  if (w->filter) handled = w->filter(m, w->filter_user, &r);
+  bool handled = m.kind == PlatMsgKind::Timer && plat_vscroll_timer(w, m.a);
+  if (!handled && w->filter) handled = w->filter(m, w->filter_user, &r);
   if (!handled && (w = plat_w(m.win))) {
     if (w->proc && !plat_is_control(w->kind))
       r = w->proc(m, w->user);
@@ -260,6 +320,9 @@ intptr_t plat_default(const PlatMsg& m) {
     case PlatMsgKind::Close:
       plat_win_destroy(m.win);
       return 0;
+    case PlatMsgKind::MenuKey:
+      if (plat_is_top(w->kind)) plat_menu_bar_key(w, m.a);
+      return 0;
     case PlatMsgKind::NcButtonDown:
       if (m.a == 1 && m.b == static_cast<int>(PlatHit::Menu)) return plat_menu_bar_press(w, st.pointer);
       if (m.a == 1 && m.b == static_cast<int>(PlatHit::ScrollBar)) return plat_vscroll_press(w, st.pointer);
@@ -269,16 +332,56 @@ intptr_t plat_default(const PlatMsg& m) {
   }
 }
 
+namespace {
+bool takes_focus(const PlatWindow* c) {
+  switch (c->kind) {
+    case PlatKind::PushButton:
+    case PlatKind::CheckBox:
+    case PlatKind::Radio:
+    case PlatKind::Edit:
+    case PlatKind::ComboList:
+      return c->enabled && plat_win_visible(c->id);
+    default:
+      return false;
+  }
+}
+
+// Every control of the form in creation order, depth first.
+void controls_of(const PlatWindow* w, std::vector<PlatWin>* out) {
+  for (PlatWin k : w->children)
+    if (const PlatWindow* c = plat_w(k)) {
+      if (takes_focus(c)) out->push_back(k);
+      controls_of(c, out);
+    }
+}
+
+void tab(PlatWindow* f, bool back) {
+  std::vector<PlatWin> order;
+  controls_of(f, &order);
+  if (order.empty()) return;
+  auto it = std::find(order.begin(), order.end(), f->focus);
+  int n = static_cast<int>(order.size());
+  int at = it == order.end() ? (back ? 0 : -1) : static_cast<int>(it - order.begin());
+  plat_win_focus(order[((at + (back ? -1 : 1)) % n + n) % n]);
+}
+}  // namespace
+
 bool plat_dialog_nav(PlatWin form, const PlatMsg& m) {
   if (m.kind != PlatMsgKind::KeyDown && m.kind != PlatMsgKind::Char) return false;
-  int code = m.kind == PlatMsgKind::KeyDown ? m.a : m.a;
-  if (code != 13 && code != 27) return false;
+  int code = m.a;
+  if (code != 13 && code != 27 && code != 9) return false;
   PlatWindow* f = plat_w(form);
   if (!f) return false;
   PlatWindow* target = plat_w(m.win);
   if (!target || (target->id != form && plat_top_of(target) != f)) return false;
   if (target->filter) return false;  // the control wants every key itself
+  // An open list takes its own Return (choose) and Escape (close).
+  if (target->kind == PlatKind::ComboList && plat_w(target->ctl.list)) return false;
   if (m.kind == PlatMsgKind::Char) return true;  // the key down acted already
+  if (code == 9) {
+    tab(f, st.shift);
+    return true;
+  }
   int want = code == 13 ? 1 : 2;
   // The first push button of that id, at any depth below the form.
   std::vector<PlatWin> todo(f->children.begin(), f->children.end());
@@ -307,7 +410,12 @@ bool plat_modal_pump() {
     plat_post_quit(m.a);
     return false;
   }
-  if (input_kind(m.kind) && plat_menu_tracking()) return true;
+  if (input_kind(m.kind) && plat_menu_tracking()) {
+    // Keys typed before the menu opened go to it.
+    if (m.kind == PlatMsgKind::KeyDown || m.kind == PlatMsgKind::KeyUp)
+      plat_menu_input_key(m.a, m.kind == PlatMsgKind::KeyDown);
+    return true;
+  }
   plat_translate(m);
   plat_dispatch(m);
   return true;

@@ -10,6 +10,9 @@
 
 namespace {
 
+// Held arrows and track repeat as usual: first after 400 ms, then every 50 ms.
+const int repeat_timer = 0x7002, repeat_first_ms = 400, repeat_ms = 50;
+
 struct Parts {
   PlatRect up, down, track, thumb;
 };
@@ -87,7 +90,34 @@ bool plat_vscroll_press(PlatWindow* w, PlatPoint screen) {
   st.sb_part = part;
   st.sb_grip = local.y - p.thumb.y;
   plat_dirty(w);
-  if (part != 5) send(w, part, w->sb_pos);
+  if (part != 5) {
+    PlatWin id = w->id;
+    send(w, part, w->sb_pos);
+    plat_timer_set(id, repeat_timer, repeat_first_ms);
+  }
+  return true;
+}
+
+bool plat_vscroll_timer(PlatWindow* w, int id) {
+  if (id != repeat_timer) return false;
+  PlatState& st = plat_state();
+  if (st.sb_win != w->id || st.sb_part < 0 || st.sb_part > 3) {
+    plat_timer_kill(w->id, repeat_timer);
+    return true;
+  }
+  PlatWin win = w->id;
+  if (st.sb_part >= 2) {
+    // The track repeats only while the thumb has not reached the pointer.
+    PlatPoint o = plat_client_origin_screen(w);
+    PlatRect cr = plat_client_rect(w);
+    Parts p = parts(w);
+    int ly = st.pointer.y - o.y + cr.y;
+    bool beyond = st.sb_part == 2 ? ly < p.thumb.y : ly >= p.thumb.y + p.thumb.h;
+    if (beyond) send(w, st.sb_part, w->sb_pos);
+  } else {
+    send(w, st.sb_part, w->sb_pos);
+  }
+  plat_timer_set(win, repeat_timer, repeat_ms);
   return true;
 }
 
@@ -115,6 +145,7 @@ void plat_vscroll_input_release() {
   st.sb_win = 0;
   st.sb_part = -1;
   if (!w) return;
+  plat_timer_kill(w->id, repeat_timer);
   plat_dirty(w);
   if (part == 5) send(w, 4, w->sb_pos);
 }

@@ -116,6 +116,15 @@ intptr_t plat_toolbar_default(PlatWindow* w, const PlatMsg& m) {
       }
       return 0;
     }
+    case PlatMsgKind::MouseLeave:
+      if (w->ctl.tracking) return 0;
+      plat_timer_kill(id, tip_timer);
+      hide_tip(w);
+      if (w->ctl.hot >= 0) {
+        w->ctl.hot = -1;
+        plat_ctl_draw(w);
+      }
+      return 0;
     case PlatMsgKind::Timer:
       if (m.a != tip_timer) return 0;
       plat_timer_kill(id, tip_timer);

@@ -73,6 +73,8 @@ enum class PlatMsgKind {
   Command,        // a: id, ctl: control (0 for a menu), notify
   NotifyUpDown,   // ctl, a: control id, b: delta (+1 up, -1 down); answer 0 allows
   NotifyToolTip,  // a: command id; the answer is the text (const char*), 0 none
+  MenuKey,        // to a form: a, the bar entry its mnemonic (Alt+letter) or F10 opens
+  MouseLeave,     // to a control: the pointer left it
 };
 
 enum class PlatHit { Nowhere, Client, Border, Menu, ScrollBar };

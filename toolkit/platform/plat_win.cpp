@@ -2,13 +2,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/msg_own.h"
 #include "toolkit/platform/plat_draw.h"
 #include "toolkit/platform/plat_font.h"
 #include "toolkit/platform/plat_internal.h"
 #include "toolkit/platform/plat_msg.h"
 
+PlatState plat_g;
+
 namespace {
-PlatState state;
+PlatState& state = plat_g;
 
 void release_slot(uint32_t idx) {
   state.wins[idx].reset();
@@ -52,14 +55,31 @@ void compose_child(PlatWindow* c, PlatSurface* frame, PlatRect clip, int px, int
 
 void compose(PlatWindow* t) {
   if (!t->frame) t->frame = plat_surface_new(t->r.w, t->r.h);
+  if (t->frame->w != t->r.w || t->frame->h != t->r.h) t->full = true;
   plat_surface_resize(t->frame, t->r.w, t->r.h);
   PlatRect all = plat_surface_rect(t->frame);
-  if (t->menu) plat_menu_bar_draw(t, t->frame);
+  PlatRect clip = t->full ? all : plat_rect_intersect(all, t->damage);
+  PlatRect strip{0, 0, t->r.w, PLAT_MENUBAR_H};
+  if (t->menu) {
+    PlatRect s = plat_rect_intersect(clip, strip);
+    if (s.w > 0 && s.h > 0) {
+      // The bar is drawn whole: what it covers is shown again.
+      plat_menu_bar_draw(t, t->frame);
+      int x0 = std::min(clip.x, 0), y0 = std::min(clip.y, 0);
+      int x1 = std::max(clip.x + clip.w, t->r.w), y1 = std::max(clip.y + clip.h, static_cast<int>(PLAT_MENUBAR_H));
+      clip = plat_rect_intersect(all, {x0, y0, x1 - x0, y1 - y0});
+    }
+  }
+  t->damage = clip;
   PlatRect cr = plat_client_rect(t);
-  if (t->surface) plat_blit(t->frame, cr, cr.x, cr.y, t->surface, plat_surface_rect(t->surface));
-  for (PlatWin k : t->children)
-    if (PlatWindow* kw = plat_w(k)) compose_child(kw, t->frame, plat_rect_intersect(all, cr), cr.x, cr.y);
+  PlatRect cclip = plat_rect_intersect(clip, cr);
+  if (t->surface && cclip.w > 0 && cclip.h > 0)
+    plat_blit(t->frame, cclip, cr.x, cr.y, t->surface, plat_surface_rect(t->surface));
+  if (cclip.w > 0 && cclip.h > 0)
+    for (PlatWin k : t->children)
+      if (PlatWindow* kw = plat_w(k)) compose_child(kw, t->frame, cclip, cr.x, cr.y);
   t->dirty = false;
+  t->full = false;
 }
 
 void resize_surface(PlatWindow* w) {
@@ -105,14 +125,6 @@ void hit_in(PlatWindow* w, PlatPoint local, PlatWin* found, PlatHit* hit) {
 }
 }  // namespace
 
-PlatState& plat_state() { return state; }
-
-PlatWindow* plat_w(PlatWin w) {
-  uint32_t idx = (w & 0xFFFF) - 1;
-  if (w == 0 || idx >= state.wins.size() || !state.wins[idx] || state.gens[idx] != (w >> 16)) return nullptr;
-  PlatWindow* p = state.wins[idx].get();
-  return p->dead ? nullptr : p;
-}
 
 PlatWindow* plat_top_of(PlatWindow* w) {
   while (w && !plat_is_top(w->kind)) w = plat_w(w->parent);
@@ -147,13 +159,47 @@ PlatPoint plat_client_origin_screen(const PlatWindow* w) {
 }
 
 void plat_dirty(PlatWindow* w) {
-  if (PlatWindow* t = plat_top_of(w)) t->dirty = true;
+  if (w) plat_dirty_rect(w, {0, 0, w->r.w, w->r.h});
+}
+
+void plat_dirty_rect(PlatWindow* w, PlatRect r) {
+  // Into the top-level's frame coordinates.
+  PlatWindow* c = w;
+  while (c && !plat_is_top(c->kind)) {
+    PlatWindow* p = plat_w(c->parent);
+    if (!p) return;
+    PlatRect pcr = plat_client_rect(p);
+    r.x += c->r.x + pcr.x, r.y += c->r.y + pcr.y;
+    c = p;
+  }
+  if (!c || r.w <= 0 || r.h <= 0) return;
+  if (!c->dirty) {
+    c->damage = r;
+  } else if (!c->full) {
+    int x0 = std::min(r.x, c->damage.x), y0 = std::min(r.y, c->damage.y);
+    int x1 = std::max(r.x + r.w, c->damage.x + c->damage.w), y1 = std::max(r.y + r.h, c->damage.y + c->damage.h);
+    c->damage = {x0, y0, x1 - x0, y1 - y0};
+  }
+  c->dirty = true;
+}
+
+void plat_pointer_grab(bool on) {
+  int before = state.pointer_grabs;
+  state.pointer_grabs = std::max(0, state.pointer_grabs + (on ? 1 : -1));
+  if (state.up && state.be->grab_pointer && (before == 0) != (state.pointer_grabs == 0))
+    state.be->grab_pointer(state.pointer_grabs > 0);
 }
 
 bool plat_init(const PlatConfig& cfg) {
   if (state.up) plat_shutdown();
   const PlatBackendOps* be = cfg.backend == PlatBackend::X11 ? &plat_x11_ops : &plat_headless_ops;
   if (!be->open(cfg)) return false;
+  if (cfg.backend == PlatBackend::X11 && !plat_font_ready()) {
+    // Without the font every text would be invisible.
+    std::fprintf(stderr, "%s\n", msg_own("plat.no_font"));
+    be->close();
+    return false;
+  }
   state.cfg = cfg;
   state.be = be;
   state.up = true;
@@ -278,7 +324,7 @@ void plat_win_destroy(PlatWin id) {
 }
 
 void plat_release_pending() {
-  if (state.depth > 0) return;
+  if (state.depth > 0 || state.to_release.empty()) return;
   std::vector<uint32_t> r;
   r.swap(state.to_release);
   for (uint32_t idx : r) release_slot(idx);
@@ -559,6 +605,14 @@ void plat_surface_touched(PlatWin id) {
   if (PlatWindow* w = plat_w(id)) plat_dirty(w);
 }
 
+void plat_surface_touched_rect(PlatWin id, PlatRect r) {
+  PlatWindow* w = plat_w(id);
+  if (!w) return;
+  PlatRect cr = plat_client_rect(w);
+  r = plat_rect_intersect(r, {0, 0, cr.w, cr.h});
+  plat_dirty_rect(w, {r.x + cr.x, r.y + cr.y, r.w, r.h});
+}
+
 const PlatSurface* plat_win_frame(PlatWin id) {
   PlatWindow* t = plat_top_of(plat_w(id));
   if (!t) return nullptr;
@@ -581,12 +635,16 @@ void plat_screen_compose(PlatSurface* out) {
 void plat_present() {
   // Without a screen (headless) frames are composed when asked for.
   if (!state.up || !state.be->present) return;
+  bool any = false;
+  for (PlatWin t : state.tops)
+    if (PlatWindow* w = plat_w(t); w && w->dirty) any = true;
+  if (!any) return;
   std::vector<PlatWin> tops = state.tops;
   for (PlatWin t : tops) {
     PlatWindow* w = plat_w(t);
     if (!w || !w->dirty) continue;
     compose(w);
-    if (w->shown) state.be->present(t, w->frame);
+    if (w->shown && w->damage.w > 0 && w->damage.h > 0) state.be->present(t, w->frame, &w->damage, 1);
   }
 }
 
@@ -654,6 +712,8 @@ bool plat_top_info(PlatWin id, PlatTopInfo* info) {
   info->popup = w->kind == PlatKind::Popup;
   info->always_on_top = w->style & PLAT_ALWAYS_ON_TOP;
   info->title = w->text.c_str();
+  PlatWindow* o = plat_top_of(plat_w(w->owner));
+  info->owner = o && o != w ? o->id : 0;
   return true;
 }
 

@@ -79,6 +79,8 @@ PlatWin plat_hit_test(PlatPoint screen, PlatHit* hit);
 // Fetching it counts as drawing: the window is presented at the next poll.
 PlatSurface* plat_win_surface(PlatWin w);
 void plat_surface_touched(PlatWin w);
+// Only that rectangle of the client surface changed: only it is shown again.
+void plat_surface_touched_rect(PlatWin w, PlatRect r);
 // The composed picture of a top-level (client, children, controls, menu bar).
 // The surface stays owned by the window.
 const PlatSurface* plat_win_frame(PlatWin top);

@@ -26,6 +26,9 @@ int beeps = 0;
 PlatCursor cursor = PlatCursor::Arrow;
 std::deque<Step> steps;
 std::function<void(const std::string&)> stall;
+bool grabbed = false;
+std::string selections[2];
+bool owned[2] = {false, false};
 
 bool hl_open(const PlatConfig& cfg) {
   screen_w = cfg.screen_w > 0 ? cfg.screen_w : 1280;
@@ -34,6 +37,8 @@ bool hl_open(const PlatConfig& cfg) {
   beeps = 0;
   cursor = PlatCursor::Arrow;
   steps.clear();
+  grabbed = false;
+  for (int i = 0; i < 2; i++) selections[i].clear(), owned[i] = false;
   return true;
 }
 
@@ -67,6 +72,19 @@ void hl_screen(int* w, int* h) {
 void hl_nothing(PlatWin) {}
 void hl_cursor(PlatCursor c) { cursor = c; }
 void hl_beep() { beeps++; }
+void hl_grab(bool on) { grabbed = on; }
+
+void hl_selection_set(PlatSelection which, const std::string& text) {
+  selections[static_cast<int>(which)] = text;
+  owned[static_cast<int>(which)] = true;
+}
+
+bool hl_selection_get(PlatSelection which, std::string* text) {
+  int i = static_cast<int>(which);
+  if (selections[i].empty() && !owned[i]) return false;
+  *text = selections[i];
+  return true;
+}
 
 std::string bare(const char* label) {
   std::string s;
@@ -89,8 +107,22 @@ void stall_now(const std::string& what) {
 
 }  // namespace
 
-const PlatBackendOps plat_headless_ops = {hl_open,    hl_close,   hl_now,     hl_pump,    hl_wait,  hl_screen,
-                                          hl_nothing, hl_nothing, hl_nothing, nullptr, hl_cursor, hl_beep};
+const PlatBackendOps plat_headless_ops = {hl_open,    hl_close,   hl_now,  hl_pump,   hl_wait, hl_screen,
+                                          hl_nothing, hl_nothing, hl_nothing, nullptr, hl_cursor, hl_beep,
+                                          hl_grab,    hl_selection_set, hl_selection_get};
+
+bool plat_test_pointer_grabbed() { return grabbed; }
+
+std::string plat_test_selection(PlatSelection which) {
+  return owned[static_cast<int>(which)] ? selections[static_cast<int>(which)] : std::string();
+}
+
+void plat_test_set_selection(PlatSelection which, const std::string& text) {
+  selections[static_cast<int>(which)] = text;
+  owned[static_cast<int>(which)] = false;
+}
+
+void plat_test_wheel(int notches) { plat_input_wheel(notches); }
 
 void plat_test_mouse_move(int sx, int sy) { plat_input_pointer(sx, sy); }
 void plat_test_mouse_button(int button, bool down) { plat_input_button(button, down); }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/platform/plat_backend.h"
 #include "toolkit/platform/plat_types.h"
 
 // Injected input, in screen coordinates; buttons 1 left, 2 middle, 3 right.
@@ -23,6 +24,14 @@ void plat_test_type(const char* text);
 void plat_test_close(PlatWin top);
 void plat_test_resize(PlatWin top, int w, int h);
 void plat_test_advance_ms(int ms);
+// Wheel notches at the pointer, positive up.
+void plat_test_wheel(int notches);
+// Whether a menu loop or a dropped list holds the pointer.
+bool plat_test_pointer_grabbed();
+// The text the program offers in a selection ("" when it offers none), and
+// another program's text offered to it.
+std::string plat_test_selection(PlatSelection which);
+void plat_test_set_selection(PlatSelection which, const std::string& text);
 
 // A step runs when a loop waits with nothing queued. With a form title, the
 // step first checks that the form taking keys has that title.

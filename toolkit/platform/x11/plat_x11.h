@@ -11,3 +11,10 @@ int plat_x11_vk(unsigned long keysym);
 void plat_x11_sync();
 // The X window that shows a top-level, 0 for none (tests send it events).
 unsigned long plat_x11_window(PlatWin top);
+// Protocol errors reported since the display was opened (none ends the program).
+int plat_x11_errors();
+// Whether frames go through shared memory (false on a server without MIT-SHM).
+bool plat_x11_shm();
+// Whether the server has mapped and shown the top-level (a window manager
+// takes its time).
+bool plat_x11_shown(PlatWin top);
