@@ -152,6 +152,8 @@ int zb_clip_segment(int w, int h, const float p0[3], const float p1[3], float ou
 
 void zb_line(IMAGE* image, const float p0[3], const float p1[3], uint16_t index) {
   if (!image || !image->depth || !image->index) return;
+  for (int k = 0; k < 3; k++)
+    if (!std::isfinite(p0[k]) || !std::isfinite(p1[k])) return;
   float c[6];
   if (zb_clip_segment(image->w, image->h, p0, p1, c)) return;
   float adx = std::fabs(c[3] - c[0]), ady = std::fabs(c[4] - c[1]);
