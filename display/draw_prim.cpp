@@ -45,14 +45,15 @@ int draw_target() { return image().zbuf ? 1 : 0; }
 void draw_clear() { zb_image_clear(&image(), ui_colours.background); }
 
 void draw_zflush() {
-  if (image().zbuf) zb_image_flush(&image(), ui_colours.background);
+  IMAGE& im = image();
+  if (im.zbuf) zb_image_copy(&im, 0, 0, im.w, im.h, ui_colours.background);
 }
 
 void draw_expose() {
   if (draw_splitter_drag()) return;
   IMAGE& im = image();
   int window = draw_window();
-  if (!im.dc || window < 0) return;  // no image yet, or no area to show it on
+  if (!im.dc) return;  // no image yet
   gr_polyline_flush(im.dc);
   gr_begin(window);
   gr_bitmap_show(&im, window);

@@ -125,6 +125,39 @@ void zb_image_blit(IMAGE* image, int x0, int y0, int x1, int y1) {
   gr_polyline_flush(image->dc);
 }
 
+void zb_image_copy(IMAGE* image, int x0, int y0, int x1, int y1, int background) {
+  if (!has_planes(image) || !image->dc || !image->dc->px) return;
+  // Whatever the batch holds was drawn before the runs would have been.
+  gr_polyline_flush(image->dc);
+  PlatSurface* dc = image->dc;
+  x0 = std::max(x0, 0);
+  y0 = std::max(y0, 0);
+  x1 = std::min({x1, image->w, dc->w});
+  y1 = std::min({y1, image->h, dc->h});
+  if (x0 >= x1 || y0 >= y1) return;
+  // The batch draws only entries of the palette; the background's entry is
+  // left alone by the flush.
+  uint32_t lut[GR_PALETTE_SIZE];
+  bool draws[GR_PALETTE_SIZE];
+  const int n = std::min(gr_palette_next(), static_cast<int>(GR_PALETTE_SIZE));
+  for (int e = 0; e < n; e++) {
+    lut[e] = gr_palette_rgb(e);
+    draws[e] = true;
+  }
+  if (background >= 0) {
+    const int bg = zb_colour_base(background);
+    if (bg >= 0 && bg < n) draws[bg] = false;
+  }
+  for (int y = y0; y < y1; y++) {
+    const uint16_t* row = image->index + static_cast<size_t>(y) * static_cast<size_t>(image->w);
+    uint32_t* out = dc->px + static_cast<size_t>(y) * static_cast<size_t>(dc->stride);
+    for (int x = x0; x < x1; x++) {
+      const unsigned e = row[x];
+      if (e < static_cast<unsigned>(n) && draws[e]) out[x] = lut[e];
+    }
+  }
+}
+
 int zb_colour_base(int colour) {
   const COLORRAMP* r = tk_color_rec(colour);
   return r ? r->first : 0;

@@ -94,8 +94,15 @@ TEST_F(DrawPrim, WireLinesGoToTheBatchAndTheFlushCopiesNothing) {
   EXPECT_EQ(gr_polyline_points(), 0);
   EXPECT_EQ(painted(), W);
   EXPECT_EQ(idx(20, 10), zb_colour_base(orange));
+  // The copy paints the run straight into the bitmap, as the batch would.
+  gr_bitmap_clear(&zb_image_ecran, gr_white);
   draw_zflush();
-  EXPECT_EQ(gr_polyline_points(), 2);
+  EXPECT_EQ(gr_polyline_points(), 0);
+  const uint32_t base = gr_palette_rgb(zb_colour_base(orange));
+  EXPECT_EQ(s->px[10 * s->stride + 0] & 0xFFFFFF, base);
+  EXPECT_EQ(s->px[10 * s->stride + W - 1] & 0xFFFFFF, base);
+  EXPECT_EQ(s->px[10 * s->stride + W] & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(s->px[3 * s->stride + 3] & 0xFFFFFF, 0xFFFFFFu);
 }
 
 TEST_F(DrawPrim, MarkersHaveTheirSizeAroundThePoint) {
