@@ -1,5 +1,7 @@
 #include "display/usi_draw.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "base/ecran_options.h"
@@ -19,6 +21,14 @@
 #include "view/ecran_view.h"
 
 namespace {
+
+// util_trunc_int, inline for the per-pixel work.
+inline int trunc_i(float v) {
+  if (v != v) return 0;
+  if (v >= 2147483648.0f) return INT_MAX;
+  if (v <= -2147483648.0f) return INT_MIN;
+  return static_cast<int>(v);
+}
 
 // A pen and its ramp, remembered for the last record key: the pen lookup
 // goes through the channel's tool library, the same for long runs of pixels.
@@ -121,41 +131,64 @@ void usi_stock_draw_points(BRUT3D* s, const ECRAN* view) {
   const bool first = usi_visible_first(view);
   const float scale = view->scale;
   const float kx = view->scale * view->rot[0], ky = view->scale * view->rot[4], kz = view->rot[8];
+  const float off_x = view->off_x, off_y = view->off_y;
   PenCache cache;
   IMAGE* im = &zb_image_ecran;
-  const bool fast = scale <= 1.0f && im->depth && im->index;
-  // The single-pixel display writes the planes here as draw_dexel would:
-  // the same truncations and the same shade index, without the calls.
-  int ramp_colour = -1, ramp_first = 0, ramp_top = 0;
+  if (!im->depth || !im->index) {
+    for (int t = 0; s->tiles && t < s->columns * s->rows; t++) s->tiles[t].modified = 0;
+    return;
+  }
+  // The planes are written here as draw_dexel writes them (zb_pixel_put or
+  // zb_square_put): the same truncations, clamps and shade index, without a
+  // call and a colour lookup per pixel.
+  const int w = im->w, h = im->h;
+  const float half = 0.75f * scale;
+  const bool squares = !(scale <= 1.0f);
+  int ramp_colour = -1;
+  uint16_t entries[129] = {};  // shades 0..127, then full intensity
   each_pixel(s, [&](int c, int r, int32_t head, int, int, int) {
-    RECORD* rec = first ? first_of(s, head) : last_of(s, head);
+    RECORD* rec = head < s->rec_count ? &s->recs[head] : nullptr;
+    if (rec && !first) rec = last_of(s, head);
     if (!rec) return;
-    int pen;
-    float shade;
-    pen_of(cache, *rec, &pen, &shade);
-    const float x = kx * static_cast<float>(c) + view->off_x;
-    const float y = view->off_y - ky * static_cast<float>(r);
-    const float z = kz * rec->depth;
-    if (!fast) {
-      draw_dexel(x, y, z, pen, shade, scale);
-      return;
-    }
-    const int ix = util_trunc_int(x), iy = util_trunc_int(y);
-    if (ix < 0 || iy < 0 || ix >= im->w || iy >= im->h) return;
+    // The entry of every shade of the pen, made again when the pen changes.
+    const bool alert = rec->shade & USI_SHADE_ALERT;
+    const int pen = alert ? ui_colours.rapid
+                          : rec->colour < 10 ? ui_colours.rough : cache.get(rec->ident, rec->colour);
     if (pen != ramp_colour) {
       const COLORRAMP* ramp = tk_color_rec(pen);
       ramp_colour = pen;
-      ramp_first = ramp ? ramp->first : -1;
-      ramp_top = ramp ? (ramp->nshades > 0 ? ramp->nshades : 1) - 1 : 0;
+      const int rf = ramp ? ramp->first : -1;
+      const int top = ramp ? (ramp->nshades > 0 ? ramp->nshades : 1) - 1 : 0;
+      for (int k = 0; k < 129; k++) {
+        float sh = k == 128 ? 1.0f : static_cast<float>(k) / 127.0f;
+        if (!(sh > 0)) sh = 0;
+        if (sh > 1) sh = 1;
+        entries[k] = rf < 0 ? 0 : static_cast<uint16_t>(rf + static_cast<int>(static_cast<float>(top) * sh));
+      }
     }
-    float sh = shade;
-    if (!(sh > 0)) sh = 0;
-    if (sh > 1) sh = 1;
-    const size_t k = static_cast<size_t>(iy) * static_cast<size_t>(im->w) + static_cast<size_t>(ix);
-    im->depth[k] = z;
-    im->index[k] = ramp_first < 0 ? 0
-                                  : static_cast<uint16_t>(
-                                        ramp_first + static_cast<int>(static_cast<float>(ramp_top) * sh));
+    const uint16_t entry = entries[alert ? 128 : rec->shade];
+    const float x = kx * static_cast<float>(c) + off_x;
+    const float y = off_y - ky * static_cast<float>(r);
+    const float z = kz * rec->depth;
+    if (!squares) {
+      const int ix = trunc_i(x), iy = trunc_i(y);
+      if (ix < 0 || iy < 0 || ix >= w || iy >= h) return;
+      const size_t k = static_cast<size_t>(iy) * static_cast<size_t>(w) + static_cast<size_t>(ix);
+      im->depth[k] = z;
+      im->index[k] = entry;
+      return;
+    }
+    if (!(x + half >= 0) || !(y + half >= 0) || x - half >= w || y - half >= h) return;
+    const int c0 = std::max(trunc_i(x - half), 0), c1 = std::min(trunc_i(x + half + 1), w - 1);
+    const int r0 = std::max(trunc_i(y - half), 0), r1 = std::min(trunc_i(y + half + 1), h - 1);
+    for (int rr = r0; rr <= r1; rr++) {
+      float* dp = im->depth + static_cast<size_t>(rr) * static_cast<size_t>(w);
+      uint16_t* ip = im->index + static_cast<size_t>(rr) * static_cast<size_t>(w);
+      for (int cc = c0; cc <= c1; cc++) {
+        dp[cc] = z;
+        ip[cc] = entry;
+      }
+    }
   });
 }
 
