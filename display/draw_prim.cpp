@@ -10,6 +10,9 @@ namespace {
 
 IMAGE& image() { return zb_image_ecran; }
 
+DrawLineSpy line_spy = nullptr;
+void* line_spy_user = nullptr;
+
 void segment(float x0, float y0, float x1, float y1, float z, int colour) {
   const float a[3] = {x0, y0, z}, b[3] = {x1, y1, z};
   draw_line(a, b, colour, 1.0f);
@@ -42,13 +45,15 @@ int draw_target() { return image().zbuf ? 1 : 0; }
 void draw_clear() { zb_image_clear(&image(), ui_colours.background); }
 
 void draw_zflush() {
-  if (image().zbuf) zb_image_flush(&image(), ui_colours.background);
+  IMAGE& im = image();
+  if (im.zbuf) zb_image_copy(&im, 0, 0, im.w, im.h, ui_colours.background);
 }
 
 void draw_expose() {
   if (draw_splitter_drag()) return;
   IMAGE& im = image();
   int window = draw_window();
+  if (!im.dc) return;  // no image yet
   gr_polyline_flush(im.dc);
   gr_begin(window);
   gr_bitmap_show(&im, window);
@@ -63,6 +68,7 @@ void draw_expose() {
 }
 
 void draw_line(const float p0[3], const float p1[3], int colour, float shade) {
+  if (line_spy) line_spy(p0, p1, colour, line_spy_user);
   IMAGE& im = image();
   uint16_t index = zb_shade_index(colour, shade);
   if (im.zbuf) {
@@ -121,4 +127,16 @@ void draw_dexel(float x, float y, float depth, int colour, float shade, float sc
 
 void draw_dexel_z(float x, float y, float depth, int colour, float shade, float scale) {
   dexel(x, y, depth, colour, shade, scale, true);
+}
+
+void draw_rubber(int unhilite, int x0, int y0, int x1, int y1) {
+  (void)unhilite;
+  const int window = draw_window();
+  if (window < 0) return;
+  gr_rubber_box(window, x0, y0, x1, y1);
+}
+
+void draw_set_line_spy(DrawLineSpy spy, void* user) {
+  line_spy = spy;
+  line_spy_user = user;
 }

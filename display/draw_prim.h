@@ -36,3 +36,13 @@ void draw_arrow(const float p[2], const float d[2], int colour);
 // or (draw_dexel_z) where nearer.
 void draw_dexel(float x, float y, float depth, int colour, float shade, float scale);
 void draw_dexel_z(float x, float y, float depth, int colour, float shade, float scale);
+
+// The rubber-band rectangle on the graphic area in XOR mode: drawing it again
+// erases it. (Clearing the Zoom entry's highlight, unhilite, belongs to the
+// menu bar, which draws its own entries.)
+void draw_rubber(int unhilite, int x0, int y0, int x1, int y1);
+
+// An observer of every draw_line (both ends and the colour, before any
+// clipping), for the tests of what the display draws; null: none.
+using DrawLineSpy = void (*)(const float p0[3], const float p1[3], int colour, void* user);
+void draw_set_line_spy(DrawLineSpy spy, void* user);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "base/msg_own.h"
 #include "base/sys_exit.h"
@@ -84,10 +85,8 @@ void zb_image_clear(IMAGE* image, int colour) {
   if (!planes(image)) return;
   size_t n = static_cast<size_t>(image->w) * static_cast<size_t>(image->h);
   uint16_t base = static_cast<uint16_t>(zb_colour_base(colour));
-  for (size_t i = 0; i < n; i++) {
-    image->index[i] = base;
-    image->depth[i] = ZB_DEPTH_FAR;
-  }
+  std::fill_n(image->index, n, base);
+  std::fill_n(image->depth, n, ZB_DEPTH_FAR);
 }
 
 void zb_image_flush(IMAGE* image, int background) {
@@ -123,6 +122,56 @@ void zb_image_blit(IMAGE* image, int x0, int y0, int x1, int y1) {
       }
   }
   gr_polyline_flush(image->dc);
+}
+
+void zb_image_copy(IMAGE* image, int x0, int y0, int x1, int y1, int background) {
+  if (!has_planes(image) || !image->dc || !image->dc->px) return;
+  // Whatever the batch holds was drawn before the runs would have been.
+  gr_polyline_flush(image->dc);
+  PlatSurface* dc = image->dc;
+  x0 = std::max(x0, 0);
+  y0 = std::max(y0, 0);
+  x1 = std::min({x1, image->w, dc->w});
+  y1 = std::min({y1, image->h, dc->h});
+  if (x0 >= x1 || y0 >= y1) return;
+  // The batch draws only entries of the palette; the background's entry is
+  // left alone by the flush.
+  uint32_t lut[GR_PALETTE_SIZE];
+  bool draws[GR_PALETTE_SIZE];
+  const int n = std::min(gr_palette_next(), static_cast<int>(GR_PALETTE_SIZE));
+  for (int e = 0; e < n; e++) {
+    lut[e] = gr_palette_rgb(e);
+    draws[e] = true;
+  }
+  bool bg_skip = false;
+  uint64_t bg4 = 0;
+  if (background >= 0) {
+    const int bg = zb_colour_base(background);
+    if (bg >= 0 && bg < n) {
+      draws[bg] = false;
+      bg_skip = true;
+      bg4 = 0x0001000100010001ull * static_cast<uint64_t>(bg);
+    }
+  }
+  for (int y = y0; y < y1; y++) {
+    const uint16_t* row = image->index + static_cast<size_t>(y) * static_cast<size_t>(image->w);
+    uint32_t* out = dc->px + static_cast<size_t>(y) * static_cast<size_t>(dc->stride);
+    int x = x0;
+    // Four background entries at a time are passed over (most of a frame).
+    for (; bg_skip && x + 4 <= x1; x += 4) {
+      uint64_t four;
+      std::memcpy(&four, row + x, sizeof four);
+      if (four == bg4) continue;
+      for (int k = x; k < x + 4; k++) {
+        const unsigned e = row[k];
+        if (e < static_cast<unsigned>(n) && draws[e]) out[k] = lut[e];
+      }
+    }
+    for (; x < x1; x++) {
+      const unsigned e = row[x];
+      if (e < static_cast<unsigned>(n) && draws[e]) out[x] = lut[e];
+    }
+  }
 }
 
 int zb_colour_base(int colour) {

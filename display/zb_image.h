@@ -29,6 +29,11 @@ void zb_image_flush(IMAGE* image, int background);
 // The rectangle x0 <= x < x1, y0 <= y < y1 of the planes into the bitmap,
 // background included, and the batch drawn.
 void zb_image_blit(IMAGE* image, int x0, int y0, int x1, int y1);
+// The same pixels as zb_image_flush (background >= 0: its runs left alone)
+// or zb_image_blit of the rectangle (background -1: every run), written
+// straight into the drawing context's pixels after the pending batch is
+// drawn, without going through the polyline batch. The display's copy.
+void zb_image_copy(IMAGE* image, int x0, int y0, int x1, int y1, int background);
 
 // Shade clamped to 0..1; 0 for a colour outside the table.
 uint16_t zb_shade_index(int colour, float s);

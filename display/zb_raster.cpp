@@ -1,7 +1,9 @@
 // Lines and convex polygons into the z-buffer planes.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "base/util_num.h"
 #include "display/zb_image.h"
@@ -9,7 +11,18 @@
 
 namespace {
 
-int itrunc(float v) { return util_trunc_int(v); }
+// util_trunc_int, inline for the per-row work: 0 for a value that is no
+// number, saturated beyond the ints.
+inline int itrunc(float v) {
+  if (v != v) return 0;
+  if (v >= 2147483648.0f) return INT_MAX;
+  if (v <= -2147483648.0f) return INT_MIN;
+  return static_cast<int>(v);
+}
+
+// Pairs of divisions done side by side: each lane is the same IEEE
+// division as alone, so the results do not change.
+typedef float V4 __attribute__((vector_size(16)));
 
 // One side of a polygon at a row: position, depth and shade, and the width
 // in pixels of its slope.
@@ -18,30 +31,39 @@ struct Side {
   int width;
 };
 
-// The edge whose rows hold the row: going down (y_k <= row < y_k+1) for the
-// left-hand side, going up (y_k+1 <= row < y_k) for the right-hand one.
-// Horizontal edges (|dy| < 0.00001) are never taken.
-bool side_at(int n, const float (*v)[4], float row, bool left, Side* out) {
+// One edge of a polygon, from vertex a to vertex b, with the differences
+// that every row of it uses; skip for a horizontal one (|dy| < 0.00001).
+struct Edge {
+  const float* a;
+  float ay, by, dy, dx, dz, ds;
+  int width;
+  bool skip;
+};
+
+// At most this many vertices are taken in one pass (the display's polygons
+// have 3 or 4).
+constexpr int EDGE_ROOM = 16;
+
+void edges_of(int n, const float (*v)[4], Edge* e, bool widths) {
   for (int k = 0; k < n; k++) {
     const float* a = v[k];
     const float* b = v[(k + 1) % n];
-    float dy = b[1] - a[1];
-    if (std::fabs(dy) < 0.00001f) continue;
-    bool holds = left ? (a[1] <= row && row < b[1]) : (b[1] <= row && row < a[1]);
-    if (!holds) continue;
-    float t = (row - a[1]) / dy;
-    out->x = a[0] + t * (b[0] - a[0]);
-    out->z = a[2] + t * (b[2] - a[2]);
-    out->s = a[3] + t * (b[3] - a[3]);
-    out->width = itrunc(std::fabs((b[0] - a[0]) / dy));
-    return true;
+    Edge& g = e[k];
+    g.a = a;
+    g.ay = a[1];
+    g.by = b[1];
+    g.dy = b[1] - a[1];
+    g.skip = std::fabs(g.dy) < 0.00001f;
+    g.dx = b[0] - a[0];
+    g.dz = b[2] - a[2];
+    g.ds = b[3] - a[3];
+    g.width = g.skip || !widths ? 0 : itrunc(std::fabs(g.dx / g.dy));
   }
-  return false;
 }
 
 // Rows of the polygon clamped to the image, and its clamped vertical extent;
 // false when it lies wholly outside or holds a coordinate that is no number.
-bool rows_of(int n, const float (*v)[4], int w, int h, int* r0, int* r1, float* ymin, float* ymax) {
+inline bool rows_of(int n, const float (*v)[4], int w, int h, int* r0, int* r1, float* ymin, float* ymax) {
   if (n < 3 || !v) return false;
   float xmin = v[0][0], xmax = v[0][0];
   *ymin = *ymax = v[0][1];
@@ -63,7 +85,7 @@ bool rows_of(int n, const float (*v)[4], int w, int h, int* r0, int* r1, float* 
 // The span of a row between the two sides: first and last column, the step
 // between them (+1 or -1); false when it is empty, outside the columns or
 // narrower than 0.00001.
-bool span_of(const Side& a, const Side& b, int w, int* ia, int* ib, int* dir) {
+inline bool span_of(const Side& a, const Side& b, int w, int* ia, int* ib, int* dir) {
   if (a.x < b.x) {
     *ia = itrunc(a.x + 1);
     *ib = itrunc(b.x);
@@ -90,27 +112,54 @@ struct Span {
   float ymin, ymax;  // rows of the polygon, clamped to the image
 };
 
-// Calls f with the span of every row of the convex polygon in a w x h image.
+// Calls f with the span of every row of the convex polygon in a w x h image
+// (with the edges' widths when asked).
 template <class F>
-void spans(int n, const float (*v)[4], int w, int h, F&& f) {
+void spans(int n, const float (*v)[4], int w, int h, bool widths, F&& f) {
   int r0, r1;
   Span sp;
   if (!rows_of(n, v, w, h, &r0, &r1, &sp.ymin, &sp.ymax)) return;
+  Edge room[EDGE_ROOM];
+  std::vector<Edge> more;
+  Edge* e = room;
+  if (n > EDGE_ROOM) {
+    more.resize(static_cast<size_t>(n));
+    e = more.data();
+  }
+  edges_of(n, v, e, widths);
   for (int row = r0; row <= r1; row++) {
-    Side a, b;
-    float fr = static_cast<float>(row);
-    if (!side_at(n, v, fr, true, &a) || !side_at(n, v, fr, false, &b)) continue;
+    const float fr = static_cast<float>(row);
+    // The first left-hand and right-hand edges that hold the row.
+    int kl = -1, kr = -1;
+    for (int k = 0; k < n && kl < 0; k++)
+      if (!e[k].skip && e[k].ay <= fr && fr < e[k].by) kl = k;
+    for (int k = 0; k < n && kr < 0; k++)
+      if (!e[k].skip && e[k].by <= fr && fr < e[k].ay) kr = k;
+    if (kl < 0 || kr < 0) continue;
+    const Edge& el = e[kl];
+    const Edge& er = e[kr];
+    const V4 t = V4{fr - el.ay, fr - er.ay, 0, 0} / V4{el.dy, er.dy, 1, 1};
+    Side a{el.a[0] + t[0] * el.dx, el.a[2] + t[0] * el.dz, el.a[3] + t[0] * el.ds, el.width};
+    Side b{er.a[0] + t[1] * er.dx, er.a[2] + t[1] * er.dz, er.a[3] + t[1] * er.ds, er.width};
     int ia, ib;
     if (!span_of(a, b, w, &ia, &ib, &sp.dir)) continue;
-    float dzx = (b.z - a.z) / (b.x - a.x), dsx = (b.s - a.s) / (b.x - a.x);
+    const float wx = b.x - a.x;
+    const V4 dv = V4{b.z - a.z, b.s - a.s, 0, 0} / V4{wx, wx, 1, 1};
+    const float dzx = dv[0], dsx = dv[1];
     float fa = static_cast<float>(ia) - a.x, fb = static_cast<float>(ib) - a.x;
     sp.row = row;
     sp.first = ia;
     sp.count = std::abs(ib - ia);
     sp.z = a.z + fa * dzx;
     sp.s = a.s + fa * dsx;
-    sp.zstep = sp.count ? (a.z + fb * dzx - sp.z) / static_cast<float>(sp.count) : 0.0f;
-    sp.sstep = sp.count ? (a.s + fb * dsx - sp.s) / static_cast<float>(sp.count) : 0.0f;
+    if (sp.count) {
+      const float c = static_cast<float>(sp.count);
+      const V4 st = V4{a.z + fb * dzx - sp.z, a.s + fb * dsx - sp.s, 0, 0} / V4{c, c, 1, 1};
+      sp.zstep = st[0];
+      sp.sstep = st[1];
+    } else {
+      sp.zstep = sp.sstep = 0.0f;
+    }
     sp.left_width = a.width;
     sp.right_width = b.width;
     f(sp);
@@ -152,6 +201,8 @@ int zb_clip_segment(int w, int h, const float p0[3], const float p1[3], float ou
 
 void zb_line(IMAGE* image, const float p0[3], const float p1[3], uint16_t index) {
   if (!image || !image->depth || !image->index) return;
+  for (int k = 0; k < 3; k++)
+    if (!std::isfinite(p0[k]) || !std::isfinite(p1[k])) return;
   float c[6];
   if (zb_clip_segment(image->w, image->h, p0, p1, c)) return;
   float adx = std::fabs(c[3] - c[0]), ady = std::fabs(c[4] - c[1]);
@@ -189,15 +240,31 @@ void zb_polygon_shaded(int n, const float (*verts)[4], int colour, int w, int h,
   const COLORRAMP* ramp = tk_color_rec(colour);
   if (!depth || !index || !ramp) return;
   const float base = static_cast<float>(ramp->first), range = static_cast<float>(ramp->nshades - 1);
-  spans(n, verts, w, h, [&](const Span& sp) {
+  spans(n, verts, w, h, false, [&](const Span& sp) {
     float* dp = depth + static_cast<size_t>(sp.row) * static_cast<size_t>(w);
     uint16_t* ip = index + static_cast<size_t>(sp.row) * static_cast<size_t>(w);
+    // Branch-free: where the depth test fails the pixel keeps its values;
+    // the shade index as trunc of the clamped shade (a shade that is no
+    // number gives entry 0).
     float z = sp.z, s = sp.s;
-    for (int i = 0, x = sp.first; i <= sp.count; i++, x += sp.dir, z += sp.zstep, s += sp.sstep) {
+    const float zstep = sp.zstep, sstep = sp.sstep;
+    int x = sp.first;
+    const int dir = sp.dir;
+    if (!std::isfinite(s) || !std::isfinite(sstep)) {
+      for (int i = 0; i <= sp.count; i++, x += dir, z += zstep, s += sstep) {
+        if (!(z > dp[x])) continue;
+        dp[x] = z;
+        const float e = base + range * std::clamp(s, 0.0f, 1.0f);
+        ip[x] = static_cast<uint16_t>(e == e ? static_cast<int>(e) : 0);
+      }
+      return;
+    }
+    for (int i = 0; i <= sp.count; i++, x += dir, z += zstep, s += sstep) {
       if (!(z > dp[x])) continue;
       dp[x] = z;
-      float shade = std::clamp(s, 0.0f, 1.0f);
-      ip[x] = static_cast<uint16_t>(util_trunc_int(base + range * shade));
+      float shade = s > 0.0f ? s : 0.0f;
+      shade = shade < 1.0f ? shade : 1.0f;
+      ip[x] = static_cast<uint16_t>(static_cast<int>(base + range * shade));
     }
   });
 }
@@ -208,7 +275,7 @@ void zb_polygon_hidden(IMAGE* image, int n, const float (*verts)[4], int colour,
   const int w = image->w;
   const uint16_t edge = static_cast<uint16_t>(ramp->first + ramp->nshades - 1);
   const uint16_t inside = static_cast<uint16_t>(zb_colour_base(background));
-  spans(n, verts, w, image->h, [&](const Span& sp) {
+  spans(n, verts, w, image->h, true, [&](const Span& sp) {
     const float fr = static_cast<float>(sp.row);
     const bool rim_row = fr <= sp.ymin + 1 || fr >= sp.ymax - 1;
     float* dp = image->depth + static_cast<size_t>(sp.row) * static_cast<size_t>(w);

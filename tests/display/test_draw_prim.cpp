@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 #include "view/draw_area.h"
 #include "display/draw_prim.h"
@@ -94,8 +95,15 @@ TEST_F(DrawPrim, WireLinesGoToTheBatchAndTheFlushCopiesNothing) {
   EXPECT_EQ(gr_polyline_points(), 0);
   EXPECT_EQ(painted(), W);
   EXPECT_EQ(idx(20, 10), zb_colour_base(orange));
+  // The copy paints the run straight into the bitmap, as the batch would.
+  gr_bitmap_clear(&zb_image_ecran, gr_white);
   draw_zflush();
-  EXPECT_EQ(gr_polyline_points(), 2);
+  EXPECT_EQ(gr_polyline_points(), 0);
+  const uint32_t base = gr_palette_rgb(zb_colour_base(orange));
+  EXPECT_EQ(s->px[10 * s->stride + 0] & 0xFFFFFF, base);
+  EXPECT_EQ(s->px[10 * s->stride + W - 1] & 0xFFFFFF, base);
+  EXPECT_EQ(s->px[10 * s->stride + W] & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(s->px[3 * s->stride + 3] & 0xFFFFFF, 0xFFFFFFu);
 }
 
 TEST_F(DrawPrim, MarkersHaveTheirSizeAroundThePoint) {
@@ -210,3 +218,59 @@ TEST(DrawCursor, KindsSetTheToolkitsCursorsOnTheGraphicArea) {
 }
 
 }  // namespace
+
+// Drawing before the image exists, into an image of no pixels, or with
+// points that are no numbers does nothing and never reads outside the
+// planes.
+TEST(DrawPrimNoImage, NothingHappensWithoutPixels) {
+  gr_color_init();
+  gr_draw_reset();
+  ui_colours_reset();
+  ui_colours.background = gr_white;
+  zb_image_free(&zb_image_ecran);
+  const float a[3] = {1, 1, 0}, b[3] = {30, 20, 0};
+  const float poly[3][4] = {{0, 0, 0, 1}, {10, 0, 0, 1}, {0, 10, 0, 1}};
+  for (int target = 0; target < 2; target++) {
+    draw_set_target(target);
+    EXPECT_EQ(draw_target(), 0);  // no planes to draw into
+    draw_clear();
+    draw_line(a, b, gr_red, 1.0f);
+    draw_polygon_shaded(3, poly, gr_red);
+    draw_polygon_hidden(3, poly, gr_red);
+    draw_dexel(2, 2, 0, gr_red, 1, 1);
+    draw_dexel_z(2, 2, 0, gr_red, 1, 3);
+    draw_zflush();
+    draw_expose();
+  }
+  EXPECT_EQ(gr_polyline_points(), 0);
+  // An image of 0 x 0 keeps planes of one entry and writes none of them.
+  zb_image_new(-1, &zb_image_ecran, 0, 0, 1, gr_white);
+  ASSERT_NE(zb_image_ecran.index, nullptr);
+  zb_image_ecran.index[0] = 77;
+  draw_set_target(1);
+  draw_clear();
+  draw_line(a, b, gr_red, 1.0f);
+  draw_polygon_shaded(3, poly, gr_red);
+  draw_dexel(0, 0, 0, gr_red, 1, 1);
+  draw_dexel(0, 0, 0, gr_red, 1, 4);
+  draw_zflush();
+  EXPECT_EQ(zb_image_ecran.index[0], 77);
+  zb_image_free(&zb_image_ecran);
+  // Points that are no numbers or lie far beyond any image draw nothing.
+  zb_image_new(-1, &zb_image_ecran, 8, 8, 1, gr_white);
+  draw_set_target(1);
+  draw_clear();
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const float bad[][3] = {{inf, 3, 0}, {3, -inf, 0}, {nan, 2, 0}, {2, 2, nan}, {1e30f, -1e30f, 0}};
+  for (const auto& p : bad) draw_line(p, a, gr_red, 1.0f);
+  const float far_poly[3][4] = {{-1e30f, 0, 0, 1}, {1e30f, 0, 0, 1}, {0, nan, 0, 1}};
+  draw_polygon_shaded(3, far_poly, gr_red);
+  int painted = 0;
+  for (int i = 0; i < 64; i++) painted += zb_image_ecran.index[i] != zb_colour_base(gr_white);
+  // Only the last segment, from far away to (1, 1), is clipped and drawn.
+  EXPECT_LE(painted, 8);
+  EXPECT_GE(painted, 1);
+  zb_image_free(&zb_image_ecran);
+  gr_draw_reset();
+  gr_color_init();
+}

@@ -1,0 +1,341 @@
+#include "display/usi_draw.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "base/ecran_options.h"
+#include "base/gr_color.h"
+#include "base/startdef_settings.h"
+#include "base/ui_colours.h"
+#include "base/util_num.h"
+#include "display/draw_prim.h"
+#include "display/zb_image.h"
+#include "geometry/elem_slot.h"
+#include "geometry/outil_colour.h"
+#include "kernel/machine/mach.h"
+#include "stock/usi3_poly.h"
+#include "stock/usi_init.h"
+#include "stock/usi_stock.h"
+#include "view/ecran_proj.h"
+#include "view/ecran_view.h"
+
+namespace {
+
+// util_trunc_int, inline for the per-pixel work.
+inline int trunc_i(float v) {
+  if (v != v) return 0;
+  if (v >= 2147483648.0f) return INT_MAX;
+  if (v <= -2147483648.0f) return INT_MIN;
+  return static_cast<int>(v);
+}
+
+// A pen and its ramp, remembered for the last record key: the pen lookup
+// goes through the channel's tool library, the same for long runs of pixels.
+struct PenCache {
+  uint32_t channel = 0xFFFFFFFFu;
+  int code = -1;
+  int pen = 0;
+  int rough = -1;
+  int get(uint32_t ident, uint8_t code_in) {
+    const uint32_t ch = code_in < 10 ? 0xFFFFFFFEu : ident >> 27;
+    if (code_in == code && ch == channel && rough == ui_colours.rough) return pen;
+    channel = ch;
+    code = code_in;
+    rough = ui_colours.rough;
+    pen = usi_rec_colour(ident, code_in);
+    return pen;
+  }
+};
+
+// The last record of a list, bounded by the pool so that a damaged chain
+// ends.
+RECORD* last_of(BRUT3D* s, int32_t index) {
+  RECORD* r = usi_rec_get(s, index);
+  for (int32_t n = 0; r && r->next >= 0 && n < s->rec_count; n++) r = usi_rec_get(s, r->next);
+  return r;
+}
+
+RECORD* first_of(BRUT3D* s, int32_t index) { return usi_rec_get(s, index); }
+
+// The record and the one beside it into the material: second for the first,
+// the one before the last for the last.
+RECORD* partner_of(BRUT3D* s, int32_t index, bool first) {
+  RECORD* r = usi_rec_get(s, index);
+  if (!r) return nullptr;
+  if (first) return usi_rec_get(s, r->next);
+  RECORD* before = nullptr;
+  for (int32_t n = 0; r && r->next >= 0 && n < s->rec_count; n++) {
+    before = r;
+    r = usi_rec_get(s, r->next);
+  }
+  return before;
+}
+
+void pen_of(PenCache& cache, const RECORD& r, int* pen, float* intensity) {
+  if (r.shade & USI_SHADE_ALERT) {
+    *pen = ui_colours.rapid;
+    *intensity = 1.0f;
+  } else {
+    *pen = cache.get(r.ident, r.colour);
+    *intensity = static_cast<float>(r.shade) / 127.0f;
+  }
+}
+
+// Calls f(column, row, head) for every pixel with a list of every active
+// tile, in index order, and clears the tiles' modified flags.
+template <class F>
+void each_pixel(BRUT3D* s, F&& f) {
+  if (!s || !s->tiles) return;
+  const int n = s->columns * s->rows;
+  for (int t = 0; t < n; t++) {
+    BLOC& b = s->tiles[t];
+    if (!b.active) continue;
+    for (int j = 0; j < USI_BLOC_SIZE; j++) {
+      const BLOCROW& row = b.rows[j];
+      if (!row.active) continue;
+      for (int i = 0; i < USI_BLOC_SIZE; i++)
+        if (row.heads[i] >= 0) f(b.x0 + i, b.y0 + j, row.heads[i], t, i, j);
+    }
+  }
+  for (int t = 0; t < n; t++) s->tiles[t].modified = 0;
+}
+
+// Visible record of pixel (i, j) of tile b (-1 when it has no list or lies
+// outside the tile).
+int32_t head_in_tile(const BLOC& b, int i, int j) {
+  if (i < 0 || j < 0 || i >= USI_BLOC_SIZE || j >= USI_BLOC_SIZE || !b.rows[j].active) return -1;
+  return b.rows[j].heads[i];
+}
+
+}  // namespace
+
+void usi_dexel_to_screen(const ECRAN* view, const float in[3], float out[3]) {
+  const float c = in[0], r = in[1], d = in[2];
+  out[0] = view->scale * view->rot[0] * c + view->off_x;
+  out[1] = view->off_y - view->scale * view->rot[4] * r;
+  out[2] = view->rot[8] * d;
+}
+
+int usi_visible_first(const ECRAN* view) { return !view || view->rot[8] >= 0 ? 1 : 0; }
+
+int usi_rec_colour(uint32_t ident, uint8_t colour_code) {
+  if (colour_code < 10) return ui_colours.rough;
+  const OUTILIB* lib = mach_outilib_of_prog(static_cast<int>(ident >> 27));
+  if (!lib) return ui_colours.rough;
+  return static_cast<int>(outil_couleur(lib, colour_code - 10));
+}
+
+void usi_stock_draw_points(BRUT3D* s, const ECRAN* view) {
+  if (!s || !view) return;
+  const bool first = usi_visible_first(view);
+  const float scale = view->scale;
+  const float kx = view->scale * view->rot[0], ky = view->scale * view->rot[4], kz = view->rot[8];
+  const float off_x = view->off_x, off_y = view->off_y;
+  PenCache cache;
+  IMAGE* im = &zb_image_ecran;
+  if (!im->depth || !im->index) {
+    for (int t = 0; s->tiles && t < s->columns * s->rows; t++) s->tiles[t].modified = 0;
+    return;
+  }
+  // The planes are written here as draw_dexel writes them (zb_pixel_put or
+  // zb_square_put): the same truncations, clamps and shade index, without a
+  // call and a colour lookup per pixel.
+  const int w = im->w, h = im->h;
+  const float half = 0.75f * scale;
+  const bool squares = !(scale <= 1.0f);
+  int ramp_colour = -1;
+  uint16_t entries[129] = {};  // shades 0..127, then full intensity
+  each_pixel(s, [&](int c, int r, int32_t head, int, int, int) {
+    RECORD* rec = head < s->rec_count ? &s->recs[head] : nullptr;
+    if (rec && !first) rec = last_of(s, head);
+    if (!rec) return;
+    // The entry of every shade of the pen, made again when the pen changes.
+    const bool alert = rec->shade & USI_SHADE_ALERT;
+    const int pen = alert ? ui_colours.rapid
+                          : rec->colour < 10 ? ui_colours.rough : cache.get(rec->ident, rec->colour);
+    if (pen != ramp_colour) {
+      const COLORRAMP* ramp = tk_color_rec(pen);
+      ramp_colour = pen;
+      const int rf = ramp ? ramp->first : -1;
+      const int top = ramp ? (ramp->nshades > 0 ? ramp->nshades : 1) - 1 : 0;
+      for (int k = 0; k < 129; k++) {
+        float sh = k == 128 ? 1.0f : static_cast<float>(k) / 127.0f;
+        if (!(sh > 0)) sh = 0;
+        if (sh > 1) sh = 1;
+        entries[k] = rf < 0 ? 0 : static_cast<uint16_t>(rf + static_cast<int>(static_cast<float>(top) * sh));
+      }
+    }
+    const uint16_t entry = entries[alert ? 128 : rec->shade];
+    const float x = kx * static_cast<float>(c) + off_x;
+    const float y = off_y - ky * static_cast<float>(r);
+    const float z = kz * rec->depth;
+    if (!squares) {
+      const int ix = trunc_i(x), iy = trunc_i(y);
+      if (ix < 0 || iy < 0 || ix >= w || iy >= h) return;
+      const size_t k = static_cast<size_t>(iy) * static_cast<size_t>(w) + static_cast<size_t>(ix);
+      im->depth[k] = z;
+      im->index[k] = entry;
+      return;
+    }
+    if (!(x + half >= 0) || !(y + half >= 0) || x - half >= w || y - half >= h) return;
+    const int c0 = std::max(trunc_i(x - half), 0), c1 = std::min(trunc_i(x + half + 1), w - 1);
+    const int r0 = std::max(trunc_i(y - half), 0), r1 = std::min(trunc_i(y + half + 1), h - 1);
+    for (int rr = r0; rr <= r1; rr++) {
+      float* dp = im->depth + static_cast<size_t>(rr) * static_cast<size_t>(w);
+      uint16_t* ip = im->index + static_cast<size_t>(rr) * static_cast<size_t>(w);
+      for (int cc = c0; cc <= c1; cc++) {
+        dp[cc] = z;
+        ip[cc] = entry;
+      }
+    }
+  });
+}
+
+void usi_dexel_draw(BRUT3D* s, const ECRAN* view, int column, int row, int32_t index,
+                    RECORD* (*getter)(BRUT3D*, int32_t)) {
+  if (!s || !view) return;
+  const float in[3] = {static_cast<float>(column), static_cast<float>(row), 0.0f};
+  float p[3];
+  usi_dexel_to_screen(view, in, p);
+  if (index < 0) {
+    draw_dexel(p[0], p[1], -100000.0f, ui_colours.background, 1.0f, view->scale);
+    return;
+  }
+  RECORD* rec = getter ? getter(s, index) : usi_rec_get(s, index);
+  if (!rec) return;
+  PenCache cache;
+  int pen;
+  float shade;
+  pen_of(cache, *rec, &pen, &shade);
+  draw_dexel(p[0], p[1], view->rot[8] * rec->depth, pen, shade, view->scale);
+}
+
+void usi_stock_draw_shaded(BRUT3D* s, const ECRAN* view) {
+  if (!s || !view) return;
+  const bool first = usi_visible_first(view);
+  const float low = usi_cart_low * s->view.scale, high = usi_cart_high * s->view.scale;
+  PenCache cache;
+  auto visible = [&](int32_t head) { return first ? first_of(s, head) : last_of(s, head); };
+  each_pixel(s, [&](int c, int r, int32_t head, int t, int i, int j) {
+    RECORD* f = visible(head);
+    RECORD* partner = partner_of(s, head, first);
+    if (!f || !partner) return;
+    const BLOC& b = s->tiles[t];
+    const int32_t ha = head_in_tile(b, i == 0 ? 1 : i - 1, j);
+    const int32_t hb = head_in_tile(b, i, j == 0 ? 1 : j - 1);
+    RECORD* a = ha >= 0 ? visible(ha) : nullptr;
+    RECORD* bb = hb >= 0 ? visible(hb) : nullptr;
+    float nz = 1.0f;
+    if (a && bb) {
+      const float u[3] = {static_cast<float>((i == 0 ? 1 : i - 1) - i), 0.0f, a->depth - f->depth};
+      const float v[3] = {0.0f, static_cast<float>((j == 0 ? 1 : j - 1) - j), bb->depth - f->depth};
+      const float n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                          u[0] * v[1] - u[1] * v[0]};
+      float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+      if (len < 1e-4f) len = 1e-4f;
+      nz = n[2] / len;
+    }
+    const float thick = std::fabs((f->depth - partner->depth) * nz);
+    if (!(thick >= low)) return;
+    const int pen = thick > high ? ui_colours.rapid : cache.get(f->ident, f->colour);
+    const float in[3] = {static_cast<float>(c), static_cast<float>(r), f->depth};
+    float p[3];
+    usi_dexel_to_screen(view, in, p);
+    draw_dexel_z(p[0], p[1], p[2], pen, static_cast<float>(f->shade) / 127.0f, view->scale);
+  });
+}
+
+void usi_element_draw(BRUT3D* s, const ECRAN* view) {
+  if (!s || !view) return;
+  const ELEMENT* e = elem_slot(s->slot);
+  if (!e || !e->solid.wires || !e->solid.points) return;
+  const SOLID& so = e->solid;
+  bool shown = true, have = false;
+  float prev[3] = {0, 0, 0};
+  for (int k = 0; k < so.wire_count; k++) {
+    const FILAIRE& w = so.wires[k];
+    if (w.code == FIL_ENTITY) {
+      shown = !e->entities || w.index < 0 || w.index >= e->entity_count ||
+              e->entities[w.index].visible;
+      continue;
+    }
+    if (w.code > FIL_LAST || w.index < 0 || w.index >= so.point_count) continue;
+    float world[3], dexel[3], p[3];
+    solid_point_to_world(&so, so.points[w.index], world);
+    ecran_projeter(&s->view, world, dexel);
+    ecran_projeter(view, dexel, p);
+    if (!shown) {
+      have = false;
+      continue;
+    }
+    if (w.code == FIL_POINT) {
+      draw_cross(p, w.colour);
+      have = false;
+      continue;
+    }
+    if (w.code != FIL_FIRST && have) draw_line(prev, p, w.colour, 1.0f);
+    for (int c = 0; c < 3; c++) prev[c] = p[c];
+    have = true;
+  }
+}
+
+int usi_pick(int x, int y, int* channel, int* tool, float out[3]) {
+  if (channel) *channel = -1;
+  if (tool) *tool = -1;
+  const ECRAN* view = ecran_courant();
+  BRUT3D* s = usi_stock_get(-1);
+  if (!view || !s) return -1;
+  const float kx = view->scale * view->rot[0], ky = view->scale * view->rot[4];
+  if (!(std::fabs(kx) > 1e-6f) || !(std::fabs(ky) > 1e-6f)) return -1;
+  float c = (static_cast<float>(x) - view->off_x) / kx;
+  float r = (view->off_y - static_cast<float>(y)) / ky;
+  if (out) {
+    out[0] = c;
+    out[1] = r;
+  }
+  if (!std::isfinite(c) || !std::isfinite(r) || c < 0 || r < 0) return -1;
+  const int32_t head = usi_dexel_head(s, util_trunc_int(c), util_trunc_int(r));
+  if (head < 0) return -1;
+  // The same record as the display shows.
+  RECORD* rec = usi_visible_first(view) ? first_of(s, head) : last_of(s, head);
+  if (!rec) return -1;
+  if (out) out[2] = rec->depth;
+  if (rec->colour < 10 || rec->ident == 0 || rec->ident == USI_IDENT_STOCK) return -1;
+  if (channel) *channel = static_cast<int>(rec->ident >> 27);
+  if (tool) *tool = rec->colour - 10;
+  return static_cast<int>(rec->ident & 0x7FFFFFFu);
+}
+
+void usi3mv_poly_draw(const ECRAN* view) {
+  const int aspect = ecran_opt_aspect;
+  if (!view || aspect < 0 || aspect > 3 || !usi3mv_poly.entries) return;
+  for (int i = 0; i < usi3mv_poly.count; i++) {
+    const USI3POLY& poly = usi3mv_poly.entries[i];
+    const int n = poly.count;
+    if ((n != 3 && n != 4) || !poly.points) continue;
+    const int colour = poly.kind == 1 ? ui_colours.axis : ui_colours.rapid;
+    float v[4][4];
+    for (int k = 0; k < n; k++) {
+      ecran_projeter(view, poly.points[k], v[k]);
+      v[k][3] = aspect == 1 && poly.normals ? ecran_eclairement(view, poly.normals[k]) : 1.0f;
+    }
+    if (aspect == 1) {
+      draw_polygon_shaded(n, v, colour);
+      continue;
+    }
+    if (aspect == 2) {
+      draw_polygon_hidden(n, v, colour);
+      continue;
+    }
+    for (int k = 0, prev = n - 1; k < n; prev = k++) draw_line(v[prev], v[k], colour, 1.0f);
+    if (aspect != 3 || !ecran_flag_repere() || !poly.normals) continue;
+    const float length = static_cast<float>(poly.kind) * startdef_axis_length;
+    for (int k = 0; k < n; k++) {
+      float tip[3], t[3];
+      for (int c = 0; c < 3; c++) tip[c] = poly.points[k][c] + length * poly.normals[k][c];
+      ecran_projeter(view, tip, t);
+      draw_line(v[k], t, colour, 1.0f);
+    }
+  }
+}
