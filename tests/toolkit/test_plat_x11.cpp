@@ -271,6 +271,10 @@ TEST_P(PlatX11Test, OneProtocolErrorIsReportedAndTheProgramGoesOn) {
 
 TEST_P(PlatX11Test, TheFormsPositionFollowsTheServerSoPopupsOpenBesideIt) {
   PlatWin form = show_form(nullptr);
+  XSync(d, False);
+  // Where the server (or the window manager) first put it: the move is done
+  // only once the server shows the form elsewhere.
+  const PlatPoint before = server_pos(form);
   XMoveWindow(d, plat_x11_window(form), 300, 250);
   XFlush(d);
   PlatPoint truth{0, 0};
@@ -278,7 +282,7 @@ TEST_P(PlatX11Test, TheFormsPositionFollowsTheServerSoPopupsOpenBesideIt) {
     XSync(d, False);
     truth = server_pos(form);
     PlatRect r = plat_win_rect_screen(form);
-    return r.x == truth.x && r.y == truth.y && truth.x != 100;
+    return r.x == truth.x && r.y == truth.y && (truth.x != before.x || truth.y != before.y);
   })) << "the form is at " << truth.x << "," << truth.y << " on the server";
   // A combo's list opens right under the combo, where the server shows it.
   PlatWin combo = plat_win_create(PlatKind::ComboList, form, {10, 10, 150, 22}, PLAT_VISIBLE, 1, "");
