@@ -3,8 +3,6 @@
 // rotary unwinding, the CODE statement, and whole tape runs with their
 // macros, records and positioning words.
 #include <gtest/gtest.h>
-
-#include <array>
 #include <cmath>
 #include <string>
 
@@ -105,6 +103,9 @@ TEST_F(IsoApply, CirclesByCentreAndByRadius) {
       {"G18 G0 X0 Y0 Z0\nG3 X10 Z0 I5 K0\n", {5, 0, 0}, {0, 1, 0}, 5, 0, ""},
       {"G0 X20 Y0\nG2 X30 Y0 I5 J3\n", {25, 3, 0}, {0, 0, -1}, 5.831f, 0, ""},
       {"G0 X20 Y0\nG2 X30 Y0 I4 J0\n", {24, 0, 0}, {0, 0, -1}, 6, 0, "radius gap : 2.0000"},
+      // A helix by its radius: the radius spans the chord across the axis.
+      {"G0 X0 Y0 Z0\nG3 X20 Y0 Z-5 R10\n", {10, 0, -2.5f}, {0, 0, 1}, 10, 0, ""},
+      {"G0 X0 Y0 Z0\nG2 X10 Y10 Z-4 R10\n", {10, 0, -2}, {0, 0, -1}, 10, 0, ""},
   };
   for (const Case& c : cases) {
     iso_test_shown().clear();
