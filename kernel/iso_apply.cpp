@@ -331,7 +331,8 @@ int iso_read_action(FILE* f, char* line, long* position, long read_limit, ACTION
     return 0;
   }
   ETAT* e = mach_etat_current();
-  if ((iso_attente & ISO_PEND_MOTION) && e) motion(cn, e, iso_attente, iso_valeurs, a);
+  // A coordinate read as no number would send the tool to a made-up place.
+  if ((iso_attente & ISO_PEND_MOTION) && e && !iso_bloc_illisible) motion(cn, e, iso_attente, iso_valeurs, a);
   else action_clear(a);
   iso_attente = 0;
   return 0;

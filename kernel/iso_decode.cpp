@@ -21,6 +21,7 @@
 #include "kernel/vocab.h"
 
 int32_t iso_attente = 0;
+bool iso_bloc_illisible = false;
 float iso_valeurs[13] = {};
 int32_t iso_actif = 1;
 
@@ -297,6 +298,7 @@ void parse_value(CN* cn, const char* line, int* col, const CODE* code, BUF* w) {
   *col = r.used;
   if (r.missing_dot) msg_error(msg_fmt_str(9, 9, code->letters));
   if (r.too_long) {
+    iso_bloc_illisible = true;
     char text[160];
     std::snprintf(text, sizeof text, msg_own("iso.number_too_long"), code->letters);
     msg_error(text);
@@ -394,6 +396,7 @@ int iso_decode_block(CN* cn, FILE* f, char* line, long* position, long read_limi
   if (back >= 0 && std::fseek(f, back, SEEK_SET) == 0) pos = back;
   *position = pos;
   g_count = 0;
+  iso_bloc_illisible = false;
   g_line[0] = '\0';
   line[0] = '\0';
   if (!std::fgets(line, ISO_LINE_SIZE, f)) return 1;

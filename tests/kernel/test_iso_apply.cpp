@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kernel/kin.h"
+#include "kernel/post_format.h"
 #include "kernel/tfile.h"
 #include "kernel/trajet.h"
 #include "kernel/vocab.h"
@@ -84,6 +85,21 @@ TEST_F(IsoApply, IncrementalAndAbsoluteMoves) {
   mach_etat_current()->cycle = 1;
   got = read_all("X1\n");
   EXPECT_EQ(got.back().word, "DRILL");
+}
+
+TEST_F(IsoApply, ACoordinateTooLongToReadMakesNoMove) {
+  // Room in the axes' format for a number beyond a float.
+  FORMAT* f = post_format_find(cn, 1);
+  ASSERT_NE(f, nullptr);
+  f->width = 60;
+  iso_test_shown().clear();
+  std::vector<IsoGot> got = read_all("G0 X10 Y0\nG1 X1" + std::string(40, '0') + " Y5\nY7\n");
+  std::vector<float> y;
+  for (const IsoGot& g : got)
+    if (g.word == "MOVE") y.push_back(g.axes[1]);
+  EXPECT_EQ(y, (std::vector<float>{0, 7}));
+  EXPECT_FLOAT_EQ(got.back().axes[0], 10.0f);
+  EXPECT_TRUE(shown("number too long"));
 }
 
 TEST_F(IsoApply, CirclesByCentreAndByRadius) {

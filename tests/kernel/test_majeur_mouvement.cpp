@@ -305,6 +305,20 @@ TEST_F(Moves, GocirWithoutACircleMakesNoMove) {
   for (const std::string& s : motion_test_shown()) EXPECT_EQ(s.find("CIRCLE"), std::string::npos) << s;
 }
 
+TEST_F(Moves, ACoordinateTooLargeToReadMakesNoMove) {
+  // Beyond a float: the values after it would take its place.
+  std::string tape = run("GOTO/10,0,0\nGOTO/20,1E39,0,5\nGOTO/20,5,1E39\n");
+  EXPECT_EQ(tape, "X10. Y0. Z0.\n");
+  EXPECT_TRUE(has(motion_test_shown(), " numerical syntax ERROR"));
+  EXPECT_EQ(moves(trajet()).size(), 1u);
+  EXPECT_FLOAT_EQ(etat()->pts[0], 10.0f);
+  EXPECT_FLOAT_EQ(etat()->pts[1], 0.0f);
+  EXPECT_FLOAT_EQ(etat()->pts[2], 0.0f);
+  // A letter inside a number is dropped and the number still read.
+  run("GOTO/10,0,0\nGOTO/12A,0,0\n");
+  EXPECT_FLOAT_EQ(etat()->pts[0], 12.0f);
+}
+
 struct MacroTape : MotionEnv {
   void prepare() override {
     macro("GOTO",
