@@ -363,6 +363,33 @@ TEST_F(KinFixture, ObliqueAxes) {
   expect_near(q, {5, 20, -7});
 }
 
+TEST_F(KinFixture, SumAndSolveAgreeWhateverAxisElementsTheMachineHas) {
+  // A frame alone: the axis values are the point, both ways.
+  mach_cn_free_all();
+  CN* m = mach_cn_append(nullptr);
+  mach_cn_cur = 0;
+  const float o[3] = {0, 0, 0};
+  mach_axe_add(m, -1, o);
+  const float p[3] = {5, 20, -7};
+  float s[3], v[3];
+  kin_oblique_sum(m, p, s);
+  expect_near(s, {5, 20, -7});
+  kin_oblique_solve(m, p, v);
+  expect_near(v, {5, 20, -7});
+  // A lathe has no Y element: with its X tilted, the solve still undoes the sum.
+  m = load("lathe_en.def");
+  ASSERT_EQ(mach_axis_axe(m, 1), nullptr);
+  AXE* x = mach_axis_axe(m, 0);
+  ASSERT_NE(x, nullptr);
+  x->direction[0] = std::cos(10 * 3.14159265f / 180);
+  x->direction[1] = 0;
+  x->direction[2] = std::sin(10 * 3.14159265f / 180);
+  kin_oblique_solve(m, p, v);
+  kin_oblique_sum(m, v, s);
+  expect_near(s, {5, 20, -7});
+  EXPECT_NEAR(v[1], 20.0f, 1e-4);
+}
+
 TEST_F(KinFixture, PolarStep) {
   CN* m = load("mill3_en.def");
   ETAT* s = &m->etat;
