@@ -386,17 +386,30 @@ int machfile_save(CN* m, int choice) {
     std::free(body);
     return out;
   };
-  bool last_star = false, out_star = false;   // the last line read, written
+  // Limits, pairs and spindle lines name elements: written before the
+  // geometry, they would read back before the elements exist. Their section
+  // then follows the geometry's.
+  size_t geometry_at = lines.size();
+  for (size_t k = 0; k < lines.size() && geometry_at == lines.size(); k++)
+    if (lines[k].sec == SEC_GEOMETRY) geometry_at = k;
+  bool deferred[SEC_COUNT] = {false, false, false, false, false};
+  bool out_star = false;   // the last line written was "*"
   for (size_t k = 0; k < lines.size(); k++) {
     const Line& l = lines[k];
-    if (l.sec == -2) {
-      last_star = false;
-      continue;
-    }
+    if (l.sec == -2) continue;
     bool star = l.text == "*";
-    if (l.sec >= 0) {
-      if (!written[l.sec]) {
-        std::string body = section_text(l.sec);
+    if (l.sec >= 0 && !written[l.sec] && sel[SEC_GEOMETRY] && k < geometry_at &&
+        (l.sec == SEC_LIMITS || l.sec == SEC_COLLISIONS || l.sec == SEC_STATE)) {
+      // After the geometry where it stands, else appended after it.
+      if (geometry_at < lines.size()) deferred[l.sec] = written[l.sec] = true;
+    } else if (l.sec >= 0) {
+      std::vector<int> now;
+      if (!written[l.sec]) now.push_back(l.sec);
+      if (l.sec == SEC_GEOMETRY && !written[l.sec])
+        for (int d : {SEC_LIMITS, SEC_COLLISIONS, SEC_STATE})
+          if (deferred[d]) now.push_back(d);
+      for (int sec : now) {
+        std::string body = section_text(sec);
         std::fputs(body.c_str(), r.f);
         if (!body.empty())
           out_star = body == "*\n" || (body.size() >= 3 && body.compare(body.size() - 3, 3, "\n*\n") == 0);
@@ -404,11 +417,10 @@ int machfile_save(CN* m, int choice) {
       written[l.sec] = true;
     } else if (star && neighbour(k, -1) >= 0 && neighbour(k, -1) == neighbour(k, 1)) {
       // inside a rewritten section
-    } else if (!star || !last_star) {
+    } else if (!star || !out_star) {
       std::fprintf(r.f, "%s\n", l.text.c_str());
       out_star = star;
     }
-    last_star = star;
   }
   // Sections not met are appended, each between "*" lines; one "*" stands
   // between two of them and an empty section adds nothing, so that the
