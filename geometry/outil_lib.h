@@ -47,10 +47,12 @@ struct OUTIL {
   std::vector<float> holder_profile;
   std::vector<double> holder_table;
   SOLID* holder_solid = nullptr;   // owned
-  // The pairs the holder outline was built from (n 0: none, the holder
-  // comes from the model file holder_name); kept with the definition so
-  // that a copy of the tool and a rebuilt geometry get the same holder.
+  // The pairs the holder outline was built from and the holder name they
+  // came with (n 0: none); kept with the definition so that a copy of the
+  // tool and a rebuilt geometry get the same holder. A holder renamed since
+  // comes from the model file of its new name.
   OUTIL_PAIRS holder_pairs;
+  char holder_pairs_name[80] = "";
   int32_t first_link = -1;         // channel library: link current at creation
 };
 

@@ -288,6 +288,7 @@ void outil_porte_profil(OUTIL* t, const OUTIL_PAIRS* pairs, float l) {
   if (n <= 0) return;
   if (pairs != &t->holder_pairs) t->holder_pairs = *pairs;
   t->holder_pairs.n = n;
+  std::memcpy(t->holder_pairs_name, t->holder_name, sizeof t->holder_pairs_name);
   t->holder_offset[0] = t->holder_offset[1] = t->holder_offset[2] = 0;
   release_holder(t);
   ELEMENT* e = temp_element();
@@ -330,7 +331,7 @@ void outil_porte_charger(OUTIL* t, float tip[3]) {
   if (t->holder_profile_n > 0) return;
   // Pairs of a holder file or of a HOLDER definition: the name is theirs,
   // not a model file.
-  if (t->holder_pairs.n > 0) {
+  if (t->holder_pairs.n > 0 && std::strcmp(t->holder_pairs_name, t->holder_name) == 0) {
     outil_porte_profil(t, &t->holder_pairs, t->l);
     return;
   }

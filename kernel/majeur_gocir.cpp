@@ -55,6 +55,9 @@ void majeur_gocir(ACTION* a) {
   CN* cn = mach_cn_current();
   ETAT* e = mach_etat_current();
   ACTIONSLOT* s = a && a->slot_count > 0 ? &a->slots[0] : nullptr;
+  // The reader's check holds for this circle only.
+  bool checked = majeur_gocir_verifie;
+  majeur_gocir_verifie = false;
   if (!cn || !e || !s) return;
   // A circle built from a tape block holds its values without a minor
   // written: the values it holds are what counts.
@@ -85,8 +88,6 @@ void majeur_gocir(ACTION* a) {
     v[6] = radius;
     three = true;
   } else if (c == 7 || c == 8 || c == 10 || c == 11 || c == 13 || c == 16) {
-    bool checked = majeur_gocir_verifie;
-    majeur_gocir_verifie = false;
     if (!circle_defined(v)) return;
     if (!checked) check_radius(v, p0, e->INTOL);
     if (c == 7 || c == 8) {
