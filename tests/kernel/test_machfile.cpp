@@ -110,6 +110,9 @@ TEST_F(MachFileTest, WhatIsWrittenReadsBackElementByElementAndSavesTheSameAgain)
       m->axes[3].partners.push_back(6);
       m->axes[5].partners.push_back(0);
     }
+    // The display steps are the screen's: the state section writes those.
+    ecran_pas_lineaire = mach_def_step_linear;
+    ecran_pas_angulaire = mach_def_step_angular;
     std::string want = mach_describe(m);
     ASSERT_EQ(machfile_save(m, MACHFILE_ALL), 0);
     std::string first = test_read_file(def);
