@@ -7,6 +7,7 @@
 #include <cstring>
 #include <set>
 #include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -284,6 +285,31 @@ bool fs_replace_commit(FS_REPLACE* r) {
   if (ok) ok = std::rename(r->temp.c_str(), r->target.c_str()) == 0;
   if (!ok) std::remove(r->temp.c_str());
   return ok;
+}
+
+int fs_replace_remove_stale(const char* path) {
+  std::string target = follow_links(fs_native_path(path));
+  size_t slash = target.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : target.substr(0, slash == 0 ? 1 : slash);
+  std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + ".tmp";
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return 0;
+  int removed = 0;
+  while (struct dirent* ent = ::readdir(d)) {
+    std::string name = ent->d_name;
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+    std::string digits = name.substr(prefix.size());
+    if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    long pid = std::atol(digits.c_str());
+    // A save still running (this one, or another process's) keeps its file.
+    if (pid == (long)::getpid() || (pid > 0 && (::kill((pid_t)pid, 0) == 0 || errno == EPERM))) continue;
+    std::string full = dir + "/" + name;
+    struct stat st;
+    if (::lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) continue;
+    if (std::remove(full.c_str()) == 0) removed++;
+  }
+  ::closedir(d);
+  return removed;
 }
 
 void fs_replace_abort(FS_REPLACE* r) {

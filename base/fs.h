@@ -61,6 +61,10 @@ bool fs_replace_open(FS_REPLACE* r, const char* path, const char* mode);
 bool fs_replace_commit(FS_REPLACE* r);
 // Closes and removes the temporary file; the target is untouched.
 void fs_replace_abort(FS_REPLACE* r);
+// Removes the temporaries that rewrites of path left behind when they did
+// not end (a file of ours beside it named as fs_replace_open names them,
+// whose process no longer runs); the count removed.
+int fs_replace_remove_stale(const char* path);
 
 // The base name of a run's report files (listings, alert logs) as it can be
 // used here: a base with a drive letter, or whose directory cannot be

@@ -250,7 +250,8 @@ const MSG_OWN kTable[] = {
     // kernel: ISO tapes
     {"iso.block_too_long", " ERREUR bloc de plus de 1023 caracteres : lu en plusieurs blocs",
      " ERROR block longer than 1023 characters : read as several blocks"},
-    {"iso.number_too_long", " ERREUR nombre trop long, lu comme 0 : %s", " ERROR number too long, read as 0 : %s"},
+    {"iso.number_too_long", " ERREUR nombre trop long, le bloc ne bouge pas : %s",
+     " ERROR number too long, the block makes no move : %s"},
 
     // kernel: collisions, replay, machine definition writer
 

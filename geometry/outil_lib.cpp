@@ -121,6 +121,10 @@ void outil_copier(const OUTIL* src, OUTIL* dst) {
   dst->thickness = src->thickness;
   std::memcpy(dst->reference, src->reference, sizeof dst->reference);
   std::memcpy(dst->holder_name, src->holder_name, sizeof dst->holder_name);
+  // The holder goes with the tool: its pairs rebuild the same holder.
+  dst->holder_pairs = src->holder_pairs;
+  std::memcpy(dst->holder_pairs_name, src->holder_pairs_name, sizeof dst->holder_pairs_name);
+  std::memcpy(dst->holder_offset, src->holder_offset, sizeof dst->holder_offset);
   dst->built = 0;
   dst->profile_n = dst->table_n = dst->holder_profile_n = 0;
   dst->profile.clear();

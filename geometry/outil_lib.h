@@ -15,6 +15,15 @@ enum {
 // Five values a profile point: x, z, nx, nz, flag (1 cutting, 0 not, -1 reference).
 enum { OUTIL_PT = 5 };
 
+// Holder pairs (diameter, height) as the holder file and the kernel's
+// HOLDER definition give them.
+enum { OUTIL_PAIRS_MAX = 6 };
+struct OUTIL_PAIRS {
+  int32_t n = 0;
+  float d[OUTIL_PAIRS_MAX] = {0, 0, 0, 0, 0, 0};
+  float h[OUTIL_PAIRS_MAX] = {0, 0, 0, 0, 0, 0};
+};
+
 struct OUTIL {
   int32_t number = 0;
   int32_t type = 1;
@@ -38,6 +47,12 @@ struct OUTIL {
   std::vector<float> holder_profile;
   std::vector<double> holder_table;
   SOLID* holder_solid = nullptr;   // owned
+  // The pairs the holder outline was built from and the holder name they
+  // came with (n 0: none); kept with the definition so that a copy of the
+  // tool and a rebuilt geometry get the same holder. A holder renamed since
+  // comes from the model file of its new name.
+  OUTIL_PAIRS holder_pairs;
+  char holder_pairs_name[80] = "";
   int32_t first_link = -1;         // channel library: link current at creation
 };
 
@@ -78,7 +93,7 @@ void outil_defaut(OUTIL* t);
 int outil_supprimer(OUTILIB* lib, int index);
 void outil_liberer_geom(OUTIL* t);
 // Copies the definition (dimensions, insert position and thickness, gauges,
-// reference, holder name) into a record that holds no geometry.
+// reference, holder name and pairs) into a record that holds no geometry.
 void outil_copier(const OUTIL* src, OUTIL* dst);
 
 // The tool file (lib_path) then the holder file (hol_path).

@@ -320,6 +320,9 @@ void outil_profil_copier(OUTIL* t, const PROFIL* p, const float shift[3]) {
 void outil_porte_profil(OUTIL* t, const OUTIL_PAIRS* pairs, float l) {
   int n = pairs->n < OUTIL_PAIRS_MAX ? pairs->n : OUTIL_PAIRS_MAX;
   if (n <= 0) return;
+  if (pairs != &t->holder_pairs) t->holder_pairs = *pairs;
+  t->holder_pairs.n = n;
+  std::memcpy(t->holder_pairs_name, t->holder_name, sizeof t->holder_pairs_name);
   t->holder_offset[0] = t->holder_offset[1] = t->holder_offset[2] = 0;
   release_holder(t);
   ELEMENT* e = temp_element();
@@ -361,6 +364,12 @@ void outil_porte_profil(OUTIL* t, const OUTIL_PAIRS* pairs, float l) {
 
 void outil_porte_charger(OUTIL* t, float tip[3]) {
   if (t->holder_profile_n > 0) return;
+  // Pairs of a holder file or of a HOLDER definition: the name is theirs,
+  // not a model file.
+  if (t->holder_pairs.n > 0 && std::strcmp(t->holder_pairs_name, t->holder_name) == 0) {
+    outil_porte_profil(t, &t->holder_pairs, t->l);
+    return;
+  }
   release_holder(t);
   t->holder_offset[0] = t->holder_offset[1] = t->holder_offset[2] = 0;
   if (!t->holder_name[0]) return;

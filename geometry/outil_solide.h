@@ -8,14 +8,6 @@
 struct SOLID;
 struct PROFIL;
 
-// Holder pairs as the holder file and the kernel's HOLDER definition give them.
-enum { OUTIL_PAIRS_MAX = 6 };
-struct OUTIL_PAIRS {
-  int32_t n = 0;
-  float d[OUTIL_PAIRS_MAX] = {0, 0, 0, 0, 0, 0};
-  float h[OUTIL_PAIRS_MAX] = {0, 0, 0, 0, 0, 0};
-};
-
 // The kernel registers the tool library in force (its current machine's or
 // channel's); with none registered there is no current library.
 void outil_hook_library(OUTILIB* (*current)());
@@ -33,9 +25,11 @@ void outilgeo_revolution(int n, const float* profile, uint32_t colour, SOLID* s)
 // The insert contour extruded over its thickness in -Z.
 void outilgeo_plaquette(const OUTIL* t, uint32_t colour, SOLID* s);
 // Holder outline and solid from pairs standing on the tool top at l; more
-// than six pairs count as six.
+// than six pairs count as six. The pairs are kept in the record.
 void outil_porte_profil(OUTIL* t, const OUTIL_PAIRS* pairs, float l);
-// Holder from the model file named by holder_name, unless an outline exists.
+// The holder of a tool whose geometry is built: nothing when an outline
+// exists, else from the record's pairs, else from the model file named by
+// holder_name.
 void outil_porte_charger(OUTIL* t, float tip[3]);
 // A profile into the holder outline, shifted.
 void outil_profil_copier(OUTIL* t, const PROFIL* p, const float shift[3]);

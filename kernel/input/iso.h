@@ -52,6 +52,8 @@ struct NCODE {
 
 // Decoder state for the whole program.
 extern int32_t iso_attente;
+// A number of the current block could not be read: the block makes no move.
+extern bool iso_bloc_illisible;
 extern float iso_valeurs[13];
 extern int32_t iso_actif;
 

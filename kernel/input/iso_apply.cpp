@@ -21,6 +21,7 @@
 #include "kernel/run/trait_control.h"
 #include "kernel/record/trajet.h"
 #include "kernel/lang/vocab.h"
+#include "kernel/motion/majeur_motion.h"
 
 namespace {
 
@@ -218,6 +219,9 @@ void motion(CN* cn, ETAT* e, int32_t pending, const float values[13], ACTION* a)
   if (pending & ISO_PEND_R) {
     float r = values[12];
     float d[3] = {end_tip[0] - start_tip[0], end_tip[1] - start_tip[1], end_tip[2] - start_tip[2]};
+    // A helix rises along the axis: the radius spans the chord across it.
+    float rise = d[0] * axis[0] + d[1] * axis[1] + d[2] * axis[2];
+    for (int c = 0; c < 3; c++) d[c] -= rise * axis[c];
     float L = length3(d);
     float gap = std::fabs(r) - L / 2;
     if (gap < -e->INTOL) circle_error(3, gap);
@@ -261,6 +265,8 @@ void motion(CN* cn, ETAT* e, int32_t pending, const float values[13], ACTION* a)
   iso_kin_axis(e->xyzabc, axis, shown);
   set_word(a, block_words(cn).gocir);
   action_reset_slots(a);
+  // The radius is checked here against both ends: GOCIR does not report it again.
+  majeur_gocir_verifie = true;
   if (a->slot_count > 0) {
     const float out[8] = {centre[0], centre[1], centre[2], shown[0], shown[1], shown[2], radius, turns};
     for (float v : out) action_add_value(cn, a, &a->slots[0], v);
@@ -325,7 +331,8 @@ int iso_read_action(FILE* f, char* line, long* position, long read_limit, ACTION
     return 0;
   }
   ETAT* e = mach_etat_current();
-  if ((iso_attente & ISO_PEND_MOTION) && e) motion(cn, e, iso_attente, iso_valeurs, a);
+  // A coordinate read as no number would send the tool to a made-up place.
+  if ((iso_attente & ISO_PEND_MOTION) && e && !iso_bloc_illisible) motion(cn, e, iso_attente, iso_valeurs, a);
   else action_clear(a);
   iso_attente = 0;
   return 0;

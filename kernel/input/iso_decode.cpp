@@ -21,6 +21,7 @@
 #include "kernel/lang/vocab.h"
 
 int32_t iso_attente = 0;
+bool iso_bloc_illisible = false;
 float iso_valeurs[13] = {};
 int32_t iso_actif = 1;
 
@@ -337,6 +338,7 @@ void parse_value(CN* cn, const char* line, int* col, const CODE* code, BUF* w) {
   }
   if (r.missing_dot) msg_error(msg_fmt_str(9, 9, code->letters));
   if (r.too_long) {
+    iso_bloc_illisible = true;
     char text[160];
     std::snprintf(text, sizeof text, msg_own("iso.number_too_long"), code->letters);
     msg_error(text);
@@ -435,6 +437,7 @@ int iso_decode_block(CN* cn, FILE* f, char* line, long* position, long read_limi
   if (back >= 0 && std::fseek(f, back, SEEK_SET) == 0) pos = back;
   *position = pos;
   g_count = 0;
+  iso_bloc_illisible = false;
   g_line[0] = '\0';
   line[0] = '\0';
   if (!std::fgets(line, ISO_LINE_SIZE, f)) return 1;

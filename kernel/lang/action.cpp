@@ -218,6 +218,7 @@ ACTION* action_clear(ACTION* a) {
   a->args[0] = '\0';
   a->macro_line = nullptr;
   a->slot_count = 0;
+  a->unread = 0;
   return a;
 }
 

@@ -52,6 +52,8 @@ struct ACTION {
   // and a slot never holds more than value_capacity values.
   int32_t slot_capacity = 0;
   int32_t value_capacity = 0;
+  // Numbers of the arguments that could not be read: the statement is not run.
+  int32_t unread = 0;
 };
 
 // The 16 global records.
@@ -103,7 +105,8 @@ float action_arg_value(const char* minor_name, int i);   // 1-based; 0.0 outside
 
 // APT statement parser.
 void action_parse_text(CN* cn, ACTION* a, const char* statement);
-void action_parse_args(CN* cn, ACTION* a);
+// The count of numbers that could not be read (each reported with 2.21).
+int action_parse_args(CN* cn, ACTION* a);
 
 // Turns what the APT reader returned into the statement: a comment alone
 // gives COMMENT with the comment as text, a statement is parsed, anything

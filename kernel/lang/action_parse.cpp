@@ -69,13 +69,14 @@ void action_parse_text(CN* cn, ACTION* a, const char* statement) {
   a->major = m;
   if (*p == '/') {
     copy_text(a->args, p + 1, std::strlen(p + 1));
-    action_parse_args(cn, a);
+    a->unread = action_parse_args(cn, a);
   } else {
     action_reset_slots(a);
   }
 }
 
-void action_parse_args(CN* cn, ACTION* a) {
+int action_parse_args(CN* cn, ACTION* a) {
+  int unread = 0;
   action_reset_slots(a);
   ACTIONSLOT* cur = nullptr;
   // The args text is copied: an expression below may run a whole macro.
@@ -133,10 +134,12 @@ void action_parse_args(CN* cn, ACTION* a) {
         int used = 0;
         read = util_scan_float(item.c_str(), &value, &used);
       }
-      if (read)
+      if (read) {
         cur = action_add_value(cn, a, cur, value);
-      else
+      } else {
         msg_error(msg_text(2, 21));
+        unread++;
+      }
     } else {
       item.clear();
       for (; i < n && t[i] != ','; i++)
@@ -164,6 +167,7 @@ void action_parse_args(CN* cn, ACTION* a) {
       while (i < n && t[i] == ' ') i++;
     }
   }
+  return unread;
 }
 
 int action_apt_statement(CN* cn, ACTION* a, const char* statement, const char* comment) {

@@ -353,10 +353,28 @@ void kin_table_rtcp(CN* m, const ETAT* s, float R[9], float t[3]) {
   for (int k = 0; k < 3; k++) t[k] = q[k] + P->world_origin[k] - U->world_origin[k] - p[k];
 }
 
+namespace {
+
+// The direction of linear axis i: its element's, or the machine's own axis
+// when the machine has no element for it, so that the sum and the solve
+// stay each other's inverse whatever elements the machine has.
+void linear_direction(CN* m, int i, float out[3]) {
+  if (AXE* a = mach_axis_axe(m, i)) {
+    std::memcpy(out, a->direction, 3 * sizeof(float));
+    return;
+  }
+  out[0] = out[1] = out[2] = 0;
+  out[i] = 1;
+}
+
+}  // namespace
+
 void kin_oblique_sum(CN* m, const float v[3], float out[3]) {
-  float in[3] = {v[0], v[1], v[2]}, r[3] = {0, 0, 0};
-  for (int i = 0; i < 3; i++)
-    if (AXE* a = mach_axis_axe(m, i)) util2_vaxpy(r, a->direction, in[i], r);
+  float in[3] = {v[0], v[1], v[2]}, r[3] = {0, 0, 0}, d[3];
+  for (int i = 0; i < 3; i++) {
+    linear_direction(m, i, d);
+    util2_vaxpy(r, d, in[i], r);
+  }
   std::memcpy(out, r, sizeof r);
 }
 
@@ -374,35 +392,29 @@ struct ObliqueMemo {
 };
 ObliqueMemo g_oblique;
 
-void oblique_prepare(AXE* const d[3], ObliqueMemo& o) {
+void oblique_prepare(const float d[9], ObliqueMemo& o) {
+  std::memcpy(o.directions, d, 9 * sizeof(float));
   for (int i = 0; i < 3; i++) {
-    std::memcpy(o.directions + 3 * i, d[i]->direction, 3 * sizeof(float));
     int j = (i + 1) % 3, k = (i + 2) % 3;
-    util2_cross(d[j]->direction, d[k]->direction, o.n[i]);
+    util2_cross(d + 3 * j, d + 3 * k, o.n[i]);
     o.solved[i] = false;
     if (util2_normalize(o.n[i], 0.0001f)) continue;
-    o.dn[i] = util2_dot(d[i]->direction, o.n[i]);
+    o.dn[i] = util2_dot(d + 3 * i, o.n[i]);
     o.solved[i] = std::fabs(o.dn[i]) >= 0.0001;
   }
   o.valid = true;
 }
 
-bool oblique_current(AXE* const d[3], const ObliqueMemo& o) {
-  if (!o.valid) return false;
-  for (int i = 0; i < 3; i++)
-    if (std::memcmp(o.directions + 3 * i, d[i]->direction, 3 * sizeof(float)) != 0) return false;
-  return true;
+bool oblique_current(const float d[9], const ObliqueMemo& o) {
+  return o.valid && std::memcmp(o.directions, d, 9 * sizeof(float)) == 0;
 }
 
 }  // namespace
 
 void kin_oblique_solve(CN* m, const float p[3], float out[3]) {
   float in[3] = {p[0], p[1], p[2]};
-  AXE* d[3] = {mach_axis_axe(m, 0), mach_axis_axe(m, 1), mach_axis_axe(m, 2)};
-  if (!d[0] || !d[1] || !d[2]) {
-    std::memcpy(out, in, sizeof in);
-    return;
-  }
+  float d[9];
+  for (int i = 0; i < 3; i++) linear_direction(m, i, d + 3 * i);
   ObliqueMemo fresh;
   ObliqueMemo& o = g_memo_on ? g_oblique : fresh;
   if (!oblique_current(d, o)) oblique_prepare(d, o);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "base/msg.h"
 #include "base/util2_geom.h"
@@ -24,29 +25,55 @@ AXE* rotary_of_chain(CN* m, int i) {
   return a && a->axis >= 3 && a->axis <= 8 ? a : nullptr;
 }
 
-void turn(const float axis[3], float degrees, const float in[3], float out[3]) {
-  float v[3] = {in[0], in[1], in[2]};
-  util2_rotate_vec(axis, (float)(degrees * kPi / 180), v);
+void to_d(const float v[3], double out[3]) {
+  for (int k = 0; k < 3; k++) out[k] = v[k];
+}
+
+// A direction of the machine in double, made a unit vector again: the
+// float components of a tilted axis are not quite one.
+void unit_d(const float v[3], double out[3]) {
+  to_d(v, out);
+  util2_normalize_d(out, 1e-12);
+}
+
+void turn(const double axis[3], double degrees, const double in[3], double out[3]) {
+  double v[3] = {in[0], in[1], in[2]};
+  util2_rotate_vec_d(axis, degrees * kPi / 180, v);
   std::memcpy(out, v, sizeof v);
+}
+
+// kin_fold in double: the angles keep their precision until they are stored.
+double fold(double d, int inclusive) {
+  if (!std::isfinite(d)) return d;
+  if (std::fabs(d) > 720) d = std::fmod(d, 360.0);
+  if (inclusive) {
+    while (d >= 180) d -= 360;
+    while (d <= -180) d += 360;
+  } else {
+    while (d > 180) d -= 360;
+    while (d < -180) d += 360;
+  }
+  return d;
 }
 
 // E1 step for one solution: the E1 value that turns T as near to A as it
 // can, T turned with it.
-float solve_e1(const AXE* e1, const float A[3], float T[3], float le1, int inclusive) {
-  float W[3];
-  util2_vreject(e1->direction, T, W);
-  if (util2_normalize(W, 0.0001f)) return le1;
-  float V[3];
-  util2_cross(e1->direction, W, V);
-  double psi = util2_atan2((float)util2_dot(A, V), (float)util2_dot(A, W));
-  turn(e1->direction, (float)(psi * 180 / kPi), T, T);
-  float deg = (float)(psi * 180 / kPi);
-  return le1 + kin_fold(deg - le1, inclusive);
+double solve_e1(const AXE* e1, const double A[3], double T[3], float le1, int inclusive) {
+  double E[3], W[3], V[3];
+  unit_d(e1->direction, E);
+  util2_vreject_d(E, T, W);
+  if (util2_normalize_d(W, 0.0001)) return le1;
+  util2_cross_d(E, W, V);
+  double y = util2_dot_d(A, V), x = util2_dot_d(A, W);
+  double psi = std::fabs(x) <= 0.0001 && std::fabs(y) <= 0.0001 ? 0.0 : std::atan2(y, x);
+  double deg = psi * 180 / kPi;
+  turn(E, deg, T, T);
+  return le1 + fold(deg - le1, inclusive);
 }
 
 }  // namespace
 
-void kin_inverse_5x(const float A[3], float S1[6]) {
+void kin_inverse_5x(const float A_in[3], float S1_out[6]) {
   CN* m = mach_cn_current();
   if (!m) return;
   int n = m->chain_count;
@@ -54,47 +81,47 @@ void kin_inverse_5x(const float A[3], float S1[6]) {
   AXE* e2 = n >= 2 ? rotary_of_chain(m, n - 1) : nullptr;
   if (!e1) return;
   const float* L = trajet_axes_derniers();
-  float S2[6], T0[3], T1[3], T2[3];
+  // In double throughout, the target made a unit vector: near the reference
+  // axis an angle taken from a cosine near 1 loses half its digits.
+  double A[3], S1[6], S2[6], T0[3], T1[3], T2[3];
+  unit_d(A_in, A);
+  for (int k = 0; k < 6; k++) S1[k] = S1_out[k];
   std::memcpy(S2, S1, sizeof S2);
-  mach_tool_axis_ref(m, T0);
+  float t0[3];
+  mach_tool_axis_ref(m, t0);
+  unit_d(t0, T0);
   std::memcpy(T1, T0, sizeof T1);
   std::memcpy(T2, T0, sizeof T2);
   if (e2) {
     int k2 = e2->axis - 3;
     float le2 = L[e2->axis];
-    float N[3];
-    util2_cross(e2->direction, e1->direction, N);
-    double sinE = util2_vlen(N);
-    util2_normalize(N, 0.0001f);
-    float P[3], d[3];
-    util2_vscale(e2->direction, (float)util2_dot(T0, e2->direction), P);
-    util2_vsub(P, T0, d);
-    double r = util2_vlen(d);
-    double a = util2_dot(e1->direction, A), b = util2_dot(e1->direction, T0), c = util2_dot(e1->direction, P);
+    double D2[3], D1[3], N[3];
+    unit_d(e2->direction, D2);
+    unit_d(e1->direction, D1);
+    util2_cross_d(D2, D1, N);
+    double sinE = util2_vlen_d(N);
+    double P[3], d[3], ND[3];
+    util2_vscale_d(D2, util2_dot_d(T0, D2), P);
+    util2_vsub_d(P, T0, d);
+    double r = util2_vlen_d(d);
+    double a = util2_dot_d(D1, A), c = util2_dot_d(D1, P);
     double den = sinE * r;
     if (den > 0.0001) {
-      float theta = (float)(util2_acos_d((a - c) / den) * 57.29578);
-      float s = e2->sens >= 0 ? 1.0f : -1.0f;
-      S1[k2] = s * theta;
-      S2[k2] = -s * theta;
-      float phi = (float)(util2_acos_d((b - c) / den) * 57.29578);
-      if (util2_dot(T0, N) < 0.0001) {
-        S1[k2] += phi;
-        S2[k2] += phi;
-      } else {
-        S1[k2] -= phi;
-        S2[k2] -= phi;
-      }
-      S1[k2] = le2 + kin_fold(S1[k2] - le2, 1);
-      S2[k2] = le2 + kin_fold(S2[k2] - le2, 1);
-      if (std::fabs(S2[k2] - le2) < std::fabs(S1[k2] - le2) - 0.0001f) {
-        float t = S1[k2];
-        S1[k2] = S2[k2];
-        S2[k2] = t;
-      }
+      // E1 . (T0 turned by t about E2) = c + alpha cos t + beta sin t: the
+      // angles from two-argument arc tangents, never from an arc cosine.
+      util2_cross_d(D2, T0, ND);
+      double alpha = util2_dot_d(D1, d), beta = util2_dot_d(D1, ND);
+      double R = std::hypot(alpha, beta), x = a - c;
+      double across = (R - x) * (R + x);
+      double theta = std::atan2(across > 0 ? std::sqrt(across) : 0.0, x) * 180 / kPi;
+      double phi = std::atan2(beta, alpha) * 180 / kPi;
+      double s = e2->sens >= 0 ? 1.0 : -1.0;
+      S1[k2] = le2 + fold(s * theta + phi - le2, 1);
+      S2[k2] = le2 + fold(-s * theta + phi - le2, 1);
+      if (std::fabs(S2[k2] - le2) < std::fabs(S1[k2] - le2) - 0.0001) std::swap(S1[k2], S2[k2]);
     }
-    turn(e2->direction, S1[k2], T0, T1);
-    turn(e2->direction, S2[k2], T0, T2);
+    turn(D2, S1[k2], T0, T1);
+    turn(D2, S2[k2], T0, T2);
   }
   int k1 = e1->axis - 3;
   float le1 = L[e1->axis];
@@ -103,23 +130,24 @@ void kin_inverse_5x(const float A[3], float S1[6]) {
     S2[k1] = solve_e1(e1, A, T2, le1, 0);
     bool second;
     if (m->modeoptimum == 1) {
-      second = std::fabs(S2[k1] - le1) < std::fabs(S1[k1] - le1) - 0.0001f;
+      second = std::fabs(S2[k1] - le1) < std::fabs(S1[k1] - le1) - 0.0001;
     } else {
-      float m1 = 0, m2 = 0;
+      double m1 = 0, m2 = 0;
       for (int i = 0; i < 3; i++) {
         m1 = std::fmax(m1, std::fabs(S1[i] - L[3 + i]));
         m2 = std::fmax(m2, std::fabs(S2[i] - L[3 + i]));
       }
-      second = m2 < m1 - 0.0001f;
+      second = m2 < m1 - 0.0001;
     }
     if (second) {
       std::memcpy(S1, S2, sizeof S2);
       std::memcpy(T1, T2, sizeof T1);
     }
   }
-  if (util2_dot(T1, A) < 0.9999) {
+  for (int k = 0; k < 6; k++) S1_out[k] = (float)S1[k];
+  if (util2_dot_d(T1, A) < 0.9999) {
     char text[160];
-    std::snprintf(text, sizeof text, "%s : %4.3f %4.3f %4.3f", msg_text(10, 1), A[0], A[1], A[2]);
+    std::snprintf(text, sizeof text, "%s : %4.3f %4.3f %4.3f", msg_text(10, 1), A_in[0], A_in[1], A_in[2]);
     msg_error(text);
   }
 }

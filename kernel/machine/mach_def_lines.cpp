@@ -2,6 +2,7 @@
 // holders, links, collision pairs, directions and solids.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -109,6 +110,10 @@ static void three_numbers(const std::string& first, const char* line, int* pos, 
   util_scan_float(first.c_str(), &out[0]);
   out[1] = next_float(line, pos);
   out[2] = next_float(line, pos);
+  // A unit vector as the writer gives it stays as it is: normalised again it
+  // could change in its last digit at every save.
+  double len = std::sqrt((double)out[0] * out[0] + (double)out[1] * out[1] + (double)out[2] * out[2]);
+  if (std::fabs(len - 1) <= 4e-7) return;
   if (util2_normalize(out, 0.0001f)) bad_direction();
 }
 
@@ -134,6 +139,9 @@ static void frame_of_two(const float d1[3], const float d2[3], float m[9]) {
   util2_cross(d1, d2, c);
   if (util2_normalize(c, 0.0001f)) bad_direction();
   util2_cross(c, d1, b);
+  // A second direction already square to the first is the frame's own axis
+  // (as the writer gives it back): kept to the last digit.
+  if (std::fabs(util2_dot(d1, d2)) <= 4e-7) std::memcpy(b, d2, sizeof b);
   from_columns(d1, b, c, m);
 }
 
@@ -168,6 +176,13 @@ int32_t mach_elem_by_name(const char* line, int* pos, CN* m) {
   if (msg_keyword_is(field.c_str(), 6, 37)) return 0;
   if (msg_keyword_is(field.c_str(), 6, 42)) return -1;
   if (msg_keyword_is(field.c_str(), 6, 41)) return -2;
+  // "@n" names element n itself: the writer's name for an element that no
+  // axis word names (a fixed element, a holder, a second element of an axis).
+  if (field.size() > 1 && field[0] == '@' && field.find_first_not_of("0123456789", 1) == std::string::npos &&
+      field.size() < 10) {
+    int n = std::atoi(field.c_str() + 1);
+    return valid_elem(m, n) ? n : -3;
+  }
   int axis = axis_of_word(m, field);
   if (axis < 0) return -3;
   for (int i = 0; i < static_cast<int>(m->axes.size()); i++)

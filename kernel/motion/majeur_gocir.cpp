@@ -1,5 +1,7 @@
 // GOCIR: a circular or helical move in each of its value layouts, and the
 // circle through three points.
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "base/msg.h"
@@ -12,11 +14,50 @@
 #include "kernel/record/trajet.h"
 
 float majeur_gocir_axes[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+bool majeur_gocir_verifie = false;
+
+namespace {
+
+// A circle needs an axis and a radius: without them the steps would all
+// stand on the start or on the centre while the tape goes to the end.
+bool circle_defined(const float v[7]) {
+  float axis[3] = {v[3], v[4], v[5]};
+  bool finite = true;
+  for (int k = 0; k < 7; k++) finite = finite && std::isfinite(v[k]);
+  if (!finite || util2_normalize(axis, 1e-4f) || !(v[6] > 1e-4f)) {
+    msg_error(msg_text(3, 16));
+    return false;
+  }
+  return true;
+}
+
+// The start point's distance from the centre across the axis against the
+// radius given; the arc is still cut, from the radius given.
+void check_radius(const float v[7], const float start[3], float tol) {
+  float axis[3] = {v[3], v[4], v[5]};
+  util2_normalize(axis, 1e-4f);
+  double d[3], along = 0;
+  for (int k = 0; k < 3; k++) d[k] = (double)start[k] - v[k];
+  for (int k = 0; k < 3; k++) along += d[k] * axis[k];
+  double r2 = 0;
+  for (int k = 0; k < 3; k++) r2 += (d[k] - along * axis[k]) * (d[k] - along * axis[k]);
+  double gap = std::fabs(std::sqrt(r2) - v[6]);
+  if (gap > tol) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%s : %.4f", msg_text(9, 4), gap);
+    msg_error(text);
+  }
+}
+
+}  // namespace
 
 void majeur_gocir(ACTION* a) {
   CN* cn = mach_cn_current();
   ETAT* e = mach_etat_current();
   ACTIONSLOT* s = a && a->slot_count > 0 ? &a->slots[0] : nullptr;
+  // The reader's check holds for this circle only.
+  bool checked = majeur_gocir_verifie;
+  majeur_gocir_verifie = false;
   if (!cn || !e || !s) return;
   // A circle built from a tape block holds its values without a minor
   // written: the values it holds are what counts.
@@ -46,16 +87,20 @@ void majeur_gocir(ACTION* a) {
     }
     v[6] = radius;
     three = true;
-  } else if (c == 7 || c == 8) {
-    kin_axes_to_pts(e->xyzabc, e->pts);
-  } else if (c == 10 || c == 11 || c == 13) {
-    std::memcpy(e->pts, v + 7, 3 * sizeof(float));
-    if (c == 13) std::memcpy(e->pts + 3, v + 10, 3 * sizeof(float));
-    kin_pos_to_axes(e->pts, 6, e->xyzabc);
-    kin_axes_to_axis(e->xyzabc, e->pts + 3);
-  } else if (c == 16) {
-    std::memcpy(e->pts, v + 7, 9 * sizeof(float));
-    kin_pos_to_axes(e->pts, 9, e->xyzabc);
+  } else if (c == 7 || c == 8 || c == 10 || c == 11 || c == 13 || c == 16) {
+    if (!circle_defined(v)) return;
+    if (!checked) check_radius(v, p0, e->INTOL);
+    if (c == 7 || c == 8) {
+      kin_axes_to_pts(e->xyzabc, e->pts);
+    } else if (c == 16) {
+      std::memcpy(e->pts, v + 7, 9 * sizeof(float));
+      kin_pos_to_axes(e->pts, 9, e->xyzabc);
+    } else {
+      std::memcpy(e->pts, v + 7, 3 * sizeof(float));
+      if (c == 13) std::memcpy(e->pts + 3, v + 10, 3 * sizeof(float));
+      kin_pos_to_axes(e->pts, 6, e->xyzabc);
+      kin_axes_to_axis(e->xyzabc, e->pts + 3);
+    }
   } else {
     msg_error(msg_text(3, 13));
     return;

@@ -46,6 +46,9 @@ int majeur_sans_cercle();
 
 // Saved by GOCIR/1 for the three-point circle.
 extern float majeur_gocir_axes[9];
+// Set by a reader that has already checked the radius of the circle it
+// hands to GOCIR (and reported a gap): the next GOCIR does not report it again.
+extern bool majeur_gocir_verifie;
 
 void majeur_goto(ACTION* a);       // FROM, GOTO, GOCYCL
 void majeur_godlta(ACTION* a);

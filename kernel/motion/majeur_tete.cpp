@@ -3,6 +3,7 @@
 // recomputed from the axes and the recorded path starts again there.
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "kernel/motion/outil_kernel.h"
@@ -112,9 +113,15 @@ void majeur_tlref(ACTION* a) {
   CN* cn = mach_cn_current();
   ETAT* e = mach_etat_current();
   if (!cn || !e || !a) return;
-  const char* ref = a->text;
-  while (*ref == ' ') ref++;
-  CUTTERDEF* c = outil_par_reference(ref, cn, &e->CUTTER);
+  const char* text = a->text;
+  while (*text == ' ') text++;
+  // A quoted reference names the same tool as the bare one.
+  std::string ref = text;
+  size_t end = ref.find_last_not_of(" \r\n");
+  if (!ref.empty() && (ref[0] == '\'' || ref[0] == '"') && end != std::string::npos && end > 0 &&
+      ref[end] == ref[0])
+    ref = ref.substr(1, end - 1);
+  CUTTERDEF* c = outil_par_reference(ref.c_str(), cn, &e->CUTTER);
   if (!c) return;
   // Recorded as every state change is, so that stepping and replay keep it.
   const std::pair<const char*, float> set[] = {{"CUTTER.type", (float)c->type}, {"CUTTER.color", (float)c->color},

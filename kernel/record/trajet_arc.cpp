@@ -38,7 +38,20 @@ bool is_move(int type) { return type >= TREC_POSITION && type <= TREC_ARC_CCW; }
 float trajet_arc(const float centre[3], const float axis[3], float radius, const float start[9],
                  const float end[9], int turns, const float start_axes[9], const float end_axes[9],
                  const float* offset) {
-  record(TREC_ARC_CENTRE, centre);
+  double ax[3], c[3], u1[3], u2[3], p[3];
+  util2_vf2d(axis, ax);
+  util2_normalize_d(ax, 0.0001);
+  // The circle lies on the start point's plane across the axis, wherever
+  // along the axis the centre was given: its centre is recorded there, and
+  // the steps rise from the start by the helix's advance.
+  util2_vf2d(centre, c);
+  util2_vf2d(start, p);
+  util2_vsub_d(c, p, p);
+  double lift = util2_dot_d(ax, p);
+  for (int k = 0; k < 3; k++) c[k] += lift * ax[k];
+  float on_plane[3];
+  util2_vd2f(c, on_plane);
+  record(TREC_ARC_CENTRE, on_plane);
   record(TREC_ARC_AXIS, axis);
   record(TREC_ARC_START, start);
   record(TREC_ARC_TOOL_START, start + 3);
@@ -48,10 +61,6 @@ float trajet_arc(const float centre[3], const float axis[3], float radius, const
   util2_vsub(start, end, d);
   double h = util2_dot(axis, d);
 
-  double ax[3], c[3], u1[3], u2[3], p[3];
-  util2_vf2d(axis, ax);
-  util2_normalize_d(ax, 0.0001);
-  util2_vf2d(centre, c);
   util2_vf2d(start, p);
   util2_vsub_d(c, p, p);
   util2_vreject_d(ax, p, u1);

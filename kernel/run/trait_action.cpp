@@ -70,6 +70,9 @@ void trait_action(ACTION* a) {
     return;
   }
   if (trait_saut()) return;
+  // A number that could not be read (too large for a float) would leave the
+  // values after it in its place: the statement is not run.
+  if (a->unread) return;
   if (flags & GRAM_F_JUMP) {
     trait_controle(a);
     return;

@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "stock/trajet_usiner.h"
+#include "kernel/motion/outil_kernel.h"
 #include "stock/usi_log.h"
 #include "stock/usi_remove.h"
 #include "kernel/record/ui_list.h"
@@ -94,6 +95,46 @@ TEST_F(TrajetUsiner, AWholeRunAnnotatesTheWholeSource) {
             "\n (Bo)\n\n---> " + apt + " (A)\n\n\n");
   EXPECT_EQ(elem_slot(1)->progs[0], 0);
   EXPECT_EQ(ui_mode(-1), 0);
+}
+
+TEST_F(TrajetUsiner, TheMachinesHolderFollowsItsToolIntoTheChannel) {
+  // The machine's tool 1 (D10, 2 long) with the pairs of its holder file: a
+  // cylinder of diameter 16 on the tool top, 30 high.
+  auto pair = [](float d, float h) {
+    char b[17];
+    std::snprintf(b, sizeof b, "%7.3f*%7.3f*", d, h);
+    return std::string(b);
+  };
+  ASSERT_TRUE(test_write_file(dir / "m.lib", " 1*       1*                   A* 10.000*  0.000*  1.000*  2.000\n"));
+  ASSERT_TRUE(test_write_file(dir / "m.hol", "1        SHRINK 16            2  " + pair(16, 0) + pair(16, 30) + "\n"));
+  std::snprintf(m->tools.lib_path, sizeof m->tools.lib_path, "%s", (dir / "m.lib").c_str());
+  std::snprintf(m->tools.hol_path, sizeof m->tools.hol_path, "%s", (dir / "m.hol").c_str());
+  outil_lib_lire(&m->tools);
+  ASSERT_EQ(outil_lib_count(&m->tools), 1);
+  const int outline = m->tools.tools[0].holder_profile_n;
+  ASSERT_GT(outline, 0);
+  // The channel has no tool 1: the change copies it, with its holder.
+  outil_lib_vider(&p->tools);
+  outil_changer(m, p, 1, &p->run);
+  OUTIL* tool = outil_get(&p->tools, 1);
+  ASSERT_NE(tool, nullptr);
+  EXPECT_STREQ(tool->holder_name, "SHRINK 16");
+  EXPECT_EQ(tool->holder_profile_n, outline);
+  ASSERT_NE(tool->holder_solid, nullptr);   // what the collision test and the drawing take
+  EXPECT_GT(tool->holder_solid->facet_count, 0);
+  EXPECT_NEAR(tool->holder_solid->bounds_max[0], 8.0f, 0.01f);
+  EXPECT_NEAR(tool->holder_solid->bounds_max[2], 32.0f, 0.01f);
+  // Its geometry released and built again, the holder is the same.
+  outil_liberer_geom(tool);
+  tool = outil_get(&p->tools, 1);
+  ASSERT_NE(tool, nullptr);
+  EXPECT_EQ(tool->holder_profile_n, outline);
+  ASSERT_NE(tool->holder_solid, nullptr);
+  // The slot 3 deep buries the holder 1 deep: its contact is an alert.
+  usi_alert_holder = 1;
+  EXPECT_EQ(trajet_usiner(1, 0, 1, 0), 0);
+  std::string log = test_read_file(dir / "usinage.1");
+  EXPECT_NE(log.find("Contact with tool holder"), std::string::npos) << log;
 }
 
 TEST_F(TrajetUsiner, ARunToTheCurrentLinkStopsBeforeItsStatement) {

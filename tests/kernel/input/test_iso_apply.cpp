@@ -3,8 +3,6 @@
 // rotary unwinding, the CODE statement, and whole tape runs with their
 // macros, records and positioning words.
 #include <gtest/gtest.h>
-
-#include <array>
 #include <cmath>
 #include <string>
 
@@ -12,6 +10,7 @@
 #include "base/tfile.h"
 #include "kernel/record/trajet.h"
 #include "kernel/lang/vocab.h"
+#include "kernel/post/post_format.h"
 #include "tests/kernel/test_iso_env.h"
 
 namespace {
@@ -106,6 +105,21 @@ TEST_F(IsoApply, IncrementalAndAbsoluteMoves) {
   EXPECT_EQ(got.back().word, "DRILL");
 }
 
+TEST_F(IsoApply, ACoordinateTooLongToReadMakesNoMove) {
+  // Room in the axes' format for a number beyond a float.
+  FORMAT* f = post_format_find(cn, 1);
+  ASSERT_NE(f, nullptr);
+  f->width = 60;
+  iso_test_shown().clear();
+  std::vector<IsoGot> got = read_all("G0 X10 Y0\nG1 X1" + std::string(40, '0') + " Y5\nY7\n");
+  std::vector<float> y;
+  for (const IsoGot& g : got)
+    if (g.word == "MOVE") y.push_back(g.axes[1]);
+  EXPECT_EQ(y, (std::vector<float>{0, 7}));
+  EXPECT_FLOAT_EQ(got.back().axes[0], 10.0f);
+  EXPECT_TRUE(shown("number too long"));
+}
+
 TEST_F(IsoApply, CirclesByCentreAndByRadius) {
   struct Case {
     const char* tape;
@@ -123,6 +137,9 @@ TEST_F(IsoApply, CirclesByCentreAndByRadius) {
       {"G18 G0 X0 Y0 Z0\nG3 X10 Z0 I5 K0\n", {5, 0, 0}, {0, 1, 0}, 5, 0, ""},
       {"G0 X20 Y0\nG2 X30 Y0 I5 J3\n", {25, 3, 0}, {0, 0, -1}, 5.831f, 0, ""},
       {"G0 X20 Y0\nG2 X30 Y0 I4 J0\n", {24, 0, 0}, {0, 0, -1}, 6, 0, "radius gap : 2.0000"},
+      // A helix by its radius: the radius spans the chord across the axis.
+      {"G0 X0 Y0 Z0\nG3 X20 Y0 Z-5 R10\n", {10, 0, -2.5f}, {0, 0, 1}, 10, 0, ""},
+      {"G0 X0 Y0 Z0\nG2 X10 Y10 Z-4 R10\n", {10, 0, -2}, {0, 0, -1}, 10, 0, ""},
   };
   for (const Case& c : cases) {
     iso_test_shown().clear();

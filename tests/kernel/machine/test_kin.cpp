@@ -4,6 +4,7 @@
 // sub-steps and unwinding.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -160,6 +161,74 @@ TEST_F(KinFixture, HeadSolutionChoice) {
   EXPECT_TRUE(shown().empty()) << (shown().empty() ? "" : shown()[0]);
 }
 
+// The tolerance of an angle stored as a float: 1e-6 degree, or the float's
+// own resolution where that is coarser.
+double angle_tol(double deg) {
+  float f = (float)std::fabs(deg);
+  return std::max(1e-6, (double)(std::nextafter(f, 1e30f) - f));
+}
+
+TEST_F(KinFixture, RotaryValuesAgreeWithAHandComputationOnTiltedAndAlignedHeads) {
+  // B of head5 turns about Y, that of the nutating head about (0, 1, 1)/sqrt 2;
+  // C turns both about Z. With the target A made a unit vector, B comes from
+  // A.z by the head's own closed form and C turns the tool axis of that B
+  // onto A.
+  struct Machine {
+    const char* file;
+    double b_dir[3];
+    double (*b_of)(const double A[3]);
+  } machines[] = {
+      {"head5_en.def", {0, 1, 0}, [](const double A[3]) { return std::atan2(std::hypot(A[0], A[1]), A[2]); }},
+      {"nutate_en.def", {0, std::sqrt(0.5), std::sqrt(0.5)},
+       [](const double A[3]) { return 2 * std::asin(std::sqrt(1 - A[2])); }},
+  };
+  // Targets near the reference axis (where an arc cosine loses most) and far.
+  const double b_deg[] = {0.5, 1, 3, 17, 45, 89};
+  const double c_deg[] = {0, 30, -120};
+  for (const Machine& mc : machines) {
+    CN* m = load(mc.file);
+    m->modeoptimum = 0;
+    AXE* b = mach_axis_axe(m, 4);
+    ASSERT_NE(b, nullptr);
+    const double kDeg = 3.141592653589793 / 180;
+    for (double bd : b_deg)
+      for (double cd : c_deg)
+        for (int sens : {1, -1}) {
+          if (std::string(mc.file) == "head5_en.def" && bd > 80) continue;
+          SCOPED_TRACE(std::string(mc.file) + " B " + std::to_string(bd) + " C " + std::to_string(cd) + " sens " +
+                       std::to_string(sens));
+          b->sens = sens;
+          // The target: Z turned by B about the B axis, then by C about Z.
+          double t[3] = {0, 0, 1};
+          util2_rotate_vec_d(mc.b_dir, bd * kDeg, t);
+          const double z[3] = {0, 0, 1};
+          util2_rotate_vec_d(z, cd * kDeg, t);
+          float target[3] = {(float)t[0], (float)t[1], (float)t[2]};
+          float abc[6] = {0, 0, 0, 0, 0, 0};
+          TRAJET tr;
+          trajet_init(&tr);
+          shown().clear();
+          kin_inverse_5x(target, abc);
+          double A[3] = {target[0], target[1], target[2]};
+          double len = std::sqrt(A[0] * A[0] + A[1] * A[1] + A[2] * A[2]);
+          for (double& v : A) v /= len;
+          // The hand computation, from the float target the program gets.
+          double hb = sens * mc.b_of(A);
+          double tool[3] = {0, 0, 1};
+          util2_rotate_vec_d(mc.b_dir, hb, tool);
+          double hc = std::atan2(A[1], A[0]) - std::atan2(tool[1], tool[0]);
+          hc = std::remainder(hc, 2 * 3.141592653589793);
+          // Along Z itself C is left where it was.
+          if (bd < 1e-9) hc = 0;
+          EXPECT_NEAR(abc[1], hb / kDeg, angle_tol(hb / kDeg));
+          // C of 180 and -180 are one angle.
+          EXPECT_NEAR(std::remainder(abc[2] - hc / kDeg, 360.0), 0.0, angle_tol(hc / kDeg));
+          EXPECT_TRUE(shown().empty()) << shown()[0];
+        }
+    b->sens = 1;
+  }
+}
+
 TEST_F(KinFixture, UnreachableAxisIsReported) {
   CN* m = load("head5_en.def");
   // B tilted 45 degrees towards Z: the tool sweeps a cone of 90 degrees.
@@ -292,6 +361,33 @@ TEST_F(KinFixture, ObliqueAxes) {
   kin_oblique_solve(m, q, q);
   kin_oblique_sum(m, q, q);
   expect_near(q, {5, 20, -7});
+}
+
+TEST_F(KinFixture, SumAndSolveAgreeWhateverAxisElementsTheMachineHas) {
+  // A frame alone: the axis values are the point, both ways.
+  mach_cn_free_all();
+  CN* m = mach_cn_append(nullptr);
+  mach_cn_cur = 0;
+  const float o[3] = {0, 0, 0};
+  mach_axe_add(m, -1, o);
+  const float p[3] = {5, 20, -7};
+  float s[3], v[3];
+  kin_oblique_sum(m, p, s);
+  expect_near(s, {5, 20, -7});
+  kin_oblique_solve(m, p, v);
+  expect_near(v, {5, 20, -7});
+  // A lathe has no Y element: with its X tilted, the solve still undoes the sum.
+  m = load("lathe_en.def");
+  ASSERT_EQ(mach_axis_axe(m, 1), nullptr);
+  AXE* x = mach_axis_axe(m, 0);
+  ASSERT_NE(x, nullptr);
+  x->direction[0] = std::cos(10 * 3.14159265f / 180);
+  x->direction[1] = 0;
+  x->direction[2] = std::sin(10 * 3.14159265f / 180);
+  kin_oblique_solve(m, p, v);
+  kin_oblique_sum(m, v, s);
+  expect_near(s, {5, 20, -7});
+  EXPECT_NEAR(v[1], 20.0f, 1e-4);
 }
 
 TEST_F(KinFixture, PolarStep) {

@@ -80,6 +80,65 @@ TEST_F(MachFileTest, EveryFixtureMachineReadsBackTheSameInBothLanguages) {
   }
 }
 
+TEST_F(MachFileTest, WhatIsWrittenReadsBackElementByElementAndSavesTheSameAgain) {
+  const char* cases[] = {
+      // A fixed element carrying a head holder and an axis.
+      "bati = Z , 0 , 0 , 0\naxe = FOO , Z , 0 , 0 , 0 , 100\noutil = 1 , Z , X\naxe = XCODE , X , 0 , 0 , 0 , 0\n"
+      "piece = 1 , X , Y\n",
+      // A rotary axis of a chain with no frame line, with its limits.
+      "rotation = CCODE , Z , 1 , 0 , 0 , 0\naxe = ZCODE , Z , 0 , 0 , 0 , -40\noutil = 1 , Z , X\n"
+      "coursemaximum = CCODE , 360\ncourseminimum = CCODE , -360\nlien = bati , 0 , 0 , 0\npiece = 1 , X , Y\n",
+      // The frame line twice.
+      "bati = Z , 0 , 0 , 0\naxe = XCODE , X , 0 , 0 , 0 , 0\npiece = 1 , X , Y\nbati = X , 0 , 0 , 50\n"
+      "axe = ZCODE , Z , 0 , 0 , 0 , 0\noutil = 1 , Z , X\n",
+      // A second element on X, offsets and directions beyond the written
+      // decimals, a holder turned off the machine's axes, pairs of elements
+      // that no axis word names, comments between the lines of a section.
+      "* machine d essai\nbati = 0.6 , 0.8 , 0 , Z , 0 , 0 , 0\n*\naxe = XCODE , X , 0 , 0 , 0 , 10\n"
+      "axe = YCODE , 0.9995 , 0.03 , 0 , 0 , 0 , 0 , 0\n*\nlien = bati , 5 , 0 , 0\naxe = XCODE , -X , 0 , 0 , 0 , 0\n"
+      "* the column\naxe = ZCODE , Z , 0 , 1.23456 , 0 , 0.0004\noutil = 1 , 0.9995 , 0.03 , 0 , Z\n"
+      "axe = FOO , Y , 0 , 0 , 0 , 0\nrotation = BCODE , Y , 0 , 0 , 0 , 0\npiece = 2 , X , Y\n"
+      "collision = ZCODE , outil , XCODE\ncoursemaximum = XCODE , 600.0004\nposition = 1.5 , 2.25\n"
+      "origine = 1 , 1 , P1 , 1.00004 , 2 , 3\nbroche = 1 , 3\n*\n*\n",
+  };
+  for (const char* text : cases) {
+    SCOPED_TRACE(text);
+    CN* m = load_text(text);
+    if (std::string(text).find("FOO , Y") != std::string::npos) {
+      // Pairs of the second X element and of the fixed element.
+      m->axes[3].colli_tool = 1;
+      m->axes[3].partners.push_back(6);
+      m->axes[5].partners.push_back(0);
+    }
+    // The display steps are the screen's: the state section writes those.
+    ecran_pas_lineaire = mach_def_step_linear;
+    ecran_pas_angulaire = mach_def_step_angular;
+    std::string want = mach_describe(m);
+    ASSERT_EQ(machfile_save(m, MACHFILE_ALL), 0);
+    std::string first = test_read_file(def);
+    // Saved again unchanged, the file stays byte for byte.
+    ASSERT_EQ(machfile_save(m, MACHFILE_ALL), 0);
+    EXPECT_EQ(test_read_file(def), first);
+    // Read back, the same machine; saved from there, the same file.
+    m = load(def, "control_fr");
+    EXPECT_EQ(mach_describe(m), want) << first;
+    ASSERT_EQ(machfile_save(m, MACHFILE_ALL), 0);
+    EXPECT_EQ(test_read_file(def), first);
+  }
+}
+
+TEST_F(MachFileTest, StaleTemporariesOfEarlierSavesAreRemoved) {
+  CN* m = load_text("bati = Z , 0 , 0 , 0\naxe = XCODE , X , 0 , 0 , 0 , 0\n");
+  // A save that died (its process is gone), and a file that is not ours.
+  std::string stale = def + ".tmp999999999", other = def + ".tmpkeep";
+  ASSERT_TRUE(test_write_file(stale, "half a file"));
+  ASSERT_TRUE(test_write_file(other, "kept"));
+  ASSERT_EQ(machfile_save(m, MACHFILE_ALL), 0);
+  struct stat st;
+  EXPECT_NE(stat(stale.c_str(), &st), 0);
+  EXPECT_EQ(test_read_file(other), "kept");
+}
+
 TEST_F(MachFileTest, DirectionTextsAndAxisWords) {
   struct Case { float v[3]; const char* text; int result; } cases[] = {
       {{1, 0, 0}, " X ", 0},          {{-1, 0, 0}, " -X ", 0},  {{0, 1, 0}, " Y ", 0},
@@ -128,8 +187,10 @@ TEST_F(MachFileTest, SectionsTakeThePlaceOfTheirFirstLine) {
   EXPECT_EQ(out, head + "courseminimum = XCODE ,   -100.000\ncoursemaximum = XCODE ,    600.000\n"
                         "avancemaximum = XCODE ,  10000.000\n* keep me\n");
   // A keyword that only begins like a section's is no part of it.
+  // (An empty section appended adds nothing: its two "*" lines would shrink
+  // to one at the next save.)
   out = save(head + "collisionneuse = 1\n", MACHFILE_COLLISIONS);
-  EXPECT_EQ(out, head + "collisionneuse = 1\n*\n*\n");
+  EXPECT_EQ(out, head + "collisionneuse = 1\n");
   out = save(head + "collision = XCODE , outil , piece , bati\n", MACHFILE_COLLISIONS);
   EXPECT_EQ(out, head + "collision = XCODE , bati , outil , piece\n");
   out = save("bati = Z , 0 , 0 , 0\naxe = XCODE , X , 0 , 0 , 0 , 0\ncollision = bati , XCODE\n* end", 4);
@@ -147,7 +208,7 @@ TEST_F(MachFileTest, SectionsTakeThePlaceOfTheirFirstLine) {
 
 TEST_F(MachFileTest, SectionsMissingFromTheFileAreAppended) {
   std::string out = save("bati = Z , 0 , 0 , 0\naxe = XCODE , X , 0 , 0 , 0 , 0\n", MACHFILE_COLLISIONS);
-  EXPECT_EQ(out, "bati = Z , 0 , 0 , 0\naxe = XCODE , X , 0 , 0 , 0 , 0\n*\n*\n");   // no pair: no line
+  EXPECT_EQ(out, "bati = Z , 0 , 0 , 0\naxe = XCODE , X , 0 , 0 , 0 , 0\n");   // no pair: nothing
   CN* m = load_text("bati = Z , 0 , 0 , 0\naxe = XCODE , X , 0 , 0 , 0 , 0\n");
   m->axes[1].colli_tool = 1;
   ASSERT_EQ(machfile_save(m, MACHFILE_COLLISIONS), 0);

@@ -8,9 +8,14 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "kernel/machine/kin.h"
 #include "kernel/motion/majeur_motion.h"
+#include "stock/trajet_usiner.h"
+#include "stock/usi_log.h"
 #include "tests/kernel/test_motion_env.h"
+#include "tests/stock/usi_fixture.h"
 
 namespace {
 
@@ -181,6 +186,155 @@ TEST_F(Moves, ThreePointCircle) {
   EXPECT_NEAR(m.back().x, -10.0f, 1e-3);
   run("GOTO/20,0,0\nGOCIR/1\nGOTO/10,0,0\n" + set_axes(axes_of(30, 0, 0)) + "GOCIR/2\n");
   EXPECT_TRUE(has(errors(), "ERROR impossible circle definition"));
+}
+
+// The arc steps of the last run, one series per recorded arc (each opens
+// with its centre record).
+std::vector<std::vector<Move>> arc_steps(TRAJET* t) {
+  std::vector<std::vector<Move>> r;
+  for (const TREC& x : t->records) {
+    int type = x.code & 0xff;
+    if (type == TREC_ARC_CENTRE) r.emplace_back();
+    else if ((type == TREC_ARC_CW || type == TREC_ARC_CCW) && !r.empty())
+      r.back().push_back({type, x.values[0], x.values[1], x.values[2], false});
+  }
+  return r;
+}
+
+TEST_F(Moves, ArcStepsStartAtTheStartPointWhateverHeightTheCentreIsGivenAt) {
+  struct Arc {
+    float from[3], to[3];
+  };
+  struct Case {
+    const char* program;
+    std::vector<Arc> arcs;
+  } cases[] = {
+      // A full circle 2 deep, its centre given at the top.
+      {"GOTO/10,0,-2\nGOCIR/0,0,0,0,0,1,10,10,0,-2\n", {{{10, 0, -2}, {10, 0, -2}}}},
+      // A helix of two half turns whose centres stay on each start plane.
+      {"GOTO/10,0,0\nGOCIR/0,0,0,0,0,1,10,-10,0,-1\nGOCIR/0,0,-1,0,0,1,10,10,0,-2\n",
+       {{{10, 0, 0}, {-10, 0, -1}}, {{-10, 0, -1}, {10, 0, -2}}}},
+      // A quarter turn whose centre lies 5 below, rising against the axis.
+      {"GOTO/10,0,0\nGOCIR/0,0,-5,0,0,1,10,0,10,1\n", {{{10, 0, 0}, {0, 10, 1}}}},
+      // The same about Y, the centre off the start plane along Y.
+      {"GOTO/10,3,0\nGOCIR/0,-4,0,0,1,0,10,0,3,-10\n", {{{10, 3, 0}, {0, 3, -10}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    run(c.program);
+    EXPECT_TRUE(errors().empty()) << errors()[0];
+    std::vector<std::vector<Move>> got = arc_steps(trajet());
+    ASSERT_EQ(got.size(), c.arcs.size());
+    for (size_t k = 0; k < got.size(); k++) {
+      const std::vector<Move>& s = got[k];
+      ASSERT_GT(s.size(), 10u);
+      const Arc& a = c.arcs[k];
+      EXPECT_NEAR(s.front().x, a.from[0], 1e-3);
+      EXPECT_NEAR(s.front().y, a.from[1], 1e-3);
+      EXPECT_NEAR(s.front().z, a.from[2], 1e-3);
+      EXPECT_NEAR(s.back().x, a.to[0], 1e-3);
+      EXPECT_NEAR(s.back().y, a.to[1], 1e-3);
+      EXPECT_NEAR(s.back().z, a.to[2], 1e-3);
+    }
+    // The channel ends where the last arc ends.
+    const Arc& last = c.arcs.back();
+    EXPECT_NEAR(etat()->pts[0], last.to[0], 1e-3);
+    EXPECT_NEAR(etat()->pts[1], last.to[1], 1e-3);
+    EXPECT_NEAR(etat()->pts[2], last.to[2], 1e-3);
+  }
+  // The helix rises evenly: each step of the first half turn stands at the
+  // height of its angle.
+  run(cases[1].program);
+  std::vector<std::vector<Move>> helix = arc_steps(trajet());
+  ASSERT_FALSE(helix.empty());
+  for (const Move& m : helix[0]) {
+    double turned = std::atan2(m.y, m.x);
+    if (turned < 0) turned += 2 * 3.14159265358979;
+    if (m.y == 0 && m.x < 0) turned = 3.14159265358979;
+    EXPECT_NEAR(std::hypot(m.x, m.y), 10.0, 1e-3);
+    EXPECT_NEAR(m.z, -turned / 3.14159265358979, 1e-3);
+  }
+}
+
+// Material removed by a whole run of the last program into a box stock, with
+// a flat end mill of diameter 4.
+double removed_by_run(MotionEnv& env, const float box[6]) {
+  PROG* p = env.cn->progs[0].get();
+  usifx::add_tool(&p->tools, 1, 1, 4, 0, 30, 60);
+  p->start.loadtl.num = 1;
+  p->start.mspindl.on = 1;
+  draw_set_area(1200, 1000);
+  usi_init();
+  BRUT3D* stock = usifx::box_stock(1, box, 10);
+  if (!stock) return -1;
+  std::snprintf(usi_log_base, sizeof usi_log_base, "%s", (env.tmp / "usinage").c_str());
+  char buf[4096];
+  std::string cwd = getcwd(buf, sizeof buf) ? buf : ".";
+  double before = usi_stock_volume(stock), removed = -1;
+  if (chdir(env.tmp.path.c_str()) == 0) {
+    if (trajet_usiner(1, 0, 1, 0) == 0) removed = before - usi_stock_volume(stock);
+    if (chdir(cwd.c_str()) != 0) removed = -1;
+  }
+  usi_stock_free(stock);
+  elem_free(elem_slot(1));
+  usi_exit();
+  draw_set_area(0, 0);
+  return removed;
+}
+
+TEST_F(Moves, AFullCircleBelowItsCentreRemovesItsWholeRing) {
+  // Cut 2 deep into a box whose top is at 0, the centre given at the top:
+  // a ring of radii 8 and 12, 2 deep.
+  run("GOTO/10,0,5\nGOTO/10,0,-2\nGOCIR/0,0,0,0,0,1,10,10,0,-2\nGOTO/10,0,5\n");
+  ASSERT_TRUE(errors().empty()) << errors()[0];
+  const float box[6] = {-20, -20, -10, 20, 20, 0};
+  double ring = 3.14159265358979 * (12 * 12 - 8 * 8) * 2;
+  EXPECT_NEAR(removed_by_run(*this, box), ring, 0.02 * ring);
+  // The same ring with the centre given at its own depth.
+  run("GOTO/10,0,5\nGOTO/10,0,-2\nGOCIR/0,0,-2,0,0,1,10,10,0,-2\nGOTO/10,0,5\n");
+  EXPECT_NEAR(removed_by_run(*this, box), ring, 0.02 * ring);
+}
+
+TEST_F(Moves, GocirWithoutACircleMakesNoMove) {
+  struct Case {
+    const char* gocir;
+    const char* message;
+  } cases[] = {
+      {"GOCIR/0,0,0,0,0,0,10,0,10,0\n", "ERROR impossible circle definition"},   // no axis
+      {"GOCIR/0,0,0,0,0,1,0,0,10,0\n", "ERROR impossible circle definition"},    // no radius
+      {"GOCIR/0,0,0,0,0,1,-10,0,10,0\n", "ERROR impossible circle definition"},  // a negative one
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gocir);
+    run(std::string("GOTO/10,0,0\n") + c.gocir);
+    EXPECT_TRUE(has(errors(), c.message));
+    EXPECT_EQ(moves(trajet()).size(), 1u);
+    EXPECT_TRUE(arc_steps(trajet()).empty());
+    EXPECT_NEAR(etat()->pts[0], 10.0f, 1e-4);
+    EXPECT_NEAR(etat()->pts[1], 0.0f, 1e-4);
+  }
+  // A radius that disagrees with the start's distance from the centre is
+  // reported; one within the tolerance is not.
+  run("GOTO/10,0,0\nGOCIR/0,0,0,0,0,1,8,0,10,0\n");
+  EXPECT_TRUE(has(motion_test_shown(), " Impossible CIRCLE , radius gap : 2.0000"));
+  run("GOTO/10,0,0\nGOCIR/0,0,5,0,0,1,10.001,0,10,0\n");
+  for (const std::string& s : motion_test_shown()) EXPECT_EQ(s.find("CIRCLE"), std::string::npos) << s;
+}
+
+TEST_F(Moves, ACoordinateTooLargeToReadMakesNoMove) {
+  // Beyond a float: the values after it would take its place.
+  std::string tape = run("GOTO/10,0,0\nGOTO/20,1E39,0,5\nGOTO/20,5,1E39\n");
+  EXPECT_EQ(tape, "X10. Y0. Z0.\n");
+  EXPECT_TRUE(has(motion_test_shown(), " numerical syntax ERROR"));
+  EXPECT_EQ(moves(trajet()).size(), 1u);
+  EXPECT_FLOAT_EQ(etat()->pts[0], 10.0f);
+  EXPECT_FLOAT_EQ(etat()->pts[1], 0.0f);
+  EXPECT_FLOAT_EQ(etat()->pts[2], 0.0f);
+  // A letter inside a number is reported, and a statement in error moves
+  // nothing.
+  run("GOTO/10,0,0\nGOTO/12A,0,0\n");
+  EXPECT_TRUE(has(motion_test_shown(), " numerical syntax ERROR "));
+  EXPECT_FLOAT_EQ(etat()->pts[0], 10.0f);
 }
 
 struct MacroTape : MotionEnv {

@@ -116,6 +116,13 @@ TEST_F(ToolWords, TlrefFillsTheCutterFromTheLibrary) {
   e = run_text("TLREF/FRAISE D10\n");
   EXPECT_FLOAT_EQ(e->CUTTER.d, 10.0f);
   EXPECT_FLOAT_EQ(e->CUTTER.r, 0.0f);
+  // Quoted, the reference finds the same tool.
+  for (const char* quoted : {"TLREF/'FRAISE BOULE D6'\n", "TLREF/ 'FRAISE BOULE D6'  \n", "TLREF/\"FRAISE BOULE D6\"\n"}) {
+    SCOPED_TRACE(quoted);
+    e = run_text(quoted);
+    EXPECT_FLOAT_EQ(e->CUTTER.d, 6.0f);
+    EXPECT_FLOAT_EQ(e->CUTTER.r, 3.0f);
+  }
   // A reference the library does not hold leaves the cutter of the run.
   float d = run_text("\n")->CUTTER.d;
   EXPECT_FLOAT_EQ(run_text("TLREF/NO SUCH TOOL\n")->CUTTER.d, d);
