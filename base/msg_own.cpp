@@ -64,6 +64,7 @@ const MSG_OWN kTable[] = {
      " IGES ERROR entry %ld: count out of range or beyond the parameters"},
     {"geometry.iges_degenerate", " IGES ERROR entree %ld : conique, plan ou axe degenere, ignore",
      " IGES ERROR entry %ld: degenerate conic, plane or axis, skipped"},
+    {"geometry.iges_summary", " IGES %s : %d entites dont %d faces", " IGES %s : %d entities, %d faces"},
     {"geometry.iges_matrix", " IGES ERROR matrice %ld : l entree n est pas de type 124",
      " IGES ERROR matrix %ld: the entry is not of type 124"},
 

@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/fs.h"
 #include "base/msg.h"
 #include "base/msg_own.h"
 #include "base/util_mem.h"
+#include "base/util_path.h"
 #include "display/draw_area.h"
 #include "geometry/elem_slot.h"
 #include "ui/ui_main.h"
@@ -373,13 +375,19 @@ int iges_read_text(const char* data, size_t size, const char* name, ELEMENT* e) 
   std::snprintf(e->file_name, sizeof e->file_name, "%s", name);
   iges_build_all(e);
   iges_free();
+  int faces = 0;
+  for (int32_t i = 0; i < e->entity_count; i++) faces += e->entities[i].kind == ENT_FACE;
+  std::printf(msg_own("geometry.iges_summary"), name, (int)e->entity_count, faces);
+  std::fputc('\n', stdout);
   return 0;
 }
 
 int iges_read_file(const char* path, ELEMENT* e) {
   float tolerance = e->tolerance;
   elem_free(e);
-  std::FILE* f = std::fopen(path, "rb");
+  char mode[4];
+  util_fmode(-1, mode);  // bytes as they are: the records' line ends are counted
+  std::FILE* f = fs_fopen(path, mode);
   if (!f) {
     ui_message(msg_fmt_str(14, 2, path));
     return 1;

@@ -240,3 +240,17 @@ TEST_F(Files, EveryLineEndGivesTheSameSolid) {
 }
 
 }  // namespace
+
+namespace {
+
+// The demo's fixture plate: the top with two holes, the boss, four sides.
+TEST_F(Files, DemoFixturePlate) {
+  load(std::string(KORVEL_SOURCE_DIR) + "/data/demo/model/demo_fixture.igs");
+  ASSERT_EQ(e->kind, ELEM_IGES);
+  ASSERT_EQ(e->entity_count, 6);
+  EXPECT_EQ(((const ENT_FACE_BODY*)e->entities[0].body)->loop_count, 3);
+  double top = 120 * 80 - 2 * kPi * 64, boss = 2 * kPi * 10 * 15, sides = 2 * (120 + 80) * 20;
+  check({6, top + boss + sides, {0, 0, 0}, {120, 80, 35}}, "demo fixture");
+}
+
+}  // namespace
