@@ -96,7 +96,7 @@ struct File {
   }
 
   static std::string field(long v) {
-    char buf[16];
+    char buf[24];
     std::snprintf(buf, sizeof buf, "%8ld", v);
     return buf;
   }
