@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/main_settings.h"
+#include "base/msg_own.h"
 #include "geometry/elem_slot.h"
 #include "geometry/ent_surf.h"
 #include "geometry/iges_option.h"
@@ -194,6 +195,23 @@ TEST_F(Iges, MalformedEntriesAreSkipped) {
       EXPECT_EQ(e->entity_count, 1) << c.name;
       EXPECT_NE(out.find("IGES ERROR"), std::string::npos) << c.name << out;
     }
+  }
+}
+
+TEST_F(Iges, DirectoryPointersOutsideTheFileAreTraced) {
+  File f;
+  f.add(402, "3,9999,3,-5", 1);
+  f.point(3, 3, 3, 1);
+  f.add(118, "9999,3,0,0");
+  f.add(120, "0,3,0.,1.");
+  f.add(408, "4,0.,0.,0.,1.");  // an even number: the second record of an entry
+  ASSERT_EQ(read(f), 0);
+  ASSERT_EQ(e->entity_count, 1);
+  EXPECT_EQ(body<ENT_POINT_BODY>(0)->p[0], 3.0);
+  for (long p : {9999L, -5L, 4L}) {
+    char text[200];
+    std::snprintf(text, sizeof text, msg_own("geometry.iges_pointer"), p);
+    EXPECT_NE(out.find(text), std::string::npos) << text << out;
   }
 }
 
