@@ -254,3 +254,25 @@ TEST_F(Files, DemoFixturePlate) {
 }
 
 }  // namespace
+
+namespace {
+
+// The model command: read, the layer choice taken as offered (every layer
+// shown), facetted; a file that cannot be read leaves the slot free.
+TEST_F(Files, ModelCommandLoadsIntoTheSlot) {
+  Shape s = grouped();
+  std::string path = write("command.igs", s.file.text("\n"));
+  testing::internal::CaptureStdout();
+  model_open_iges(2, path.c_str());
+  std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(e->kind, ELEM_IGES);
+  check(s.expect, "model command");
+  EXPECT_NE(said.find(" Number of facets"), std::string::npos);
+  testing::internal::CaptureStdout();
+  model_open_iges(2, (path + ".none").c_str());
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(e->kind, ELEM_FREE);
+  EXPECT_EQ(e->solid.facet_count, 0);
+}
+
+}  // namespace
