@@ -177,8 +177,23 @@ const MSG_OWN kTable[] = {
      "%s : %ld of %ld triangles read, the file ends before the others"},
     {"geometry.stl_cut", "%s : le fichier se termine au milieu d une facette (%ld sommets)",
      "%s : the file ends inside a facet (%ld vertices)"},
-    {"geometry.iges_pending", "Les fichiers IGES ne peuvent pas encore etre lus : %s",
-     "IGES files cannot be read yet : %s"},
+
+    // geometry: IGES files (broken files are read past, entry by entry)
+    {"geometry.iges_pointer", " IGES ERROR pointeur %ld : aucune entree du repertoire a ce numero",
+     " IGES ERROR pointer %ld: no directory entry of that number"},
+    {"geometry.iges_params", " IGES ERROR parametres en %ld : pointeur ou nombre de lignes hors du fichier",
+     " IGES ERROR parameters at %ld: pointer or line count outside the file"},
+    {"geometry.iges_memory", " IGES ERROR parametres en %ld : memoire insuffisante",
+     " IGES ERROR parameters at %ld: not enough memory"},
+    {"geometry.iges_cycle", " IGES ERROR entree %ld : reference circulaire ou imbrication trop profonde, ignoree",
+     " IGES ERROR entry %ld: circular reference or nesting too deep, skipped"},
+    {"geometry.iges_count", " IGES ERROR entree %ld : nombre hors limites ou au-dela des parametres",
+     " IGES ERROR entry %ld: count out of range or beyond the parameters"},
+    {"geometry.iges_degenerate", " IGES ERROR entree %ld : conique, plan ou axe degenere, ignore",
+     " IGES ERROR entry %ld: degenerate conic, plane or axis, skipped"},
+    {"geometry.iges_summary", " IGES %s : %d entites dont %d faces", " IGES %s : %d entities, %d faces"},
+    {"geometry.iges_matrix", " IGES ERROR matrice %ld : l entree n est pas de type 124",
+     " IGES ERROR matrix %ld: the entry is not of type 124"},
 
     // geometry: entity bodies read from files (curves, surfaces, faces)
     {"geometry.bspline_degree", " ERREUR degre maximum pour NSPLINE  = 20 (entite %d, type %d ignoree)",

@@ -8,6 +8,7 @@ void (*g_toolbar_refresh)() = nullptr;
 void (*g_redraw)(CN*, const float*, const float*) = nullptr;
 void (*g_refit)(int, int) = nullptr;
 void (*g_cursor)(int, int) = nullptr;
+void (*g_area_cursor)(int) = nullptr;
 void (*g_beep)() = nullptr;
 }  // namespace
 
@@ -46,6 +47,11 @@ void ui_window_cursor(int window, int cursor) {
   if (g_cursor) g_cursor(window, cursor);
 }
 void ui_hook_window_cursor(void (*set)(int, int)) { g_cursor = set; }
+
+void ui_area_cursor(int kind) {
+  if (g_area_cursor) g_area_cursor(kind);
+}
+void ui_hook_area_cursor(void (*set)(int)) { g_area_cursor = set; }
 
 void ui_beep() {
   if (g_beep) g_beep();

@@ -46,6 +46,12 @@ void ui_hook_recadrer(void (*refit)(int dx, int dy));
 void ui_window_cursor(int window, int cursor);
 void ui_hook_window_cursor(void (*set)(int window, int cursor));
 
+// The graphic area's cursor by kind (draw_cursor's: 1 wait, 2 arrow, ...),
+// for the floors below the views; the graphic area registers draw_cursor,
+// and nothing happens without one.
+void ui_area_cursor(int kind);
+void ui_hook_area_cursor(void (*set)(int kind));
+
 // The warning beep; nothing without a window system.
 void ui_beep();
 void ui_hook_beep(void (*beep)());

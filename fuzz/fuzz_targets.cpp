@@ -16,6 +16,7 @@ int fuzz_target_iso(const uint8_t* data, size_t size);
 int fuzz_target_tools(const uint8_t* data, size_t size);
 int fuzz_target_clfile(const uint8_t* data, size_t size);
 int fuzz_target_material(const uint8_t* data, size_t size);
+int fuzz_target_iges(const uint8_t* data, size_t size);
 
 namespace {
 const FUZZ_TARGET kTargets[] = {
@@ -26,7 +27,7 @@ const FUZZ_TARGET kTargets[] = {
     {"tfile", fuzz_target_tfile},       {"model", fuzz_target_model},
     {"iso", fuzz_target_iso},           {"tools", fuzz_target_tools},
     {"clfile", fuzz_target_clfile},
-    {"material", fuzz_target_material},
+    {"material", fuzz_target_material}, {"iges", fuzz_target_iges},
 };
 }  // namespace
 

@@ -101,6 +101,7 @@ targets = {
 targets["iso"] = ([read(f) for f in files(fx + "/demo/*.nc", fx + "/tfile/tape.nc")]
                   + [b"%\nN10 G0 X1 Y2 Z3\nN20 G1 X[2+3] F100\nN30 G2 X0 Y0 I1 J0\n/N40 M3 S1000\n"
                      b"(COMMENT)\nN50 G91 C10\nM30\n%\n"] + long_lines("text"))
+targets["iges"] = [read(f) for f in files(demo + "/model/*.igs", fx + "/fuzz/iges/*")]
 targets["tools"] = with_choices([read(f) for f in files(demo + "/outil/*.lib")] + long_lines("def"), [0]) \
                    + with_choices([read(f) for f in files(demo + "/outil/*.hol")] + long_lines("def"), [1])
 

@@ -8,6 +8,8 @@ int g_height = 0;
 int g_cursor = -1;
 int g_window = -1;
 int g_drag = 0;
+// The geometry below the views sets the wait cursor through the base hook.
+[[maybe_unused]] const bool g_cursor_hooked = (ui_hook_area_cursor(draw_cursor), true);
 }  // namespace
 
 int draw_width() { return g_width; }
