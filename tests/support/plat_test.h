@@ -54,12 +54,13 @@ class PlatTest : public ::testing::Test {
   }
 };
 
-// Compares a surface with the golden PNG of that name under
-// tests/fixtures/platform/. KORVEL_UPDATE_GOLDEN=1 rewrites the golden. On a
-// mismatch the actual, expected and difference images go to the build tree.
-inline ::testing::AssertionResult plat_golden(const PlatSurface* s, const std::string& name) {
-  std::string golden = std::string(KORVEL_FIXTURES) + "/platform/" + name + ".png";
-  std::string out = std::string(KORVEL_BUILD_DIR) + "/golden-" + name;
+// Compares a surface with the golden PNG `name` under tests/fixtures/<folder>/.
+// KORVEL_UPDATE_GOLDEN=1 rewrites the golden. On a mismatch the actual,
+// expected and difference images go to the build tree as <prefix><name>-*.png.
+inline ::testing::AssertionResult golden_image(const PlatSurface* s, const std::string& folder,
+                                               const std::string& prefix, const std::string& name) {
+  std::string golden = std::string(KORVEL_FIXTURES) + "/" + folder + "/" + name + ".png";
+  std::string out = std::string(KORVEL_BUILD_DIR) + "/" + prefix + name;
   const char* upd = std::getenv("KORVEL_UPDATE_GOLDEN");
   if (upd && *upd == '1') {
     if (!plat_png_write(s, golden.c_str())) return ::testing::AssertionFailure() << "cannot write " << golden;
@@ -72,7 +73,7 @@ inline ::testing::AssertionResult plat_golden(const PlatSurface* s, const std::s
     d = plat_surface_new(s->w, s->h);
     for (int y = 0; y < s->h; y++)
       for (int x = 0; x < s->w; x++) {
-        uint32_t a = s->px[y * s->stride + x] & 0xFFFFFF, b = g->px[y * g->stride + x];
+        uint32_t a = s->px[y * s->stride + x] & 0xFFFFFF, b = g->px[y * g->stride + x] & 0xFFFFFF;
         d->px[y * d->stride + x] = a == b ? 0xFFFFFF : 0xFF0000;
         diff += a != b;
       }
@@ -96,4 +97,9 @@ inline ::testing::AssertionResult plat_golden(const PlatSurface* s, const std::s
   plat_surface_free(g);
   plat_surface_free(d);
   return r;
+}
+
+// The toolkit's goldens, under tests/fixtures/platform/.
+inline ::testing::AssertionResult plat_golden(const PlatSurface* s, const std::string& name) {
+  return golden_image(s, "platform", "golden-", name);
 }
