@@ -110,18 +110,6 @@ class BatchTest : public ::testing::Test {
   std::string error_listing() { return test_read_file(listings() + "/erreur.0.1"); }
 };
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  size_t p = 0;
-  while (p < text.size()) {
-    size_t e = text.find('\n', p);
-    if (e == std::string::npos) e = text.size();
-    out.push_back(text.substr(p, e - p));
-    p = e + 1;
-  }
-  return out;
-}
-
 TEST_F(BatchTest, DemoWritesTheGoldenTape) {
   Result r = run({"demo"});
   EXPECT_EQ(r.code, 0) << r.out;
@@ -251,7 +239,7 @@ TEST_F(BatchTest, WrongStatementIsListedWithItsLink) {
   // followed by the links of the macro lines it ran (two for a GOTO, six for
   // the FEDRAT that sets a new feed), so the wrong one is link 19.
   std::string listing = error_listing();
-  std::vector<std::string> lines = lines_of(listing);
+  std::vector<std::string> lines = test_lines(listing);
   ASSERT_EQ(lines.size(), 4u) << listing;
   EXPECT_EQ(lines[0], "");
   EXPECT_EQ(lines[1], "---> apt\\wrong.apt");
@@ -306,7 +294,7 @@ TEST_F(BatchTest, InterruptEndsWithFiniAndAWholeTape) {
   EXPECT_NE(r.out.find("Interrupt of processing"), std::string::npos);
   EXPECT_NE(r.out.find("Processing interrupted by the user (Ctrl-C)"), std::string::npos);
   EXPECT_EQ(r.out.find("End of processing"), std::string::npos);
-  std::vector<std::string> lines = lines_of(tape());
+  std::vector<std::string> lines = test_lines(tape());
   ASSERT_GT(lines.size(), 10u);
   EXPECT_LT(lines.size(), (size_t)count);
   EXPECT_EQ(lines[0], "%");
@@ -417,7 +405,7 @@ TEST_F(BatchTest, UsageTextIsTheGoldenOne) {
   r = run({"-LU"});
   EXPECT_EQ(r.code, 2);
   EXPECT_EQ(r.out.rfind("ERROR no configuration name", 0), 0u) << r.out;
-  for (const std::string& line : lines_of(test_read_file(KORVEL_FIXTURES "/batch/usage.fr.txt")))
+  for (const std::string& line : test_lines(test_read_file(KORVEL_FIXTURES "/batch/usage.fr.txt")))
     EXPECT_LE(line.size(), 79u) << line;
 }
 

@@ -45,18 +45,6 @@ struct Block {
   std::vector<std::string> lines;  // the content
 };
 
-std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> out;
-  size_t p = 0;
-  while (p < text.size()) {
-    size_t e = text.find('\n', p);
-    if (e == std::string::npos) e = text.size();
-    out.push_back(text.substr(p, e - p));
-    p = e + 1;
-  }
-  return out;
-}
-
 std::string join_lines(const std::vector<std::string>& lines) {
   std::string s;
   for (const std::string& l : lines) s += l + "\n";
@@ -214,7 +202,7 @@ class PageRun {
       } else if (info[0] == "output" && info.size() == 2) {
         std::string path = expand(info[1]);
         if (path[0] != '/') path = cwd_ + "/" + path;
-        std::vector<std::string> got = split_lines(fs::exists(path) ? test_read_file(path) : "");
+        std::vector<std::string> got = test_lines(fs::exists(path) ? test_read_file(path) : "");
         if (!fs::exists(path)) failures.push_back("no file " + info[1] + " for the block at line " + line_no(b));
         compare(b, b.lines, got, info[1]);
         edits.push_back({b, got});
@@ -316,7 +304,7 @@ class PageRun {
       bool has_output = true;
       std::string got = command(line.substr(2), b.first + i + 1, &has_output);
       if (!rewritten_.empty()) out.back() = "$ " + rewritten_;
-      std::vector<std::string> got_lines = split_lines(got);
+      std::vector<std::string> got_lines = test_lines(got);
       // Empty lines at the end of what a command prints do not show between
       // commands; an output block keeps them.
       while (!got_lines.empty() && rstrip(got_lines.back()).empty()) got_lines.pop_back();
@@ -415,7 +403,7 @@ TEST_P(DocsTest, PageShowsWhatTheProgramDoes) {
   TestTmpDir tmp;
   std::string source = test_read_file(page_path);
   PageRun run(name, tmp.path);
-  run.run(split_lines(source));
+  run.run(test_lines(source));
   // Every page has a worked example: it runs the program and shows what it gives.
   EXPECT_GT(run.commands, 0) << page_path << " runs no korvel-batch";
   EXPECT_GT(run.compared, 0) << page_path << " shows no output";
@@ -463,7 +451,7 @@ TEST(DocsHarness, APageThatDriftedFails) {
     page.replace(at, std::strlen(from), to);
     TestTmpDir tmp;
     PageRun run("getting-started", tmp.path);
-    run.run(split_lines(page));
+    run.run(test_lines(page));
     EXPECT_EQ(run.failures.size() + run.fixable.size(), 1u) << to;
     // The update switch would put back what the program gives.
     if (!run.fixable.empty()) {

@@ -29,3 +29,15 @@ std::string test_read_file(const std::string& path) {
   s << i.rdbuf();
   return s.str();
 }
+
+std::vector<std::string> test_lines(const std::string& text) {
+  std::vector<std::string> out;
+  size_t p = 0;
+  while (p < text.size()) {
+    size_t e = text.find('\n', p);
+    if (e == std::string::npos) e = text.size();
+    out.push_back(text.substr(p, e - p));
+    p = e + 1;
+  }
+  return out;
+}

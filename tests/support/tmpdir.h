@@ -1,6 +1,7 @@
 // A fresh temporary directory for one test, removed with everything in it.
 #pragma once
 #include <string>
+#include <vector>
 
 struct TestTmpDir {
   std::string path;  // native, no trailing slash
@@ -13,3 +14,6 @@ struct TestTmpDir {
 bool test_write_file(const std::string& path, const std::string& text);
 // The whole content of a file, "" when it cannot be read.
 std::string test_read_file(const std::string& path);
+// The lines of a text, without their line feeds (a last line without one
+// counts; an empty text has none).
+std::vector<std::string> test_lines(const std::string& text);
