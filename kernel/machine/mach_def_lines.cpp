@@ -297,10 +297,13 @@ static int name_field(const char* line, int* pos, char* out, size_t size) {
 
 int mach_def_solid(CN* m, AXE* a, const char* line, int* pos) {
   int len = name_field(line, pos, a->solid_file, sizeof a->solid_file);
-  if (len == 0) return 0;
+  // A refused name leaves the element without a solid, so without the
+  // solid's colour and placement too: what the writer gives back reads as
+  // the same element.
+  if (len <= 0) return 0;
   name_field(line, pos, a->colour, sizeof a->colour);
   for (int k = 0; k < 6; k++) a->placement[k] = next_float(line, pos);
-  if (len < 0 || !solids.load) return 0;
+  if (!solids.load) return 0;
   return mach_axe_solid(m, a);
 }
 
