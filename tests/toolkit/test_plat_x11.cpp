@@ -242,13 +242,18 @@ TEST_P(PlatX11Test, AReparentedFormLivesWithPopupsDialogsAndRaises) {
   XSync(d, False);
   pump_for(50);
   EXPECT_EQ(plat_x11_errors(), 0);
-  // The popup is above every window of the screen.
-  Window root_ret, parent_ret, *kids = nullptr;
-  unsigned n = 0;
-  XQueryTree(d, DefaultRootWindow(d), &root_ret, &parent_ret, &kids, &n);
-  ASSERT_GT(n, 0u);
-  EXPECT_EQ(kids[n - 1], plat_x11_window(pop));
-  XFree(kids);
+  // The popup is above every window of the screen, once the window manager
+  // has done the raise it was asked for (it may come late on a busy machine).
+  Window top = 0;
+  EXPECT_TRUE(pump_until([&] {
+    XSync(d, False);
+    Window root_ret, parent_ret, *kids = nullptr;
+    unsigned n = 0;
+    XQueryTree(d, DefaultRootWindow(d), &root_ret, &parent_ret, &kids, &n);
+    top = n > 0 ? kids[n - 1] : 0;
+    if (kids) XFree(kids);
+    return top == plat_x11_window(pop);
+  })) << "the top window is " << top << ", the popup " << plat_x11_window(pop);
   plat_win_destroy(pop);
   plat_win_destroy(dlg);
   pump_for(50);

@@ -380,12 +380,13 @@ TEST_F(MachDefFixture, LinesWithoutElementsAndBadActiveHead) {
   m = load_text("bati = Z , 0 , 0 , 0\naxe = ZCODE , Z\noutil = 4 , X , Y\nbroche = 4 , 2\nactivetete = 3\n", "");
   EXPECT_EQ(m->etat.head, 0);
   EXPECT_EQ(m->etat.loadtl.num, 2);
-  // A solid name too long for its field is refused, not cut into another name.
+  // A solid name too long for its field is refused, not cut into another name;
+  // the element then has no solid, and no colour or placement of one.
   std::string line = "bati = Z , 0 , 0 , 0 , " + std::string(85, 'a') + ".stl , red , 1 , 2 , 3\n";
   m = load_text(line.c_str(), "");
   EXPECT_STREQ(m->axes[0].solid_file, "");
-  EXPECT_STREQ(m->axes[0].colour, "red");
-  expect_vec(m->axes[0].placement, {1, 2, 3});
+  EXPECT_STREQ(m->axes[0].colour, "");
+  expect_vec(m->axes[0].placement, {0, 0, 0});
 }
 
 TEST_F(MachDefFixture, ControllerLines) {
