@@ -219,6 +219,11 @@ void machfile_write_state(CN* m, FILE* f) {
   std::fprintf(f, "%s = %d\n", msg_text(6, 57), m->moderapide);
   std::fprintf(f, "%s = %d\n", msg_text(6, 22), e->rtcp + 2 * e->rtcp1);
   for (size_t h = 0; h < e->tetes.size(); h++) {
+    // The reader gives a spindle line's tool to every head of that id: one
+    // line per id, the first head's, reads back as what was saved.
+    bool seen = false;
+    for (size_t k = 0; k < h && !seen; k++) seen = e->tetes[k].id == e->tetes[h].id;
+    if (seen) continue;
     // The active head's loaded tool lives in the state's working copy.
     const LOADTL& l = (int)h == e->head ? e->loadtl : e->tetes[h].loadtl;
     std::fprintf(f, "%s = %d , %d\n", msg_text(6, 60), e->tetes[h].id, l.num);
