@@ -79,6 +79,29 @@ struct ArcCount {
   }
 };
 
+
+// The recorded points of links first..last that carry a marker or a pick:
+// motion records that are not intermediate steps, with their arc kind (0 an
+// ordinary point, 2 an arc's middle step, 4 its last); with markers_only,
+// the other steps of an arc are passed over.
+template <class F>
+void each_point(const TRAJET* path, long first, long last, bool markers_only, F&& f) {
+  ArcCount arc;
+  for (long l = first; l <= last; l++)
+    records_of(path, l, [&](const TREC& r) {
+      const int type = type_of(r);
+      if (type == TREC_ARC_STEPS) {
+        arc.reset(r);
+        return;
+      }
+      if (!motion(type)) return;
+      const int kind = type >= TREC_ARC_CW ? arc.next() : 0;
+      if (r.code & TREC_INTERMEDIATE) return;
+      if (markers_only && type >= TREC_ARC_CW && kind == 0) return;
+      f(r, l, kind);
+    });
+}
+
 }  // namespace
 
 int trajet_dessiner(const TRAJET* path, const ECRAN* view, int start, int to_current,
@@ -148,22 +171,11 @@ void trajet_dessiner_points(const TRAJET* path, const ECRAN* view, int start, in
   if (!path || !view) return;
   long first, last;
   if (!walk_range(path, start, to_current, &first, &last)) return;
-  ArcCount arc;
-  for (long l = first; l <= last; l++)
-    records_of(path, l, [&](const TREC& r) {
-      const int type = type_of(r);
-      if (type == TREC_ARC_STEPS) {
-        arc.reset(r);
-        return;
-      }
-      if (!motion(type)) return;
-      const int kind = type >= TREC_ARC_CW ? arc.next() : 0;
-      if (r.code & TREC_INTERMEDIATE) return;
-      if (type >= TREC_ARC_CW && kind == 0) return;
-      float p[3];
-      project(path, view, r.values, p);
-      draw_cross(p, pen(r.colour));
-    });
+  each_point(path, first, last, true, [&](const TREC& r, long, int) {
+    float p[3];
+    project(path, view, r.values, p);
+    draw_cross(p, pen(r.colour));
+  });
 }
 
 void trajet_dessiner_troncon(const TRAJET* path, const ECRAN* view, int from, int to) {
@@ -210,28 +222,17 @@ const float* trajet_pick_path(const ECRAN* view, const TRAJET* path, int x, int 
   if (!walk_range(path, ecran_flag_trajet(), ecran_flag_b(), &first, &last)) return nullptr;
   float best = 100.0f;
   const float* found = nullptr;
-  ArcCount arc;
-  for (long l = first; l <= last; l++)
-    records_of(path, l, [&](const TREC& r) {
-      const int type = type_of(r);
-      if (type == TREC_ARC_STEPS) {
-        arc.reset(r);
-        return;
-      }
-      if (!motion(type)) return;
-      const int kind = type >= TREC_ARC_CW ? arc.next() : 0;
-      if (r.code & TREC_INTERMEDIATE) return;
-      if (markers_only && type >= TREC_ARC_CW && kind == 0) return;
-      float p[3];
-      project(path, view, r.values, p);
-      const float dx = p[0] - static_cast<float>(x), dy = p[1] - static_cast<float>(y);
-      const float d = dx * dx + dy * dy;
-      if (!(d < best)) return;
-      best = d;
-      found = r.values;
-      out[0] = static_cast<int>(l);
-      out[1] = kind;
-    });
+  each_point(path, first, last, markers_only != 0, [&](const TREC& r, long l, int kind) {
+    float p[3];
+    project(path, view, r.values, p);
+    const float dx = p[0] - static_cast<float>(x), dy = p[1] - static_cast<float>(y);
+    const float d = dx * dx + dy * dy;
+    if (!(d < best)) return;
+    best = d;
+    found = r.values;
+    out[0] = static_cast<int>(l);
+    out[1] = kind;
+  });
   return found;
 }
 
