@@ -126,6 +126,27 @@ TEST_F(PlatMenuTest, GreyEntriesDoNothingAndKeysOrEscapeEndTheMenu) {
   EXPECT_FALSE(plat_menu_tracking());
 }
 
+TEST_F(PlatMenuTest, AltReleasedWhileItsMenuIsOpenIsNotHeldAfterIt) {
+  PlatWin combo = plat_win_create(PlatKind::ComboList, form, {10, 10, 150, 22}, 0, 9, "");
+  for (const char* t : {"a", "b", "c"}) plat_combo_add(combo, t);
+  plat_combo_set_sel(combo, 0);
+  plat_win_show(combo, true);
+  plat_win_focus(combo);
+  plat_pump();
+  // Alt+F opens File; Alt comes up only once the menu is open.
+  plat_input_key(18, true, 0);
+  plat_input_key(70, true, 'f');
+  plat_test_step("", [] { plat_input_key(18, false, 0); });
+  plat_test_step("", [] { plat_test_key(27, 27); });
+  plat_pump();
+  ASSERT_FALSE(plat_menu_tracking());
+  EXPECT_EQ(plat_test_steps_left(), 0);
+  plat_test_key(40);
+  plat_pump();
+  EXPECT_FALSE(plat_combo_dropped(combo)) << "Down read as Alt+Down";
+  EXPECT_EQ(plat_combo_get_sel(combo), 1);
+}
+
 TEST_F(PlatMenuTest, APopupTrackedAtAPointPostsItsChoiceAndTheOwnerMayGo) {
   PlatMenu pop = plat_menu_create(false);
   plat_menu_append(pop, PlatMenuKind::String, 1, "Copy", 0, 0);

@@ -220,7 +220,11 @@ void plat_input_button(int button, bool down) {
 
 void plat_input_key(int vk, bool down, int ch) {
   if (!st.up) return;
-  if (plat_menu_input_key(vk, down)) return;
+  // Shift, Ctrl and Alt go through the queue even when an open menu takes
+  // them, so that their state follows in order: Alt released while the menu
+  // it opened was up would otherwise stay held for every key after it.
+  bool modifier = vk == 16 || vk == 17 || vk == 18;
+  if (plat_menu_input_key(vk, down) && !modifier) return;
   if (vk == 46 || ch == 127) ch = 0;  // Delete gives no character
   // The target is chosen when the key is taken from the queue.
   plat_queue_push(plat_msg_make(0, down ? PlatMsgKind::KeyDown : PlatMsgKind::KeyUp, vk, down ? ch : 0));
