@@ -312,6 +312,12 @@ const MSG_OWN kTable[] = {
     {"plat.x_error", "x11 : erreur de protocole %s (requete %d.%d), ignoree",
      "x11: protocol error %s (request %d.%d), ignored"},
 
+    // toolkit: items, layouts, boxes, menus
+    {"toolkit.no_memory", "ERREUR memoire epuisee pour les elements d'une fenetre ; arret",
+     "ERROR out of memory for the items of a window; stopping"},
+    {"toolkit.menu_full", "menu %d : l'entree %d depasse les 50 entrees d'un menu, non ajoutee",
+     "menu %d: entry %d is past the 50 entries of a menu, not appended"},
+
     // user interface
 };
 

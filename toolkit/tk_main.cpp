@@ -5,6 +5,7 @@
 
 #include "base/gr_color.h"
 #include "toolkit/gr_draw.h"
+#include "toolkit/tk_box.h"
 #include "toolkit/gr_font.h"
 #include "toolkit/platform/plat_font.h"
 #include "toolkit/platform/plat_win.h"
@@ -42,6 +43,7 @@ void win_init() {
   gr_draw_reset();
   win_mouse_buttons = plat_metric(PlatMetric::MouseButtons);
   win_timer_cb = nullptr;
+  tk_box_install();
   for (int i = 0; i < GR_SQRT_TAB_SIZE; i++) gr_sqrt_tab[i] = std::sqrt(static_cast<float>(i) / (GR_SQRT_TAB_SIZE - 1));
 }
 

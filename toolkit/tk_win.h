@@ -22,6 +22,7 @@ struct WINDOW {
   int w, h;         // client size
   int nitems;
   ITEM* items;      // owned (malloc)
+  int item_room;    // items the array holds (0: exactly nitems)
   ITEM* link_item;  // popup holder: the item it belongs to
   void (*resize_cb)(int window, int w, int h);
   void (*expose_cb)(int window);

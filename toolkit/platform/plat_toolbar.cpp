@@ -98,8 +98,17 @@ void plat_toolbar_draw(PlatWindow* w) {
       plat_draw_bevel(s, all, r, false);
     }
     int d = down ? 1 : 0;
-    if (b.image >= 0 && b.image < static_cast<int>(w->ctl.images.size()))
+    if (b.image >= 0 && b.image < static_cast<int>(w->ctl.images.size())) {
       draw_image(s, all, w->ctl.images[b.image], r.x + 3 + d, r.y + 3 + d, !b.enabled);
+    } else if (b.face[0]) {
+      // More buttons than images: the button shows its text, never a blank.
+      size_t n = strnlen(b.face, sizeof b.face);
+      PlatFont f = plat_font_get("Courier", 10, 700);
+      int tw = 0, th = 0;
+      plat_text_extent(f, b.face, n, &tw, &th);
+      plat_text(s, {r.x + 1, r.y + 1, r.w - 2, r.h - 2}, f, r.x + (r.w - tw) / 2 + d, r.y + (r.h - th) / 2 + d, b.face, n,
+                b.enabled ? 0x000000 : 0x808080);
+    }
   }
 }
 

@@ -1,0 +1,22 @@
+// The ready-made boxes: message, confirmation, the confirmation before a file
+// is written, the progress box and the beep. tk_message and
+// file_confirm_write (base/tk_dialog.h) show these boxes once the toolkit is
+// up; before it, the message is printed and writing goes on.
+#pragma once
+
+// Modal box with the text and OK, 304 wide at least, titled "Information".
+void tk_box_message(const char* text);
+// Modal box with the text, OK and Close, titled "WARNING": 1 when Close was
+// pressed.
+int tk_confirm(const char* text);
+// The question before writing the file: "Replace <path>" or "Create <path>";
+// 1 refused (Close), 0 go on (OK or the frame's close). The whole path is
+// shown, however long.
+int tk_box_confirm_write(const char* path);
+// Modeless box with a progress bar and Stop at x, y; its pending events are
+// dispatched before it is answered. win_progress_set moves the bar.
+int tk_progress_open(int x, int y, const char* title);
+// Makes tk_message and file_confirm_write show these boxes (win_init).
+void tk_box_install();
+void tk_beep();
+void win_beep();
