@@ -240,7 +240,9 @@ bool win_ctrl_proc(const PlatMsg& m, void*, intptr_t* result) {
         for (int i = 0; i < w->nitems; i++) {
           w = tk_win(window);
           if (!w->used || i >= w->nitems) break;
-          if (w->items[i].visible && w->items[i].key == m.a) call_event(window, &w->items[i], 0, 0);
+          // Key 0 is no accelerator: keys without a virtual key (punctuation)
+          // reach no item.
+          if (m.a != 0 && w->items[i].visible && w->items[i].key == m.a) call_event(window, &w->items[i], 0, 0);
         }
       return false;
     }
@@ -270,7 +272,7 @@ void win_key(int form, int kind, int code) {
     }
   }
   WINDOW* t = tk_win(target);
-  if (kind == 0)
+  if (kind == 0 && code != 0)
     for (int i = 0; i < t->nitems; i++)
       if (t->items[i].key == code) {
         if (t->event_cb) t->event_cb(target, &t->items[i], p.x, p.y);
