@@ -1,0 +1,156 @@
+// The ready-made boxes: the message box, the confirmation before writing
+// (and the directories it creates), the confirmation and the progress box.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "base/fs.h"
+#include "base/tk_dialog.h"
+#include "tests/support/tk_test.h"
+#include "tests/support/tmpdir.h"
+#include "toolkit/platform/plat_ctl.h"
+#include "toolkit/dlg_texts.h"
+#include "toolkit/tk_box.h"
+
+namespace {
+
+// The form that takes the keys now.
+int top_form() { return tk_win_of(plat_active()); }
+
+class TkBoxTest : public TkTest {
+ protected:
+  void SetUp() override {
+    TkTest::SetUp();
+    main_ = win_create_form(0, 0, 0, 400, 300);
+    win_show(main_);
+    tk_test_pump(main_);
+  }
+  int main_ = -1;
+};
+
+TEST(TkBox, BeforeTheToolkitTheMessageIsPrintedAndWritingGoesOn) {
+  testing::internal::CaptureStdout();
+  tk_box_message("no window yet");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "no window yet\n");
+  EXPECT_EQ(tk_box_confirm_write("/nowhere/x"), 0);
+}
+
+TEST_F(TkBoxTest, TheMessageBoxShowsTheTextCentredAndClosesOnOK) {
+  int beeps = plat_test_beeps();
+  static int seen_w, text_x, text_w, ok_x, ok_w;
+  static std::string title, label;
+  plat_test_step("Information", [] {
+    WINDOW* w = tk_win(top_form());
+    seen_w = w->w;
+    text_x = w->items[0].x, text_w = w->items[0].w, label = w->items[0].label;
+    ok_x = w->items[1].x, ok_w = w->items[1].w;
+    char t[64];
+    plat_win_get_text(w->hwnd, t, sizeof t);
+    title = t;
+    plat_test_click(w->items[1].button_ctl, 5, 5);
+  });
+  tk_message("Tape written");
+  EXPECT_EQ(plat_test_steps_left(), 0);
+  EXPECT_EQ(seen_w, 304);
+  EXPECT_EQ(label, "Tape written");
+  EXPECT_EQ(title, "Information");
+  EXPECT_EQ(text_x, 152 - text_w / 2);
+  EXPECT_EQ(ok_x, (304 - ok_w) / 2);
+  EXPECT_EQ(plat_test_beeps(), beeps + 1);
+  EXPECT_EQ(top_form(), main_) << "the box is gone";
+  EXPECT_EQ(tk_win_main(), main_);
+}
+
+// What the user does in the write confirmation.
+enum class Answer { Ok, Close, Frame };
+
+void answer_with(Answer a, std::string* text) {
+  plat_test_step(dlg_libelle(3), [a, text] {
+    WINDOW* w = tk_win(top_form());
+    *text = w->items[0].label;
+    if (a == Answer::Frame)
+      plat_test_close(w->hwnd);
+    else
+      plat_test_click(w->items[a == Answer::Ok ? 1 : 2].button_ctl, 5, 5);
+  });
+}
+
+TEST_F(TkBoxTest, TheWriteConfirmationCreatesTheMissingDirectoriesUnlessRefused) {
+  TestTmpDir tmp;
+  ASSERT_EQ(fs_mkdir((tmp / "work").c_str()), 0);
+  char old[4096];
+  ASSERT_NE(getcwd(old, sizeof old), nullptr);
+  ASSERT_EQ(chdir((tmp / "work").c_str()), 0);
+  struct Case {
+    const char* path;
+    Answer answer;
+    int result;
+    std::vector<std::string> made, not_made;
+  };
+  const Case cases[] = {
+      {"../out/a.nc", Answer::Ok, 0, {"../out"}, {"../out/a.nc"}},
+      {"data/x/y.cnf", Answer::Frame, 0, {"data", "data/x"}, {"data/x/y.cnf"}},
+      {"kept/z/t.cnf", Answer::Close, 1, {}, {"kept"}},
+      {"./dot/f.def", Answer::Ok, 0, {"./dot"}, {}},
+  };
+  for (const Case& c : cases) {
+    std::string text;
+    answer_with(c.answer, &text);
+    EXPECT_EQ(file_confirm_write(c.path), c.result) << c.path;
+    EXPECT_EQ(text, std::string("Creer ") + c.path);
+    for (const std::string& d : c.made) EXPECT_TRUE(fs_is_dir(d.c_str())) << c.path << ": " << d;
+    for (const std::string& d : c.not_made) EXPECT_FALSE(fs_exists(d.c_str())) << c.path << ": " << d;
+  }
+  // An existing file is to be replaced.
+  FILE* f = std::fopen("here.nc", "w");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  std::string text;
+  answer_with(Answer::Ok, &text);
+  EXPECT_EQ(tk_confirm_write("here.nc"), 0);
+  EXPECT_EQ(text, "Remplacer here.nc");
+  ASSERT_EQ(chdir(old), 0);
+}
+
+TEST_F(TkBoxTest, AConfirmationShowsAPathLongerThanAnyFixedBufferWhole) {
+  TestTmpDir tmp;
+  std::string path = tmp.path;
+  for (int i = 0; i < 12; i++) path += "/directory_level_" + std::to_string(i) + "_with_a_long_name";
+  path += "/file.nc";
+  ASSERT_GT(path.size(), 300u);
+  std::string text;
+  answer_with(Answer::Ok, &text);
+  EXPECT_EQ(file_confirm_write(path.c_str()), 0);
+  EXPECT_EQ(text, "Creer " + path);
+  EXPECT_TRUE(fs_is_dir(path.substr(0, path.rfind('/')).c_str())) << "every level made";
+}
+
+TEST_F(TkBoxTest, ConfirmAnswersOneForTheSecondButton) {
+  for (Answer a : {Answer::Ok, Answer::Close}) {
+    std::string text;
+    answer_with(a, &text);
+    EXPECT_EQ(tk_confirm("Overwrite?"), a == Answer::Close ? 1 : 0);
+    EXPECT_EQ(text, "Overwrite?");
+  }
+}
+
+TEST_F(TkBoxTest, TheProgressBoxMovesItsBarAndStopClosesIt) {
+  int box = tk_progress_open(50, 60, "Machining replay");
+  WINDOW* w = tk_win(box);
+  ASSERT_TRUE(w->used);
+  EXPECT_TRUE(plat_win_visible(w->hwnd));
+  EXPECT_NE(tk_win_main(), box);
+  ASSERT_EQ(w->nitems, 2);
+  EXPECT_EQ(plat_win_kind(w->items[0].button_ctl), PlatKind::Progress);
+  EXPECT_STREQ(w->items[1].label, "Stop");
+  win_progress_set(box, 70);
+  EXPECT_EQ(plat_progress_get(w->items[0].button_ctl), 70);
+  plat_test_click(w->items[1].button_ctl, 5, 5);
+  for (int i = 0; i < 100 && (tk_win(box)->flags & TK_WIN_OPEN); i++) win_event_step(box, 1);
+  EXPECT_FALSE(tk_win(box)->flags & TK_WIN_OPEN) << "Stop pressed";
+  win_destroy(box);
+}
+
+}  // namespace
