@@ -1,6 +1,8 @@
-// korvel-gallery: every built-in control of the platform layer, a menu and a
-// message box in one form, to look at the layer and for the tests.
-//   korvel-gallery [--backend headless|x11] [--shot file.png]
+// korvel-gallery: the visual reference of the toolkit. Without --page, every
+// built-in control of the platform layer, a menu and a message box in one
+// form; with --page, one page per family of the toolkit: every item kind, each
+// layout, each box, a menu bar of items with a tool bar and a bottom bar.
+//   korvel-gallery [--backend headless|x11] [--page NAME] [--shot file.png]
 // With --shot the form is written as a PNG once shown (read back from the X
 // server on X11) and the program ends.
 #include <time.h>
@@ -12,6 +14,13 @@
 
 #include "toolkit/platform/plat.h"
 #include "toolkit/platform/x11/plat_x11.h"
+#include "toolkit/tk_box.h"
+#include "toolkit/tk_item.h"
+#include "toolkit/tk_layout.h"
+#include "toolkit/tk_main.h"
+#include "toolkit/tk_menu.h"
+#include "toolkit/tk_proc.h"
+#include "toolkit/tk_win.h"
 
 namespace {
 
@@ -181,6 +190,187 @@ void build() {
   plat_win_update(g.form);
 }
 
+
+// The toolkit's pages. Each builds its form and answers it, shown.
+
+void show_at(int form, const char* title, int x, int y) {
+  WINDOW* w = tk_win(form);
+  win_set_title_geometry(form, title, x, y, w->w, w->h);
+  win_show(form);
+}
+
+int page_items() {
+  int f = win_create_form(0, 40, 40, 1, 1);
+  tk_add_frame(f, "Spindle", 3);
+  tk_add_item(f, "Speed", "1200", 8, 10, TK_ITEM_EDIT | TK_ITEM_FOCUS);
+  tk_add_item(f, "Direction", "CW|CCW|Off", 0, 11, TK_ITEM_CHOICE | TK_ITEM_FOCUS);
+  tk_add_item(f, "Coolant", nullptr, 0, 12, TK_ITEM_CHECK | TK_ITEM_FOCUS);
+  int climb = tk_add_item(f, "Climb", nullptr, 0, 13, TK_ITEM_RADIO | TK_ITEM_FOCUS);
+  tk_add_item(f, "Conventional", nullptr, 0, 14, TK_ITEM_RADIO | TK_ITEM_FOCUS | TK_ITEM_SAME_ROW);
+  tk_item_set_data(f, climb, 1);
+  tk_add_item(f, "Depth", "2.5", 6, 15, TK_ITEM_EDIT | TK_ITEM_FOCUS);
+  tk_add_item(f, nullptr, nullptr, 2, 16, TK_ITEM_UPDOWN | TK_ITEM_SAME_ROW);
+  tk_add_item(f, "Machine", "Mill 5 axes", 12, 17, 0);
+  tk_add_vspace(f, 6);
+  tk_add_item(f, "Apply", nullptr, 0, 18, TK_ITEM_BUTTON | TK_ITEM_FOCUS);
+  tk_add_item(f, "Greyed", nullptr, 0, 19, TK_ITEM_BUTTON | TK_ITEM_DISABLED | TK_ITEM_SAME_ROW);
+  int bar = tk_add_item(f, nullptr, nullptr, 20, 0, TK_ITEM_PROGRESS);
+  tk_item_at(f, bar)->choice = 40;
+  tk_add_item(f, "A label of plain text", nullptr, 0, 0, 0);
+  tk_add_item(f, "OK", nullptr, 0, 1, TK_ITEM_BUTTON_ROW | TK_ITEM_BUTTON | TK_ITEM_FOCUS);
+  tk_add_item(f, "Close", nullptr, 0, 9, TK_ITEM_BUTTON_ROW | TK_ITEM_BUTTON | TK_ITEM_FOCUS);
+  tk_layout_column(f, 300, 10000);
+  show_at(f, "korvel gallery: items", 40, 40);
+  return f;
+}
+
+// A tool table: a header row (row -1), then one row per tool.
+int tool_table(int mode, int rows, int first) {
+  int f = win_create_form(0, 40, 40, 1, 1);
+  const char* heads[] = {"Tool", "Diameter", "Length", "Kind"};
+  for (const char* h : heads) tk_item_row(f, tk_add_item(f, h, nullptr, 0, 0, 0), -1);
+  for (int r = 1; r <= rows; r++) {
+    char t[16], d[16], l[16];
+    std::snprintf(t, sizeof t, "T%d", r);
+    std::snprintf(d, sizeof d, "%d.0", 2 + r % 10);
+    std::snprintf(l, sizeof l, "%d.5", 40 + r);
+    tk_item_row(f, tk_add_item(f, nullptr, t, 4, 20, TK_ITEM_EDIT | TK_ITEM_FOCUS), r);
+    tk_item_row(f, tk_add_item(f, nullptr, d, 6, 21, TK_ITEM_EDIT | TK_ITEM_FOCUS), r);
+    tk_item_row(f, tk_add_item(f, nullptr, l, 6, 22, TK_ITEM_EDIT | TK_ITEM_FOCUS), r);
+    tk_item_row(f, tk_add_item(f, nullptr, r % 3 ? "Mill" : "Drill", 6, 23, 0), r);
+  }
+  tk_add_item(f, "OK", nullptr, 0, 1, TK_ITEM_BUTTON_ROW | TK_ITEM_BUTTON);
+  tk_add_item(f, "Close", nullptr, 0, 9, TK_ITEM_BUTTON_ROW | TK_ITEM_BUTTON);
+  tk_win(f)->x = 40, tk_win(f)->y = 40;
+  tk_layout_table(f, mode, tk_event_default_cb);
+  tk_win(f)->first = first;
+  return f;
+}
+
+int page_table() {
+  int f = tool_table(0, 5, 1);
+  show_at(f, "korvel gallery: table", 40, 40);
+  return f;
+}
+
+int page_scroll() {
+  int f = tool_table(2, 50, 40);
+  show_at(f, "korvel gallery: scrolling table", 40, 40);
+  return f;
+}
+
+int page_columns() {
+  int f = win_create_form(0, 40, 40, 1, 1);
+  const char* left[] = {"X", "Y", "Z"};
+  for (const char* l : left) tk_item_row(f, tk_add_item(f, l, "0.000", 8, 30, TK_ITEM_EDIT | TK_ITEM_FOCUS), 0);
+  tk_item_row(f, tk_add_item(f, "Plane", "XY|YZ|ZX", 0, 31, TK_ITEM_CHOICE | TK_ITEM_FOCUS), 0);
+  const char* right[] = {"A", "B", "C"};
+  for (const char* r : right) tk_item_row(f, tk_add_item(f, r, "0.0", 6, 32, TK_ITEM_EDIT | TK_ITEM_FOCUS), 1);
+  tk_add_item(f, "OK", nullptr, 0, 1, TK_ITEM_BUTTON_ROW | TK_ITEM_BUTTON);
+  tk_win(f)->x = 40, tk_win(f)->y = 40;
+  tk_layout_table(f, 1, tk_event_default_cb);
+  show_at(f, "korvel gallery: columns", 40, 40);
+  return f;
+}
+
+int page_grid() {
+  int f = win_create_form(0, 40, 40, 1, 1);
+  const char* names[] = {"Drill", "Mill", "Ball", "Bull", "Tap", "Ream", "Bore", "Chamfer", "Slot", "Face", "Thread", "Engrave"};
+  for (const char* n : names) tk_add_item(f, n, nullptr, 0, 40, TK_ITEM_BUTTON);
+  win_popup_origin(-1, nullptr, 40, 40);
+  tk_grid_open(-1, f, "korvel gallery: grid", 4);
+  return f;
+}
+
+void menu_cb(int window, ITEM* item, int, int);
+
+// The View menu, filled each time it opens: the shading in force is checked.
+int view_shaded = 1;
+void fill_view(int bar, ITEM* item) {
+  int holder = win_create_child(tk_win(bar)->parent, 0, 0, 0, 0, TK_WIN_POPUP);
+  tk_add_item(holder, "Shaded", nullptr, 0, 301, 0);
+  tk_add_item(holder, "Wire", nullptr, 0, 302, 0);
+  tk_add_separator(holder);
+  tk_add_item(holder, "Axes", nullptr, 0, 303, TK_ITEM_SUBMENU);
+  tk_item_set_data(holder, 0, view_shaded);
+  tk_item_set_data(holder, 1, !view_shaded);
+  win_popup_build(bar, holder, item, menu_cb);
+}
+
+void fill_file(int bar, ITEM* item) {
+  int holder = win_create_child(tk_win(bar)->parent, 0, 0, 0, 0, TK_WIN_POPUP);
+  tk_add_item(holder, "Open...", nullptr, 0, 201, 0);
+  tk_add_item(holder, "Save", nullptr, 0, 202, 0);
+  tk_add_separator(holder);
+  tk_add_item(holder, "Quit", nullptr, 0, 209, 0);
+  win_popup_build(bar, holder, item, menu_cb);
+}
+
+void menu_cb(int window, ITEM* item, int, int) {
+  WINDOW* w = tk_win(window);
+  if (!w || !item) return;
+  if (w->flags & TK_WIN_MENUBAR) {
+    if (item->flags & TK_ITEM_SUBMENU) {
+      if (item->id == 100) fill_file(window, item);
+      if (item->id == 101) fill_view(window, item);
+    } else {
+      win_menu_highlight(window, item->id, !item->state);
+    }
+    return;
+  }
+  if (item->id == 301 || item->id == 302) view_shaded = item->id == 301;
+  if (item->id == 209) win_destroy(tk_toplevel(w->parent));
+}
+
+int page_menus() {
+  int f = win_create_form(0, 40, 40, 420, 220);
+  int bar = win_create_child(f, 0, 0, 0, 0, TK_WIN_MENUBAR);
+  tk_add_item(bar, "File", nullptr, 0, 100, TK_ITEM_SUBMENU);
+  tk_add_item(bar, "View", nullptr, 0, 101, TK_ITEM_SUBMENU);
+  tk_add_item(bar, "Help", nullptr, 0, 102, TK_ITEM_SUBMENU | TK_ITEM_DISABLED);
+  tk_add_item(bar, "Zoom", nullptr, 0, 103, 0);
+  win_menubar_create(bar, menu_cb);
+  win_menu_highlight(bar, 103, 1);
+  win_move(f, 40, 40, 420, 220);  // the client's size, below the bar
+  int tools = win_create_child(f, 0, 0, 0, 0, TK_WIN_TOOLBAR);
+  const char* tips[] = {"New", "Open", "Save", "Model", "Axes", "Tool", "Run", "Stop", "Zoom", "Grid", "Probe", "Export"};
+  for (int i = 0; i < 12; i++) {
+    if (i == 3 || i == 6 || i == 10) tk_add_vspace(tools, 8);
+    int k = tk_add_item(tools, tips[i], nullptr, 0, 400 + i, 0);
+    if (i == 4) tk_item_set_data(tools, k, 1);
+  }
+  win_toolbar_create(f, tools, 500);
+  tk_win(tools)->event_cb = menu_cb;
+  int status = win_create_child(f, 0, 190, 420, 30, TK_WIN_NO_EDGE);
+  tk_add_item(status, "Ready", nullptr, 0, 0, 0);
+  tk_add_item(status, "X 12.500", nullptr, 0, 0, 0);
+  tk_add_item(status, "Y -3.250", nullptr, 0, 0, 0);
+  tk_add_item(status, "Z 40.000", nullptr, 0, 0, 0);
+  // Shares the Z column, shown in its place while the Z value is hidden.
+  tk_add_item(status, "Z ----", nullptr, 0, 0, TK_ITEM_BAR);
+  tk_item_show(status, 4, 0);
+  tk_bar_finish(status, tk_event_default_cb);
+  win_set_text(f, "korvel gallery: menus");
+  win_show(f);
+  return f;
+}
+
+int page_message() { return tk_box_message_open("The NC tape part-a.nc was written."); }
+int page_confirm() { return tk_box_confirm_open("Replace .\\config\\mill5.cnf"); }
+int page_progress() {
+  int f = tk_progress_open(40, 40, "Machining replay");
+  win_progress_set(f, 65);
+  return f;
+}
+
+struct Page {
+  const char* name;
+  int (*build)();
+};
+const Page kPages[] = {{"items", page_items},     {"table", page_table},     {"scroll", page_scroll},
+                       {"columns", page_columns}, {"grid", page_grid},       {"menus", page_menus},
+                       {"message", page_message}, {"confirm", page_confirm}, {"progress", page_progress}};
+
 void sleep_ms(int ms) {
   timespec ts{ms / 1000, (ms % 1000) * 1000000L};
   nanosleep(&ts, nullptr);
@@ -192,14 +382,23 @@ int main(int argc, char** argv) {
   PlatConfig cfg;
   cfg.backend = std::getenv("DISPLAY") && *std::getenv("DISPLAY") ? PlatBackend::X11 : PlatBackend::Headless;
   const char* shot = nullptr;
+  const Page* page = nullptr;
   for (int i = 1; i < argc; i++) {
     if (!std::strcmp(argv[i], "--backend") && i + 1 < argc) {
       const char* b = argv[++i];
       cfg.backend = !std::strcmp(b, "x11") ? PlatBackend::X11 : PlatBackend::Headless;
     } else if (!std::strcmp(argv[i], "--shot") && i + 1 < argc) {
       shot = argv[++i];
+    } else if (!std::strcmp(argv[i], "--page") && i + 1 < argc) {
+      const char* name = argv[++i];
+      for (const Page& p : kPages)
+        if (!std::strcmp(p.name, name)) page = &p;
+      if (!page) {
+        std::fprintf(stderr, "korvel-gallery: no page %s\n", name);
+        return 2;
+      }
     } else {
-      std::fprintf(stderr, "usage: korvel-gallery [--backend headless|x11] [--shot file.png]\n");
+      std::fprintf(stderr, "usage: korvel-gallery [--backend headless|x11] [--page NAME] [--shot file.png]\n");
       return 2;
     }
   }
@@ -207,7 +406,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "korvel-gallery: the display cannot be opened\n");
     return 1;
   }
-  build();
+  if (page) {
+    win_init();
+    int form = page->build();
+    g.form = tk_win(form)->hwnd;
+  } else {
+    build();
+  }
+  auto end = [&] {
+    if (page) win_cleanup();
+    plat_shutdown();
+  };
   if (shot) {
     PlatSurface* s = plat_surface_new(1, 1);
     bool ok;
@@ -229,14 +438,21 @@ int main(int argc, char** argv) {
     }
     ok = ok && plat_png_write(s, shot);
     plat_surface_free(s);
-    plat_shutdown();
+    end();
     if (!ok) std::fprintf(stderr, "korvel-gallery: the picture could not be written to %s\n", shot);
     return ok ? 0 : 1;
   }
   if (cfg.backend == PlatBackend::Headless) {
     std::fprintf(stderr, "korvel-gallery: no display (DISPLAY unset); use --shot to write the picture\n");
-    plat_shutdown();
+    end();
     return 1;
+  }
+  if (page) {
+    // The page runs until its form is closed or destroyed.
+    int form = tk_win_of(g.form);
+    win_modal_loop(form);
+    end();
+    return 0;
   }
   PlatMsg m;
   while (plat_next_msg(&m, true) && m.kind != PlatMsgKind::Quit) {

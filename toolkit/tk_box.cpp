@@ -28,21 +28,35 @@ void show_laid_out(int form, const char* title) {
 // Runs the box until OK, Close or the frame shut it; 1 when the second
 // button was pressed.
 int run_two_buttons(const char* text) {
-  int form = win_create_form(WIN_FORM_ON_TOP | WIN_FORM_NOT_MAIN, BOX_X, BOX_Y, 1, 1);
-  tk_add_item(form, text, nullptr, 0, 0, 0);
-  tk_add_item(form, dlg_libelle(1), nullptr, 0, 1, TK_ITEM_BUTTON_ROW | TK_ITEM_BUTTON);
-  int close = tk_add_item(form, dlg_libelle(2), nullptr, 0, 1, TK_ITEM_BUTTON_ROW | TK_ITEM_BUTTON);
-  tk_layout_column(form, BOX_MIN_W, BOX_MAX_W);
-  show_laid_out(form, dlg_libelle(3));
+  int form = tk_box_confirm_open(text);
   tk_beep();
   win_modal_loop(form);
   WINDOW* w = tk_win(form);
-  int refused = w && w->used && close < w->nitems && w->items[close].state ? 1 : 0;
+  int refused = w && w->used && w->nitems > 2 && w->items[2].state ? 1 : 0;
   win_destroy(form);
   return refused;
 }
 
 }  // namespace
+
+int tk_box_message_open(const char* text) {
+  int form = win_create_form(WIN_FORM_ON_TOP | WIN_FORM_NOT_MAIN, BOX_X, BOX_Y, 1, 1);
+  tk_add_item(form, text ? text : "", nullptr, 0, 0, 0);
+  tk_add_item(form, dlg_libelle(1), nullptr, 0, 1, TK_ITEM_BUTTON_ROW | TK_ITEM_BUTTON);
+  tk_layout_column(form, BOX_MIN_W, BOX_MAX_W);
+  show_laid_out(form, dlg_libelle(11));
+  return form;
+}
+
+int tk_box_confirm_open(const char* text) {
+  int form = win_create_form(WIN_FORM_ON_TOP | WIN_FORM_NOT_MAIN, BOX_X, BOX_Y, 1, 1);
+  tk_add_item(form, text ? text : "", nullptr, 0, 0, 0);
+  tk_add_item(form, dlg_libelle(1), nullptr, 0, 1, TK_ITEM_BUTTON_ROW | TK_ITEM_BUTTON);
+  tk_add_item(form, dlg_libelle(2), nullptr, 0, 1, TK_ITEM_BUTTON_ROW | TK_ITEM_BUTTON);
+  tk_layout_column(form, BOX_MIN_W, BOX_MAX_W);
+  show_laid_out(form, dlg_libelle(3));
+  return form;
+}
 
 void tk_box_message(const char* text) {
   if (!win_is_ready()) {
@@ -50,11 +64,7 @@ void tk_box_message(const char* text) {
     std::fflush(stdout);
     return;
   }
-  int form = win_create_form(WIN_FORM_ON_TOP | WIN_FORM_NOT_MAIN, BOX_X, BOX_Y, 1, 1);
-  tk_add_item(form, text ? text : "", nullptr, 0, 0, 0);
-  tk_add_item(form, dlg_libelle(1), nullptr, 0, 1, TK_ITEM_BUTTON_ROW | TK_ITEM_BUTTON);
-  tk_layout_column(form, BOX_MIN_W, BOX_MAX_W);
-  show_laid_out(form, dlg_libelle(11));
+  int form = tk_box_message_open(text);
   tk_beep();
   win_modal_loop(form);
   win_destroy(form);

@@ -13,6 +13,9 @@ int tk_confirm(const char* text);
 // 1 refused (Close), 0 go on (OK or the frame's close). The whole path is
 // shown, however long.
 int tk_box_confirm_write(const char* path);
+// The two boxes made and shown, not run (the caller runs and destroys them).
+int tk_box_message_open(const char* text);
+int tk_box_confirm_open(const char* text);
 // Modeless box with a progress bar and Stop at x, y; its pending events are
 // dispatched before it is answered. win_progress_set moves the bar.
 int tk_progress_open(int x, int y, const char* title);

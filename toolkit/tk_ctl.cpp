@@ -63,9 +63,10 @@ void create_item(PlatWin parent, ITEM& it, int dx, int dy) {
     if (label) it.button_ctl = make(PlatKind::Static, parent, {r.x, r.y, it.field_x, r.h}, it, 0, label);
     PlatRect fr{r.x + it.field_x, r.y, it.w - it.field_x, r.h};
     if (f & TK_ITEM_CHOICE) {
-      fr.h = drop_height(it);
+      // The platform's combo keeps its field height; the drop height holds
+      // the field and the list together.
       it.field_ctl = make(PlatKind::ComboList, parent, fr, it, it.id, nullptr);
-      plat_combo_set_drop_height(it.field_ctl, fr.h);
+      plat_combo_set_drop_height(it.field_ctl, drop_height(it));
       fill_combo(it);
     } else if (f & TK_ITEM_EDIT) {
       it.field_ctl = make(PlatKind::Edit, parent, fr, it, it.id, it.value);
@@ -91,8 +92,8 @@ void move_item(ITEM& it, int dx, int dy) {
   int x = it.x + dx, y = it.y + dy;
   if (it.field_ctl) {
     if (it.button_ctl) plat_win_move(it.button_ctl, {x, y, it.field_x, it.h}, true);
-    int h = (it.flags & TK_ITEM_CHOICE) ? drop_height(it) : it.h;
-    plat_win_move(it.field_ctl, {x + it.field_x, y, it.w - it.field_x, h}, true);
+    plat_win_move(it.field_ctl, {x + it.field_x, y, it.w - it.field_x, it.h}, true);
+    if (it.flags & TK_ITEM_CHOICE) plat_combo_set_drop_height(it.field_ctl, drop_height(it));
   } else {
     plat_win_move(it.button_ctl, {x, y, it.w, it.h}, true);
   }

@@ -102,7 +102,8 @@ int tk_add_item(int window, const char* label, const char* value, int width, int
     it->choice = 1;
     width = std::max(width, tk_choice_width(value));
   }
-  if (flags & TK_ITEM_CHECK) {
+  // A radio button needs the room of its mark as a check box does.
+  if (flags & (TK_ITEM_CHECK | TK_ITEM_RADIO)) {
     it->field_x = it->w;
     it->w += it->h;
   } else if (flags & TK_ITEM_FRAME) {

@@ -25,10 +25,7 @@ bool is_button_row(const ITEM& it) { return it.flags & TK_ITEM_BUTTON_ROW; }
 void place_control(ITEM& it, int dy = 0) {
   if (it.field_ctl) {
     if (it.button_ctl) plat_win_move(it.button_ctl, {it.x, it.y + dy, it.field_x, it.h}, true);
-    plat_win_move(it.field_ctl, {it.x + it.field_x, it.y + dy, it.w - it.field_x, (it.flags & TK_ITEM_CHOICE)
-                                                                                     ? (tk_choice_count(&it) + 1) * (it.h + 2)
-                                                                                     : it.h},
-                  true);
+    plat_win_move(it.field_ctl, {it.x + it.field_x, it.y + dy, it.w - it.field_x, it.h}, true);
   } else {
     plat_win_move(it.button_ctl, {it.x, it.y + dy, it.w, it.h}, true);
   }

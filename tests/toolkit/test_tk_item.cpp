@@ -54,6 +54,7 @@ TEST_F(TkItemTest, DeclaredItemsTakeTheirSizesFromTheFont) {
       {nullptr, "Yes|No|Automatic", 3, 0x200, 4 + 9 * W + 4, H + 4, 4, 0, 100, 9, 1},
       {"Tool", long_value.c_str(), 10, 0x80, text_w("Tool") + 12 + 10 * W + 4, H, text_w("Tool") + 12, 4, 151, 10, -1},
       {"Coolant", nullptr, 0, 0x1000, text_w("Coolant") + 12 + H, H, text_w("Coolant") + 12, 4, 0, 0, -1},
+      {"Climb", nullptr, 0, 0x100, text_w("Climb") + 12 + H, H, text_w("Climb") + 12, 4, 0, 0, -1},
       {"Axes", nullptr, 0, 0x2000, text_w("Axes") + 12, H, 24 + text_w("Axes") + 12, 24, 0, 0, -1},
       {nullptr, nullptr, 20, 0x20000, 4 + 20 * W + 4, H, 4, 0, 100, 20, 0},
   };
@@ -237,7 +238,7 @@ TEST_F(TkItemTest, EveryKindGetsItsControlsOnceAndLaterLayoutsOnlyMoveThem) {
       PlatRect fr = plat_win_rect(it.field_ctl);
       EXPECT_EQ(fr.x, it.x + it.field_x);
       if (c.field == PlatKind::ComboList) {
-        EXPECT_EQ(fr.h, 4 * (it.h + 2)) << "drop-down height";
+        EXPECT_EQ(fr.h, it.h) << "the list drops below the field";
       }
     }
     first.push_back({it.button_ctl, it.field_ctl});

@@ -161,6 +161,14 @@ TEST_F(TkLayoutTest, AFiftyRowTableScrollsAndItsLastPageStaysFull) {
   plat_vscroll_get(w->hwnd, &min, &max, &page, &pos);
   EXPECT_EQ(max, rows);
   EXPECT_EQ(page, visible);
+  // The form's own scroll bar is drawn at its right: its track's checks.
+  const PlatSurface* frame = plat_win_frame(w->hwnd);
+  ASSERT_NE(frame, nullptr);
+  int sbw = plat_metric(PlatMetric::VScrollW);
+  int white = 0;
+  for (int y = 2 * sbw; y < frame->h - 2 * sbw; y++)
+    for (int x = frame->w - sbw; x < frame->w; x++) white += (frame->px[y * frame->stride + x] & 0xFFFFFF) == 0xFFFFFF;
+  EXPECT_GT(white, 20) << "no scroll bar drawn";
   // Past the end: the last page is full.
   w->first = rows;
   win_redraw(form_);

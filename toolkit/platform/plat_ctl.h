@@ -38,7 +38,7 @@ struct PlatToolButton {
   bool enabled;
   bool pressed;
   bool separator;
-  char face[4];  // drawn as the button's face when image names no image
+  char face[4] = {};  // drawn as the button's face when image names no image
 };
 // The ten built-in images of the program's tool bar.
 const PlatImage16* plat_toolbar_builtin_images(int* n);

@@ -78,6 +78,8 @@ void compose(PlatWindow* t) {
   if (cclip.w > 0 && cclip.h > 0)
     for (PlatWin k : t->children)
       if (PlatWindow* kw = plat_w(k)) compose_child(kw, t->frame, cclip, cr.x, cr.y);
+  // A top-level's own scroll bar (a long table form) is part of its frame.
+  if (t->sb_visible) plat_vscroll_draw(t, t->frame, clip, 0, 0);
   t->dirty = false;
   t->full = false;
 }
