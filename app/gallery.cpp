@@ -14,6 +14,7 @@
 
 #include "toolkit/platform/plat.h"
 #include "toolkit/platform/x11/plat_x11.h"
+#include "toolkit/dlg_texts.h"
 #include "toolkit/tk_box.h"
 #include "toolkit/tk_item.h"
 #include "toolkit/tk_layout.h"
@@ -408,6 +409,7 @@ int main(int argc, char** argv) {
   }
   if (page) {
     win_init();
+    dlg_langue(2);
     int form = page->build();
     g.form = tk_win(form)->hwnd;
   } else {

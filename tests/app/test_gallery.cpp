@@ -93,7 +93,48 @@ TEST(Gallery, EveryControlLooksAsItsGoldenHeadless) {
   plat_surface_free(s);
 }
 
+// The toolkit's pages, one per family.
+const char* const kPages[] = {"items", "table", "scroll", "columns", "grid", "menus", "message", "confirm", "progress"};
+
+TEST(Gallery, EveryToolkitPageLooksAsItsGoldenHeadless) {
+  TestTmpDir tmp;
+  for (const char* page : kPages) {
+    std::string shot = tmp / (std::string(page) + ".png");
+    ASSERT_EQ(run_gallery({"--backend", "headless", "--page", page, "--shot", shot}, ""), 0) << page;
+    PlatSurface* s = plat_png_read(shot.c_str());
+    ASSERT_NE(s, nullptr) << page;
+    EXPECT_TRUE(plat_golden(s, std::string("gallery-") + page));
+    plat_surface_free(s);
+  }
+  EXPECT_EQ(run_gallery({"--backend", "headless", "--page", "nothing", "--shot", tmp / "x.png"}, ""), 2);
+}
+
 class GalleryX11 : public ::testing::TestWithParam<bool> {};
+
+TEST_P(GalleryX11, EveryToolkitPageUnderXvfbEqualsItsHeadlessFrame) {
+  TestXvfb x(GetParam());
+  if (x.wm_failed) FAIL() << x.why;
+  if (x.display.empty()) GTEST_SKIP() << x.why;
+  TestTmpDir tmp;
+  for (const char* page : kPages) {
+    std::string hl = tmp / (std::string(page) + "-headless.png"), xs = tmp / (std::string(page) + "-x11.png");
+    std::string err = tmp / (std::string(page) + "-err.txt");
+    ASSERT_EQ(run_gallery({"--backend", "headless", "--page", page, "--shot", hl}, ""), 0) << page;
+    ASSERT_EQ(run_gallery({"--backend", "x11", "--page", page, "--shot", xs}, x.display, err), 0) << page;
+    EXPECT_EQ(file_text(err), "") << page << ": nothing printed";
+    PlatSurface* a = plat_png_read(hl.c_str());
+    PlatSurface* b = plat_png_read(xs.c_str());
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(a->w, b->w) << page;
+    ASSERT_EQ(a->h, b->h) << page;
+    int diff = 0;
+    for (int i = 0; i < a->w * a->h; i++) diff += a->px[i] != b->px[i];
+    EXPECT_EQ(diff, 0) << page << ": pixels that differ between the X11 frame and the headless one";
+    plat_surface_free(a);
+    plat_surface_free(b);
+  }
+}
 
 TEST_P(GalleryX11, TheX11FrameUnderXvfbEqualsTheHeadlessOne) {
   TestXvfb x(GetParam());
