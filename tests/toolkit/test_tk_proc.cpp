@@ -112,6 +112,7 @@ TEST_F(TkProcTest, KeysAcceleratorsAndModifiers) {
       {37, 0, {}, {{main_, 37, 0, 0, 0}}},       // Left
       {46, 0, {}, {{main_, 46, 0, 0, 0}}},       // Delete, no character
       {123, 0, {}, {{main_, 123, 0, 0, 0}}},     // F12
+      {0, '.', {}, {{main_, '.', 0, 0, 1}}},     // no virtual key: no item's "no accelerator"
   };
   for (const Case& k : cases) {
     events.clear(), keys.clear();
@@ -204,6 +205,14 @@ TEST_F(TkProcTest, FieldsTabReturnAndWidth) {
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].a, items[3].id);
   EXPECT_EQ(tk_focus_item(f), &tk_win(f)->items[0]);
+  // Punctuation comes without a virtual key: it is typed, it fires nothing.
+  events.clear();
+  plat_test_key(35);
+  plat_test_type(".,;");
+  tk_test_pump(f);
+  EXPECT_TRUE(events.empty());
+  plat_win_get_text(items[0].field_ctl, text, sizeof text);
+  EXPECT_STREQ(text, "abcdefghij.,;");
 }
 
 TEST_F(TkProcTest, FocusOrder) {
