@@ -1,7 +1,7 @@
 // The ready-made boxes: message, confirmation, the confirmation before a file
 // is written, the progress box and the beep. tk_message and
-// file_confirm_write (base/tk_dialog.h) show these boxes once the toolkit is
-// up; before it, the message is printed and writing goes on.
+// file_confirm_write (base/tk_dialog.h) show these boxes once installed and
+// the toolkit is up; before it, the message is printed and writing goes on.
 #pragma once
 
 // Modal box with the text and OK, 304 wide at least, titled "Information".
@@ -19,7 +19,8 @@ int tk_box_confirm_open(const char* text);
 // Modeless box with a progress bar and Stop at x, y; its pending events are
 // dispatched before it is answered. win_progress_set moves the bar.
 int tk_progress_open(int x, int y, const char* title);
-// Makes tk_message and file_confirm_write show these boxes (win_init).
+// Makes tk_message and file_confirm_write show these boxes (win_init on a
+// platform started before it).
 void tk_box_install();
 void tk_beep();
 void win_beep();

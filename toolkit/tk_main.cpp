@@ -43,7 +43,10 @@ void win_init() {
   gr_draw_reset();
   win_mouse_buttons = plat_metric(PlatMetric::MouseButtons);
   win_timer_cb = nullptr;
-  tk_box_install();
+  // On a window system the program started itself, messages and write
+  // confirmations are boxes; on the headless backend started here (the batch
+  // program, the engine's tests) nobody would answer them: they print.
+  if (!own_platform) tk_box_install();
   for (int i = 0; i < GR_SQRT_TAB_SIZE; i++) gr_sqrt_tab[i] = std::sqrt(static_cast<float>(i) / (GR_SQRT_TAB_SIZE - 1));
 }
 

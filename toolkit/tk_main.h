@@ -9,6 +9,8 @@
 // started it before), palette and start colours, text colours, the four
 // fonts, cursors, popup origin, drag state, mouse buttons and the square-root
 // table; registers the shutdown on every exit. Run again, it starts afresh.
+// On a platform started before it, tk_message and file_confirm_write become
+// the toolkit's boxes (toolkit/tk_box.h).
 void win_init();
 void tk_start();
 // The display's table of square roots of [0, 1]: entry i = sqrt(i / 399).

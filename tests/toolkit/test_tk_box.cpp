@@ -23,9 +23,15 @@ class TkBoxTest : public TkTest {
  protected:
   void SetUp() override {
     TkTest::SetUp();
+    tk_box_install();
     main_ = win_create_form(0, 0, 0, 400, 300);
     win_show(main_);
     tk_test_pump(main_);
+  }
+  void TearDown() override {
+    tk_dialog_set_message_box(nullptr);
+    tk_dialog_set_confirm_box(nullptr);
+    TkTest::TearDown();
   }
   int main_ = -1;
 };
@@ -35,6 +41,34 @@ TEST(TkBox, BeforeTheToolkitTheMessageIsPrintedAndWritingGoesOn) {
   tk_box_message("no window yet");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "no window yet\n");
   EXPECT_EQ(tk_box_confirm_write("/nowhere/x"), 0);
+}
+
+// The batch program starts the toolkit on its own headless backend: nobody
+// is there to answer a box, so messages print and writing goes on.
+TEST(TkBox, OnItsOwnHeadlessBackendTheToolkitKeepsPrinting) {
+  tk_dialog_set_message_box(nullptr);
+  tk_dialog_set_confirm_box(nullptr);
+  win_init();
+  testing::internal::CaptureStdout();
+  tk_message("batch line");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "batch line\n");
+  TestTmpDir tmp;
+  EXPECT_EQ(file_confirm_write((tmp / "d/e.nc").c_str()), 0);
+  EXPECT_TRUE(fs_is_dir((tmp / "d").c_str()));
+  win_cleanup();
+  // A platform started first (the windowed program): the boxes show.
+  PlatConfig cfg;
+  ASSERT_TRUE(plat_init(cfg));
+  win_init();
+  plat_test_step(dlg_libelle(11), [] { plat_test_key(13, 13); });
+  testing::internal::CaptureStdout();
+  tk_message("boxed");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(plat_test_steps_left(), 0);
+  win_cleanup();
+  plat_shutdown();
+  tk_dialog_set_message_box(nullptr);
+  tk_dialog_set_confirm_box(nullptr);
 }
 
 TEST_F(TkBoxTest, TheMessageBoxShowsTheTextCentredAndClosesOnOK) {
