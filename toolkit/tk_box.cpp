@@ -102,6 +102,22 @@ int tk_progress_open(int x, int y, const char* title) {
   return form;
 }
 
+void tk_listwin_fit(int window, int w, int h, int* x, int* y, int* lw, int* lh) {
+  ITEM* b = tk_item_at(window, 0);
+  int bh = b ? b->h : 0;
+  *x = 1, *y = 1;
+  *lw = w - 2, *lh = h - 3 - bh;
+  if (b) b->x = 1, b->y = h - 1 - bh, b->w = w - 2;
+  win_controls_create(window);
+}
+
+void tk_listwin_resize_cb(int window, int w, int h) {
+  int x, y, lw, lh;
+  tk_listwin_fit(window, w, h, &x, &y, &lw, &lh);
+  int list = tk_first_child(window);
+  if (list >= 0) win_move(list, x, y, lw, lh);
+}
+
 void tk_box_install() {
   tk_dialog_set_message_box(tk_box_message);
   tk_dialog_set_confirm_box(tk_box_confirm_write);

@@ -19,6 +19,12 @@ int tk_box_confirm_open(const char* text);
 // Modeless box with a progress bar and Stop at x, y; its pending events are
 // dispatched before it is answered. win_progress_set moves the bar.
 int tk_progress_open(int x, int y, const char* title);
+// Geometry of a list window for a client of w x h: the list at *x, *y of
+// *lw x *lh above the full-width button (the window's first item), whose
+// control is made or moved. The resize callback refits and moves the list
+// (the window's first child).
+void tk_listwin_fit(int window, int w, int h, int* x, int* y, int* lw, int* lh);
+void tk_listwin_resize_cb(int window, int w, int h);
 // Makes tk_message and file_confirm_write show these boxes (win_init on a
 // platform started before it).
 void tk_box_install();

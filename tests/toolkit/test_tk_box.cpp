@@ -187,4 +187,31 @@ TEST_F(TkBoxTest, TheProgressBoxMovesItsBarAndStopClosesIt) {
   win_destroy(box);
 }
 
+TEST_F(TkBoxTest, AListWindowKeepsItsListAboveAFullWidthButton) {
+  int f = win_create_form(WIN_FORM_NOT_MAIN, 30, 30, 300, 200);
+  tk_add_item(f, "Close", nullptr, 0, 9, 3);
+  int list = win_create_child(f, 0, 0, 10, 10, 0);
+  int bh = tk_win(f)->items[0].h;
+  int x, y, lw, lh;
+  tk_listwin_fit(f, 300, 200, &x, &y, &lw, &lh);
+  EXPECT_EQ(x, 1);
+  EXPECT_EQ(y, 1);
+  EXPECT_EQ(lw, 298);
+  EXPECT_EQ(lh, 200 - 3 - bh);
+  const ITEM& b = tk_win(f)->items[0];
+  EXPECT_EQ(b.x, 1);
+  EXPECT_EQ(b.y, 200 - 1 - bh);
+  EXPECT_EQ(b.w, 298);
+  PlatWin button = b.button_ctl;
+  ASSERT_NE(button, 0u);
+  tk_listwin_resize_cb(f, 400, 250);
+  EXPECT_EQ(tk_win(f)->items[0].button_ctl, button) << "moved, not made again";
+  EXPECT_EQ(plat_win_rect(button).w, 398);
+  WINDOW* l = tk_win(list);
+  EXPECT_EQ(l->x, 1);
+  EXPECT_EQ(l->y, 1);
+  EXPECT_EQ(l->w, 398);
+  EXPECT_EQ(l->h, 250 - 3 - bh);
+}
+
 }  // namespace
