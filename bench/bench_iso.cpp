@@ -1,5 +1,5 @@
 // Running an NC tape: 200,000 blocks of G1 X Y Z moves with a feed change
-// every 1,000 blocks, decoded, applied to the state and dispatched as
+// every 1,000 blocks (and a tape of G1, G2 and G3 moves in turn), decoded, applied to the state and dispatched as
 // statements by the run of a file, every block linked in the recorded
 // program. Reports blocks per second and the peak heap per block.
 #include <benchmark/benchmark.h>
@@ -55,7 +55,7 @@ void write(const std::string& path, const std::string& text) {
 }
 
 struct Fixture {
-  std::string dir, tape;
+  std::string dir, tape, arcs;
 };
 
 Fixture& fixture() {
@@ -74,7 +74,9 @@ Fixture& fixture() {
           "format = 1 , 0 , 0 , 5 , 1 , 0 , 3\nformat = 2 , 0 , 0 , 5 , 0 , 0 , 0\n"
           "code = 1 , N , 2 , 0 , NCODE\ncode = 2 , G , 2 , 0 , GCODE\ncode = 3 , X , 1 , 0 , XCODE\n"
           "code = 4 , Y , 1 , 0 , YCODE\ncode = 5 , Z , 1 , 0 , ZCODE\ncode = 6 , F , 1 , 0 , FCODE\n"
-          "gcode = 1 , 1 , 1\ngcode = 90 , 90 , 0\ncircularmodee = 1\n");
+          "code = 7 , I , 1 , 0 , ICODE\ncode = 8 , J , 1 , 0 , JCODE\n"
+          "gcode = 1 , 1 , 1\ngcode = 2 , 2 , 1\ngcode = 3 , 3 , 1\ngcode = 90 , 90 , 0\n"
+          "circularmodee = 1\n");
     std::string text;
     text.reserve((std::size_t)kBlocks * 32);
     char line[96];
@@ -91,6 +93,25 @@ Fixture& fixture() {
     }
     x.tape = x.dir + "/nctape/part.nc";
     write(x.tape, text);
+    // Straight moves, clockwise and counter-clockwise quarter circles of
+    // radius 5 in turn, each arc ending 5 mm further along X and Y.
+    text = "G90\n";
+    double px = 0, py = 0;
+    for (int i = 0; i < kBlocks; i++) {
+      if (i % 3 == 0) {
+        px = (i % 1000) * 0.125;
+        py = (i % 333) * 0.5;
+        std::snprintf(line, sizeof line, "G1 X%.3f Y%.3f Z%.3f%s\n", px, py, (i % 17) * -0.01,
+                      i % 1000 == 0 ? " F500" : "");
+      } else {
+        px += 5;
+        py += 5;
+        std::snprintf(line, sizeof line, i % 3 == 1 ? "G2 X%.3f Y%.3f I5 J0\n" : "G3 X%.3f Y%.3f I0 J5\n", px, py);
+      }
+      text += line;
+    }
+    x.arcs = x.dir + "/nctape/arcs.nc";
+    write(x.arcs, text);
     std::snprintf(main_root_dir, sizeof main_root_dir, "%s/", x.dir.c_str());
     for (int k = 0; k < 3; k++) mach_listing_base_set(k, (x.dir + "/lst" + std::to_string(k)).c_str());
     ui_message_set_status_bar([](const char*) {});
@@ -119,16 +140,17 @@ void machine(bool mill) {
   mach_cn_cur = 0;
 }
 
-void run_tape(benchmark::State& state, bool mill) {
+void run_tape(benchmark::State& state, bool mill, bool arcs = false) {
   Fixture& fx = fixture();
   machine(mill);
+  const std::string& tape = arcs ? fx.arcs : fx.tape;
   long blocks = 0;
   double per_block = 0;
   for (auto _ : state) {
     trait_executer(0, TRAIT_KIND_CLEAR, "", 0);
     std::size_t before = g_in_use;
     g_peak = g_in_use;
-    trait_executer(0, TRAIT_KIND_NCTAPE, fx.tape.c_str(), 0);
+    trait_executer(0, TRAIT_KIND_NCTAPE, tape.c_str(), 0);
     per_block = (double)(g_peak - before) / kBlocks;
     TRAJET* t = mach_trajet_of_prog(0);
     benchmark::DoNotOptimize(t);
@@ -141,6 +163,8 @@ void run_tape(benchmark::State& state, bool mill) {
 void BM_IsoTapeRun(benchmark::State& state) { run_tape(state, false); }
 void BM_IsoTapeRunMill3(benchmark::State& state) { run_tape(state, true); }
 BENCHMARK(BM_IsoTapeRun)->Unit(benchmark::kMillisecond);
+void BM_IsoArcTapeRunMill3(benchmark::State& state) { run_tape(state, true, true); }
 BENCHMARK(BM_IsoTapeRunMill3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IsoArcTapeRunMill3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

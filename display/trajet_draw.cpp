@@ -1,3 +1,4 @@
+#include <cstring>
 #include "display/trajet_draw.h"
 
 #include <cmath>
@@ -50,7 +51,10 @@ void records_of(const TRAJET* path, long l, F&& f) {
   const long total = static_cast<long>(path->records.size());
   long end = static_cast<long>(k.first_record) + static_cast<long>(k.record_count);
   if (end > total) end = total;
-  for (long r = k.first_record; r < end; r++) f(path->records[static_cast<size_t>(r)]);
+  path->records.walk(static_cast<size_t>(k.first_record), static_cast<size_t>(end), [&](const TREC& r, size_t) {
+    f(r);
+    return true;
+  });
 }
 
 // The step count of an arc from its type-13 record, guarded against values
@@ -212,6 +216,10 @@ void trajet_dessiner_troncon(const TRAJET* path, const ECRAN* view, int from, in
   }
 }
 
+namespace {
+float g_picked[3];   // the point trajet_pick_path answers
+}  // namespace
+
 const float* trajet_pick_path(const ECRAN* view, const TRAJET* path, int x, int y, int out[2],
                               int markers_only) {
   int ignored[2];
@@ -229,7 +237,9 @@ const float* trajet_pick_path(const ECRAN* view, const TRAJET* path, int x, int 
     const float d = dx * dx + dy * dy;
     if (!(d < best)) return;
     best = d;
-    found = r.values;
+    // A step of an arc is computed when read: the point is kept here.
+    std::memcpy(g_picked, r.values, sizeof g_picked);
+    found = g_picked;
     out[0] = static_cast<int>(l);
     out[1] = kind;
   });

@@ -36,7 +36,7 @@ void trajet_dessiner_troncon(const TRAJET* path, const ECRAN* view, int from, in
 // Current option is on: its three values, with out = (link, kind): kind 0 a
 // point, 2 an arc's middle step, 4 its last step. With markers_only, other
 // arc steps are not candidates. Null and (-1, -1) when none; the first
-// candidate wins ties.
+// candidate wins ties. The values stay until the next pick.
 const float* trajet_pick(const ECRAN* view, int prog, int x, int y, int out[2], int markers_only);
 // Variant on a given store (trajet_pick looks up the channel's store).
 const float* trajet_pick_path(const ECRAN* view, const TRAJET* path, int x, int y, int out[2],

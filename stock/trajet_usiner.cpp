@@ -26,11 +26,14 @@
 
 namespace {
 
-const TREC* record_at(const TRAJET* t, int link, int k) {
+// The record is read into the caller's copy: a step of an arc is computed.
+const TREC* record_at(const TRAJET* t, int link, int k, TREC* copy) {
   const TLIEN& l = t->links[static_cast<size_t>(link)];
   if (l.first_record < 0 || k < 0 || k >= static_cast<int>(l.record_count)) return nullptr;
   size_t i = static_cast<size_t>(l.first_record) + static_cast<size_t>(k);
-  return i < t->records.size() ? &t->records[i] : nullptr;
+  if (i >= t->records.size()) return nullptr;
+  *copy = t->records[i];
+  return copy;
 }
 
 // The machining state carried from record to record.
@@ -51,7 +54,8 @@ void trajet_direction(const TRAJET* t, int link, int record, const float point[3
   bool has_centre = false, helix = false;
   int k = record + 1;
   for (int i = link; i >= 0; i = trajet_lien_suivant(t, i), k = 0) {
-    for (const TREC* r; (r = record_at(t, i, k)) != nullptr; k++) {
+    TREC copy;
+    for (const TREC* r; (r = record_at(t, i, k, &copy)) != nullptr; k++) {
       int type = r->code & 0xff;
       const float* v = r->values;
       float d[3];
@@ -146,8 +150,9 @@ int trajet_usiner(int slot, int prog, int mode, int draw) {
         if (TFILE* f = trajet_source_at(prog, 0, link, &line))
           from = usi_optim_copy_source(f, L.source_offset, from);
       }
+      TREC copy;
       for (int k = 0;; k++) {
-        const TREC* r = record_at(t, link, k);
+        const TREC* r = record_at(t, link, k, &copy);
         if (!r) break;
         ui_flush_events();
         if (list && ui_list_select_block(t, &t->links[static_cast<size_t>(link)], &list_file))

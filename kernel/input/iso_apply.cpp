@@ -269,6 +269,8 @@ void motion(CN* cn, ETAT* e, int32_t pending, const float values[13], ACTION* a)
   majeur_gocir_verifie = true;
   if (a->slot_count > 0) {
     const float out[8] = {centre[0], centre[1], centre[2], shown[0], shown[1], shown[2], radius, turns};
+    // Marked present, so that a macro's VAL and NVAL read the values too.
+    a->slots[0].present = 1;
     for (float v : out) action_add_value(cn, a, &a->slots[0], v);
   }
 }

@@ -70,6 +70,16 @@ void kin_inverse_5x(const float A[3], float values[6]);
 void kin_uvw_last(const float* position, float out[3]);
 // X, Y, Z that bring the tool tip to p with the rotary values in place.
 void kin_linear_axes(const float p[3], float a[9]);
+// kin_linear_axes in two: what depends on the axes other than the linear
+// ones (the chain evaluated with the linear ones at 0), then the linear axes
+// for a point under it, the same as kin_linear_axes gives for those axes.
+struct KIN_LINEAR_FRAME {
+  float Rt[9], Ot[3], t0[3];
+};
+void kin_linear_frame(const float a[9], KIN_LINEAR_FRAME* f);
+void kin_linear_solve(const KIN_LINEAR_FRAME* f, const float p[3], float a[9]);
+// 1 when kin_pos_to_axes computes the linear axes on the current machine.
+int kin_pos_to_axes_linear();
 // Value of a modulo-360 axis for a programmed word: the magnitude is the
 // target angle, the sense the direction of turn.
 float kin_rotary_unwind(int axis, int sense, float previous, float value);

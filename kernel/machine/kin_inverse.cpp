@@ -157,20 +157,38 @@ void kin_uvw_last(const float* position, float out[3]) {
   std::memcpy(out, trajet_axes_derniers() + 6, 3 * sizeof(float));
 }
 
-void kin_linear_axes(const float p[3], float a[9]) {
+void kin_linear_frame(const float a[9], KIN_LINEAR_FRAME* f) {
   CN* m = mach_cn_current();
-  a[0] = a[1] = a[2] = 0;
-  kin_chain_eval(m, KIN_RELATIVE, a);
-  float Rh[9], Oh[3], Rt[9], Ot[3], g[3], rg[3], t0[3], q[3];
+  float z[9];
+  std::memcpy(z, a, sizeof z);
+  z[0] = z[1] = z[2] = 0;
+  kin_chain_eval(m, KIN_RELATIVE, z);
+  float Rh[9], Oh[3], g[3], rg[3];
   kin_tete_frame(m, Rh, Oh);
   kin_gauge(m, g);
   util2_mxv(Rh, g, rg);
-  util2_vsub(rg, Oh, t0);
-  kin_table_frame(m, 0, -1, Rt, Ot);
-  util2_mxv(Rt, p, q);
-  util2_vadd(q, Ot, q);
-  util2_vsub(t0, q, q);
-  kin_oblique_solve(m, q, a);
+  util2_vsub(rg, Oh, f->t0);
+  kin_table_frame(m, 0, -1, f->Rt, f->Ot);
+}
+
+void kin_linear_solve(const KIN_LINEAR_FRAME* f, const float p[3], float a[9]) {
+  float q[3];
+  util2_mxv(f->Rt, p, q);
+  util2_vadd(q, f->Ot, q);
+  util2_vsub(f->t0, q, q);
+  kin_oblique_solve(mach_cn_current(), q, a);
+}
+
+void kin_linear_axes(const float p[3], float a[9]) {
+  a[0] = a[1] = a[2] = 0;
+  KIN_LINEAR_FRAME f;
+  kin_linear_frame(a, &f);
+  kin_linear_solve(&f, p, a);
+}
+
+int kin_pos_to_axes_linear() {
+  CN* m = mach_cn_current();
+  return m && (m->type == 1 || m->type == 2);
 }
 
 void kin_pos_to_axes(const float* position, int n, float axes[9]) {

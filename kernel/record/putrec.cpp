@@ -115,23 +115,41 @@ long putline(const char* text) {
   return r;
 }
 
-int putrec(int code, int colour, const float values[3]) {
-  TRAJET* t = trajet_recording();
-  if (!t) return -1;
+namespace {
+
+// The link that takes the next record of the store that records (a full
+// link is continued by a new one); null when nothing can be recorded.
+TLIEN* link_with_room(TRAJET* t) {
   if (t->current_link < 0 || t->current_link >= (int)t->links.size()) {
     msg_trace(msg_text(1, 5));
-    return -1;
+    return nullptr;
   }
   TLIEN* l = &t->links[(size_t)t->current_link];
   if (l->record_count >= TREC_LINK_MAX) {
     // One statement goes on in a new link of the same source, level and offset.
-    if (trajet_add_link(t, l->file, l->level, (long)l->source_offset) < 0) return -1;
+    if (trajet_add_link(t, l->file, l->level, (long)l->source_offset) < 0) return nullptr;
     l = &t->links[(size_t)t->current_link];
   }
   if (t->records.size() >= (size_t)INT32_MAX) {
     msg_trace(msg_fmt_long(1, 6, (long)t->records.size() + 1));
-    return -1;
+    return nullptr;
   }
+  return l;
+}
+
+int counted(TLIEN* l, int index) {
+  if (l->record_count == 0) l->first_record = index;
+  l->record_count++;
+  return index;
+}
+
+}  // namespace
+
+int putrec(int code, int colour, const float values[3]) {
+  TRAJET* t = trajet_recording();
+  if (!t) return -1;
+  TLIEN* l = link_with_room(t);
+  if (!l) return -1;
   TREC r;
   r.code = (uint16_t)code;
   r.colour = (uint16_t)colour;
@@ -145,7 +163,31 @@ int putrec(int code, int colour, const float values[3]) {
     msg_trace(msg_fmt_long(1, 6, (long)t->records.size() + 1));
     return -1;
   }
-  if (l->record_count == 0) l->first_record = index;
-  l->record_count++;
-  return index;
+  return counted(l, index);
+}
+
+int32_t putrec_arc(const TREC_ARC& arc) {
+  TRAJET* t = trajet_recording();
+  if (!t) return -1;
+  try {
+    return t->records.add_arc(arc);
+  } catch (const std::bad_alloc&) {
+    msg_trace(msg_fmt_long(1, 6, (long)t->records.size() + 1));
+    return -1;
+  }
+}
+
+int putrec_step(int32_t arc, int32_t k) {
+  TRAJET* t = trajet_recording();
+  if (!t || arc < 0) return -1;
+  TLIEN* l = link_with_room(t);
+  if (!l) return -1;
+  int index = (int)t->records.size();
+  try {
+    t->records.push_step(arc, k);
+  } catch (const std::bad_alloc&) {
+    msg_trace(msg_fmt_long(1, 6, (long)t->records.size() + 1));
+    return -1;
+  }
+  return counted(l, index);
 }

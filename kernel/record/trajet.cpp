@@ -81,7 +81,7 @@ void trajet_liberer(TRAJET* t) {
   delete_files(t);
   std::vector<TFILE*>().swap(t->files);
   std::deque<TLIEN>().swap(t->links);
-  std::deque<TREC>().swap(t->records);
+  t->records.clear();
   trajet_init(t);
 }
 
@@ -226,14 +226,14 @@ const float* trajet_position_derniere() { return trajet_recorder.last_position; 
 void trajet_decalage_changer(const float v[3]) {
   TRAJET* t = mach_trajet_current();
   int32_t i = trajet_recorder.last_offset_record;
-  if (t && i >= 0 && i < (int32_t)t->records.size() && (t->records[(size_t)i].code & 0xff) == TREC_OFFSET)
-    std::memcpy(t->records[(size_t)i].values, v, 3 * sizeof(float));
+  TREC* r = t && i >= 0 ? t->records.real((size_t)i) : nullptr;
+  if (r && (r->code & 0xff) == TREC_OFFSET) std::memcpy(r->values, v, 3 * sizeof(float));
 }
 
 const float* trajet_decalage_dernier() {
   TRAJET* t = mach_trajet_current();
   int32_t i = trajet_recorder.last_offset_record;
-  if (t && i >= 0 && i < (int32_t)t->records.size() && (t->records[(size_t)i].code & 0xff) == TREC_OFFSET)
-    return t->records[(size_t)i].values;
+  TREC* r = t && i >= 0 ? t->records.real((size_t)i) : nullptr;
+  if (r && (r->code & 0xff) == TREC_OFFSET) return r->values;
   return trajet_recorder.zero_offset;
 }

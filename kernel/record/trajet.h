@@ -6,6 +6,8 @@
 #include <deque>
 #include <vector>
 
+#include "kernel/record/trec_store.h"
+
 struct TFILE;
 struct TRAJET_INDEX;
 
@@ -23,13 +25,6 @@ struct TLIEN {
 
 constexpr int TRAJET_FILE_MAX = 8191;   // source texts of one store
 
-// One recorded point or event.
-constexpr uint16_t TREC_INTERMEDIATE = 0x100;
-struct TREC {
-  uint16_t code = 0;          // low byte: record type
-  uint16_t colour = 0;
-  float values[3] = {0, 0, 0};
-};
 
 // Record types.
 enum : uint16_t {
@@ -53,7 +48,7 @@ struct TRAJET {
   // In order of recording (link and record counts = sizes); in blocks, so a
   // long program never copies them all to grow nor holds twice their room.
   std::deque<TLIEN> links;
-  std::deque<TREC> records;
+  TREC_STORE records;       // the steps of arcs computed when read
   int32_t current_link = -1;
   int32_t current_file = -1;
   int32_t current_level = -1;

@@ -38,64 +38,56 @@ bool is_move(int type) { return type >= TREC_POSITION && type <= TREC_ARC_CCW; }
 float trajet_arc(const float centre[3], const float axis[3], float radius, const float start[9],
                  const float end[9], int turns, const float start_axes[9], const float end_axes[9],
                  const float* offset) {
-  double ax[3], c[3], u1[3], u2[3], p[3];
-  util2_vf2d(axis, ax);
-  util2_normalize_d(ax, 0.0001);
-  // The circle lies on the start point's plane across the axis, wherever
-  // along the axis the centre was given: its centre is recorded there, and
-  // the steps rise from the start by the helix's advance.
-  util2_vf2d(centre, c);
-  util2_vf2d(start, p);
-  util2_vsub_d(c, p, p);
-  double lift = util2_dot_d(ax, p);
-  for (int k = 0; k < 3; k++) c[k] += lift * ax[k];
-  float on_plane[3];
-  util2_vd2f(c, on_plane);
-  record(TREC_ARC_CENTRE, on_plane);
-  record(TREC_ARC_AXIS, axis);
-  record(TREC_ARC_START, start);
-  record(TREC_ARC_TOOL_START, start + 3);
-  record(TREC_ARC_END, end);
-  record(TREC_ARC_TOOL_END, end + 3);
-  float d[3];
-  util2_vsub(start, end, d);
-  double h = util2_dot(axis, d);
-
-  util2_vf2d(start, p);
-  util2_vsub_d(c, p, p);
-  util2_vreject_d(ax, p, u1);
-  util2_vf2d(end, p);
-  util2_vsub_d(c, p, p);
-  util2_vreject_d(ax, p, u2);
-  double len1 = util2_vlen_d(u1);
-  if (util2_normalize_d(u1, 0.0001) || util2_normalize_d(u2, 0.0001)) return 0.0f;
-  double eps = 0.0001 / len1;
-
-  double n[3];
-  util2_cross_d(u1, u2, n);
-  double s = util2_vlen_d(n), a = std::atan2(s, util2_dot_d(u1, u2));
-  // Directions closer than eps count as equal: a full turn.
-  if (util2_normalize_d(n, eps) == 0) {
-    if (util2_dot_d(n, ax) < 0) a = kTwoPi - a;
-  } else if (!(s > eps)) {
-    a = kTwoPi - a;
+  TREC_ARC arc;
+  std::memcpy(arc.centre, centre, sizeof arc.centre);
+  std::memcpy(arc.axis, axis, sizeof arc.axis);
+  std::memcpy(arc.start, start, sizeof arc.start);
+  std::memcpy(arc.end, end, sizeof arc.end);
+  arc.radius = radius;
+  arc.intol = intol();
+  arc.turns = turns;
+  arc.axis_colour = (uint16_t)ui_colours.axis;
+  arc.colour = (uint16_t)trec_feed_colour();
+  TREC_ARC_GEOM g;
+  trec_arc_geom(arc, &g);
+  arc.steps = 0;
+  if (!g.degenerate) {
+    arc.steps = arc_steps(g.angle, radius);
+    if (arc.steps % 2) arc.steps++;
   }
-  a += kTwoPi * turns;
-  float length = (float)(a * radius);
+  // Without an offset and with the rotary and further axes standing still,
+  // the arc records its description, its steps' points and nothing else
+  // but for the first step (the tool axis, the head direction and axes 3
+  // to 8 stay those of the first): the store keeps the arc and computes
+  // those records when they are read.
+  bool still = !offset && !g.degenerate;
+  for (int k = 3; k < 9 && still; k++) still = (end_axes[k] - start_axes[k]) / arc.steps == 0;
+  int32_t kept = still ? putrec_arc(arc) : -1;
+  auto describe = [&](int32_t k) {
+    if (kept >= 0) {
+      putrec_step(kept, k);
+      return;
+    }
+    TREC r = trec_arc_record(arc, g, k);
+    putrec(r.code, r.colour, r.values);
+  };
+  for (int32_t k = 0; k < 6; k++) describe(k);
+  if (g.degenerate) return 0.0f;
+  int steps = arc.steps;
+  const double a = g.angle, h = g.rise;
+  const double* ax = g.axis;
 
-  double r0[3];
-  util2_vscale_d(u1, radius, r0);
   float r0f[3], last[3] = {0, 0, 0}, eff[3];
-  util2_vd2f(r0, r0f);
+  util2_vd2f(g.r0, r0f);
   if (offset) std::memcpy(last, trajet_decalage_dernier(), sizeof last);
   util2_vadd(last, r0f, eff);
-  float params[3] = {util2_vlen(eff), (float)turns, (float)h};
-  record(TREC_ARC_PARAMS, params);
-
-  int steps = arc_steps(a, radius);
-  if (steps % 2) steps++;
-  float counts[3] = {intol(), (float)(steps + 1), (float)a};
-  record(TREC_ARC_STEPS, counts);
+  if (offset) {
+    float params[3] = {util2_vlen(eff), (float)turns, (float)h};
+    record(TREC_ARC_PARAMS, params);
+  } else {
+    describe(6);
+  }
+  describe(7);
 
   float inc[9], run[9];
   for (int k = 0; k < 9; k++) {
@@ -105,22 +97,33 @@ float trajet_arc(const float centre[3], const float axis[3], float radius, const
   float comp_start[3];
   util2_vadd(start, last, comp_start);
   bool passed = false;
+  float tool[6];
+  // Kept, the axes other than the linear ones stay: the chain under them is
+  // evaluated once for all the steps, after the tool axis, as each step's
+  // own evaluation would leave it.
+  KIN_LINEAR_FRAME frame;
+  bool linear = kept >= 0 && kin_pos_to_axes_linear();
   for (int i = 0; i <= steps; i++) {
-    double angle = a * i / steps;
-    double v[3] = {r0[0], r0[1], r0[2]};
-    util2_rotate_vec_d(ax, angle, v);
-    float rv[3], point[3];
-    util2_vd2f(v, rv);
-    for (int k = 0; k < 3; k++) point[k] = (float)(c[k] + v[k] + h * i / steps * ax[k]);
-    float tool[6], block[9];
-    kin_axes_to_axis(run, tool);
-    std::memcpy(block, point, sizeof point);
+    TREC step = trec_arc_record(arc, g, TREC_ARC_DESCRIPTION + i);
+    const float* point = step.values;
+    float block[9];
+    if (i == 0 || kept < 0) kin_axes_to_axis(run, tool);
+    if (i == 0 && linear) kin_linear_frame(run, &frame);
+    std::memcpy(block, point, 3 * sizeof(float));
     std::memcpy(block + 3, tool, sizeof tool);
-    kin_pos_to_axes(block, 3, run);
+    if (linear) kin_linear_solve(&frame, point, run);
+    else kin_pos_to_axes(block, 3, run);
     trec_axes(run, 0);
-    trec_axe_outil(tool, 0);
-    trec_vecteur23(tool + 3, 0);
+    if (i == 0 || kept < 0) {
+      trec_axe_outil(tool, 0);
+      trec_vecteur23(tool + 3, 0);
+    }
     if (offset) {
+      double angle = a * i / steps;
+      double v[3] = {g.r0[0], g.r0[1], g.r0[2]};
+      util2_rotate_vec_d(ax, angle, v);
+      float rv[3];
+      util2_vd2f(v, rv);
       double o[3];
       util2_vf2d(offset, o);
       util2_rotate_vec_d(ax, angle, o);
@@ -135,10 +138,11 @@ float trajet_arc(const float centre[3], const float axis[3], float radius, const
       }
       trec_decalage(of);
     }
-    trec_mouvement(2, point);
+    if (kept >= 0) trec_pas_arc(kept, TREC_ARC_DESCRIPTION + i, point);
+    else trec_mouvement(2, point);
     for (int k = 0; k < 9; k++) run[k] += inc[k];
   }
-  return length;
+  return g.length;
 }
 
 void trajet_pas(int kind, const float block[9], const float offset[3], float axes[9]) {
@@ -180,16 +184,17 @@ void trajet_corriger_arc(int link, const float point[3]) {
   if (!t || link < 0 || link >= (int)t->links.size()) return;
   const TLIEN& l = t->links[(size_t)link];
   if (l.first_record < 0) return;
+  float centre_v[3], axis_v[3];
   const float *centre = nullptr, *axis = nullptr;
   float* offset = nullptr;
   for (int r = 0; r < l.record_count; r++) {
     size_t k = (size_t)l.first_record + (size_t)r;
     if (k >= t->records.size()) return;
-    TREC& rec = t->records[k];
+    TREC rec = t->records[k];
     int type = rec.code & 0xff;
-    if (type == TREC_ARC_CENTRE) centre = rec.values;
-    else if (type == TREC_ARC_AXIS) axis = rec.values;
-    else if (type == TREC_OFFSET) offset = rec.values;
+    if (type == TREC_ARC_CENTRE) centre = (const float*)std::memcpy(centre_v, rec.values, sizeof centre_v);
+    else if (type == TREC_ARC_AXIS) axis = (const float*)std::memcpy(axis_v, rec.values, sizeof axis_v);
+    else if (type == TREC_OFFSET) offset = t->records.real(k)->values;
     else if ((type == TREC_ARC_CW || type == TREC_ARC_CCW) && centre && axis && offset) {
       float step[3], given[3], cr[3];
       util2_vadd(rec.values, offset, step);
@@ -204,18 +209,20 @@ void trajet_corriger_arc(int link, const float point[3]) {
 int trajet_verifier_dernier() {
   TRAJET* t = mach_trajet_current();
   if (!t) return 0;
+  // Copies: a step of a kept arc is computed when read.
+  TREC m1, m0, f1, f0;
   const float *p1 = nullptr, *p0 = nullptr, *o1 = nullptr, *o0 = nullptr;
   for (size_t k = t->records.size(); k-- > 0;) {
-    const TREC& r = t->records[k];
+    TREC r = t->records[k];
     int type = r.code & 0xff;
     if (is_move(type)) {
-      if (!p1) p1 = r.values;
-      else if (!p0) p0 = r.values;
+      if (!p1) p1 = (m1 = r).values;
+      else if (!p0) p0 = (m0 = r).values;
       else return 0;
     } else if (type == TREC_OFFSET && p1) {
-      if (!p0 && !o1) o1 = r.values;
+      if (!p0 && !o1) o1 = (f1 = r).values;
       else if (p0) {
-        o0 = r.values;
+        o0 = (f0 = r).values;
         break;
       }
     }

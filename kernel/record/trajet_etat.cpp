@@ -33,11 +33,11 @@ template <class F>
 void each_record(const TRAJET* t, int link, F f) {
   const TLIEN& l = t->links[(size_t)link];
   if (l.first_record < 0) return;
-  for (int r = 0; r < l.record_count; r++) {
-    size_t k = (size_t)l.first_record + (size_t)r;
-    if (k >= t->records.size()) return;
-    f(t->records[k]);
-  }
+  size_t first = (size_t)l.first_record;
+  t->records.walk(first, first + l.record_count, [&](const TREC& r, size_t) {
+    f(r);
+    return true;
+  });
 }
 
 // What the records up to a link give; the assignments, the known flag and

@@ -7,6 +7,7 @@
 #include <vector>
 
 struct TRAJET;
+struct TREC_ARC;
 
 // What the recorder wrote last, one for the whole kernel; trajet_init resets it.
 struct TRAJET_RECORDER {
@@ -39,6 +40,16 @@ bool trajet_grow(std::vector<T>& v, size_t step) {
 // The store that records now: the current channel's while its recording
 // flag is on, else null.
 TRAJET* trajet_recording();
+// A kept arc, its index (-1 when not recording or without memory); then
+// its record k (trec_arc_record) as the next record of the current link, as
+// putrec would record it: its index, -1 when nothing was recorded.
+int32_t putrec_arc(const TREC_ARC& arc);
+int putrec_step(int32_t arc, int32_t k);
+// Colour of a feed move in the state in force.
+int trec_feed_colour();
+// Record k of the kept arc, a step at that point (the point the arc
+// computes for it), as trec_mouvement records a move of kind 2.
+void trec_pas_arc(int32_t arc, int32_t k, const float point[3]);
 // Appends a link of that source text, level and offset after the last link
 // and makes it current; its index, -1 when the memory cannot be had.
 int trajet_add_link(TRAJET* t, int file, int level, long source_offset);

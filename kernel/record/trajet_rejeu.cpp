@@ -81,11 +81,8 @@ template <class F>
 void each_record(const TRAJET* t, int link, F f) {
   const TLIEN& l = t->links[(size_t)link];
   if (l.first_record < 0) return;
-  for (int r = 0; r < (int)l.record_count; r++) {
-    size_t k = (size_t)l.first_record + (size_t)r;
-    if (k >= t->records.size()) return;
-    if (!f(t->records[k], k)) return;
-  }
+  size_t first = (size_t)l.first_record;
+  t->records.walk(first, first + l.record_count, f);
 }
 
 }  // namespace

@@ -32,11 +32,15 @@ void record_direction(const float v[3], int force, int at, int type) {
   putrec(type, 0, v);
 }
 
-int feed_colour() {
+}  // namespace
+
+int trec_feed_colour() {
   ETAT* e = mach_etat_current();
   int c = e ? e->FEDRAT.color : 0;
   return c == 2 ? ui_colours.feed2 : c == 3 ? ui_colours.feed3 : ui_colours.feed1;
 }
+
+namespace {
 
 void report_limit(CN* cn, int axis, float value) {
   CODE* code = post_code_by_word(cn, MAJOR_XCODE + axis);
@@ -81,11 +85,11 @@ void trec_mouvement(int kind, const float point[3]) {
   switch (kind) {
     case -1: code = TREC_POSITION; colour = ui_colours.axis; break;
     case 0: code = TREC_RAPID; colour = ui_colours.rapid; break;
-    case 2: code = TREC_ARC_CW; colour = feed_colour(); break;
-    case 3: code = TREC_ARC_CCW; colour = feed_colour(); break;
+    case 2: code = TREC_ARC_CW; colour = trec_feed_colour(); break;
+    case 3: code = TREC_ARC_CCW; colour = trec_feed_colour(); break;
     case 4: code = TREC_RAPID | TREC_INTERMEDIATE; colour = ui_colours.rapid; break;
-    case 5: code = TREC_FEED | TREC_INTERMEDIATE; colour = feed_colour(); break;
-    default: code = TREC_FEED; colour = feed_colour(); break;
+    case 5: code = TREC_FEED | TREC_INTERMEDIATE; colour = trec_feed_colour(); break;
+    default: code = TREC_FEED; colour = trec_feed_colour(); break;
   }
   std::memcpy(trajet_recorder.last_position, point, 3 * sizeof(float));
   putrec(code, colour, point);
@@ -123,4 +127,10 @@ void trajet_temps(float minutes) {
     e->time += minutes;
     e->time_bloc = link;
   }
+}
+
+void trec_pas_arc(int32_t arc, int32_t k, const float point[3]) {
+  if (!trajet_recording()) return;
+  std::memcpy(trajet_recorder.last_position, point, 3 * sizeof(float));
+  putrec_step(arc, k);
 }

@@ -328,6 +328,25 @@ TEST_F(IsoRun, ATapeRunsThroughItsMacrosAndRecordsItsBlocks) {
   EXPECT_TRUE(shown("End of processing"));
 }
 
+TEST_F(IsoRun, CircleMacroReadsTheArcValuesByName) {
+  // The circle word hands its values to the macro like any word: VAL and
+  // NVAL read them as ARG1 does.
+  ASSERT_TRUE(test_write_file(root + "macro/GOCIR",
+                              "CIRN=NVAL('VALUE')\nCIRX=VAL('VALUE',1)\nCIRR=VAL('VALUE',7)\n"
+                              "CIRA=ARG1.val\n"));
+  mach_cn_free_all();
+  mach_cn_new(simul_get(0));
+  mach_cn_cur = 0;
+  cn = mach_cn_current();
+  ASSERT_NE(cn, nullptr);
+  cn->text_start[0] = '\0';
+  run("G0 X20 Y0\nG2 X30 Y0 I5 J0\n");
+  EXPECT_FLOAT_EQ(var("CIRN"), 8.0f);
+  EXPECT_FLOAT_EQ(var("CIRX"), 25.0f);
+  EXPECT_FLOAT_EQ(var("CIRR"), 5.0f);
+  EXPECT_FLOAT_EQ(var("CIRA"), 25.0f);
+}
+
 TEST_F(IsoRun, FeedAndSpindleAreRecorded) {
   cn->text_start[0] = '\0';
   TRAJET* t = run("F200 S1000\n");

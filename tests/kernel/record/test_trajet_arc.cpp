@@ -1,6 +1,8 @@
 // Arcs and corner arcs recorded as steps, on a machine whose axes are the
 // point itself (no elements beyond the frame).
 #include <cmath>
+#include <cstring>
+#include <deque>
 #include <vector>
 
 #include "base/util2_vec.h"
@@ -23,15 +25,21 @@ struct TrajetArc : TrajetEnv {
     for (size_t i = from; i < t->records.size(); i++) v.push_back(t->records[i].code & 0xff);
     return v;
   }
+  // Copies of the records asked for: the steps of an arc are computed when read.
+  mutable std::deque<TREC> kept;
+  const TREC* keep(const TREC& r) const {
+    kept.push_back(r);
+    return &kept.back();
+  }
   const TREC* last_of(int type) const {
     for (size_t i = t->records.size(); i-- > 0;)
-      if ((t->records[i].code & 0xff) == type) return &t->records[i];
+      if ((t->records[i].code & 0xff) == type) return keep(t->records[i]);
     return nullptr;
   }
   std::vector<const TREC*> all_of(int type) const {
     std::vector<const TREC*> v;
     for (const TREC& r : t->records)
-      if ((r.code & 0xff) == type) v.push_back(&r);
+      if ((r.code & 0xff) == type) v.push_back(keep(r));
     return v;
   }
   float arc(const float start[3], const float end[3], const float axis[3], int turns,
@@ -123,7 +131,7 @@ TEST_F(TrajetArc, CompensatedArcKeepsItsOffsetRadius) {
   int steps = 0;
   for (const TREC& r : t->records) {
     int type = r.code & 0xff;
-    if (type == TREC_OFFSET) offset = r.values;
+    if (type == TREC_OFFSET) offset = keep(r)->values;
     if (type != TREC_ARC_CW) continue;
     ASSERT_NE(offset, nullptr);
     float c[3];
@@ -156,7 +164,7 @@ TEST_F(TrajetArc, CornerArcs) {
   int steps = 0;
   for (size_t i = from; i < t->records.size(); i++) {
     const TREC& r = t->records[i];
-    if ((r.code & 0xff) == TREC_OFFSET) offset = r.values;
+    if ((r.code & 0xff) == TREC_OFFSET) offset = keep(r)->values;
     if ((r.code & 0xff) != TREC_ARC_CW) continue;
     EXPECT_FLOAT_EQ(r.values[0], 5.0f);   // the programmed corner point
     util2_vcopy(offset, steps++ ? last : first);
@@ -172,7 +180,7 @@ TEST_F(TrajetArc, CornerArcs) {
   int pulled = 0;
   for (size_t i = from; i < t->records.size(); i++) {
     const TREC& r = t->records[i];
-    if ((r.code & 0xff) == TREC_OFFSET) offset = r.values;
+    if ((r.code & 0xff) == TREC_OFFSET) offset = keep(r)->values;
     if ((r.code & 0xff) != TREC_ARC_CW) continue;
     float c[3];
     util2_vadd(r.values, offset, c);
@@ -199,6 +207,141 @@ TEST_F(TrajetArc, ReversedCompensatedMove) {
   trec_decalage(back);
   trec_mouvement(1, p1);
   EXPECT_EQ(trajet_verifier_dernier(), 1);
+}
+
+// The store keeps an arc whose axes stand still and computes its records on
+// reading: they read back bit for bit as the records written one by one,
+// which a drift of axis 8 too small to record forces.
+TEST_F(TrajetArc, KeptArcsReadAsTheRecordsWrittenOneByOne) {
+  const float helix_end[3] = {0, 10, 5}, far[3] = {-7, 7.1414f, 0};
+  struct Case {
+    const float *start, *end, *axis;
+    int turns;
+  } cases[] = {{kX, kY, kZ, 0}, {kX, kY, kMinusZ, 0}, {kX, kX, kZ, 0}, {kX, helix_end, kZ, 3},
+               {kX, far, kZ, 1}};
+  for (const Case& c : cases) {
+    std::vector<TREC> got[2];
+    for (int drift = 0; drift < 2; drift++) {
+      trajet_init(t);
+      trajet_activer(t);
+      putfile(2, "part.apt");
+      putlien(0, 0);
+      float s[9] = {c.start[0], c.start[1], c.start[2], 0, 0, 1, 1, 0, 0};
+      float e[9] = {c.end[0], c.end[1], c.end[2], 0, 0, 1, 1, 0, 0};
+      float a0[9] = {}, a1[9] = {};
+      a1[8] = drift ? 1e-6f : 0.0f;
+      const float centre[3] = {0, 0, 0};
+      trajet_arc(centre, c.axis, 10, s, e, c.turns, a0, a1, nullptr);
+      int kept = 0;
+      for (size_t k = 0; k < t->records.size(); k++) {
+        got[drift].push_back(t->records[k]);
+        kept += t->records.arc_of(k) != nullptr;
+        EXPECT_EQ(t->records.real(k) == nullptr, t->records.arc_of(k) != nullptr);
+      }
+      // The description and every step are kept as their arc; the drift
+      // keeps none.
+      int steps = (int)last_of(TREC_ARC_STEPS)->values[1];
+      EXPECT_EQ(kept, drift ? 0 : steps + TREC_ARC_DESCRIPTION) << c.turns;
+      EXPECT_EQ(t->links.back().record_count, t->records.size());
+    }
+    ASSERT_EQ(got[0].size(), got[1].size());
+    for (size_t k = 0; k < got[0].size(); k++) {
+      EXPECT_EQ(got[0][k].code, got[1][k].code) << k;
+      EXPECT_EQ(got[0][k].colour, got[1][k].colour) << k;
+      EXPECT_EQ(std::memcmp(got[0][k].values, got[1][k].values, sizeof got[0][k].values), 0) << k;
+    }
+    // The position the recorder last wrote is the last step's.
+    EXPECT_EQ(std::memcmp(trajet_position_derniere(), got[0].back().values, 3 * sizeof(float)), 0);
+  }
+}
+
+// A kept arc longer than a link goes on in the following links, and any
+// record written between two of its records keeps its place.
+TEST_F(TrajetArc, KeptArcsAcrossLinksAndWrittenRecords) {
+  p->run.INTOL = 0;
+  arc(kX, kY, kZ, 1000000);
+  int steps = (int)last_of(TREC_ARC_STEPS)->values[1];
+  ASSERT_EQ(steps, TRAJET_ARC_STEPS_MAX + 1);
+  ASSERT_GT(t->links.size(), 3u);
+  size_t counted = 0;
+  for (const TLIEN& l : t->links) {
+    EXPECT_EQ((size_t)l.first_record, counted);
+    counted += l.record_count;
+  }
+  EXPECT_EQ(counted, t->records.size());
+  int on_circle = 0;
+  for (const TREC* r : all_of(TREC_ARC_CW)) on_circle += std::fabs(util2_vlen(r->values) - 10.0f) < 1e-3f;
+  EXPECT_EQ(on_circle, steps);
+  const TREC* end = last_of(TREC_ARC_CW);
+  EXPECT_NEAR(end->values[0], 0.0f, 1e-3f);
+  EXPECT_NEAR(end->values[1], 10.0f, 1e-3f);
+
+  // Runs of one arc around written records, and cutting the store.
+  TREC_STORE store;
+  TREC_ARC a = {{0, 0, 0}, {0, 0, 1}, {10, 0, 0, 0, 0, 1}, {0, 10, 0, 0, 0, 1}, 10, 0.01f, 0, 4, 3, 7};
+  TREC_ARC_GEOM g;
+  trec_arc_geom(a, &g);
+  ASSERT_FALSE(g.degenerate);
+  EXPECT_NEAR(g.length, 15.708f, 1e-3f);
+  TREC w;
+  w.code = TREC_OFFSET;
+  w.values[0] = 42;
+  int32_t id = store.add_arc(a);
+  // The description, a written record, two steps, another, three steps.
+  std::vector<int32_t> order;
+  for (int32_t k = 0; k < TREC_ARC_DESCRIPTION; k++) order.push_back(k);
+  order.push_back(-1);
+  for (int32_t i = 0; i < 2; i++) order.push_back(TREC_ARC_DESCRIPTION + i);
+  order.push_back(-1);
+  for (int32_t i = 2; i < 5; i++) order.push_back(TREC_ARC_DESCRIPTION + i);
+  order.push_back(-1);
+  for (int32_t k : order) {
+    if (k < 0) store.push_back(w);
+    else store.push_step(id, k);
+  }
+  const std::vector<int> types = {8, 9, 10, 19, 11, 20, 12, 13, TREC_OFFSET, 5, 5, TREC_OFFSET, 5, 5, 5,
+                                  TREC_OFFSET};
+  ASSERT_EQ(store.size(), types.size());
+  std::vector<TREC> walked;
+  store.walk(3, store.size(), [&](const TREC& r, size_t) {
+    walked.push_back(r);
+    return true;
+  });
+  ASSERT_EQ(walked.size(), store.size() - 3);
+  for (size_t k = 0; k < store.size(); k++) {
+    TREC r = store[k];
+    EXPECT_EQ(r.code & 0xff, types[k]) << k;
+    if (k >= 3) {
+      EXPECT_EQ(std::memcmp(&walked[k - 3], &r, sizeof r), 0) << k;
+    }
+    if (order[k] < 0) {
+      ASSERT_NE(store.real(k), nullptr);
+      EXPECT_EQ(r.values[0], 42.0f);
+      continue;
+    }
+    EXPECT_EQ(store.real(k), nullptr);
+    EXPECT_EQ(r.colour, order[k] < TREC_ARC_DESCRIPTION ? 3 : 7) << k;
+    TREC want = trec_arc_record(a, g, order[k]);
+    EXPECT_EQ(std::memcmp(r.values, want.values, sizeof r.values), 0) << k;
+  }
+  EXPECT_EQ(store[7].values[1], 5.0f);            // steps + 1 points
+  EXPECT_NEAR(store[14].values[1], 10.0f, 1e-5f);  // the last step at the end
+  store.real(15)->values[0] = 43;
+  EXPECT_EQ(store.back().values[0], 43.0f);
+  store.resize(13);
+  ASSERT_EQ(store.size(), 13u);
+  EXPECT_EQ(std::memcmp(store[12].values, trec_arc_record(a, g, TREC_ARC_DESCRIPTION + 2).values,
+                        sizeof w.values), 0);
+  store.push_back(w);
+  EXPECT_EQ(store.back().code & 0xff, TREC_OFFSET);
+  store.resize(10);
+  EXPECT_EQ(store[9].code & 0xff, 5);
+  store.resize(9);
+  EXPECT_EQ(store.back().code & 0xff, TREC_OFFSET);
+  store.resize(11);
+  EXPECT_EQ(store[10].code, 0);
+  store.clear();
+  EXPECT_TRUE(store.empty());
 }
 
 }  // namespace

@@ -1,0 +1,128 @@
+// The records of a store: those written one by one, and the description
+// records and steps of the recorded arcs, which are kept as their arc and
+// computed when read. Each reads back as the very record the arc recorder
+// would have written, so the readers see one sequence of records, indexed
+// as written.
+//
+// (1) Indexes count every record, steps included: links hold them as ever.
+// (2) Records of one arc written one after the other form a run; any other
+//     record in between starts a new run, so the order stays as written.
+// (3) Only written records can be changed in place (real() is null for a
+//     computed one).
+#pragma once
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <iterator>
+#include <vector>
+
+// One recorded point or event.
+constexpr uint16_t TREC_INTERMEDIATE = 0x100;
+struct TREC {
+  uint16_t code = 0;          // low byte: record type
+  uint16_t colour = 0;
+  float values[3] = {0, 0, 0};
+};
+
+// A kept arc: what the arc recorder was given, from which its description
+// records and its steps are computed again, exactly as it computes them.
+struct TREC_ARC {
+  float centre[3], axis[3];
+  float start[6], end[6];       // point and tool axis
+  float radius, intol;          // intol: as the step count was taken from it
+  int32_t turns, steps;         // steps: the step count (even), steps + 1 points
+  uint16_t axis_colour, colour; // of the description records, of the steps
+};
+// What the recorder computes from it, in its precision.
+struct TREC_ARC_GEOM {
+  double centre[3], axis[3], r0[3];   // centre on the start's plane, unit axis, start radius
+  double angle, rise;
+  float on_plane[3];
+  float length;
+  bool degenerate;                    // start or end on the axis: no steps
+};
+void trec_arc_geom(const TREC_ARC& arc, TREC_ARC_GEOM* g);
+// Records of a kept arc, in order: 0 to 7 the description records (types
+// 8, 9, 10, 19, 11, 20, 12, 13), then 8 + i the step i (type 5).
+constexpr int32_t TREC_ARC_DESCRIPTION = 8;
+TREC trec_arc_record(const TREC_ARC& arc, const TREC_ARC_GEOM& g, int32_t k);
+
+class TREC_STORE {
+ public:
+  size_t size() const { return written_.size() + computed_; }
+  bool empty() const { return size() == 0; }
+  TREC operator[](size_t k) const;
+  TREC back() const { return (*this)[size() - 1]; }
+  // The written record at k, null for a computed one or out of range.
+  TREC* real(size_t k);
+  // Both may throw std::bad_alloc, leaving the store as it was.
+  void push_back(const TREC& r);
+  // A kept arc, its index; then its records (trec_arc_record's k) appended.
+  int32_t add_arc(const TREC_ARC& arc);
+  void push_step(int32_t arc, int32_t k);
+  // Keeps the first n records (n at most size()); more adds empty ones.
+  void resize(size_t n);
+  void clear();
+  void swap(TREC_STORE& o) noexcept;
+  const TREC_ARC* arc_of(size_t k) const;   // the arc of a computed record, null for a written one
+  // f(record, index) for the records from..to-1 in order (to at most
+  // size()), while it returns true: one look-up for the whole walk.
+  template <class F>
+  void walk(size_t from, size_t to, F&& f) const;
+
+  class const_iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = TREC;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const TREC*;
+    using reference = TREC;
+    const_iterator(const TREC_STORE* s, size_t k) : s_(s), k_(k) {}
+    TREC operator*() const { return (*s_)[k_]; }
+    const_iterator& operator++() { ++k_; return *this; }
+    bool operator==(const const_iterator& o) const { return k_ == o.k_; }
+    bool operator!=(const const_iterator& o) const { return k_ != o.k_; }
+   private:
+    const TREC_STORE* s_;
+    size_t k_;
+  };
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, size()}; }
+
+ private:
+  // Indexes fit 32 bits: a store holds at most INT32_MAX records.
+  struct RUN {
+    uint32_t index;        // of its first record among all records
+    uint32_t before;       // computed records of the runs before it
+    uint32_t count;
+    int32_t arc, first;    // the arc and its first record (trec_arc_record's k)
+  };
+  // The last run starting at or before k, null when none.
+  const RUN* run_at(size_t k) const;
+  TREC computed(const RUN& r, size_t k) const;
+  std::deque<TREC> written_;
+  std::deque<RUN> runs_;     // in blocks: no copy of them all to grow
+  std::deque<TREC_ARC> arcs_;
+  size_t computed_ = 0;
+  // The geometry of the arc read last: its records are read in a row.
+  mutable int32_t geom_arc_ = -1;
+  mutable TREC_ARC_GEOM geom_;
+};
+
+template <class F>
+void TREC_STORE::walk(size_t from, size_t to, F&& f) const {
+  if (to > size()) to = size();
+  auto next = std::upper_bound(runs_.begin(), runs_.end(), (uint64_t)from,
+                               [](uint64_t v, const RUN& r) { return v < (uint64_t)r.index; });
+  const RUN* run = next == runs_.begin() ? nullptr : &*(next - 1);
+  for (size_t k = from; k < to; k++) {
+    if (next != runs_.end() && k >= next->index) run = &*next++;
+    bool more;
+    if (run && k < (size_t)run->index + run->count)
+      more = f(computed(*run, k), k);
+    else
+      more = f(written_[k - (run ? (size_t)run->before + run->count : 0)], k);
+    if (!more) return;
+  }
+}
