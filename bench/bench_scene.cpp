@@ -117,13 +117,15 @@ void tool_step(benchmark::State& state) {
   ecran_redessiner(m, nullptr, nullptr);
   BRUT3D* s = usi_stock_get(-1);
   ETAT* e = mach_etat_of_cn(m);
-  float pos[9] = {0, 0, 0, 0, -0.5f, 0.8660254f, 1, 0, 0};
+  float pos[9] = {0, 0, 0, 0, 0, 1, 1, 0, 0};
   int k = 0;
   for (auto _ : state) {
     pos[0] = -10.0f + static_cast<float>(k++ % 20);
     flag_cells(s, 15, 15, 3);
     draw_tool_at(e->loadtl.num, pos);
   }
+  state.counters["sprite_px"] = static_cast<double>(zb_sprite_outil.w) * zb_sprite_outil.h;
+  if (zb_sprite_outil.w <= 0) state.SkipWithError("the tool was not shown");
 }
 
 // One display step of the machine view with Dynamic on: the scene redrawn
