@@ -15,6 +15,7 @@
 #include "display/draw_prim.h"
 #include "display/ecran_scene.h"
 #include "display/zb_image.h"
+#include "display/zb_sprite.h"
 #include "geometry/colli_pair.h"
 #include "geometry/elem_slot.h"
 #include "geometry/solid.h"
@@ -221,6 +222,18 @@ TEST_F(Scene, CollidingPairIsDrawnInFrontWithItsFacetAndContact) {
   EXPECT_GE(count_red(), 100);
   EXPECT_FLOAT_EQ(v.off_z, 0);
   zb_image_free(&zb_image_ecran);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SceneSprite, AViewChangeDropsTheToolSprite) {
+  ecran_scene_install();
+  ASSERT_EQ(zb_sprite_alloc(&zb_sprite_outil, nullptr, nullptr, nullptr, 4, 4, 0), 1);
+  ecran_vue_memo(-1, 0);
+  EXPECT_EQ(zb_sprite_outil.w, 0);
+  EXPECT_EQ(zb_sprite_outil.depth, nullptr);
 }
 
 }  // namespace

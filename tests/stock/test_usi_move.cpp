@@ -7,7 +7,9 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "base/scene_hooks.h"
 #include "stock/usi_log.h"
 #include "stock/usi_move.h"
 #include "stock/usi_remove.h"
@@ -346,6 +348,48 @@ TEST_F(MoveStep, ClassesAndShortMoves) {
   // Travel past the refresh distance asks for a redraw and starts again.
   EXPECT_EQ(refresh, 1);
   EXPECT_LT(travel, usi_refresh_dist);
+}
+
+// What the move step asked the display to show.
+std::vector<std::vector<float>> g_shown;
+void show_tool(int tool, const float pos[9]) {
+  std::vector<float> v(pos, pos + 9);
+  v.push_back(static_cast<float>(tool));
+  g_shown.push_back(v);
+}
+
+TEST_F(MoveStep, ToolIsShownOnceTheTravelPassesTheRefreshDistanceWhenDrawing) {
+  box();
+  g_shown.clear();
+  draw_hook_tool_at(show_tool);
+  auto move = [&](float x, int redraw) {
+    USI_MOVE mv{};
+    mv.slot = 1;
+    mv.lib = &lib;
+    mv.tool = 2;
+    mv.motion = 1;
+    mv.spindle_on = 1;
+    const float t[9] = {x, 30, 5, 0, 0, 1, 1, 0, 0};
+    for (int i = 0; i < 9; i++) mv.target[i] = t[i];
+    int r = usi_move_do(&mv, pos, nullptr, nullptr, redraw, &travel, &refresh);
+    for (int i = 0; i < 3; i++) pos[i] = t[i];
+    return r;
+  };
+  at(0, 30, 5);
+  travel = 0;
+  // Moves of 6 with the refresh at 10: shown after the second, then the
+  // fourth; without drawing the count starts again all the same.
+  for (float x : {6.0f, 12.0f, 18.0f, 24.0f}) EXPECT_EQ(move(x, 1), 1);
+  ASSERT_EQ(g_shown.size(), 2u);
+  EXPECT_FLOAT_EQ(g_shown[0][0], 12);
+  EXPECT_FLOAT_EQ(g_shown[1][0], 24);
+  EXPECT_FLOAT_EQ(g_shown[1][1], 30);
+  EXPECT_FLOAT_EQ(g_shown[1][5], 1);  // the tool axis
+  EXPECT_FLOAT_EQ(g_shown[1][9], 2);  // the tool's number
+  for (float x : {30.0f, 36.0f}) EXPECT_EQ(move(x, 0), 1);
+  EXPECT_EQ(g_shown.size(), 2u);
+  EXPECT_EQ(refresh, 1);
+  draw_hook_tool_at(nullptr);
 }
 
 std::string read_all(const std::string& path) {
