@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ecran_options.h"
 #include "base/scene_hooks.h"
 #include "stock/usi_log.h"
 #include "stock/usi_move.h"
@@ -390,6 +391,39 @@ TEST_F(MoveStep, ToolIsShownOnceTheTravelPassesTheRefreshDistanceWhenDrawing) {
   EXPECT_EQ(g_shown.size(), 2u);
   EXPECT_EQ(refresh, 1);
   draw_hook_tool_at(nullptr);
+}
+
+// The points the immediate stock display was given.
+std::vector<std::vector<float>> g_points;
+void paint_point(int i, int j, float z, float shade) {
+  g_points.push_back({static_cast<float>(i), static_cast<float>(j), z, shade});
+}
+
+TEST_F(MoveStep, ImmediateDisplayIsGivenEveryPointThatWentAtItsFormerSurface) {
+  box();
+  zb_hook_stock_point(paint_point);
+  for (int on : {0, 1}) {
+    SCOPED_TRACE(on);
+    g_points.clear();
+    ecran_opt_immediat = on;
+    // A plunge of the flat mill of 10 into the top at 10 dexels a unit: a
+    // disk of radius 50 dexels goes down from depth 0.
+    at(on ? 30 : 70, 30, 10);
+    EXPECT_EQ(go(1, on ? 30 : 70, 30, -5), 1);
+    if (!on) {
+      EXPECT_TRUE(g_points.empty());
+      continue;
+    }
+    const double disk = kPi * 50 * 50;
+    EXPECT_NEAR(static_cast<double>(g_points.size()), disk, 0.05 * disk);
+    for (const auto& p : g_points) {
+      EXPECT_NEAR(p[2], 0.0f, 1e-4);
+      EXPECT_GT(p[3], 0.0f);
+      EXPECT_LE(p[3], 1.0f);
+    }
+  }
+  ecran_opt_immediat = 0;
+  zb_hook_stock_point(nullptr);
 }
 
 std::string read_all(const std::string& path) {
