@@ -25,6 +25,50 @@ namespace {
 RECORD* first_record(BRUT3D* s, int32_t i) { return usi_rec_get(s, i); }
 RECORD* last_record(BRUT3D* s, int32_t i) { return usi_rec_last(s, i); }
 
+// Palette entries of a record's pen by its stored shade (0..127, 128 full),
+// kept for the last (channel, tool code).
+struct Pens {
+  uint32_t channel = 0xFFFFFFFFu;
+  int code = -1, pen = -1;
+  uint16_t entries[129] = {};
+  const uint16_t* get(const RECORD& r) {
+    const bool alert = r.shade & USI_SHADE_ALERT;
+    const int p = alert ? ui_colours.rapid : r.colour < 10 ? ui_colours.rough : -2;
+    const uint32_t ch = p == -2 ? r.ident >> 27 : 0xFFFFFFFEu - static_cast<uint32_t>(alert);
+    const int code_key = p == -2 ? r.colour : -1;
+    if (ch != channel || code_key != code || (p != -2 && p != pen)) {
+      channel = ch;
+      code = code_key;
+      pen = p == -2 ? usi_rec_colour(r.ident, r.colour) : p;
+      for (int k = 0; k < 129; k++)
+        entries[k] = zb_shade_index(pen, k == 128 ? 1.0f : static_cast<float>(k) / 127.0f);
+    }
+    return entries;
+  }
+};
+
+// One dexel as one pixel of the planes; false when it is not one (left to
+// usi_dexel_draw).
+bool pixel(IMAGE* im, BRUT3D* s, const ECRAN* view, int column, int row, int32_t index,
+           RECORD* (*getter)(BRUT3D*, int32_t), Pens& pens) {
+  const float in[3] = {static_cast<float>(column), static_cast<float>(row), 0.0f};
+  float p[3];
+  usi_dexel_to_screen(view, in, p);
+  const int x = util_trunc_int(p[0]), y = util_trunc_int(p[1]);
+  if (x < 0 || y < 0 || x >= im->w || y >= im->h) return true;
+  const size_t k = static_cast<size_t>(y) * static_cast<size_t>(im->w) + static_cast<size_t>(x);
+  if (index < 0) {
+    im->depth[k] = -100000.0f;
+    im->index[k] = zb_shade_index(ui_colours.background, 1.0f);
+    return true;
+  }
+  const RECORD* r = getter(s, index);
+  if (!r) return true;
+  im->depth[k] = view->rot[8] * r->depth;
+  im->index[k] = pens.get(*r)[(r->shade & USI_SHADE_ALERT) ? 128 : r->shade];
+  return true;
+}
+
 }  // namespace
 
 void zb_stock_redraw(BRUT3D* stock, const ECRAN* view) {
@@ -36,6 +80,10 @@ void zb_stock_redraw(BRUT3D* stock, const ECRAN* view) {
   const float W = static_cast<float>(im->w), H = static_cast<float>(im->h);
   const float side = static_cast<float>(USI_BLOC_SIZE);
   const int n = stock->columns * stock->rows;
+  // One dexel a pixel or less: the planes are written here as
+  // usi_dexel_draw writes them, without its calls and lookups per pixel.
+  const bool pixels = view->scale <= 1.0f;
+  Pens pens;
   for (int t = 0; t < n; t++) {
     BLOC& b = stock->tiles[t];
     if (!b.modified) continue;
@@ -53,8 +101,11 @@ void zb_stock_redraw(BRUT3D* stock, const ECRAN* view) {
     if (!(right >= 0 && left <= W && bottom >= 0 && top <= H)) continue;
     for (int j = 0; j < USI_BLOC_SIZE; j++) {
       const BLOCROW& row = b.rows[j];
-      for (int i = 0; i < USI_BLOC_SIZE; i++)
-        usi_dexel_draw(stock, view, b.x0 + i, b.y0 + j, row.active ? row.heads[i] : -1, getter);
+      for (int i = 0; i < USI_BLOC_SIZE; i++) {
+        const int32_t head = row.active ? row.heads[i] : -1;
+        if (!pixels || !pixel(im, stock, view, b.x0 + i, b.y0 + j, head, getter, pens))
+          usi_dexel_draw(stock, view, b.x0 + i, b.y0 + j, head, getter);
+      }
     }
     b.modified = 0;
     auto clamp = [](float v, float hi) { return util_trunc_int(std::clamp(v, 0.0f, hi)); };

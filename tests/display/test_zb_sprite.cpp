@@ -293,6 +293,21 @@ TEST_F(Sprite, StockRedrawCopiesOnlyTheChangedCellsInView) {
       EXPECT_EQ(px(p.first, p.second), gr_palette_rgb(zb_shade_index(grey, 1.0f)));
     }
   }
+  // What a cell's pixels get is what the stock display draws: an alert
+  // surface in the rapid colour at full intensity, a shaded one by its
+  // shade, an empty pixel the background far away.
+  column(7, 9, 6);
+  s->recs[usi_dexel_head(s, 7, 9)].shade = USI_SHADE_ALERT | 20;
+  column(8, 9, 6);
+  s->recs[usi_dexel_head(s, 8, 9)].shade = 64;
+  tile(1, 0).modified = tile(1, 1).modified = 0;
+  zb_stock_redraw(s, &top);
+  EXPECT_EQ(zb_image_ecran.index[9 * W + 7], zb_shade_index(red, 1.0f));
+  EXPECT_EQ(zb_image_ecran.index[9 * W + 8], zb_shade_index(grey, 64.0f / 127.0f));
+  EXPECT_FLOAT_EQ(zb_image_ecran.depth[9 * W + 8], 6.0f);
+  EXPECT_EQ(zb_image_ecran.index[9 * W + 9], zb_shade_index(gr_white, 1.0f));
+  EXPECT_FLOAT_EQ(zb_image_ecran.depth[9 * W + 9], -100000.0f);
+  tile(0, 0).modified = 1;
   // Back in view the kept cell is drawn and cleared, and nothing else is.
   sentinel();
   zb_stock_redraw(s, &top);
