@@ -21,6 +21,7 @@
 #include "stock/usi_stock.h"
 #include "stock/usi_stock_create.h"
 #include "kernel/record/ui_list.h"
+#include "base/scene_hooks.h"
 #include "base/ui_hooks.h"
 #include "base/ui_progress.h"
 
@@ -126,7 +127,7 @@ int trajet_usiner(int slot, int prog, int mode, int draw) {
     trajet_titre(prog, title);
     usi_log_begin(log, name, title);
     ecran_redessiner(cn, nullptr, nullptr);
-    // The tool sprite would be freed here; the display keeps none.
+    zb_sprite_free();
     usi_toolbloc_init();
     stop_link = mode == 1 ? -1 : t->current_link;
     trajet_prog_courant(prog);

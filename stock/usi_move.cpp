@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/msg.h"
+#include "base/scene_hooks.h"
 #include "base/util2_vec.h"
 #include "view/ecran_view.h"
 #include "geometry/elem_slot.h"
@@ -67,7 +68,6 @@ struct BuildTimer {
 
 int usi_move_do(const USI_MOVE* mv, const float prev[9], float* arc, const float* next,
                 int redraw, float* travel, int* refresh) {
-  (void)redraw;
   usi_move_class = -1;
   usi_move_volume = 0.0;
   usi3mv_reset();
@@ -239,6 +239,12 @@ int usi_move_do(const USI_MOVE* mv, const float prev[9], float* arc, const float
     usi_move_volume = st.V;
   }
   if (*travel > usi_refresh_dist) {
+    if (redraw) {
+      float at[9];
+      for (int i = 0; i < 3; i++) at[i] = pT[i];
+      for (int i = 0; i < 6; i++) at[3 + i] = aT[i];
+      draw_tool_at(mv->tool, at);
+    }
     *refresh = 1;
     *travel = 0;
   }

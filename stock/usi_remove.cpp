@@ -13,7 +13,9 @@
 #include "stock/usi_init.h"
 #include "stock/usi_scan.h"
 #include "stock/usi_stock.h"
+#include "base/ecran_options.h"
 #include "base/msg_hooks.h"
+#include "base/scene_hooks.h"
 
 USI_REMOVE_STATS usi_remove_stats;
 int usi_remove_timing = 0;
@@ -557,7 +559,14 @@ int bloc_subtract(BRUT3D* s, BLOC* b, BRUT3D* t, float tol, double* volume, List
       int32_t h = sr.heads[x];
       if (h < 0 || !lists.has(y, x)) continue;
       float was = s->recs[h].depth;
+      const uint8_t was_shade = s->recs[h].shade;
       int r = lists.subtract(s, &sr.heads[x], t, x, y, tol, sum);
+      // The immediate stock display shows the surface that went at once.
+      if (ecran_opt_immediat) {
+        const int32_t now = sr.heads[x];
+        if (now < 0 || std::fabs(s->recs[now].depth - was) > 5e-5f)
+          zb_stock_point(b->x0 + x, b->y0 + y, was, static_cast<float>(was_shade) / 127.0f);
+      }
       if (r <= 0) continue;
       changed++;
       if (was >= row_top) top_lowered = true;

@@ -6,6 +6,7 @@
 #include "base/msg_hooks.h"
 #include "base/util2_geom.h"
 #include "base/util2_vec.h"
+#include "display/ecran_scene.h"
 #include "view/ecran_light.h"
 #include "view/ecran_view.h"
 #include "toolkit/platform/plat_win.h"
@@ -37,6 +38,7 @@ void ui_build_main(const char* title, const int geometry[4]) {
   g_main = win_create_form(0, geometry[0], geometry[1], geometry[2], geometry[3]);
   ui_set_title(title);
   ecran_init();
+  ecran_scene_install();
 }
 
 // No window is shown, so there is no event to wait for: the loop ends.

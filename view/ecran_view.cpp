@@ -5,6 +5,7 @@
 
 #include "base/msg.h"
 #include "base/msg_hooks.h"
+#include "base/scene_hooks.h"
 #include "geometry/colli_pair.h"
 #include "view/ui_view_preset.h"
 
@@ -84,6 +85,8 @@ void ecran_vue_memo(int index, int dir) {
       list[index] = ecran_vues[m];
   }
   ecran_vue_index[m] = index;
+  // The tool sprite was rendered for the view left.
+  zb_sprite_free();
 }
 
 void ecran_view_reset() {

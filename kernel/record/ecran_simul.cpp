@@ -12,11 +12,13 @@
 int ecran_simuler_pas(CN* m, int link, const float to_pos[9], const float to_axes[9], const float from_pos[9],
                       const float from_axes[9], float accum[9], int redraw, int* stepped) {
   // A step of 0 or less (or not a number) would divide by zero: such a step
-  // does not cut the move.
+  // does not cut the move. A distance that is no number makes no step, and
+  // a huge one at most a million.
   auto steps = [](float dist, float step) -> long {
     if (!(step > 0.0f)) return 0;
-    double k = std::floor((double)dist / step);
-    return k > 1e6 ? 1000000 : (long)k;
+    const float k = std::trunc(dist / step);
+    if (!(k >= 1.0f)) return 0;
+    return k > 1e6f ? 1000000 : static_cast<long>(k);
   };
   long n = 0;
   for (int i = 0; i < 3; i++) {

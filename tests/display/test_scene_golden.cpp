@@ -120,6 +120,9 @@ void draw_demo() {
     if (z) elem_draw(part, &top);
     for (int i = 0; i < n; i++) {
       TRAJET* t = mach_trajet_of_prog(progs[i]);
+      // On the part's own frame, as the part is here: the scene redraw of
+      // the load left the table's frame in the store.
+      trajet_repere(nullptr, nullptr, t);
       trajet_dessiner(t, &top, 0, 0, 0);
       if (z) trajet_dessiner_points(t, &top, 0, 0);
     }

@@ -7,7 +7,10 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "base/ecran_options.h"
+#include "base/scene_hooks.h"
 #include "stock/usi_log.h"
 #include "stock/usi_move.h"
 #include "stock/usi_remove.h"
@@ -346,6 +349,81 @@ TEST_F(MoveStep, ClassesAndShortMoves) {
   // Travel past the refresh distance asks for a redraw and starts again.
   EXPECT_EQ(refresh, 1);
   EXPECT_LT(travel, usi_refresh_dist);
+}
+
+// What the move step asked the display to show.
+std::vector<std::vector<float>> g_shown;
+void show_tool(int tool, const float pos[9]) {
+  std::vector<float> v(pos, pos + 9);
+  v.push_back(static_cast<float>(tool));
+  g_shown.push_back(v);
+}
+
+TEST_F(MoveStep, ToolIsShownOnceTheTravelPassesTheRefreshDistanceWhenDrawing) {
+  box();
+  g_shown.clear();
+  draw_hook_tool_at(show_tool);
+  auto move = [&](float x, int redraw) {
+    USI_MOVE mv{};
+    mv.slot = 1;
+    mv.lib = &lib;
+    mv.tool = 2;
+    mv.motion = 1;
+    mv.spindle_on = 1;
+    const float t[9] = {x, 30, 5, 0, 0, 1, 1, 0, 0};
+    for (int i = 0; i < 9; i++) mv.target[i] = t[i];
+    int r = usi_move_do(&mv, pos, nullptr, nullptr, redraw, &travel, &refresh);
+    for (int i = 0; i < 3; i++) pos[i] = t[i];
+    return r;
+  };
+  at(0, 30, 5);
+  travel = 0;
+  // Moves of 6 with the refresh at 10: shown after the second, then the
+  // fourth; without drawing the count starts again all the same.
+  for (float x : {6.0f, 12.0f, 18.0f, 24.0f}) EXPECT_EQ(move(x, 1), 1);
+  ASSERT_EQ(g_shown.size(), 2u);
+  EXPECT_FLOAT_EQ(g_shown[0][0], 12);
+  EXPECT_FLOAT_EQ(g_shown[1][0], 24);
+  EXPECT_FLOAT_EQ(g_shown[1][1], 30);
+  EXPECT_FLOAT_EQ(g_shown[1][5], 1);  // the tool axis
+  EXPECT_FLOAT_EQ(g_shown[1][9], 2);  // the tool's number
+  for (float x : {30.0f, 36.0f}) EXPECT_EQ(move(x, 0), 1);
+  EXPECT_EQ(g_shown.size(), 2u);
+  EXPECT_EQ(refresh, 1);
+  draw_hook_tool_at(nullptr);
+}
+
+// The points the immediate stock display was given.
+std::vector<std::vector<float>> g_points;
+void paint_point(int i, int j, float z, float shade) {
+  g_points.push_back({static_cast<float>(i), static_cast<float>(j), z, shade});
+}
+
+TEST_F(MoveStep, ImmediateDisplayIsGivenEveryPointThatWentAtItsFormerSurface) {
+  box();
+  zb_hook_stock_point(paint_point);
+  for (int on : {0, 1}) {
+    SCOPED_TRACE(on);
+    g_points.clear();
+    ecran_opt_immediat = on;
+    // A plunge of the flat mill of 10 into the top at 10 dexels a unit: a
+    // disk of radius 50 dexels goes down from depth 0.
+    at(on ? 30 : 70, 30, 10);
+    EXPECT_EQ(go(1, on ? 30 : 70, 30, -5), 1);
+    if (!on) {
+      EXPECT_TRUE(g_points.empty());
+      continue;
+    }
+    const double disk = kPi * 50 * 50;
+    EXPECT_NEAR(static_cast<double>(g_points.size()), disk, 0.05 * disk);
+    for (const auto& p : g_points) {
+      EXPECT_NEAR(p[2], 0.0f, 1e-4);
+      EXPECT_GT(p[3], 0.0f);
+      EXPECT_LE(p[3], 1.0f);
+    }
+  }
+  ecran_opt_immediat = 0;
+  zb_hook_stock_point(nullptr);
 }
 
 std::string read_all(const std::string& path) {
