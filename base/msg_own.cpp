@@ -312,6 +312,11 @@ const MSG_OWN kTable[] = {
     {"plat.x_error", "x11 : erreur de protocole %s (requete %d.%d), ignoree",
      "x11: protocol error %s (request %d.%d), ignored"},
 
+    // toolkit: text lists and the file selector
+    {"browse.too_long", "Nom trop long pour sa zone (%d caracteres au plus) : %s",
+     "Name too long for its field (at most %d characters): %s"},
+    {"browse.no_file", "Aucun fichier choisi", "No file chosen"},
+
     // user interface
 };
 

@@ -156,3 +156,10 @@ int tcolor_ajouter(TCOLOR* c, uint32_t line, int column, int colour);
 // cursor, so callers rewind before asking from the top of the text.
 int tcolor_couleur(TCOLOR* c, uint32_t line, int column);
 void tcolor_rembobiner(TFILE* t);
+// Puts the cursor on the last run of a line before that one (0 when none),
+// found by a binary search: the next tcolor_couleur on that line or a later
+// one answers as after a rewind, without walking the runs before it. The
+// runs are in text order, as tcolor_ajouter's callers append them.
+void tcolor_chercher(TCOLOR* c, uint32_t line);
+// tcolor_chercher on the runs of a text.
+void tcolor_chercher_ligne(TFILE* t, int line);
