@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/msg.h"
 #include "base/msg_own.h"
@@ -279,6 +280,27 @@ const char* run_select(char* dir, size_t dir_size, int lines, int columns, const
   return answer;
 }
 
+// An absolute path without "." and ".." components, as a chooser answers
+// a file's full name.
+std::string normal_path(const std::string& path) {
+  std::vector<std::string> parts;
+  size_t i = 0;
+  while (i <= path.size()) {
+    size_t e = path.find_first_of("/\\", i);
+    if (e == std::string::npos) e = path.size();
+    std::string part = path.substr(i, e - i);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    i = e + 1;
+  }
+  std::string out;
+  for (const std::string& part : parts) out += "/" + part;
+  return out.empty() ? "/" : out;
+}
+
 std::string current_dir() {
   char buf[4096];
   return getcwd(buf, sizeof buf) ? std::string(buf) : std::string();
@@ -351,8 +373,7 @@ int file_open_dialog(int window, char* path, size_t size, int, int, const char* 
   }
   if (!names || !names[0]) return -1;
   std::string chosen = std::string(dbuf) + names;
-  while (chosen.compare(0, 2, "./") == 0) chosen.erase(0, 2);
-  std::string full = chosen[0] == '/' ? chosen : cwd + "/" + chosen;
+  std::string full = normal_path(chosen[0] == '/' ? chosen : cwd + "/" + chosen);
   std::string answer = file_relative_to(cwd, full);
   if (answer.size() + 1 > size) {
     char text[512];
