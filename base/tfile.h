@@ -91,6 +91,10 @@ void tfile_clear(TFILE* t);
 const char* tfile_titre(const TFILE* t);
 // Sets the title (a private copy; null clears it). 0, or 1 on allocation failure.
 int tfile_set_titre(TFILE* t, const char* title);
+// Room for lines more lines and bytes more bytes of text at once, so that
+// a text whose size is known is filled without growing step by step. 0, or
+// 1 when the room cannot be had (the text is unchanged).
+int tfile_reserver(TFILE* t, int lines, int64_t bytes);
 // Appends a line of length characters (text null: the room only). Offset of
 // the new line, -1 when the text buffer cannot be had, -2 when the offset
 // array cannot be had.

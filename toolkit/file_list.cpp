@@ -1,6 +1,7 @@
 // Directory and tree listings, masks, and the selection buffer of the file
 // selector.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -220,22 +221,34 @@ int file_list_dir(int list, const char* dir, const char* mask) {
   std::string d = native_dir(dir);
   DIR* h = opendir(d.c_str());
   if (!h) return 1;
+  // The entries first (their status through the open directory, without
+  // looking the path up again for each), then the lines in one buffer.
+  struct Entry {
+    std::string name;
+    struct stat st;
+    bool dated;
+  };
+  std::vector<Entry> entries;
+  int fd = dirfd(h);
   while (struct dirent* e = readdir(h)) {
     if (!std::strcmp(e->d_name, ".")) continue;
-    struct stat st {};
-    std::string path = join(d, e->d_name);
-    bool dated = stat(path.c_str(), &st) == 0 || lstat(path.c_str(), &st) == 0;
-    bool is_dir = dated && S_ISDIR(st.st_mode);
-    std::string name = e->d_name;
-    if (is_dir)
-      name += '/';
+    Entry en{e->d_name, {}, false};
+    en.dated = fstatat(fd, e->d_name, &en.st, 0) == 0 || fstatat(fd, e->d_name, &en.st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (en.dated && S_ISDIR(en.st.st_mode))
+      en.name += '/';
     else if (!file_mask_match(e->d_name, mask))
       continue;
-    names.push_back(name);
-    std::string line = listing_line(name, st, dated);
-    if (tfile_ajouter(t, (long)names.size() - 1, 1, line.c_str()) < 0) break;
+    entries.push_back(std::move(en));
   }
   closedir(h);
+  // A line: its tag and colour bytes, at most 100 characters, its end.
+  tfile_reserver(t, (int)entries.size(), (int64_t)entries.size() * (FILE_LINE_MAX + 16));
+  names.reserve(entries.size());
+  for (Entry& en : entries) {
+    std::string line = listing_line(en.name, en.st, en.dated);
+    names.push_back(std::move(en.name));
+    if (tfile_ajouter(t, (long)names.size() - 1, 1, line.c_str()) < 0) break;
+  }
   tfile_trier(t);
   if (mask && !std::strcmp(mask, "*.ncl.*")) fold_versions(t, names);
   return 0;
