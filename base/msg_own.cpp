@@ -315,7 +315,6 @@ const MSG_OWN kTable[] = {
     // toolkit: text lists and the file selector
     {"browse.too_long", "Nom trop long pour sa zone (%d caracteres au plus) : %s",
      "Name too long for its field (at most %d characters): %s"},
-    {"browse.no_file", "Aucun fichier choisi", "No file chosen"},
 
     // user interface
 };

@@ -132,8 +132,13 @@ void select_event(int window, ITEM* item, int x, int y, bool write_dir) {
   if (!f || !f->used) return;
   int list = file_sel_list;
   if (!item) {
+    // The hit test takes a click under the last line for the last line;
+    // here such a click chooses nothing.
     WINDOW* l = tk_list_win(window);
-    if (l && l->tfile && l->current >= 1 && l->current <= l->tfile->line_count) click_line(window, l->current - 1, write_dir);
+    int left, top, y0;
+    int lh = l ? tk_list_metrics(l, &left, &top, &y0) : 1;
+    bool on_line = l && l->tfile && y >= top && l->first + (y - top) / lh <= l->tfile->line_count;
+    if (on_line && l->current >= 1 && l->current <= l->tfile->line_count) click_line(window, l->current - 1, write_dir);
     return;
   }
   switch (item->id) {

@@ -291,6 +291,9 @@ TEST_F(FileBrowseTest, PicksTwoFilesByKeyboardAndMouse) {
   plat_test_step("Files", [&] {
     EXPECT_EQ(tk_win(file_sel_list)->current, 2);
     click_line("c.apt");
+    // Under the last line: nothing is chosen.
+    WINDOW* l = tk_win(file_sel_list);
+    plat_test_click(l->hwnd, 10, l->h - 8);
   });
   plat_test_step("Files", [&] {
     // The screenshot: a directory's size and date belong to the file

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -317,7 +318,6 @@ TEST_F(TkListTest, SearchWrapsAroundAndBeepsWhenNothingIsFound) {
 TEST_F(TkListTest, SearchDialogRunsOkAndClose) {
   int l = list(50, 25);
   tk_win(l)->current = 1;
-  // A text longer than the search text's room is cut, not written past it.
   tk_search_open(main_, l, nullptr);
   int d = tk_search_win;
   ASSERT_GE(d, 0);
@@ -334,16 +334,19 @@ TEST_F(TkListTest, SearchDialogRunsOkAndClose) {
   EXPECT_EQ(tk_search_win, -1);
   EXPECT_FALSE(tk_win(d)->used);
   EXPECT_EQ(tk_win(l)->current, -1);
-  // The field's buffer may hold more than the search text: a bounded copy.
+  // A field longer than the search text's room is cut, never written past it.
   tk_search_open(main_, l, nullptr);
   d = tk_search_win;
   field = &tk_win(d)->items[0];
-  std::string longer(field->value_size - 1, 'q');
+  std::free(field->value);
+  field->value_size = 4 * TK_SEARCH_TEXT_SIZE;
+  field->value = static_cast<char*>(std::malloc((size_t)field->value_size));
+  std::string longer((size_t)field->value_size - 1, 'q');
   std::memcpy(field->value, longer.c_str(), longer.size() + 1);
-  if (field->value_size > TK_SEARCH_TEXT_SIZE) {
-    tk_search_run(d);
-    EXPECT_EQ(std::strlen(tk_search_text), (size_t)TK_SEARCH_TEXT_SIZE - 1);
-  }
+  int beeps = plat_test_beeps();
+  tk_search_run(d);
+  EXPECT_EQ(std::string(tk_search_text), longer.substr(0, TK_SEARCH_TEXT_SIZE - 1));
+  EXPECT_EQ(plat_test_beeps(), beeps + 1) << "not found";
   plat_test_close(tk_win(d)->hwnd);
   tk_test_pump(main_);
   EXPECT_EQ(tk_search_win, -1) << "the frame's close forgets it too";
