@@ -274,6 +274,23 @@ TEST_F(FileBrowseTest, DotDotGoesUpOneLevel) {
   file_select(dir, sizeof dir, 20, 60, "In", mask, sizeof mask);
 }
 
+TEST_F(FileBrowseTest, TheOtherCallbackWritesAClickedFileIntoTheDirField) {
+  touch(tmp_ / "a.apt");
+  char dir[300], mask[100] = "";
+  std::snprintf(dir, sizeof dir, "%s/", tmp_.path.c_str());
+  plat_test_step("Files", [&] {
+    tk_win(file_sel_list)->event_cb = file_select_cb2;
+    click_line("a.apt");
+  });
+  plat_test_step("Files", [&] {
+    EXPECT_EQ(dir_field(), tmp_.path + "/a.apt");
+    TFILE* t = tk_win(file_sel_list)->tfile;
+    EXPECT_EQ(tfile_ligne(t, line_of("a.apt"), nullptr)[-1], tfile_code_couleur(1)) << "not marked";
+    click_button(2);
+  });
+  EXPECT_EQ(file_select(dir, sizeof dir, 20, 60, "Files", mask, sizeof mask), nullptr);
+}
+
 TEST_F(FileBrowseTest, PicksTwoFilesByKeyboardAndMouse) {
   for (const char* n : {"a.apt", "b.apt", "c.apt"}) touch(tmp_ / n, "G1 X0\n");
   ASSERT_EQ(chdir(tmp_.path.c_str()), 0);
