@@ -81,7 +81,8 @@ void tk_search_open(int owner, int list, void (*hook)(int list, int line)) {
   tk_search_list = list;
   tk_search_hook = hook;
   int form = win_create_form(WIN_FORM_ON_TOP | WIN_FORM_NOT_MAIN, 0, 0, 1, 1);
-  tkl_add_item(form, "", tk_search_text, 20, 0, TK_ITEM_EDIT | TK_ITEM_FOCUS);
+  // Return in the field searches as OK does.
+  tkl_add_item(form, "", tk_search_text, 20, 13, TK_ITEM_EDIT | TK_ITEM_FOCUS);
   tkl_add_item(form, dlg_libelle(1), nullptr, 0, 13, TK_ITEM_BUTTON_ROW | TK_ITEM_BUTTON);
   tkl_add_item(form, dlg_libelle(2), nullptr, 0, 9, TK_ITEM_BUTTON_ROW | TK_ITEM_BUTTON);
   tkl_layout_column(form, 300, 10000);
@@ -97,8 +98,8 @@ void tk_search_open(int owner, int list, void (*hook)(int list, int line)) {
 void tk_search_run(int dialog) {
   WINDOW* d = tk_win(dialog);
   if (!d || !d->used) return;
-  ITEM* ok = tk_item_by_id(dialog, 13);
-  if (ok) ok->state = 0;
+  for (int i = 0; i < d->nitems; i++)
+    if (d->items[i].id == 13) d->items[i].state = 0;
   if (d->nitems > 0 && d->items[0].value) set_search_text(d->items[0].value);
   tk_list_search(tk_search_list, tk_search_text);
   d = tk_win(dialog);

@@ -330,6 +330,13 @@ TEST_F(TkListTest, SearchDialogRunsOkAndClose) {
   EXPECT_EQ(tk_win(l)->current, 12);
   tk_search_open(main_, l, nullptr);
   EXPECT_EQ(tk_search_win, d) << "one Search dialog at a time";
+  // Typed into the field, Return searches too.
+  plat_win_focus(field->field_ctl);
+  plat_win_set_text(field->field_ctl, "");
+  plat_test_type("word30");
+  plat_test_key(13, 13);
+  tk_test_pump(main_);
+  EXPECT_EQ(tk_win(l)->current, 30);
   tk_event_default_cb(d, tk_item_by_id(d, 9), 0, 0);
   EXPECT_EQ(tk_search_win, -1);
   EXPECT_FALSE(tk_win(d)->used);
