@@ -318,6 +318,10 @@ const MSG_OWN kTable[] = {
     {"toolkit.menu_full", "menu %d : l'entree %d depasse les 50 entrees d'un menu, non ajoutee",
      "menu %d: entry %d is past the 50 entries of a menu, not appended"},
 
+    // toolkit: text lists and the file selector
+    {"browse.too_long", "Nom trop long pour sa zone (%d caracteres au plus) : %s",
+     "Name too long for its field (at most %d characters): %s"},
+
     // user interface
 };
 

@@ -1,6 +1,7 @@
 // Colour runs of a text, searched forward from the last run found.
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <new>
 
 #include "base/tfile.h"
@@ -67,4 +68,15 @@ int tcolor_couleur(TCOLOR* c, uint32_t line, int column) {
 
 void tcolor_rembobiner(TFILE* t) {
   if (t && t->colours) t->colours->cursor = 0;
+}
+
+void tcolor_chercher(TCOLOR* c, uint32_t line) {
+  if (!c || c->count <= 0 || !c->lines) return;
+  const uint32_t* begin = c->lines;
+  const uint32_t* at = std::lower_bound(begin, begin + c->count, line);
+  c->cursor = at == begin ? 0 : (int32_t)(at - begin) - 1;
+}
+
+void tcolor_chercher_ligne(TFILE* t, int line) {
+  if (t && t->colours) tcolor_chercher(t->colours, line < 0 ? 0u : (uint32_t)line);
 }

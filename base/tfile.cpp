@@ -113,6 +113,27 @@ int tfile_set_titre(TFILE* t, const char* title) {
   return 0;
 }
 
+int tfile_reserver(TFILE* t, int lines, int64_t bytes) {
+  if (!t || lines < 0 || bytes < 0) return 1;
+  int64_t want = (int64_t)t->text_used + bytes + 1;
+  if (want > INT32_MAX) return 1;
+  if (!t->text || want > t->text_capacity) {
+    char* p = static_cast<char*>(std::realloc(t->text, (size_t)want));
+    if (!p) return 1;
+    t->text = p;
+    t->text_capacity = (int32_t)want;
+  }
+  int64_t slots = (int64_t)t->line_count + lines;
+  if (slots > INT32_MAX / 2) return 1;
+  if (!t->line_offsets || slots > t->line_capacity) {
+    auto* p = static_cast<uint32_t*>(std::realloc(t->line_offsets, (size_t)std::max<int64_t>(slots, 1) * sizeof(uint32_t)));
+    if (!p) return 1;
+    t->line_offsets = p;
+    t->line_capacity = (int32_t)std::max<int64_t>(slots, 1);
+  }
+  return 0;
+}
+
 int tfile_ajouter_ligne(TFILE* t, const char* text, int length) {
   if (length < 0) length = 0;
   if (!text_room(t, (int64_t)length + 1)) return -1;

@@ -91,6 +91,10 @@ void tfile_clear(TFILE* t);
 const char* tfile_titre(const TFILE* t);
 // Sets the title (a private copy; null clears it). 0, or 1 on allocation failure.
 int tfile_set_titre(TFILE* t, const char* title);
+// Room for lines more lines and bytes more bytes of text at once, so that
+// a text whose size is known is filled without growing step by step. 0, or
+// 1 when the room cannot be had (the text is unchanged).
+int tfile_reserver(TFILE* t, int lines, int64_t bytes);
 // Appends a line of length characters (text null: the room only). Offset of
 // the new line, -1 when the text buffer cannot be had, -2 when the offset
 // array cannot be had.
@@ -156,3 +160,10 @@ int tcolor_ajouter(TCOLOR* c, uint32_t line, int column, int colour);
 // cursor, so callers rewind before asking from the top of the text.
 int tcolor_couleur(TCOLOR* c, uint32_t line, int column);
 void tcolor_rembobiner(TFILE* t);
+// Puts the cursor on the last run of a line before that one (0 when none),
+// found by a binary search: the next tcolor_couleur on that line or a later
+// one answers as after a rewind, without walking the runs before it. The
+// runs are in text order, as tcolor_ajouter's callers append them.
+void tcolor_chercher(TCOLOR* c, uint32_t line);
+// tcolor_chercher on the runs of a text.
+void tcolor_chercher_ligne(TFILE* t, int line);

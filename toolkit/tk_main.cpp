@@ -9,6 +9,7 @@
 #include "toolkit/gr_font.h"
 #include "toolkit/platform/plat_font.h"
 #include "toolkit/platform/plat_win.h"
+#include "toolkit/tk_list.h"
 #include "toolkit/tk_proc.h"
 #include "base/tk_text_colours.h"
 #include "toolkit/tk_win.h"
@@ -40,6 +41,7 @@ void win_init() {
   gr_font_init();
   win_popup_origin(-1, nullptr, 200, 20);
   tk_proc_reset();
+  tk_list_reset();
   gr_draw_reset();
   win_mouse_buttons = plat_metric(PlatMetric::MouseButtons);
   win_timer_cb = nullptr;
@@ -64,6 +66,7 @@ void win_cleanup() {
   tk_win_clear_all();
   gr_draw_reset();
   tk_proc_reset();
+  tk_list_reset();
   win_main_hwnd = 0;
   if (own_platform) plat_shutdown();
   own_platform = false;

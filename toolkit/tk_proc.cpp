@@ -7,6 +7,7 @@
 #include "toolkit/platform/plat_msg.h"
 #include "toolkit/platform/plat_win.h"
 #include "toolkit/tk_item.h"
+#include "toolkit/tk_list.h"
 #include "toolkit/tk_main.h"
 #include "toolkit/tk_win.h"
 
@@ -259,7 +260,10 @@ bool win_ctrl_proc(const PlatMsg& m, void*, intptr_t* result) {
 
 void win_key(int form, int kind, int code) {
   if (kind == 0 && code == 17) ctrl_down = 1;
-  if (kind == 0 && code == 16) shift_down = 1;
+  if (kind == 0 && code == 16) {
+    shift_down = 1;
+    tk_list_select(-1, -1, 0, -1, 0);
+  }
   WINDOW* f = tk_win(form);
   if (!f || !f->used) return;
   int target = form;
@@ -499,9 +503,19 @@ void win_scrollbar_set(int window, int visible, int total, int first) {
     plat_vscroll_set(w->hwnd, false, 1, total, visible, first);
 }
 
-void tk_event_default_cb(int window, ITEM* item, int, int) {
+void tk_event_default_cb(int window, ITEM* item, int x, int y) {
   WINDOW* w = tk_win(window);
-  if (!w || !w->used || !item) return;
+  if (!w || !w->used) return;
+  if (!item) {
+    // A click on a text list that selects by click.
+    if ((w->flags & TK_WIN_LIST) && (w->flags & (TK_WIN_LIST_ARROWS | TK_WIN_LIST_CARET))) {
+      int column;
+      w->current = tk_list_hit(window, x, y, &column) + 1;
+      w->column = column;
+      if (w->expose_cb) w->expose_cb(window);
+    }
+    return;
+  }
   if (item->flags & TK_ITEM_CHECK) {
     item->choice = !item->choice;
     plat_ctl_set_check(item->button_ctl, item->choice != 0);
@@ -515,13 +529,32 @@ void tk_event_default_cb(int window, ITEM* item, int, int) {
   if (item->id == 1)
     w->flags = 0;
   else if (item->id == 9)
-    win_destroy(window);
+    tk_search_close(window);
+  else if (item->id == 13)
+    tk_search_run(window);
 }
 
 void tk_mouse_default_cb(int window, int button, int x, int y, int phase) {
   WINDOW* w = tk_win(window);
-  if (!w || !w->used || phase != 1 || button != 1) return;
-  if (w->event_cb) w->event_cb(window, nullptr, x, y);
+  if (!w || !w->used) return;
+  int column;
+  if (phase == 1) {
+    if (w->command_cb) {
+      if (button == 1) {
+        int line = tk_list_hit(window, x, y, &column);
+        tk_list_select(-1, line, column, -1, 0);
+      } else {
+        tk_list_edit_menu(window, button, x, y);
+      }
+    }
+    w = tk_win(window);
+    if (button == 1 && w->used && w->event_cb) w->event_cb(window, nullptr, x, y);
+    return;
+  }
+  if (phase == 2 && button == 1 && w->command_cb) {
+    int line = tk_list_hit(window, x, y, &column);
+    tk_list_select(window, -1, 0, line, column);
+  }
 }
 
 void tk_proc_reset() {

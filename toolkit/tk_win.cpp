@@ -10,6 +10,7 @@
 #include "toolkit/platform/plat_msg.h"
 #include "toolkit/platform/plat_win.h"
 #include "toolkit/tk_item.h"
+#include "toolkit/tk_list.h"
 #include "toolkit/tk_main.h"
 #include "toolkit/tk_proc.h"
 
@@ -249,6 +250,7 @@ void win_destroy(int window) {
   w = &table[window];
   if (w->link_item) w->link_item->popup = -1;
   tk_drag_forget(window);
+  tk_list_forget(window);
   win_items_free(window);
   if (w->tfile) {
     tfile_free(w->tfile);
