@@ -198,6 +198,22 @@ TEST_F(Sweep, RemovedVolumesAreThoseOfTheSweptSolid) {
     return kPi * R * R * D / c + 40 * 2 * R * D / c;
   };
   const float axis[3] = {float(std::sin(lean)), 0, float(std::cos(lean))};
+  // A ball end mill turning its axis by 0.3 about its ball's centre, 2 above
+  // the top: the tips and the axes run straight between the two ends, so
+  // the ball's centre rises along the way by at most R (1 - cos 0.15) and
+  // stays within the ends' balls below the top, and the shank stays above
+  // (its lowest point is R sin 0.3 below the centre). It cuts the cap of
+  // depth h = 3 once: pi h^2 (3R - h) / 3.
+  auto turning = [] {
+    const float C[3] = {50, 50, 2}, a0 = 0.0f, a1 = 0.3f;
+    return std::function<void(Sweep*)>([=](Sweep* s) {
+      const float u0[3] = {std::sin(a0), 0, std::cos(a0)}, u1[3] = {std::sin(a1), 0, std::cos(a1)};
+      s->at(C[0] - 5 * u0[0], C[1], C[2] - 5 * u0[2], u0);
+      const float to[3] = {C[0] - 5 * u1[0], C[1], C[2] - 5 * u1[2]};
+      ASSERT_EQ(s->go(1, to, u1), 1);
+      ASSERT_EQ(usi_move_class, 5);
+    });
+  };
   const Case cases[] = {
       {"ball on a full circle", ball_ring, circle(1, -3)},
       {"bull-nose on a full circle", bull_ring, circle(2, -3)},
@@ -217,6 +233,7 @@ TEST_F(Sweep, RemovedVolumesAreThoseOfTheSweptSolid) {
          const float to[3] = {50, 70, -4};
          ASSERT_EQ(s->go(3, to, axis), 1);
        }},
+      {"ball turning its axis about its centre", [] { return kPi * 9 * (15 - 3) / 3.0; }, turning()},
   };
   for (const Case& c : cases) {
     double expected = c.expected();
