@@ -26,6 +26,7 @@
 #include "stock/usi_remove.h"
 #include "stock/usi_stock.h"
 #include "stock/usi_stock_create.h"
+#include "stock/usi_sweep.h"
 #include "tests/support/box_solid.h"
 #include "ui/ui_message.h"
 #include "view/ui_view_preset.h"
@@ -50,6 +51,10 @@ struct Setup {
     draw_set_area(1200, 1000);
     usi_init();
     usi_tol = tol;  // also the tools' tolerance: set before they are built
+    // KORVEL_BENCH_ENVELOPES=1: arcs through the faceted envelopes, as before
+    // the exact sweep, for comparison.
+    const char* env = std::getenv("KORVEL_BENCH_ENVELOPES");
+    usi_sweep_enabled = env && *env == '1' ? 0 : 1;
     outil_lib_init(&lib);
     add(1, 0);  // flat end mill D10
     add(2, 5);  // ball end mill R5

@@ -142,7 +142,42 @@ bool line_pixel(const Mill& m, const Line& g, double px, double py, Hit* hit) {
 // change per radian.
 struct Arc {
   double cx, cy, Rp, th0, sigma, span, z0, k;
+  // Unit vectors from the centre to the start and the end, and the ends.
+  double sx, sy, ex, ey, ax, ay, bx, by;
+  void ends() {
+    sx = std::cos(th0);
+    sy = std::sin(th0);
+    ex = std::cos(th0 + sigma * span);
+    ey = std::sin(th0 + sigma * span);
+    ax = cx + Rp * sx;
+    ay = cy + Rp * sy;
+    bx = cx + Rp * ex;
+    by = cy + Rp * ey;
+  }
 };
+
+// A level piece (less than a half turn): the point of the arc nearest the
+// pixel is the one at the pixel's angle when that lies within the piece,
+// else the nearer end.
+bool level_arc_pixel(const Mill& m, const Arc& g, double px, double py, Hit* hit) {
+  double vx = px - g.cx, vy = py - g.cy;
+  bool inside = g.sigma * (g.sx * vy - g.sy * vx) >= 0 && g.sigma * (vx * g.ey - vy * g.ex) >= 0;
+  double d = std::sqrt(vx * vx + vy * vy), qx, qy;
+  if (inside && d > 1e-9) {
+    if (std::fabs(d - g.Rp) > m.R) return false;
+    qx = g.cx + g.Rp * vx / d;
+    qy = g.cy + g.Rp * vy / d;
+  } else {
+    double da = (px - g.ax) * (px - g.ax) + (py - g.ay) * (py - g.ay);
+    double db = (px - g.bx) * (px - g.bx) + (py - g.by) * (py - g.by);
+    if (std::min(da, db) > m.R * m.R) return false;
+    qx = da <= db ? g.ax : g.bx;
+    qy = da <= db ? g.ay : g.by;
+  }
+  hit->top = g.z0 + m.H;
+  bottom_hit(m, px, py, qx, qy, g.z0, hit);
+  return true;
+}
 
 // The angles [a, b] of the piece over which the tool covers the pixel, at
 // most two stretches.
@@ -184,6 +219,7 @@ int arc_cover(const Mill& m, const Arc& g, double px, double py, double out[2][2
 }
 
 bool arc_pixel(const Mill& m, const Arc& g, double px, double py, Hit* hit) {
+  if (g.k == 0) return level_arc_pixel(m, g, px, py, hit);
   double cover[2][2];
   int n = arc_cover(m, g, px, py, cover);
   if (!n) return false;
@@ -640,9 +676,19 @@ int usi_sweep_remove(BRUT3D* s, const USI_SWEEP_TOOL* tool, const USI_SWEEP_MOVE
     double n1 = std::ceil(span / (kPi / 2)), n2 = std::ceil(std::fabs(dz) / (0.5 * (m.H - m.r)));
     int n = static_cast<int>(std::min(double(kPiecesCap), std::max({1.0, n1, n2})));
     double piece = span / n, k_rad = span > 0 ? dz / span : 0;
+    // Depths within a thousandth of a dexel count as level.
+    if (std::fabs(dz) < 1e-3) k_rad = 0;
     for (int p = 0; p < n; p++) {
-      Arc g{c[0], c[1], Rp, th0 + sigma * piece * p, sigma, piece, a[2] + k_rad * piece * p,
-            k_rad};
+      Arc g{};
+      g.cx = c[0];
+      g.cy = c[1];
+      g.Rp = Rp;
+      g.th0 = th0 + sigma * piece * p;
+      g.sigma = sigma;
+      g.span = piece;
+      g.z0 = a[2] + k_rad * piece * p;
+      g.k = k_rad;
+      g.ends();
       // The box of the piece's trace, widened by the tool.
       double x0 = kInf, y0 = kInf, x1 = -kInf, y1 = -kInf;
       for (int i = 0; i <= 8; i++) {
