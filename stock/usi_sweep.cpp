@@ -281,7 +281,8 @@ struct Tilt {
   int turning;   // the axis changes over the move
   double Hcap;   // the tool's height that can reach the stock
   double Rext;   // its footprint's reach from the middle of its axis
-  int samples;
+  double t0, t1;  // the stretch of the move worked on
+  int samples;    // over that stretch
 };
 
 inline void tilt_at(const Tilt& g, double t, double c[3], double u[3]) {
@@ -358,25 +359,33 @@ bool section(const Mill& m, double H, const double c[3], const double u[3], doub
     double dx = wx - m.r * u[0], dy = wy - m.r * u[1], q = m.R * m.R - dx * dx - dy * dy;
     if (q >= 0) {
       double sq = std::sqrt(q), zc = m.r * uz;
-      auto dist2 = [&](double z) {
+      // g(z) = distance^2 - r^2, convex along the line, and its slope;
+      // Newton's steps from either end of the sphere's chord, where g >= 0,
+      // climb down to the roots without passing them.
+      const double r2 = m.r * m.r, dhx = -uz * u[0], dhy = -uz * u[1], dhz = 1 - uz * u[2];
+      auto g = [&](double z, double* slope) {
         double h = h0 + z * uz;
         double rx = wx - h * u[0], ry = wy - h * u[1], rz = z - h * u[2];
         double rho = std::sqrt(rx * rx + ry * ry + rz * rz), hr = h - m.r;
         double o = rho > m.flat ? rho - m.flat : 0;
-        return o * o + hr * hr;
+        double drho = rho > 1e-12 ? (rx * dhx + ry * dhy + rz * dhz) / rho : 0;
+        *slope = 2 * o * drho + 2 * hr * uz;
+        return o * o + hr * hr - r2;
       };
-      double zm;
-      double dm = golden_min(dist2, zc - sq, zc + sq, 50, &zm);
-      double r2 = m.r * m.r;
-      if (dm <= r2) {
-        auto root = [&](double in, double out) {
-          for (int i = 0; i < 50; i++) {
-            double mid = 0.5 * (in + out);
-            (dist2(mid) <= r2 ? in : out) = mid;
-          }
-          return in;
-        };
-        double l = root(zm, zc - sq), h = root(zm, zc + sq);
+      auto root = [&](double z, double dir, double* out) {
+        for (int i = 0; i < 60; i++) {
+          double d, v = g(z, &d);
+          if (v <= 0) break;
+          if (!(d * dir < 0)) return false;  // past the least distance: no root
+          double step = -v / d;
+          z += step;
+          if (std::fabs(step) < 1e-7) break;
+        }
+        *out = z;
+        return true;
+      };
+      double l, h;
+      if (root(zc - sq, 1, &l) && root(zc + sq, -1, &h) && l <= h) {
         if (l < best_lo) {
           best_lo = l;
           // The normal off the nearest point of the disk.
@@ -405,8 +414,9 @@ bool tilt_pixel(const Mill& m, const Tilt& g, double px, double py, Hit* hit) {
   double best_lo = kInf, best_hi = -kInf;
   int ilo = -1, ihi = -1;
   double R2 = g.Rext * g.Rext;
+  const double t0 = g.t0, dt = (g.t1 - g.t0) / ns;
   for (int s = 0; s <= ns; s++) {
-    double t = double(s) / ns;
+    double t = t0 + s * dt;
     tilt_at(g, t, c, u);
     double mx = c[0] + 0.5 * g.Hcap * u[0] - px, my = c[1] + 0.5 * g.Hcap * u[1] - py;
     if (mx * mx + my * my > R2) continue;
@@ -418,7 +428,7 @@ bool tilt_pixel(const Mill& m, const Tilt& g, double px, double py, Hit* hit) {
   // Refined between the neighbouring samples; where the line misses the
   // tool the value is no candidate.
   auto refine = [&](int s, double sign, double* at) {
-    double a = std::max(0.0, double(s - 1) / ns), b = std::min(1.0, double(s + 1) / ns);
+    double a = std::max(g.t0, t0 + (s - 1) * dt), b = std::min(g.t1, t0 + (s + 1) * dt);
     auto f = [&](double t) {
       double cc[3], uu[3], l, h, nn[3];
       tilt_at(g, t, cc, uu);
@@ -459,7 +469,7 @@ bool tilt_pixel(const Mill& m, const Tilt& g, double px, double py, Hit* hit) {
     section(m, g.Hcap, c, u, px, py, &lo, &hi, n);
     best_lo = lo;
   } else {
-    tilt_at(g, double(ilo) / ns, c, u);
+    tilt_at(g, t0 + ilo * dt, c, u);
     section(m, g.Hcap, c, u, px, py, &lo, &hi, n);
   }
   hit->take_bottom(best_lo, n[0], n[1], n[2]);
@@ -726,18 +736,29 @@ int usi_sweep_remove(BRUT3D* s, const USI_SWEEP_TOOL* tool, const USI_SWEEP_MOVE
     g.Rext = m.R + 0.5 * g.Hcap * lean + 1;
     double moved = std::sqrt((b[0] - a[0]) * (b[0] - a[0]) + (b[1] - a[1]) * (b[1] - a[1])) +
                    g.Hcap * std::sqrt(du);
-    g.samples = static_cast<int>(std::min(20000.0, std::max(2.0, std::ceil(moved))));
-    double x0 = kInf, y0 = kInf, x1 = -kInf, y1 = -kInf;
-    for (int i = 0; i <= 16; i++) {
-      double c[3], u[3];
-      tilt_at(g, i / 16.0, c, u);
-      double mx = c[0] + 0.5 * g.Hcap * u[0], my = c[1] + 0.5 * g.Hcap * u[1];
-      x0 = std::min(x0, mx), x1 = std::max(x1, mx), y0 = std::min(y0, my), y1 = std::max(y1, my);
-    }
-    double w = g.Rext + (g.turning ? 0.1 * g.Hcap : 0);
+    // Sampled a dexel of travel apart, in stretches of a few dozen samples
+    // so that each pixel looks only at the stretches that pass near it.
+    const int per = 48;
+    double total = std::min(1e6, std::max(2.0, std::ceil(moved)));
+    int pieces = static_cast<int>(std::min(double(kPiecesCap), std::ceil(total / per)));
+    g.samples = static_cast<int>(std::ceil(total / pieces));
     double zlo = std::min(a[2], b[2]) - side - m.R;
-    run(x0 - w, y0 - w, x1 + w, y1 + w, zlo,
-        [&](double px, double py, Hit* h) { return tilt_pixel(m, g, px, py, h); });
+    for (int p = 0; p < pieces; p++) {
+      g.t0 = double(p) / pieces;
+      g.t1 = double(p + 1) / pieces;
+      double x0 = kInf, y0 = kInf, x1 = -kInf, y1 = -kInf;
+      for (int i = 0; i <= 8; i++) {
+        double c[3], u[3];
+        tilt_at(g, g.t0 + (g.t1 - g.t0) * i / 8.0, c, u);
+        double mx = c[0] + 0.5 * g.Hcap * u[0], my = c[1] + 0.5 * g.Hcap * u[1];
+        x0 = std::min(x0, mx), x1 = std::max(x1, mx), y0 = std::min(y0, my), y1 = std::max(y1, my);
+      }
+      // Between the samples of the box the middle of a turning axis bows out
+      // by less than a tenth of the tool's reach.
+      double w = g.Rext + (g.turning ? 0.1 * g.Hcap : 0);
+      run(x0 - w, y0 - w, x1 + w, y1 + w, zlo,
+          [&](double px, double py, Hit* h) { return tilt_pixel(m, g, px, py, h); });
+    }
   }
   return usi_remove_close(s, level, S, volume);
 }

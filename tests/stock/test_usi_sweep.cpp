@@ -4,12 +4,14 @@
 // default machining tolerance.
 #include <cmath>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "stock/usi_move.h"
 #include "stock/usi_remove.h"
 #include "stock/usi_sweep.h"
+#include "base/util2_vec.h"
 #include "tests/stock/usi_fixture.h"
 
 namespace {
@@ -227,6 +229,15 @@ TEST_F(Sweep, RemovedVolumesAreThoseOfTheSweptSolid) {
          const float to[3] = {70, 50, -3};
          ASSERT_EQ(s->go(2, to, kUp), 1);
        }},
+      // Leaning by a thousandth, the bottom tilts evenly about its centre
+      // and the slot's volume changes only by the square of the lean.
+      {"bull-nose slot leaning a thousandth", bull_slot,
+       [](Sweep* s) {
+         const float lean[3] = {0.001f, 0, 1};
+         s->at(30, 50, -3, lean);
+         const float to[3] = {70, 50, -3};
+         ASSERT_EQ(s->go(2, to, lean), 1);
+       }},
       {"tilted flat mill across", tilted,
        [axis](Sweep* s) {
          s->at(50, 30, -4, axis);
@@ -252,6 +263,50 @@ TEST_F(Sweep, RemovedVolumesAreThoseOfTheSweptSolid) {
     // The faceted envelopes it replaces were further off.
     EXPECT_LT(err[1], err[0]) << c.what << ": envelopes " << err[0] * 100 << "% off";
   }
+}
+
+// Arcs, helices, tilted and turning moves of the three mills in one run:
+// the chips add up to what left the stock, and every list stays a run of
+// entries and exits.
+TEST_F(Sweep, ChipsOfAMixedProgramAddUpToTheStockRemoved) {
+  box(20, 20, 80, 80, 5);
+  double before = usi_stock_volume(stock);
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> uxy(30, 70), uz(-6, 1), ulean(-0.4f, 0.4f);
+  at(50, 50, -2, kUp);
+  int machined = 0, classes[6] = {};
+  for (int k = 0; k < 60; k++) {
+    int tool = 1 + k % 3;
+    const float* up = kUp;
+    float lean = ulean(rng), axis[3] = {std::sin(lean), 0, std::cos(lean)};
+    if (k % 4 == 0) {
+      // An arc or a helix about a centre 8 away, the axis upright.
+      float cx = pos[0] - 8, cy = pos[1], z = k % 8 == 0 ? pos[2] - 1.5f : pos[2];
+      float arc[8] = {cx, cy, pos[2], 0, 0, 1, 8, float(kPi * (0.5 + k % 3))};
+      float e[3] = {8, 0, 0};
+      util2_rotate_vec(arc + 3, arc[7], e);
+      const float to[3] = {cx + e[0], cy + e[1], z};
+      at(pos[0], pos[1], pos[2], up);
+      machined += go(tool, to, up, 2, arc);
+    } else {
+      const float to[3] = {uxy(rng), uxy(rng), uz(rng)};
+      machined += go(tool, to, k % 4 == 1 ? up : axis);
+    }
+    if (usi_move_class >= 0) classes[usi_move_class]++;
+  }
+  EXPECT_GT(machined, 50);
+  EXPECT_GT(classes[2], 10);
+  EXPECT_GT(classes[5], 10);
+  double removed = before - usi_stock_volume(stock);
+  EXPECT_GT(removed, 1000);
+  EXPECT_NEAR(chips, removed, 1e-6 * before);
+  for (int y = 0; y < stock->height; y++)
+    for (int x = 0; x < stock->width; x++) {
+      int32_t h = usi_dexel_head(stock, x, y);
+      if (h >= 0) {
+        ASSERT_EQ(usi_list_length(stock, h) % 2, 0) << x << "," << y;
+      }
+    }
 }
 
 }  // namespace
