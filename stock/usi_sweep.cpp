@@ -14,6 +14,7 @@
 #include "stock/usi_stock.h"
 
 int usi_sweep_enabled = 1;
+int usi_sweep_sampled = 0;
 
 namespace {
 
@@ -478,6 +479,179 @@ bool tilt_pixel(const Mill& m, const Tilt& g, double px, double py, Hit* hit) {
   return true;
 }
 
+// ---- A fixed axis off the view's depth, moved straight --------------------
+
+// In the plane of (z, t), the pixel's depth z and the move's parameter t,
+// the points where the line meets the tool at t form a convex region: a
+// quadric Q(z, t) <= 0 (within the radius of the axis, or of the ball's
+// centre) cut by strips lo <= cz z + ct t + c0 <= hi (0 <= t <= 1, the
+// heights along the axis). Its lowest and highest z lie on its boundary:
+// the quadric's own extremes, where the strips' lines meet the quadric, or
+// where two lines meet.
+struct Quadric {
+  double zz, zt, tt, z, t, c;  // zz z^2 + 2 zt z t + tt t^2 + 2 z z + 2 t t + c
+  double at(double Z, double T) const {
+    return zz * Z * Z + 2 * zt * Z * T + tt * T * T + 2 * z * Z + 2 * t * T + c;
+  }
+};
+struct Strip {
+  double cz, ct, c0, lo, hi;
+};
+
+// Roots of a x^2 + 2 b x + c = 0.
+inline int roots(double a, double b, double c, double out[2]) {
+  if (std::fabs(a) < 1e-14) {
+    if (std::fabs(b) < 1e-14) return 0;
+    out[0] = -c / (2 * b);
+    return 1;
+  }
+  double d = b * b - a * c;
+  if (d < 0) return 0;
+  double s = std::sqrt(d);
+  out[0] = (-b - s) / a;
+  out[1] = (-b + s) / a;
+  return 2;
+}
+
+// The region's [*zlo, *zhi] and the t of its lowest point; false when empty.
+bool region_extent(const Quadric& q, const Strip* st, int ns, double* zlo, double* zhi, double* tlo) {
+  double lo = kInf, hi = -kInf, at_lo = 0;
+  const double qeps = 1e-9 * (1 + std::fabs(q.c));
+  auto feasible_t = [&](double Z, double* T) {
+    // The t where every strip holds at Z (the middle of that stretch).
+    double a = -kInf, b = kInf;
+    for (int i = 0; i < ns; i++) {
+      const Strip& s = st[i];
+      double v = s.cz * Z + s.c0;
+      if (std::fabs(s.ct) < 1e-14) {
+        if (v < s.lo - 1e-9 || v > s.hi + 1e-9) return false;
+        continue;
+      }
+      double p = (s.lo - v) / s.ct, r = (s.hi - v) / s.ct;
+      if (p > r) std::swap(p, r);
+      a = std::max(a, p);
+      b = std::min(b, r);
+    }
+    if (a > b + 1e-12) return false;
+    *T = a > -kInf ? (b < kInf ? 0.5 * (a + b) : a) : (b < kInf ? b : 0);
+    return true;
+  };
+  auto take = [&](double Z, double T) {
+    if (q.at(Z, T) > qeps) return;
+    for (int i = 0; i < ns; i++) {
+      double v = st[i].cz * Z + st[i].ct * T + st[i].c0;
+      if (v < st[i].lo - 1e-9 || v > st[i].hi + 1e-9) return;
+    }
+    if (Z < lo) lo = Z, at_lo = T;
+    if (Z > hi) hi = Z;
+  };
+  double r[2];
+  // The quadric's extremes in z: dQ/dt = 0.
+  if (q.tt > 1e-12) {
+    double a = q.zz - q.zt * q.zt / q.tt, b = q.z - q.zt * q.t / q.tt, c = q.c - q.t * q.t / q.tt;
+    int n = roots(a, b, c, r);
+    for (int i = 0; i < n; i++) take(r[i], -(q.zt * r[i] + q.t) / q.tt);
+  } else {
+    int n = roots(q.zz, q.z, q.c, r);
+    for (int i = 0; i < n; i++) {
+      double T;
+      if (feasible_t(r[i], &T)) take(r[i], T);
+    }
+  }
+  // The strips' lines on the quadric, and their corners.
+  for (int i = 0; i < ns; i++)
+    for (double v : {st[i].lo, st[i].hi}) {
+      const Strip& s = st[i];
+      if (std::fabs(s.cz) < 1e-14) {
+        // t fixed.
+        double T = (v - s.c0) / s.ct;
+        int n = roots(q.zz, q.zt * T + q.z, q.tt * T * T + 2 * q.t * T + q.c, r);
+        for (int k = 0; k < n; k++) take(r[k], T);
+      } else {
+        // z = e0 + e1 t.
+        double e0 = (v - s.c0) / s.cz, e1 = -s.ct / s.cz;
+        double a = q.zz * e1 * e1 + 2 * q.zt * e1 + q.tt;
+        double b = q.zz * e0 * e1 + q.zt * e0 + q.z * e1 + q.t;
+        double c = q.zz * e0 * e0 + 2 * q.z * e0 + q.c;
+        int n = roots(a, b, c, r);
+        for (int k = 0; k < n; k++) take(e0 + e1 * r[k], r[k]);
+      }
+      for (int j = i + 1; j < ns; j++)
+        for (double w : {st[j].lo, st[j].hi}) {
+          const Strip& o = st[j];
+          double det = s.cz * o.ct - s.ct * o.cz;
+          if (std::fabs(det) < 1e-14) continue;
+          double Z = ((v - s.c0) * o.ct - s.ct * (w - o.c0)) / det;
+          double T = (s.cz * (w - o.c0) - (v - s.c0) * o.cz) / det;
+          take(Z, T);
+        }
+    }
+  if (!(lo <= hi)) return false;
+  *zlo = lo;
+  *zhi = hi;
+  *tlo = at_lo;
+  return true;
+}
+
+// A flat or ball end mill on a fixed axis u moved straight from tip a by
+// D: the union of its ball's sweep and its cylinder's.
+bool straight_tilt_pixel(const Mill& m, const Tilt& g, double px, double py, Hit* hit) {
+  const double* u = g.ua;
+  double D[3] = {g.b[0] - g.a[0], g.b[1] - g.a[1], g.b[2] - g.a[2]};
+  double W0[3] = {px - g.a[0], py - g.a[1], -g.a[2]};
+  auto dot = [](const double* x, const double* y) { return x[0] * y[0] + x[1] * y[1] + x[2] * y[2]; };
+  double h0 = dot(W0, u), Du = dot(D, u), uz = u[2];
+  // The parts across the axis.
+  double Wp[3], Ep[3], Dp[3];
+  for (int i = 0; i < 3; i++) {
+    Wp[i] = W0[i] - h0 * u[i];
+    Ep[i] = (i == 2 ? 1.0 : 0.0) - uz * u[i];
+    Dp[i] = D[i] - Du * u[i];
+  }
+  double best_lo = kInf, best_hi = -kInf, n[3] = {0, 0, -1};
+  bool any = false;
+  const Strip move{0, 1, 0, 0, 1};
+  {
+    // The cylinder above the ball (from the tip for the flat end).
+    Quadric q{dot(Ep, Ep), -dot(Ep, Dp), dot(Dp, Dp), dot(Wp, Ep), -dot(Wp, Dp), dot(Wp, Wp) - m.R * m.R};
+    Strip st[2] = {move, {uz, -Du, h0, m.r, g.Hcap}};
+    double lo, hi, t;
+    if (region_extent(q, st, 2, &lo, &hi, &t)) {
+      any = true;
+      best_lo = lo;
+      best_hi = hi;
+      double h = h0 + lo * uz - t * Du;
+      if (h <= m.r + 1e-6 * (1 + m.r)) {
+        n[0] = -u[0], n[1] = -u[1], n[2] = -u[2];
+      } else {
+        double rx = Wp[0] + lo * Ep[0] - t * Dp[0], ry = Wp[1] + lo * Ep[1] - t * Dp[1],
+               rz = Wp[2] + lo * Ep[2] - t * Dp[2];
+        double rl = std::sqrt(rx * rx + ry * ry + rz * rz);
+        if (rl > 0) n[0] = rx / rl, n[1] = ry / rl, n[2] = rz / rl;
+      }
+    }
+  }
+  if (m.r > 0) {
+    // The ball about R u above the tip.
+    double V0[3] = {W0[0] - m.R * u[0], W0[1] - m.R * u[1], W0[2] - m.R * u[2]};
+    double ez[3] = {0, 0, 1};
+    Quadric q{1, -dot(ez, D), dot(D, D), V0[2], -dot(V0, D), dot(V0, V0) - m.R * m.R};
+    double lo, hi, t;
+    if (region_extent(q, &move, 1, &lo, &hi, &t)) {
+      any = true;
+      if (lo < best_lo) {
+        best_lo = lo;
+        for (int i = 0; i < 3; i++) n[i] = (V0[i] + (i == 2 ? lo : 0) - t * D[i]) / m.R;
+      }
+      best_hi = std::max(best_hi, hi);
+    }
+  }
+  if (!any) return false;
+  hit->take_bottom(best_lo, n[0], n[1], n[2]);
+  hit->top = std::max(hit->top, best_hi);
+  return true;
+}
+
 // ---- The removal ---------------------------------------------------------
 
 struct Light {
@@ -743,6 +917,9 @@ int usi_sweep_remove(BRUT3D* s, const USI_SWEEP_TOOL* tool, const USI_SWEEP_MOVE
     int pieces = static_cast<int>(std::min(double(kPiecesCap), std::ceil(total / per)));
     g.samples = static_cast<int>(std::ceil(total / pieces));
     double zlo = std::min(a[2], b[2]) - side - m.R;
+    // A flat or ball end on a fixed axis has its intervals in closed form.
+    bool closed = !g.turning && (m.r <= 0 || m.flat <= 0) && !usi_sweep_sampled;
+    if (closed) pieces = 1;
     for (int p = 0; p < pieces; p++) {
       g.t0 = double(p) / pieces;
       g.t1 = double(p + 1) / pieces;
@@ -757,7 +934,9 @@ int usi_sweep_remove(BRUT3D* s, const USI_SWEEP_TOOL* tool, const USI_SWEEP_MOVE
       // by less than a tenth of the tool's reach.
       double w = g.Rext + (g.turning ? 0.1 * g.Hcap : 0);
       run(x0 - w, y0 - w, x1 + w, y1 + w, zlo,
-          [&](double px, double py, Hit* h) { return tilt_pixel(m, g, px, py, h); });
+          [&](double px, double py, Hit* h) {
+            return closed ? straight_tilt_pixel(m, g, px, py, h) : tilt_pixel(m, g, px, py, h);
+          });
     }
   }
   return usi_remove_close(s, level, S, volume);

@@ -10,6 +10,10 @@ struct OUTIL;
 
 // 1: arcs, bull-nose mills and tilted axes go this way; 0: through envelopes.
 extern int usi_sweep_enabled;
+// 1: flat and ball end mills on a fixed tilted axis are sampled along the
+// move as turning axes are, instead of their closed form (the same stock up
+// to the sampling; for comparison).
+extern int usi_sweep_sampled;
 
 // The mill: radius, corner radius (0 flat, the radius for a ball), height of
 // its flat top above the tip, and which of its surfaces do not cut.

@@ -98,6 +98,7 @@ class Sweep : public ::testing::Test {
   }
   void TearDown() override {
     usi_sweep_enabled = 1;
+    usi_sweep_sampled = 0;
     outil_lib_vider(&lib);
     usi_stock_free(usi_stock_get(1));
     elem_free(elem_slot(1));
@@ -262,6 +263,35 @@ TEST_F(Sweep, RemovedVolumesAreThoseOfTheSweptSolid) {
     EXPECT_LT(err[1], 1e-3) << c.what << ": " << err[1] * 100 << "% off";
     // The faceted envelopes it replaces were further off.
     EXPECT_LT(err[1], err[0]) << c.what << ": envelopes " << err[0] * 100 << "% off";
+  }
+}
+
+// Flat and ball end mills on fixed tilted axes, moved straight (across,
+// down and up): the closed form of their intervals and the sampling of the
+// move give the same chips.
+TEST_F(Sweep, ClosedFormOfTiltedMovesAgreesWithTheirSampling) {
+  struct Move {
+    int tool;
+    float lean, to[3];
+  };
+  const Move moves[] = {
+      {3, 0.3f, {60, 35, -2}}, {3, -0.2f, {40, 60, -5}}, {1, 0.35f, {65, 65, -3}},
+      {1, -0.25f, {35, 40, -1}}, {3, 0.5f, {50, 50, -6}}, {1, 0.2f, {50, 50, 1}},
+  };
+  for (const Move& mv : moves) {
+    double got[2];
+    for (int sampled : {0, 1}) {
+      usi_sweep_sampled = sampled;
+      box(20, 20, 80, 80, 5);
+      const float axis[3] = {std::sin(mv.lean), 0.1f, std::cos(mv.lean)};
+      at(45, 45, -2, axis);
+      chips = 0;
+      ASSERT_EQ(go(mv.tool, mv.to, axis), 1);
+      got[sampled] = chips;
+    }
+    usi_sweep_sampled = 0;
+    EXPECT_GT(got[0], 10);
+    EXPECT_NEAR(got[0], got[1], 2e-4 * got[1]) << "tool " << mv.tool << " lean " << mv.lean;
   }
 }
 
