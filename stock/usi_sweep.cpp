@@ -45,6 +45,8 @@ inline double bottom_at(const Mill& m, double rho, double* q_out = nullptr, doub
 // outward normal of the tool at the bottom (dexel axes).
 struct Hit {
   double bottom = kInf, top = -kInf;
+  // The top of the pixel's material: a bottom at or above it changes nothing.
+  double limit = kInf;
   double n[3] = {0, 0, -1};
   void take_bottom(double z, double nx, double ny, double nz) {
     if (z < bottom) {
@@ -127,6 +129,7 @@ bool line_pixel(const Mill& m, const Line& g, double px, double py, Hit* hit) {
   if (m.r <= 0) {
     tb = dz >= 0 ? t0 : t1;
   } else {
+    if (g.az + std::min(t0 * dz, t1 * dz) >= hit->limit) return false;
     // A convex function of t: the corner over the distance to the trace.
     auto f = [&](double t) {
       double s = u - t * g.L;
@@ -257,14 +260,16 @@ bool arc_pixel(const Mill& m, const Arc& g, double px, double py, Hit* hit) {
       }
       th = best;
     } else {
-      // A helix: the lowest of a few samples, then refined around it.
-      const int ns = 16;
+      // A helix: the lowest of a few samples, then refined around it; not
+      // where even the tip stays above the material.
+      if (g.z0 + std::min(g.k * a, g.k * b) >= hit->limit) continue;
+      const int ns = 8;
       double h = (b - a) / ns, bv = kInf, bt = a;
       for (int s = 0; s <= ns; s++) {
         double t = a + s * h, v = depth(t);
         if (v < bv) bv = v, bt = t;
       }
-      golden_min(depth, std::max(a, bt - h), std::min(b, bt + h), 40, &th);
+      golden_min(depth, std::max(a, bt - h), std::min(b, bt + h), 26, &th);
     }
     double x, y;
     centre(th, &x, &y);
@@ -739,6 +744,7 @@ int remove_pixels(BRUT3D* s, double x0, double y0, double x1, double y1, double 
             int32_t h = row.heads[x];
             if (h < 0 || !(s->recs[h].depth > zlo)) continue;
             Hit hit;
+            hit.limit = s->recs[h].depth;
             if (!pix(static_cast<double>(b->x0 + x), py, &hit)) continue;
             float bottom = static_cast<float>(hit.bottom), top = static_cast<float>(hit.top);
             if (!(bottom < s->recs[h].depth)) continue;
