@@ -26,6 +26,7 @@
 #include "stock/usi_remove.h"
 #include "stock/usi_stock.h"
 #include "stock/usi_stock_create.h"
+#include "stock/usi_sweep.h"
 #include "tests/support/box_solid.h"
 #include "ui/ui_message.h"
 #include "view/ui_view_preset.h"
@@ -50,6 +51,10 @@ struct Setup {
     draw_set_area(1200, 1000);
     usi_init();
     usi_tol = tol;  // also the tools' tolerance: set before they are built
+    // KORVEL_BENCH_ENVELOPES=1: arcs through the faceted envelopes, as before
+    // the exact sweep, for comparison.
+    const char* env = std::getenv("KORVEL_BENCH_ENVELOPES");
+    usi_sweep_enabled = env && *env == '1' ? 0 : 1;
     outil_lib_init(&lib);
     add(1, 0);  // flat end mill D10
     add(2, 5);  // ball end mill R5
@@ -357,9 +362,83 @@ void BM_diagonal(benchmark::State& state) {
   state.counters["tiles_around"] = double(s.stock->columns) * s.stock->rows;
 }
 
+// The moves the exact sweep takes, at the default tolerance: kind 0 rings
+// of a ball end mill (full circles at depth 3, radius 10 to 42, stepping out
+// straight), kind 1 a bull-nose mill (corner 2) going down a helix of radius
+// 30 in quarter turns, kind 2 a flat end mill leaning 0.25 rad in passes
+// across the stock at depth 3.
+void BM_sweep(benchmark::State& state) {
+  const float c[6] = {0, 0, 0, 200, 100, 20};
+  int kind = int(state.range(1));
+  double secs = 0;
+  long moves = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Setup* s = new Setup(c, 2.5 * state.range(0), 0.1f);
+    s->add(3, 2);
+    usi_remove_stats = {};
+    struct Step {
+      float to[3], axis[3], arc[8];
+    };
+    std::vector<Step> path;
+    float start[6] = {110, 50, 17, 0, 0, 1};
+    const float lean = 0.25f;
+    if (kind == 0) {
+      for (float r = 10; r <= 42; r += 8) {
+        path.push_back({{100 + r, 50, 17}, {0, 0, 1}, {}});
+        path.push_back({{100 + r, 50, 17}, {0, 0, 1}, {100, 50, 17, 0, 0, 1, r, float(2 * kPi)}});
+      }
+    } else if (kind == 1) {
+      start[0] = 130;
+      start[2] = 20;
+      for (int q = 1; q <= 24; q++) {
+        float a = float(q * kPi / 2), z = 20 - 0.25f * q;
+        path.push_back({{100 + 30 * std::cos(a), 50 + 30 * std::sin(a), z}, {0, 0, 1},
+                        {100, 50, 20, 0, 0, 1, 30, float(kPi / 2)}});
+      }
+    } else {
+      const float u[3] = {std::sin(lean), 0, std::cos(lean)};
+      start[0] = 20;
+      start[1] = 10;
+      for (int i = 3; i < 6; i++) start[i] = u[i - 3];
+      for (int pass = 0; pass < 21; pass++) {
+        float x = 20 + 8.0f * pass, y = pass % 2 ? 10 : 90;
+        if (pass > 0) path.push_back({{x, pass % 2 ? 90.0f : 10.0f, 17}, {u[0], u[1], u[2]}, {}});
+        path.push_back({{x, y, 17}, {u[0], u[1], u[2]}, {}});
+      }
+    }
+    float prev[9] = {start[0], start[1], start[2], start[3], start[4], start[5], 1, 0, 0};
+    float travel = 0;
+    int refresh = 0;
+    state.ResumeTiming();
+    auto t0 = std::chrono::steady_clock::now();
+    moves = 0;
+    for (const Step& st : path) {
+      USI_MOVE mv{kSlot, &s->lib, kind == 0 ? 2 : (kind == 1 ? 3 : 1), st.arc[6] > 0 ? 2 : 1, 1,
+                  {st.to[0], st.to[1], st.to[2], st.axis[0], st.axis[1], st.axis[2], 1, 0, 0}, 5};
+      float arc[8];
+      for (int k = 0; k < 8; k++) arc[k] = st.arc[k];
+      // A helix' quarter turns start where the last one ended.
+      if (kind == 1) arc[2] = prev[2];
+      if (usi_move_do(&mv, prev, st.arc[6] > 0 ? arc : nullptr, nullptr, 0, &travel, &refresh)) {
+        for (int k = 0; k < 6; k++) prev[k] = mv.target[k];
+        moves++;
+      }
+    }
+    secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.PauseTiming();
+    print_digest("sweep", kind, s->stock, usi_stock_volume(s->stock));
+    report(state, *s, moves, secs, 0, 0);
+    delete s;
+    state.ResumeTiming();
+  }
+  state.counters["moves"] = double(moves);
+}
+
 }  // namespace
 
 // Second argument: the stages timed (their split) or not (the plain speed).
 BENCHMARK(BM_pocket)->ArgsProduct({{1, 2, 4, 8}, {1, 0}})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_raster)->ArgsProduct({{1, 2, 4, 8}, {1, 0}})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_sweep)->ArgsProduct({{4}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_diagonal)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -19,6 +19,7 @@
 #include "stock/usi_log.h"
 #include "stock/usi_remove.h"
 #include "stock/usi_stock.h"
+#include "stock/usi_sweep.h"
 
 ECRAN* usi_mark_view = nullptr;
 int usi_move_class = -1;
@@ -46,6 +47,13 @@ struct Step {
     return lv;
   }
   // The tool removed without an envelope; false when the move does not fit.
+  // The tool swept exactly; false when the move does not fit.
+  bool remove_sweep(const USI_SWEEP_TOOL& tool, const USI_SWEEP_MOVE& move) {
+    int lv = usi_sweep_remove(stock, &tool, &move, ident, k, mode, &V);
+    if (lv < 0) return false;
+    if (lv > level) level = lv;
+    return true;
+  }
   bool remove_axial(const USI_AXIAL_TOOL& tool, int cls, const float* from, const float* to,
                     const float* axis, const float* next) {
     int lv = usi_axial_remove(stock, &tool, cls, from, to, axis, next, ident, k, mode, &V);
@@ -155,12 +163,33 @@ int usi_move_do(const USI_MOVE* mv, const float prev[9], float* arc, const float
         usi3mv_build_planar(nt, tab, pT, aT, s, arc, next);
       }
     };
-    // The tool.
+    // The tool: flat and ball end mills moved straight along the view's
+    // depth axis by the intervals of their shape, other mills swept exactly,
+    // the rest through envelopes.
     USI_AXIAL_TOOL fast;
-    bool axial = usi_axial_enabled && (cls == 1 || cls == 3 || (cls == 2 && !arc)) &&
-                 usi_axial_tool(T, &fast) && usi_axial_view(stock, aT) &&
-                 st.remove_axial(fast, cls, pP, pT, aT, next);
-    if (axial) {
+    USI_SWEEP_TOOL sweep;
+    bool straight_axial = (cls == 1 || cls == 3 || (cls == 2 && !arc)) &&
+                          usi_axial_tool(T, &fast) && usi_axial_view(stock, aT);
+    bool axial = usi_axial_enabled && straight_axial && st.remove_axial(fast, cls, pP, pT, aT, next);
+    bool swept = false;
+    if (!axial && !straight_axial && usi_sweep_enabled && usi_sweep_tool(T, &sweep)) {
+      USI_SWEEP_MOVE sm{};
+      for (int i = 0; i < 3; i++) {
+        sm.from[i] = pP[i];
+        sm.to[i] = pT[i];
+        sm.axis_from[i] = aP[i];
+        sm.axis_to[i] = aT[i];
+      }
+      sm.cls = cls;
+      if (arc) {
+        sm.centre = arc;
+        for (int i = 0; i < 3; i++) sm.arc_axis[i] = arc[3 + i];
+        sm.angle = arc[7] * static_cast<float>(n);
+      }
+      swept = st.remove_sweep(sweep, sm);
+      if (swept) usi_sweep_keep_start_dir(&sm);
+    }
+    if (axial || swept) {
     } else if (cls == 1) {
       {
         BuildTimer bt;

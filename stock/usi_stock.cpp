@@ -259,25 +259,34 @@ RECORD* usi_rec_get(BRUT3D* s, int32_t index) {
   return index >= 0 && index < s->rec_count ? &s->recs[index] : nullptr;
 }
 
+// Every walk takes at most as many links as the pool holds records and
+// stops at a link outside the pool, so that a damaged chain (a cycle, a
+// stray index) ends the walk instead of running forever or off the pool.
 RECORD* usi_rec_last(BRUT3D* s, int32_t index) {
   RECORD* r = usi_rec_get(s, index);
-  while (r && r->next >= 0) r = &s->recs[r->next];
+  for (int32_t steps = 0; r && steps < s->rec_count; steps++) {
+    RECORD* n = usi_rec_get(s, r->next);
+    if (!n) break;
+    r = n;
+  }
   return r;
 }
 
 RECORD* usi_rec_before_last(BRUT3D* s, int32_t index) {
   RECORD* r = usi_rec_get(s, index);
   RECORD* before = nullptr;
-  while (r && r->next >= 0) {
+  for (int32_t steps = 0; r && steps < s->rec_count; steps++) {
+    RECORD* n = usi_rec_get(s, r->next);
+    if (!n) break;
     before = r;
-    r = &s->recs[r->next];
+    r = n;
   }
   return before;
 }
 
 int usi_list_length(const BRUT3D* s, int32_t index) {
   int n = 0;
-  for (int32_t i = index; i >= 0 && i < s->rec_count; i = s->recs[i].next) n++;
+  for (int32_t i = index; i >= 0 && i < s->rec_count && n < s->rec_count; i = s->recs[i].next) n++;
   return n;
 }
 

@@ -158,6 +158,37 @@ TEST_F(StockTest, PoolGrowthKeepsALinkInsideThePool) {
   EXPECT_EQ(usi_list_length(&s, head), USI_REC_STEP + 1);
 }
 
+TEST_F(StockTest, DamagedChainsEndTheirWalks) {
+  grid(10, 10);
+  // Lists whose links were damaged: a cycle back to the head, a record
+  // linked to itself, a link past the pool's end.
+  struct Case {
+    const char* what;
+    std::vector<float> depths;
+    int tail_to;  // index in the list the last record links to; -2 past the pool
+  };
+  const Case cases[] = {
+      {"cycle", {9, 7, 5}, 0},
+      {"self link", {4, 2}, 1},
+      {"past the pool", {6, 3}, -2},
+  };
+  int x = 0;
+  for (const Case& c : cases) {
+    int32_t head = put(x++, 1, c.depths);
+    std::vector<int32_t> idx;
+    for (int32_t i = head, k = 0; k < int(c.depths.size()); i = s.recs[i].next, k++) idx.push_back(i);
+    s.recs[idx.back()].next = c.tail_to == -2 ? s.rec_count + 7 : idx[size_t(c.tail_to)];
+    RECORD* last = usi_rec_last(&s, head);
+    ASSERT_NE(last, nullptr) << c.what;
+    // A link out of the pool ends the list at the record that holds it.
+    if (c.tail_to == -2) {
+      EXPECT_EQ(last->depth, c.depths.back()) << c.what;
+    }
+    EXPECT_LE(usi_list_length(&s, head), s.rec_count) << c.what;
+    EXPECT_NE(usi_rec_before_last(&s, head), nullptr) << c.what;
+  }
+}
+
 TEST_F(StockTest, TidyingFixesShortOddListsAndKeepsLongOnes) {
   grid(30, 30);
   struct Case { std::vector<float> in, out; };
