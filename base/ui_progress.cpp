@@ -3,6 +3,7 @@
 #include <csignal>
 #include <string>
 
+#include "base/run_report.h"
 #include "base/ui_hooks.h"
 
 namespace {
@@ -55,6 +56,9 @@ int ui_progress_poll() {
   }
   if (g_interrupt) {
     if (g_state.open) g_state.reported = 1;
+    // Whatever loop it stops, the run was interrupted: korvel-batch's exit
+    // code says so for a replay or a machining as for a processing.
+    run_report.interrupted = 1;
     return 1;
   }
   return 0;

@@ -269,6 +269,31 @@ TEST_F(BatchTerminal, SecondCtrlCEndsAtOnceKeepingEveryWrittenLine) {
   EXPECT_EQ(lines.back(), "(MOVE)") << t;
 }
 
+TEST_F(BatchTerminal, CtrlCTypedDuringACollisionReplayEndsItWithCode130) {
+  // Long moves to and fro: the replay steps through each of them.
+  std::string text = "PARTNO/LONG\nFEDRAT/IPM,500\n";
+  for (int i = 0; i < 40000; i++)
+    text += "GOTO/" + std::to_string((i % 2) * 200 - 50) + "," + std::to_string((i % 3) * 100 - 50) + ",20\n";
+  ASSERT_TRUE(test_write_file(env + "/apt/long.apt", text));
+  std::string config = test_read_file(env + "/config/collide.cnf");
+  config = config.substr(0, config.find("FICHIER=")) + "FICHIER= 0 2 0 0 apt\\long.apt (A)\n";
+  ASSERT_TRUE(test_write_file(env + "/config/long.cnf", config));
+  bool typed = false;
+  Output r = run({"--collisions", "long"}, true, [&](const std::string& err) {
+    if (typed || err.find("\rCollision check [") == std::string::npos) return std::string();
+    typed = true;
+    return std::string("\003");
+  });
+  ASSERT_TRUE(typed) << r.err;
+  EXPECT_EQ(r.code, 130) << r.out;
+  EXPECT_NE(r.err.find("Processing interrupted by the user (Ctrl-C)"), std::string::npos);
+  // The listing says the test was interrupted, after the link it reached.
+  std::string listing = test_read_file(temp + "/korvel-" + std::to_string(geteuid()) + "/collision.0.1");
+  std::vector<std::string> lines = test_lines(listing);
+  ASSERT_GE(lines.size(), 2u) << listing;
+  EXPECT_NE(lines.back().find("Test Interruption"), std::string::npos) << listing;
+}
+
 TEST_F(BatchTerminal, CleanAndErrorEndsCloseTheTapeWithFini) {
   struct Case {
     const char* last;   // the program's last statement
