@@ -42,6 +42,8 @@ void put(const std::string& s) {
 }
 
 void draw() {
+  // A run sent to the background leaves the terminal to the user's shell.
+  if (::tcgetpgrp(g_fd) != ::getpgrp()) return;
   put("\r" + batch_progress_line(g_title.c_str(), g_value, columns()) + "\033[K");
   g_shown = true;
 }

@@ -13,10 +13,11 @@
 // the percentage alone.
 std::string batch_progress_line(const char* title, int value, int columns);
 
-// Shows the long operations' progress on fd when fd is a terminal: the
-// processing progress, the replay, machining and comparison loops, and the
-// status and error lines erase the bar before they are written. Returns 1
-// when installed, 0 (nothing registered) when fd is no terminal.
+// Shows the long operations' progress on fd when fd is a terminal, while the
+// run is in its foreground: the processing progress, the replay, machining
+// and comparison loops; the status and error lines erase the bar before
+// they are written. Returns 1 when installed, 0 (nothing registered) when
+// fd is no terminal.
 int batch_progress_install(int fd);
 // Erases the bar when one is shown.
 void batch_progress_clear();
