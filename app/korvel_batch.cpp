@@ -34,6 +34,7 @@
 #include "kernel/record/trajet.h"
 #include "kernel/record/trajet_rejeu.h"
 #include "stock/trajet_usiner.h"
+#include "startup/batch_progress.h"
 #include "startup/korvel_main.h"
 #include "startup/simul_select.h"
 #include "stock/usi_compare.h"
@@ -204,6 +205,9 @@ int main(int argc, char** argv) {
   // Ctrl-C interrupts the file being processed, as closing the progress
   // window does; the run then ends its macros, runs FINI and closes its files.
   ui_progress_install_signal();
+  // On a terminal the long operations show their progress as a bar on
+  // standard error; a pipe or a file gets exactly the same bytes as before.
+  batch_progress_install(2);
   // The listings are the run's report: they stay after the program ends.
   simul_release_keep_listings(1);
   std::vector<char*> words;
@@ -222,6 +226,7 @@ int main(int argc, char** argv) {
   tk_shutdown();
   if (code == RUN_EXIT_SETUP) run_report.setup = 1;
   if (g_machining_failed) run_report.errors++;
+  batch_progress_clear();
   if (run_report.interrupted) {
     std::fputs(msg_own("startup.interrupted"), stderr);
     std::fputc('\n', stderr);

@@ -38,6 +38,8 @@ FILE* open_listing(const char* path) {
   util_fmode(2, mode);
   FILE* f = path && path[0] ? fs_fopen(path, mode) : nullptr;
   if (!f) std::printf("can't open %s\n", path ? path : "");
+  // Line by line to the system: a killed run keeps its header and records.
+  else std::setvbuf(f, nullptr, _IOLBF, BUFSIZ);
   return f;
 }
 

@@ -303,6 +303,13 @@ const MSG_OWN kTable[] = {
      "Material %c : %.3f mm3, nothing thicker than %.3f mm\n"},
     {"usi.batch_compare_failed", "Comparaison avec %s non faite\n", "Comparison with %s not made\n"},
 
+    // korvel-batch's progress bar on a terminal: the loops' titles by mode
+    {"startup.bar_machining", "Usinage", "Machining"},
+    {"startup.bar_collisions", "Test de collision", "Collision check"},
+    {"startup.bar_reference", "Brut de reference", "Reference stock"},
+    {"startup.bar_comparison", "Comparaison", "Comparison"},
+    {"startup.bar_replay", "Rejeu", "Replay"},
+
     // toolkit and platform
     {"plat.no_font",
      "ERREUR police DejaVu Sans Mono introuvable (fontconfig) : installer fonts-dejavu-core ; arret",

@@ -1,7 +1,6 @@
 #include "base/ui_hooks.h"
 
 namespace {
-int g_mode = 0;
 void (*g_dispatch)() = nullptr;
 void (*g_status_line)(int, const char*) = nullptr;
 void (*g_toolbar_refresh)() = nullptr;
@@ -11,11 +10,6 @@ void (*g_cursor)(int, int) = nullptr;
 void (*g_area_cursor)(int) = nullptr;
 void (*g_beep)() = nullptr;
 }  // namespace
-
-int ui_mode(int value) {
-  if (value >= 0) g_mode = value;
-  return g_mode;
-}
 
 void ui_flush_events() {
   if (g_dispatch) g_dispatch();

@@ -11,7 +11,8 @@ struct CN;
 
 // Busy mode (0 idle, 1 file processing, 2 machining replay, 3 collision
 // replay, 6 replay to a block, others for other long operations): set when
-// value >= 0; returns the mode.
+// value >= 0; returns the mode. It is part of the long operations' record
+// (base/ui_progress.cpp).
 int ui_mode(int value);
 
 // Dispatches the pending events of the main window without waiting; nothing

@@ -144,6 +144,7 @@ int trajet_usiner(int slot, int prog, int mode, int draw) {
     ui_stop_state(1);
     while (link >= 0 && ui_stop_state(-1) != 0 && !ui_progress_poll()) {
       t->current_link = link;
+      ui_progress_step(link, static_cast<long>(t->links.size()));
       uint32_t ident = usi_ident(prog, link);
       const TLIEN& L = t->links[static_cast<size_t>(link)];
       if (usi_optim_file && !t->files.empty() && L.level == 0) {

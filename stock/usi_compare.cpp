@@ -16,6 +16,7 @@
 #include "stock/usi_stock.h"
 #include "stock/usi_stock_create.h"
 #include "base/ui_hooks.h"
+#include "base/ui_progress.h"
 
 int usi_stock_clone(const BRUT3D* src, BRUT3D* dst) {
   if (!src || !dst || src == dst) return 1;
@@ -75,6 +76,7 @@ void usi_stock_subtract(BRUT3D* a, BRUT3D* b) {
   double volume = 0.0;
   size_t n = static_cast<size_t>(a->columns) * static_cast<size_t>(a->rows);
   for (size_t k = 0; k < n; k++) {
+    ui_progress_step(static_cast<long>(k), static_cast<long>(n));
     BLOC* ta = &a->tiles[k];
     BLOC* tb = &b->tiles[k];
     if (!ta->active || !tb->active || !(ta->zmax > tb->zmin && ta->zmin < tb->zmax)) continue;

@@ -59,6 +59,8 @@ void usi_log_begin(USILOG* log, const char* channel_name, const char* title) {
   if (!log) return;
   if (log->file) std::fclose(log->file);
   log->file = log->name[0] ? fs_fopen(log->name, "a") : nullptr;
+  // Line by line to the system: a killed run keeps the alerts found.
+  if (log->file) std::setvbuf(log->file, nullptr, _IOLBF, BUFSIZ);
   if (log->file)
     std::fprintf(log->file, "\n---> %s\n\n", channel_name && channel_name[0] ? channel_name : "???");
   if (usi_optim_file) std::fclose(usi_optim_file);

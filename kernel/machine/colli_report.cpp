@@ -49,6 +49,8 @@ void colli_report_open(int channel) {
   util_mkdirs(p->colli_name);
   FILE* f = fs_fopen(p->colli_name, "w");
   if (!f) return;
+  // Line by line to the system: a killed run keeps the collisions found.
+  std::setvbuf(f, nullptr, _IOLBF, BUFSIZ);
   g_report = f;
   g_report_path = p->colli_name;
   p->report_written = 1;

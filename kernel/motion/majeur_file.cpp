@@ -103,6 +103,9 @@ void majeur_openw(const char* text) {
     msg_error(msg_fmt_str(3, 36, path));
     return;
   }
+  // Each line goes to the system as it is written: a run killed (a second
+  // Ctrl-C, a closed terminal) leaves every whole line of its tape on disk.
+  std::setvbuf(trait_openw, nullptr, _IOLBF, BUFSIZ);
   g_openw_path = path;
   g_openw_failed = false;
 }

@@ -134,6 +134,7 @@ void trajet_simuler_jusqua(int prog, int* target) {
     for (int i = current < 0 ? 0 : trajet_lien_suivant(t, current); i >= 0 && !done;
          i = trajet_lien_suivant(t, i)) {
       if (stop_pressed()) break;
+      ui_progress_step(i, static_cast<long>(t->links.size()));
       if (stepping && ui_list_select_block(t, &t->links[(size_t)i], &list_file)) stepping = 0;
       each_record(t, i, [&](const TREC& r, size_t k) {
         ui_flush_events();
@@ -188,6 +189,7 @@ void trajet_collisions(int prog) {
       end = i;
       break;
     }
+    ui_progress_step(i, static_cast<long>(t->links.size()));
     if (list) {
       ui_list_select_block(t, &t->links[(size_t)i], &list_file);
       list = false;

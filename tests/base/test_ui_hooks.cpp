@@ -71,7 +71,10 @@ TEST(UiHooks, BusyModeIsKeptUntilChanged) {
 }
 
 int g_stop_asked = 0;
-void progress_open(const char* title) { g_calls.push_back(std::string("open ") + title); }
+int progress_open(const char* title) {
+  g_calls.push_back(std::string("open ") + title);
+  return 7;
+}
 int progress_poll() {
   g_calls.push_back("poll");
   return g_stop_asked;
@@ -85,7 +88,8 @@ TEST(UiProgress, AWindowFollowsTheRecordAndItsStopEndsTheRun) {
   ui_progress_set_window(&window);
   g_calls.clear();
   g_stop_asked = 0;
-  ui_progress_open("demo.apt");
+  EXPECT_EQ(ui_progress_open("demo.apt"), 7);
+  EXPECT_EQ(ui_progress_state()->window, 7);
   EXPECT_EQ(ui_progress_poll(), 0);
   ui_progress_set(140);
   EXPECT_EQ(ui_progress_value(), 100);
