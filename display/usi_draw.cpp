@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <vector>
 
 #include "base/ecran_options.h"
 #include "base/gr_color.h"
@@ -108,6 +109,131 @@ int32_t head_in_tile(const BLOC& b, int i, int j) {
   return b.rows[j].heads[i];
 }
 
+// What the rows of the stock's point display share: the stock, the planes,
+// the screen columns of every stock column, and the pen's shade entries.
+struct DexelRows {
+  BRUT3D* s = nullptr;
+  bool first = true;
+  float kz = 1;
+  float* depth = nullptr;
+  uint16_t* index = nullptr;
+  int w = 0;
+  int ncols = 0;
+  const int* cols = nullptr;  // first and last screen column of each stock column
+  PenCache cache;
+  int ramp_colour = -1;
+  uint16_t entries[129] = {};  // shades 0..127, then full intensity
+};
+
+// The entry of every shade of the pen, made again when the pen changes.
+[[gnu::noinline]] void dexel_ramp(DexelRows& d, int pen) {
+  const COLORRAMP* ramp = tk_color_rec(pen);
+  d.ramp_colour = pen;
+  const int rf = ramp ? ramp->first : -1;
+  const int top = ramp ? (ramp->nshades > 0 ? ramp->nshades : 1) - 1 : 0;
+  for (int k = 0; k < 129; k++) {
+    float sh = k == 128 ? 1.0f : static_cast<float>(k) / 127.0f;
+    if (!(sh > 0)) sh = 0;
+    if (sh > 1) sh = 1;
+    d.entries[k] = rf < 0 ? 0 : static_cast<uint16_t>(rf + static_cast<int>(static_cast<float>(top) * sh));
+  }
+}
+
+// The visible record of a pixel with its entry; false without one.
+inline bool dexel_visible(DexelRows& d, int32_t head, float* z, uint16_t* entry) {
+  BRUT3D* s = d.s;
+  const RECORD* rec = head < s->rec_count ? &s->recs[head] : nullptr;
+  if (rec && !d.first) rec = last_of(s, head);
+  if (!rec) return false;
+  const bool alert = rec->shade & USI_SHADE_ALERT;
+  const int pen = alert ? ui_colours.rapid
+                        : rec->colour < 10 ? ui_colours.rough : d.cache.get(rec->ident, rec->colour);
+  if (pen != d.ramp_colour) dexel_ramp(d, pen);
+  *entry = d.entries[alert ? 128 : rec->shade];
+  *z = d.kz * rec->depth;
+  return true;
+}
+
+void dexel_prefetch(const BRUT3D* s, const BLOCROW& row) {
+  for (int i = 0; i < USI_BLOC_SIZE; i++) {
+    const int32_t h = row.heads[i];
+    if (h >= 0 && h < s->rec_count) __builtin_prefetch(s->recs + h);
+  }
+}
+
+// One row of a tile as single pixels into screen row r.
+void dexel_row_pixels(DexelRows& d, const BLOCROW& row, int x0, int r) {
+  float* dp = d.depth + static_cast<size_t>(r) * static_cast<size_t>(d.w);
+  uint16_t* ip = d.index + static_cast<size_t>(r) * static_cast<size_t>(d.w);
+  const int n = std::min(static_cast<int>(USI_BLOC_SIZE), d.ncols - x0);
+  for (int i = 0; i < n; i++) {
+    const int32_t head = row.heads[i];
+    if (head < 0) continue;
+    const int c = d.cols[2 * (x0 + i)];
+    if (c > d.cols[2 * (x0 + i) + 1]) continue;
+    float z;
+    uint16_t entry;
+    if (!dexel_visible(d, head, &z, &entry)) continue;
+    dp[c] = z;
+    ip[c] = entry;
+  }
+}
+
+// Columns c0..c1 of screen rows r0..r1.
+inline void dexel_fill(DexelRows& d, int c0, int c1, int r0, int r1, float z, uint16_t entry) {
+  float* dp = d.depth + static_cast<size_t>(r0) * static_cast<size_t>(d.w) + c0;
+  uint16_t* ip = d.index + static_cast<size_t>(r0) * static_cast<size_t>(d.w) + c0;
+  const size_t w = static_cast<size_t>(d.w);
+  // A square's part is mostly one column wide: no loop set up for it.
+  if (c0 == c1) {
+    for (int rr = r0; rr <= r1; rr++, dp += w, ip += w) {
+      *dp = z;
+      *ip = entry;
+    }
+    return;
+  }
+  const int n = c1 - c0;
+  for (int rr = r0; rr <= r1; rr++, dp += w, ip += w)
+    for (int k = 0; k <= n; k++) {
+      dp[k] = z;
+      ip[k] = entry;
+    }
+}
+
+// One row of a tile as squares over screen rows r0..r1. The squares of a
+// row share their rows, so the part of a square that the next square of the
+// row covers would be written over before anything else is drawn: it is
+// left out.
+void dexel_row_squares(DexelRows& d, const BLOCROW& row, int x0, int r0, int r1) {
+  const int n = std::min(static_cast<int>(USI_BLOC_SIZE), d.ncols - x0);
+  bool pending = false;
+  int p0 = 0, p1 = 0;
+  float pz = 0;
+  uint16_t pe = 0;
+  for (int i = 0; i < n; i++) {
+    const int32_t head = row.heads[i];
+    if (head < 0) continue;
+    const int c0 = d.cols[2 * (x0 + i)], c1 = d.cols[2 * (x0 + i) + 1];
+    if (c0 > c1) continue;
+    float z;
+    uint16_t entry;
+    if (!dexel_visible(d, head, &z, &entry)) continue;
+    if (pending) {
+      if (c0 <= p0 && c1 >= p0)
+        p0 = c1 + 1;
+      else if (c0 <= p1 && c1 >= p1)
+        p1 = c0 - 1;
+      if (p0 <= p1) dexel_fill(d, p0, p1, r0, r1, pz, pe);
+    }
+    pending = true;
+    p0 = c0;
+    p1 = c1;
+    pz = z;
+    pe = entry;
+  }
+  if (pending) dexel_fill(d, p0, p1, r0, r1, pz, pe);
+}
+
 }  // namespace
 
 void usi_dexel_to_screen(const ECRAN* view, const float in[3], float out[3]) {
@@ -128,68 +254,73 @@ int usi_rec_colour(uint32_t ident, uint8_t colour_code) {
 
 void usi_stock_draw_points(BRUT3D* s, const ECRAN* view) {
   if (!s || !view) return;
-  const bool first = usi_visible_first(view);
   const float scale = view->scale;
-  const float kx = view->scale * view->rot[0], ky = view->scale * view->rot[4], kz = view->rot[8];
+  const float kx = view->scale * view->rot[0], ky = view->scale * view->rot[4];
   const float off_x = view->off_x, off_y = view->off_y;
-  PenCache cache;
   IMAGE* im = &zb_image_ecran;
-  if (!im->depth || !im->index) {
+  if (!s->tiles || !im->depth || !im->index) {
     for (int t = 0; s->tiles && t < s->columns * s->rows; t++) s->tiles[t].modified = 0;
     return;
   }
   // The planes are written here as draw_dexel writes them (zb_pixel_put or
   // zb_square_put): the same truncations, clamps and shade index, without a
-  // call and a colour lookup per pixel.
-  const int w = im->w, h = im->h;
+  // call and a colour lookup per pixel. A stock column's screen columns and
+  // a row's screen rows are the same for all its pixels, so they are found
+  // once; pixels off the image are passed over before their record is read.
+  DexelRows d;
+  d.s = s;
+  d.first = usi_visible_first(view);
+  d.kz = view->rot[8];
+  d.depth = im->depth;
+  d.index = im->index;
+  d.w = im->w;
+  const int h = im->h;
   const float half = 0.75f * scale;
   const bool squares = !(scale <= 1.0f);
-  int ramp_colour = -1;
-  uint16_t entries[129] = {};  // shades 0..127, then full intensity
-  each_pixel(s, [&](int c, int r, int32_t head, int, int, int) {
-    RECORD* rec = head < s->rec_count ? &s->recs[head] : nullptr;
-    if (rec && !first) rec = last_of(s, head);
-    if (!rec) return;
-    // The entry of every shade of the pen, made again when the pen changes.
-    const bool alert = rec->shade & USI_SHADE_ALERT;
-    const int pen = alert ? ui_colours.rapid
-                          : rec->colour < 10 ? ui_colours.rough : cache.get(rec->ident, rec->colour);
-    if (pen != ramp_colour) {
-      const COLORRAMP* ramp = tk_color_rec(pen);
-      ramp_colour = pen;
-      const int rf = ramp ? ramp->first : -1;
-      const int top = ramp ? (ramp->nshades > 0 ? ramp->nshades : 1) - 1 : 0;
-      for (int k = 0; k < 129; k++) {
-        float sh = k == 128 ? 1.0f : static_cast<float>(k) / 127.0f;
-        if (!(sh > 0)) sh = 0;
-        if (sh > 1) sh = 1;
-        entries[k] = rf < 0 ? 0 : static_cast<uint16_t>(rf + static_cast<int>(static_cast<float>(top) * sh));
-      }
-    }
-    const uint16_t entry = entries[alert ? 128 : rec->shade];
+  // Per stock column: first and last screen column (first > last: none).
+  d.ncols = s->columns * USI_BLOC_SIZE;
+  std::vector<int> cols(2 * static_cast<size_t>(d.ncols));
+  for (int c = 0; c < d.ncols; c++) {
     const float x = kx * static_cast<float>(c) + off_x;
-    const float y = off_y - ky * static_cast<float>(r);
-    const float z = kz * rec->depth;
+    int c0 = 1, c1 = 0;
     if (!squares) {
-      const int ix = trunc_i(x), iy = trunc_i(y);
-      if (ix < 0 || iy < 0 || ix >= w || iy >= h) return;
-      const size_t k = static_cast<size_t>(iy) * static_cast<size_t>(w) + static_cast<size_t>(ix);
-      im->depth[k] = z;
-      im->index[k] = entry;
-      return;
+      const int ix = trunc_i(x);
+      if (ix >= 0 && ix < d.w) c0 = c1 = ix;
+    } else if (x + half >= 0 && !(x - half >= d.w)) {
+      c0 = std::max(trunc_i(x - half), 0);
+      c1 = std::min(trunc_i(x + half + 1), d.w - 1);
     }
-    if (!(x + half >= 0) || !(y + half >= 0) || x - half >= w || y - half >= h) return;
-    const int c0 = std::max(trunc_i(x - half), 0), c1 = std::min(trunc_i(x + half + 1), w - 1);
-    const int r0 = std::max(trunc_i(y - half), 0), r1 = std::min(trunc_i(y + half + 1), h - 1);
-    for (int rr = r0; rr <= r1; rr++) {
-      float* dp = im->depth + static_cast<size_t>(rr) * static_cast<size_t>(w);
-      uint16_t* ip = im->index + static_cast<size_t>(rr) * static_cast<size_t>(w);
-      for (int cc = c0; cc <= c1; cc++) {
-        dp[cc] = z;
-        ip[cc] = entry;
+    cols[2 * static_cast<size_t>(c)] = c0;
+    cols[2 * static_cast<size_t>(c) + 1] = c1;
+  }
+  d.cols = cols.data();
+  const int n = s->columns * s->rows;
+  for (int t = 0; t < n; t++) {
+    BLOC& b = s->tiles[t];
+    if (!b.active) continue;
+    for (int j = 0; j < USI_BLOC_SIZE; j++) {
+      const BLOCROW& row = b.rows[j];
+      if (!row.active) continue;
+      const float y = off_y - ky * static_cast<float>(b.y0 + j);
+      int r0 = 1, r1 = 0;
+      if (!squares) {
+        const int iy = trunc_i(y);
+        if (iy >= 0 && iy < h) r0 = r1 = iy;
+      } else if (y + half >= 0 && !(y - half >= h)) {
+        r0 = std::max(trunc_i(y - half), 0);
+        r1 = std::min(trunc_i(y + half + 1), h - 1);
       }
+      if (r0 > r1) continue;
+      // The next row's records are asked for while this one is drawn: the
+      // pool is read in tile order, with a jump at every row.
+      if (j + 1 < USI_BLOC_SIZE && b.rows[j + 1].active) dexel_prefetch(s, b.rows[j + 1]);
+      if (squares)
+        dexel_row_squares(d, row, b.x0, r0, r1);
+      else
+        dexel_row_pixels(d, row, b.x0, r0);
     }
-  });
+  }
+  for (int t = 0; t < n; t++) s->tiles[t].modified = 0;
 }
 
 void usi_dexel_draw(BRUT3D* s, const ECRAN* view, int column, int row, int32_t index,

@@ -135,41 +135,54 @@ void zb_image_copy(IMAGE* image, int x0, int y0, int x1, int y1, int background)
   y1 = std::min({y1, image->h, dc->h});
   if (x0 >= x1 || y0 >= y1) return;
   // The batch draws only entries of the palette; the background's entry is
-  // left alone by the flush.
-  uint32_t lut[GR_PALETTE_SIZE];
-  bool draws[GR_PALETTE_SIZE];
+  // left alone by the flush. Entry n stands for every entry beyond the
+  // palette, which draws nothing either.
+  uint32_t lut[GR_PALETTE_SIZE + 1];
+  bool draws[GR_PALETTE_SIZE + 1];
   const int n = std::min(gr_palette_next(), static_cast<int>(GR_PALETTE_SIZE));
   for (int e = 0; e < n; e++) {
     lut[e] = gr_palette_rgb(e);
     draws[e] = true;
   }
-  bool bg_skip = false;
-  uint64_t bg4 = 0;
+  lut[n] = 0;
+  draws[n] = false;
+  uint64_t bg4 = ~0ull;  // four entries no row holds: nothing is passed over
   if (background >= 0) {
     const int bg = zb_colour_base(background);
     if (bg >= 0 && bg < n) {
       draws[bg] = false;
-      bg_skip = true;
       bg4 = 0x0001000100010001ull * static_cast<uint64_t>(bg);
     }
   }
+  const unsigned limit = static_cast<unsigned>(n);
   for (int y = y0; y < y1; y++) {
     const uint16_t* row = image->index + static_cast<size_t>(y) * static_cast<size_t>(image->w);
     uint32_t* out = dc->px + static_cast<size_t>(y) * static_cast<size_t>(dc->stride);
     int x = x0;
-    // Four background entries at a time are passed over (most of a frame).
-    for (; bg_skip && x + 4 <= x1; x += 4) {
-      uint64_t four;
-      std::memcpy(&four, row + x, sizeof four);
-      if (four == bg4) continue;
-      for (int k = x; k < x + 4; k++) {
-        const unsigned e = row[k];
-        if (e < static_cast<unsigned>(n) && draws[e]) out[k] = lut[e];
+    // Eight entries at a time: eight of the background are passed over
+    // (most of a frame), eight equal ones written as one colour (runs of a
+    // line or a face); others pixel by pixel, each written back unchanged
+    // where it draws nothing.
+    for (; x + 8 <= x1; x += 8) {
+      uint64_t lo, hi;
+      std::memcpy(&lo, row + x, sizeof lo);
+      std::memcpy(&hi, row + x + 4, sizeof hi);
+      if (lo == bg4 && hi == bg4) continue;
+      if (lo == hi && lo == 0x0001000100010001ull * row[x]) {
+        const unsigned e0 = std::min(static_cast<unsigned>(row[x]), limit);
+        if (!draws[e0]) continue;
+        const uint32_t c = lut[e0];
+        for (int k = x; k < x + 8; k++) out[k] = c;
+        continue;
+      }
+      for (int k = x; k < x + 8; k++) {
+        const unsigned e = std::min(static_cast<unsigned>(row[k]), limit);
+        out[k] = draws[e] ? lut[e] : out[k];
       }
     }
     for (; x < x1; x++) {
-      const unsigned e = row[x];
-      if (e < static_cast<unsigned>(n) && draws[e]) out[x] = lut[e];
+      const unsigned e = std::min(static_cast<unsigned>(row[x]), limit);
+      out[x] = draws[e] ? lut[e] : out[x];
     }
   }
 }

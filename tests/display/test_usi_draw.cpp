@@ -120,11 +120,21 @@ TEST_F(UsiDraw, SinglePixelsMatchDrawDexelAndSquaresToo) {
         list(x, y, {{static_cast<float>((x + y) % 9), usi_ident(0, x), static_cast<uint8_t>((x % 3) ? 0 : 11),
                      static_cast<uint8_t>((x * y) % 200)},
                     {-1, 0, 0, 0}});
-  for (float scale : {1.0f, 0.5f, 1.5f}) {
-    ECRAN v = front;
-    v.scale = scale;
-    v.off_x = 3.25f;
-    v.off_y = 1.5f;
+  // Front and back views, squares that overlap by a fraction of a pixel,
+  // and a stock that runs off every side of the image.
+  struct Case {
+    const ECRAN* view;
+    float scale, off_x, off_y;
+  };
+  for (Case k : {Case{&front, 1.0f, 3.25f, 1.5f}, Case{&front, 0.5f, 3.25f, 1.5f},
+                 Case{&front, 1.5f, 3.25f, 1.5f}, Case{&front, 1.01f, 3.25f, 1.5f},
+                 Case{&front, 2.5f, -20.5f, -30.25f}, Case{&back, 1.01f, 50.5f, 0.75f},
+                 Case{&back, 1.0f, 70.25f, 0.0f}, Case{&back, 1.7f, 60.0f, 20.5f}}) {
+    ECRAN v = *k.view;
+    v.scale = k.scale;
+    v.off_x = k.off_x;
+    v.off_y = k.off_y;
+    const float scale = k.scale;
     draw_clear();
     usi_stock_draw_points(s, &v);
     std::vector<uint16_t> got(zb_image_ecran.index, zb_image_ecran.index + W * H);
@@ -135,10 +145,10 @@ TEST_F(UsiDraw, SinglePixelsMatchDrawDexelAndSquaresToo) {
       for (int y = s->tiles[t].y0; y < s->tiles[t].y0 + 30; y++)
         for (int x = s->tiles[t].x0; x < s->tiles[t].x0 + 30; x++) {
           int32_t h = usi_dexel_head(s, x, y);
-          if (h >= 0) usi_dexel_draw(s, &v, x, y, h, usi_rec_get);
+          if (h >= 0) usi_dexel_draw(s, &v, x, y, h, k.view == &front ? usi_rec_get : usi_rec_last);
         }
     EXPECT_EQ(got, std::vector<uint16_t>(zb_image_ecran.index, zb_image_ecran.index + W * H)) << scale;
-    EXPECT_EQ(got_depth, std::vector<float>(zb_image_ecran.depth, zb_image_ecran.depth + W * H));
+    EXPECT_EQ(got_depth, std::vector<float>(zb_image_ecran.depth, zb_image_ecran.depth + W * H)) << scale;
   }
   // An empty pixel is drawn as background at -100000.
   usi_dexel_draw(s, &front, 2, 2, -1, usi_rec_get);

@@ -316,39 +316,42 @@ TEST_F(ZbImage, FlushAddsOneRunPerStretchOfOneEntryAndNoneForTheBackground) {
 }
 
 TEST_F(ZbImage, DirectCopyPaintsWhatTheBatchedRunsPaint) {
-  // Planes of runs of every length, entries of both ramps, the background,
+  // Planes of runs of every length (short ones, then mostly long ones that
+  // fill whole blocks of the copy), entries of both ramps, the background,
   // and entries beyond the palette; a wire line pending in the batch.
   IMAGE other{};
   zb_image_new(-1, &other, W, H, 1, gr_white);
   const int n = gr_palette_next();
-  uint32_t seed = 12345;
-  for (int i = 0; i < W * H; i++) {
-    seed = seed * 1103515245u + 12345u;
-    const int r = static_cast<int>((seed >> 16) % 7);
-    uint16_t e = r < 2 ? bg() : r < 4 ? zb_shade_index(orange, (seed % 5) / 4.0f)
-                 : r < 6 ? zb_shade_index(grey, 0.5f) : static_cast<uint16_t>(n + (seed % 3));
-    if (i > 0 && (seed >> 8) % 3 == 0) e = img.index[i - 1];
-    img.index[i] = other.index[i] = e;
-  }
-  for (int pass = 0; pass < 3; pass++) {
-    gr_bitmap_clear(&img, gr_black);
-    gr_bitmap_clear(&other, gr_black);
-    gr_polyline_add(img.dc, 0, 3, W, 3, zb_colour_base(grey));
-    if (pass == 0) zb_image_flush(&img, gr_white);
-    if (pass == 1) zb_image_blit(&img, 2, 1, W - 3, H - 2);
-    if (pass == 2) zb_image_blit(&img, 0, 0, W, H);
-    gr_polyline_flush(img.dc);
-    gr_polyline_add(other.dc, 0, 3, W, 3, zb_colour_base(grey));
-    if (pass == 0) zb_image_copy(&other, 0, 0, W, H, gr_white);
-    if (pass == 1) zb_image_copy(&other, 2, 1, W - 3, H - 2, -1);
-    if (pass == 2) zb_image_copy(&other, 0, 0, W, H, -1);
-    EXPECT_EQ(gr_polyline_points(), 0);
-    const PlatSurface* a = img.bitmap;
-    const PlatSurface* b = other.bitmap;
-    int diff = 0;
-    for (int y = 0; y <= H; y++)
-      for (int x = 0; x <= W; x++) diff += a->px[y * a->stride + x] != b->px[y * b->stride + x];
-    EXPECT_EQ(diff, 0) << "pass " << pass;
+  for (const bool long_runs : {false, true}) {
+    uint32_t seed = long_runs ? 777u : 12345u;
+    for (int i = 0; i < W * H; i++) {
+      seed = seed * 1103515245u + 12345u;
+      const int r = static_cast<int>((seed >> 16) % 7);
+      uint16_t e = r < 2 ? bg() : r < 4 ? zb_shade_index(orange, (seed % 5) / 4.0f)
+                   : r < 6 ? zb_shade_index(grey, 0.5f) : static_cast<uint16_t>(n + (seed % 3));
+      if (i > 0 && (long_runs ? (seed >> 8) % 12 != 0 : (seed >> 8) % 3 == 0)) e = img.index[i - 1];
+      img.index[i] = other.index[i] = e;
+    }
+    for (int pass = 0; pass < 3; pass++) {
+      gr_bitmap_clear(&img, gr_black);
+      gr_bitmap_clear(&other, gr_black);
+      gr_polyline_add(img.dc, 0, 3, W, 3, zb_colour_base(grey));
+      if (pass == 0) zb_image_flush(&img, gr_white);
+      if (pass == 1) zb_image_blit(&img, 2, 1, W - 3, H - 2);
+      if (pass == 2) zb_image_blit(&img, 0, 0, W, H);
+      gr_polyline_flush(img.dc);
+      gr_polyline_add(other.dc, 0, 3, W, 3, zb_colour_base(grey));
+      if (pass == 0) zb_image_copy(&other, 0, 0, W, H, gr_white);
+      if (pass == 1) zb_image_copy(&other, 2, 1, W - 3, H - 2, -1);
+      if (pass == 2) zb_image_copy(&other, 0, 0, W, H, -1);
+      EXPECT_EQ(gr_polyline_points(), 0);
+      const PlatSurface* a = img.bitmap;
+      const PlatSurface* b = other.bitmap;
+      int diff = 0;
+      for (int y = 0; y <= H; y++)
+        for (int x = 0; x <= W; x++) diff += a->px[y * a->stride + x] != b->px[y * b->stride + x];
+      EXPECT_EQ(diff, 0) << "pass " << pass << (long_runs ? " long runs" : "");
+    }
   }
   zb_image_free(&other);
 }
