@@ -15,14 +15,7 @@ constexpr int kStatements = 200000;
 void BM_BatchRun(benchmark::State& state) {
   bench_batch::Env env("korvel-bench");
   {
-    std::ofstream apt(env.root() / "apt" / "bench.apt");
-    apt << "PARTNO/BENCH\n";
-    for (int i = 1; i < kStatements; i++) {
-      if (i % 10 == 0)
-        apt << "FEDRAT/IPM," << 100 + i % 900 << "\n";
-      else
-        apt << "GOTO/" << (i % 500) * 0.1 << "," << (i % 300) * 0.25 << ",-" << (i % 7) << ".5\n";
-    }
+    bench_batch::write_apt(env.root() / "apt" / "bench.apt", kStatements);
     std::ofstream cnf(env.root() / "config" / "bench.cnf");
     cnf << "FICHIER= 0 2 0 0 apt\\bench.apt (A)\n";
   }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace bench_batch {
@@ -32,6 +33,48 @@ struct Env {
   ~Env() { fs::remove_all(dir); }
   fs::path root() const { return dir / "demo"; }
 };
+
+// A generated APT program of that many statements: PARTNO, then GOTO moves
+// with a FEDRAT every tenth statement, each through its demo macro.
+inline void write_apt(const fs::path& path, long statements) {
+  std::ofstream apt(path);
+  apt << "PARTNO/BENCH\n";
+  for (long i = 1; i < statements; i++) {
+    if (i % 10 == 0)
+      apt << "FEDRAT/IPM," << 100 + i % 900 << "\n";
+    else
+      apt << "GOTO/" << (i % 500) * 0.1 << "," << (i % 300) * 0.25 << ",-" << (i % 7) << ".5\n";
+  }
+}
+
+// The processor seconds (user and system) a child used.
+inline double cpu_seconds(const struct rusage& ru) {
+  return (double)ru.ru_utime.tv_sec + (double)ru.ru_utime.tv_usec * 1e-6 + (double)ru.ru_stime.tv_sec +
+         (double)ru.ru_stime.tv_usec * 1e-6;
+}
+
+// korvel-batch run once on the configuration config of the copy, its output
+// thrown away; true when it ended with exit code 0. cpu, when given, gets the
+// processor seconds of the run.
+inline bool run_once(const Env& env, const char* config, double* cpu = nullptr) {
+  fs::path program = exe();
+  fs::path root = env.root();
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(root.c_str()) != 0) _exit(127);
+    setenv("TMX", root.c_str(), 1);
+    setenv("TMX_US", "1", 1);
+    setenv("TMPDIR", (env.dir / "t").c_str(), 1);
+    if (!freopen("/dev/null", "w", stdout)) _exit(127);
+    execl(program.c_str(), program.c_str(), config, (char*)nullptr);
+    _exit(127);
+  }
+  int status = 0;
+  struct rusage ru = {};
+  wait4(pid, &status, 0, &ru);
+  if (cpu) *cpu = cpu_seconds(ru);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 // Runs the configuration config of the copy once per iteration; the tape
 // (below the copy) must come out at least 10 bytes a statement. Counters:

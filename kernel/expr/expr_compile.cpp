@@ -9,6 +9,7 @@
 #include "kernel/expr/expr_eval.h"
 #include "kernel/expr/expr_eval_internal.h"
 #include "kernel/expr/expr_func.h"
+#include "kernel/expr/var.h"
 
 namespace {
 
@@ -37,6 +38,8 @@ struct FACTOR {
   std::unique_ptr<NUMEXPR> sub;
   std::unique_ptr<CALL> call;
   char name[EXPR_NAME_MAX + 1] = {};
+  mutable VARMEMO memo;  // plain names only: the entry found last time
+  bool plain = false;    // no index part: the memo may serve
 };
 
 struct TERM {
@@ -171,7 +174,10 @@ bool Compiler::factor(int* pos, int end, FACTOR& f) {
   int len = expr_read_ref_r(s, &q, end, f.name, sizeof f.name);
   if (len > EXPR_NAME_MAX) return false;
   *pos = q;
-  if (len > 0) f.kind = F_VAR;
+  if (len > 0) {
+    f.kind = F_VAR;
+    f.plain = f.name[0] != '$' && !std::strpbrk(f.name, "[] ");
+  }
   return true;
 }
 
@@ -310,7 +316,7 @@ float Evaluator::factor(const FACTOR& f) {
       break;
     }
     case F_VAR:
-      if (!expr_var_value(f.name, &v)) return 0.0f;
+      if (!(f.plain ? expr_var_value_memo(f.name, &v, &f.memo) : expr_var_value(f.name, &v))) return 0.0f;
       break;
     default:
       return 0.0f;

@@ -263,6 +263,18 @@ bool expr_var_value(const char* name, float* out) {
   return true;
 }
 
+bool expr_var_value_memo(const char* name, float* out, VARMEMO* memo) {
+  VARTABLE* tab = expr_table();
+  VARIABLE* var = tab ? var_lookup_memo(tab, name, memo) : nullptr;
+  if (!var) {
+    expr_report_str(5, 27, name);
+    return false;
+  }
+  // A plain name reads its first element, as expr_var_value does.
+  *out = var_get_value(tab, var, 1);
+  return true;
+}
+
 float expr_divide(float v, float b) {
   if (std::fabs(static_cast<double>(b)) < 0.0001) {
     expr_report(5, 41);

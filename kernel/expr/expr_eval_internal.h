@@ -52,6 +52,9 @@ float expr_apply_op(int op, float v, float b);
 float expr_divide(float v, float b);
 // Value of a numeric reference (5.27 and false when it is unknown).
 bool expr_var_value(const char* name, float* out);
+// The same for a compiled reference that remembers its entry.
+struct VARMEMO;
+bool expr_var_value_memo(const char* name, float* out, VARMEMO* memo);
 // String term of a reference (out empty on entry): 5.27 with the whole text
 // when unknown and req.
 int expr_strterm_var(const char* whole, const char* name, std::string& out, bool req);

@@ -107,6 +107,14 @@ VARIABLE* var_new_matrix(VARTABLE* tab, const char* name, const float* rotation9
 int var_find_in(VARTABLE* tab, const char* name, int* first, int* second);
 int var_find(const char* name, int* first, int* second);
 VARIABLE* var_lookup(VARTABLE* tab, const char* name, int* first, int* second);
+// A lookup of a plain name (no index part) remembered by its caller: the entry
+// found last time is taken again while it holds that very name in that table,
+// else the name is looked up as var_lookup does and remembered.
+struct VARMEMO {
+  VARTABLE* table = nullptr;
+  int32_t index = -1;
+};
+VARIABLE* var_lookup_memo(VARTABLE* tab, const char* name, VARMEMO* memo);
 // Length of the name part of a reference (up to the first '[').
 int var_name_part_length(const char* name);
 

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstring>
 
 #include "base/main_settings.h"
 #include "base/msg.h"
@@ -19,7 +20,11 @@ int macro_read_line(CN* cn, MACRO* m, int32_t level, int32_t* position, ACTION* 
     macro_expand_line(cn, line, a);
   } else if (line->condition_word < (int32_t)cn->majors.size()) {
     a->major = &cn->majors[(size_t)line->condition_word];
-    std::snprintf(a->text, sizeof a->text, "%s", line->condition ? line->condition : "");
+    // Cut to the field as a formatted copy would, without the formatting.
+    const char* c = line->condition ? line->condition : "";
+    size_t n = strnlen(c, sizeof a->text - 1);
+    std::memcpy(a->text, c, n);
+    a->text[n] = '\0';
   }
   (*position)++;
   return 0;

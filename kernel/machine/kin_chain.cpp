@@ -181,6 +181,19 @@ void chain_from_memo(CN* m, int mode, const float v[9], const FrameMemo& f) {
   }
 }
 
+// The element frames (9 floats each) an evaluation at v would leave, when a
+// memo holds them; null when the chain must be evaluated. Nothing is written
+// to the elements. The root's frame is its own, which no evaluation changes.
+const float* memo_frames(CN* m, int mode, const float v[9]) {
+  if (!g_memo_on || !m || m->axes.empty()) return nullptr;
+  for (FrameMemo& f : g_frames)
+    if (memo_holds(f, m, mode, v)) {
+      f.used = ++g_frames_clock;
+      return f.frames.data();
+    }
+  return nullptr;
+}
+
 }  // namespace
 
 void kin_transpose(const float R[9], float out[9]) {
@@ -313,8 +326,32 @@ void kin_axes_to_pts_of(CN* m, const float v[9], float out[9]) {
 }
 
 void kin_axes_to_axis(const float v[9], float out[6]) {
-  float R[9], O[3];
-  kin_head_in_table(mach_cn_current(), v, R, O);
+  // The axes turn with the rotary values alone: when a memo holds the frames
+  // at these, the head's turn in the table is had without placing every
+  // origin again (the elements keep the frames of the last evaluation).
+  CN* m = mach_cn_current();
+  float R[9];
+  const float* frames = nullptr;
+  if (m) {
+    mach_table_links(m);
+    frames = memo_frames(m, KIN_RELATIVE, v);
+  }
+  if (frames) {
+    auto frame_of = [&](const AXE* a) {
+      size_t i = (size_t)(a - m->axes.data());
+      return i == 0 ? a->world_matrix : frames + i * 9;
+    };
+    const AXE* h = mach_tete_axe(m);
+    const AXE* t = mach_table_axe(m);
+    float Rh[9], Rt[9], tt[9];
+    std::memcpy(Rh, h ? frame_of(h) : kIdentity, sizeof Rh);
+    std::memcpy(Rt, t ? frame_of(t) : kIdentity, sizeof Rt);
+    kin_transpose(Rt, tt);
+    util2_mmul(tt, Rh, R);
+  } else {
+    float O[3];
+    kin_head_in_table(m, v, R, O);
+  }
   for (int k = 0; k < 3; k++) {
     out[k] = R[3 * k + 2];
     out[3 + k] = R[3 * k];

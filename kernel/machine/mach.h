@@ -192,22 +192,51 @@ void mach_prog_vars_default(CN* m, PROG* p);
 void mach_cn_vars_default(CN* m);
 
 
-// Accessors.
+// Accessors. The current machine, channel, state and variable table are
+// asked for many times per statement: those few are inline.
 int mach_cn_index();
-CN* mach_cn_current();          // null without a machine
-int mach_prog_state(const CN* m);
-PROG* mach_prog_current();
+inline CN* mach_cn_current() {  // null without a machine
+  if (mach_cn_cur < 0 || mach_cn_cur >= (int)mach_cn_tab.size()) return nullptr;
+  return mach_cn_tab[(size_t)mach_cn_cur].get();
+}
+// The channel i of m, null when there is none.
+inline PROG* mach_prog_at(const CN* m, int i) {
+  if (!m || i < 0 || i >= (int)m->progs.size()) return nullptr;
+  return m->progs[(size_t)i].get();
+}
+inline int mach_prog_state(const CN* m) {
+  if (!m || m->prog_view == 0) return 0;
+  PROG* p = mach_prog_at(m, m->prog_cur);
+  return p ? p->state : 0;
+}
+inline PROG* mach_prog_current() {
+  CN* m = mach_cn_current();
+  if (!m) return nullptr;
+  PROG* p = mach_prog_at(m, m->prog_cur);
+  return (p && p->state != 0) ? p : nullptr;
+}
 PROG* mach_prog_checked(int i);
 int mach_prog_index(const CN* m, const PROG* p);
-ETAT* mach_etat_current();
-ETAT* mach_etat_of_cn(CN* m);
+inline ETAT* mach_etat_of_cn(CN* m) {
+  if (!m) return nullptr;
+  if (mach_prog_state(m) != 0) return &m->progs[(size_t)m->prog_cur]->run;
+  return &m->etat;
+}
+inline ETAT* mach_etat_current() { return mach_etat_of_cn(mach_cn_current()); }
 ETAT* mach_etat_of_prog(int i);
-TRAJET* mach_trajet_current();
+inline TRAJET* mach_trajet_current() {
+  PROG* p = mach_prog_current();
+  return p ? &p->trajet : nullptr;
+}
 TRAJET* mach_trajet_of_prog(int i);
 OUTILIB* mach_outilib_current();
 OUTILIB* mach_outilib_of_prog(int i);
-VARTABLE* mach_vars_current();
-VARTABLE* mach_vars_of_cn(CN* m);
+inline VARTABLE* mach_vars_of_cn(CN* m) {
+  if (!m) return nullptr;
+  if (mach_prog_state(m) != 0) return &m->progs[(size_t)m->prog_cur]->vars;
+  return &m->vars;
+}
+inline VARTABLE* mach_vars_current() { return mach_vars_of_cn(mach_cn_current()); }
 // Element of the rotary chain (0 .. chain_count - 1) and of an axis, null when none.
 AXE* mach_chain_axe(CN* m, int i);
 AXE* mach_axis_axe(CN* m, int axis);

@@ -140,22 +140,6 @@ void mach_cn_free_all() {
 
 int mach_cn_index() { return mach_cn_cur; }
 
-CN* mach_cn_current() {
-  if (mach_cn_cur < 0 || mach_cn_cur >= (int)mach_cn_tab.size()) return nullptr;
-  return mach_cn_tab[mach_cn_cur].get();
-}
-
-static PROG* prog_at(const CN* m, int i) {
-  if (!m || i < 0 || i >= (int)m->progs.size()) return nullptr;
-  return m->progs[i].get();
-}
-
-int mach_prog_state(const CN* m) {
-  if (!m || m->prog_view == 0) return 0;
-  PROG* p = prog_at(m, m->prog_cur);
-  return p ? p->state : 0;
-}
-
 int mach_prog_index(const CN* m, const PROG* p) {
   if (!m || !p) return -1;
   for (int i = 0; i < (int)m->progs.size(); i++)
@@ -163,25 +147,10 @@ int mach_prog_index(const CN* m, const PROG* p) {
   return -1;
 }
 
-PROG* mach_prog_current() {
-  CN* m = mach_cn_current();
-  if (!m) return nullptr;
-  PROG* p = prog_at(m, m->prog_cur);
-  return (p && p->state != 0) ? p : nullptr;
-}
-
 PROG* mach_prog_checked(int i) {
-  PROG* p = prog_at(mach_cn_current(), i);
+  PROG* p = mach_prog_at(mach_cn_current(), i);
   return (p && p->state != 0) ? p : nullptr;
 }
-
-ETAT* mach_etat_of_cn(CN* m) {
-  if (!m) return nullptr;
-  if (mach_prog_state(m) != 0) return &m->progs[m->prog_cur]->run;
-  return &m->etat;
-}
-
-ETAT* mach_etat_current() { return mach_etat_of_cn(mach_cn_current()); }
 
 namespace {
 int current_table() {
@@ -195,14 +164,9 @@ int current_table() {
 
 ETAT* mach_etat_of_prog(int i) {
   CN* m = mach_cn_current();
-  PROG* p = prog_at(m, i);
+  PROG* p = mach_prog_at(m, i);
   if (!p) return nullptr;
   return p->state != 0 ? &p->run : &m->etat;
-}
-
-TRAJET* mach_trajet_current() {
-  PROG* p = mach_prog_current();
-  return p ? &p->trajet : nullptr;
 }
 
 TRAJET* mach_trajet_of_prog(int i) {
@@ -219,18 +183,10 @@ OUTILIB* mach_outilib_current() {
 
 OUTILIB* mach_outilib_of_prog(int i) {
   CN* m = mach_cn_current();
-  PROG* p = prog_at(m, i);
+  PROG* p = mach_prog_at(m, i);
   if (!p) return nullptr;
   return p->state != 0 ? &p->tools : &m->tools;
 }
-
-VARTABLE* mach_vars_of_cn(CN* m) {
-  if (!m) return nullptr;
-  if (mach_prog_state(m) != 0) return &m->progs[m->prog_cur]->vars;
-  return &m->vars;
-}
-
-VARTABLE* mach_vars_current() { return mach_vars_of_cn(mach_cn_current()); }
 
 void mach_prog_view_set(int v) {
   if (CN* m = mach_cn_current()) m->prog_view = v;

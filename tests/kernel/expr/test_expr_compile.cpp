@@ -156,6 +156,41 @@ TEST_F(ExprCompile, CachedFormReadsTheVariablesOfEachEvaluation) {
   EXPECT_TRUE(r.messages.empty());
 }
 
+TEST_F(ExprCompile, CompiledNamesFindTheirEntryWhereverTheTableNowHoldsIt) {
+  // A compiled name remembers where it found its entry: each change below
+  // moves the entry, takes it away or hands the evaluator another table.
+  const char* text = "Q * 2 + 1";
+  expr_cache_enable(false);
+  EXPRCODE* code = expr_compile(N, text);
+  ASSERT_NE(code, nullptr);
+  auto both = [&](const char* step, float want) {
+    Result plain = by_text(N, text);
+    Result compiled = by_code(code, N);
+    expect_same(plain, compiled, text, step);
+    EXPECT_EQ(compiled.bits, bits_of(want)) << step;
+  };
+  t.value("Q", {3});
+  both("first sighting", 7);
+  both("remembered", 7);
+  // Rebuilt with another name at Q's place and Q further on.
+  var_table_clear(&t.tab, 1);
+  var_table_init(&t.tab);
+  t.value("R", {100});
+  t.value("Q", {5});
+  both("after a rebuild", 11);
+  // Gone: reported as the text evaluator reports it.
+  var_table_clear(&t.tab, 1);
+  var_table_init(&t.tab);
+  t.value("R", {100});
+  both("without the name", 1);  // an unknown name reads as 0
+  EXPECT_FALSE(expr_test_messages().empty());
+  // Another table holding Q at the place the first one had it.
+  ExprTestTable other;
+  other.value("Q", {-4});
+  both("in another table", -7);
+  expr_code_free(code);
+}
+
 TEST_F(ExprCompile, NestingBeyondTheLimitIsReportedAsFromTheText) {
   for (int depth : {150, 199, 200, 260}) {
     std::string text = std::string((size_t)depth, '(') + "1" + std::string((size_t)depth, ')');

@@ -509,7 +509,8 @@ TEST_F(KinFixture, MacroFunctions) {
 
 
 // What a chain evaluation leaves and gives: every element's frame and origin
-// and the tool tip and axis of the axes, in both modes, as raw bits.
+// and the tool tip and axis of the axes, in both modes, and the tool axis and
+// head direction answered from the memo, as raw bits.
 std::vector<uint32_t> chain_state(CN* m, const float v[9]) {
   std::vector<float> r;
   for (int mode : {KIN_RELATIVE, KIN_WORLD}) {
@@ -522,6 +523,9 @@ std::vector<uint32_t> chain_state(CN* m, const float v[9]) {
   float pts[9];
   kin_axes_to_pts(v, pts);
   r.insert(r.end(), pts, pts + 9);
+  float axis[6];
+  kin_axes_to_axis(v, axis);
+  r.insert(r.end(), axis, axis + 6);
   std::vector<uint32_t> bits(r.size());
   std::memcpy(bits.data(), r.data(), r.size() * sizeof(float));
   return bits;
