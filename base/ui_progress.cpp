@@ -13,6 +13,7 @@ std::string g_title;
 UI_PROGRESS_WINDOW g_window = {nullptr, nullptr, nullptr, nullptr};
 void (*g_stop_hook)(int, int) = nullptr;
 void (*g_step_hook)(int, int) = nullptr;
+void (*g_hard_stop)() = nullptr;
 
 void step_end() {
   if (g_state.step_mode == 0) return;
@@ -119,9 +120,12 @@ int ui_progress_step(long done, long total) {
 
 void ui_hook_progress_step(void (*show)(int mode, int value)) { g_step_hook = show; }
 
+void ui_progress_hook_hard_stop(void (*flush)()) { g_hard_stop = flush; }
+
 void ui_progress_on_signal(int sig) {
   if (g_interrupt) {
     // Asked twice before the first was taken: the user wants out now.
+    if (g_hard_stop) g_hard_stop();
     std::signal(sig, SIG_DFL);
     std::raise(sig);
     return;

@@ -66,6 +66,10 @@ void ui_hook_progress_step(void (*show)(int mode, int value));
 // flag; a second interrupt before the first was taken ends the process with
 // the signal's default action).
 void ui_progress_on_signal(int sig);
+// Called by the handler before a second interrupt ends the process: what the
+// engine still holds of its output files goes out (only calls safe in a
+// signal handler).
+void ui_progress_hook_hard_stop(void (*flush)());
 // Installs ui_progress_on_signal for SIGINT.
 void ui_progress_install_signal();
 // The user's interrupt asked for and not yet consumed (tests).

@@ -22,6 +22,10 @@ void majeur_openw(const char* text);
 void majeur_writef(const char* text);
 void majeur_closer();
 void majeur_closew();
+// Between statements: the tape's gathered lines go out when the last ones
+// went out a while ago, so that a slow run's tape grows on the disk as its
+// statements are done.
+void majeur_tape_tick();
 // Closes and forgets both files and clears the READF flag.
 void majeur_fichiers_fermer();
 // READF and READN of the macro language: out holds MAJEUR_LINE_SIZE bytes.

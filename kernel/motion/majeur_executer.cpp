@@ -33,6 +33,7 @@ void majeur_fichier(ACTION* a, int kind) {
 
 void majeur_executer(ACTION* a) {
   if (!a || !a->major) return;
+  majeur_tape_tick();
   switch (a->major->code) {
     case 0:
       break;

@@ -1,13 +1,22 @@
 // The file words of the macros: one file to write (OPENW, WRITEF, CLOSEW),
 // one to read (OPENR, READF, CLOSER), and READN, which looks ahead in the
 // program being processed.
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "base/fs.h"
 #include "base/msg.h"
 #include "base/run_report.h"
+#include "base/ui_progress.h"
 #include "base/util_path.h"
 #include "geometry/elem_slot.h"
 #include "geometry/model.h"
@@ -27,6 +36,65 @@ namespace {
 
 std::string g_openw_path;
 bool g_openw_failed = false;   // a write failed: told once, at the close
+
+// The tape's lines are gathered here and written in blocks: a run writes
+// hundreds of thousands of lines, and a system call per line doubles its
+// time. Only whole lines are counted in, so a second Ctrl-C can still write
+// out what was gathered (write is safe in a signal handler), the end of the
+// process writes it at every exit, and a killed run leaves its tape cut at a
+// line end, never inside a word.
+constexpr size_t TAPE_BLOCK = 1 << 16;
+char g_tape[TAPE_BLOCK];
+volatile std::sig_atomic_t g_tape_len = 0;  // bytes of whole lines gathered
+volatile std::sig_atomic_t g_tape_fd = -1;
+long g_tape_flushed_ms = 0;  // when the gathered lines last went out
+
+long coarse_ms() {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+  return static_cast<long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+bool tape_write_all(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+// Written with the signals held, so that the handler never writes the same
+// block a second time.
+bool tape_write_held(const char* p, size_t n) {
+  sigset_t all, old;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &old);
+  bool ok = tape_write_all(g_tape_fd, p, n);
+  if (p == g_tape) g_tape_len = 0;
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  return ok;
+}
+
+void tape_flush() {
+  if (g_tape_fd < 0 || g_tape_len == 0) return;
+  g_tape_flushed_ms = coarse_ms();
+  if (!tape_write_held(g_tape, static_cast<size_t>(g_tape_len))) g_openw_failed = true;
+}
+
+// From the signal handler: the user wants out at once.
+void tape_flush_on_signal() {
+  int fd = g_tape_fd;
+  int n = g_tape_len;
+  if (fd >= 0 && n > 0) tape_write_all(fd, g_tape, static_cast<size_t>(n));
+  g_tape_len = 0;
+}
+
+[[maybe_unused]] const bool g_hooked = (ui_progress_hook_hard_stop(tape_flush_on_signal), true);
 
 // Kind of the file being run: the files of the macros are taken in its directory.
 int run_kind() {
@@ -62,6 +130,8 @@ void majeur_closer() {
 
 void majeur_closew() {
   if (!trait_openw) return;
+  tape_flush();
+  g_tape_fd = -1;
   bool bad = std::ferror(trait_openw) != 0 || g_openw_failed;
   if (std::fclose(trait_openw) != 0) bad = true;
   trait_openw = nullptr;
@@ -103,17 +173,39 @@ void majeur_openw(const char* text) {
     msg_error(msg_fmt_str(3, 36, path));
     return;
   }
-  // Each line goes to the system as it is written: a run killed (a second
-  // Ctrl-C, a closed terminal) leaves every whole line of its tape on disk.
-  std::setvbuf(trait_openw, nullptr, _IOLBF, BUFSIZ);
+  // The lines go out through the tape's own block (above), not the stream's.
+  std::setvbuf(trait_openw, nullptr, _IONBF, 0);
+  static const bool at_exit = (std::atexit(tape_flush), true);
+  (void)at_exit;
+  g_tape_len = 0;
+  g_tape_fd = fileno(trait_openw);
   g_openw_path = path;
   g_openw_failed = false;
 }
 
+void majeur_tape_tick() {
+  if (g_tape_len == 0 || coarse_ms() - g_tape_flushed_ms < 50) return;
+  tape_flush();
+}
+
 void majeur_writef(const char* text) {
-  if (!trait_openw) return;
-  if (std::fputs(text ? text : "", trait_openw) < 0 || std::fputc('\n', trait_openw) == EOF)
-    g_openw_failed = true;
+  if (!trait_openw || g_tape_fd < 0) return;
+  const char* s = text ? text : "";
+  size_t n = std::strlen(s);
+  if (static_cast<size_t>(g_tape_len) + n + 1 > TAPE_BLOCK) tape_flush();
+  if (n + 1 > TAPE_BLOCK) {
+    // Longer than a block: straight out, its line end with it.
+    std::string line(s, n);
+    line += '\n';
+    if (!tape_write_held(line.data(), line.size())) g_openw_failed = true;
+    return;
+  }
+  int at = g_tape_len;
+  std::memcpy(g_tape + at, s, n);
+  g_tape[at + n] = '\n';
+  // The handler may look at any moment: the line is counted once it is whole.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  g_tape_len = at + static_cast<int>(n) + 1;
 }
 
 void majeur_readf(int n, char* out) {

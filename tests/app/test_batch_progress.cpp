@@ -244,9 +244,9 @@ TEST_F(BatchTerminal, CtrlCTypedStopsAfterTheMacroWithAWholeTape) {
 }
 
 TEST_F(BatchTerminal, SecondCtrlCEndsAtOnceKeepingEveryWrittenLine) {
-  // Each move counts for seconds: both keys come inside the first one's
+  // Each move counts for seconds: both keys come inside one move's
   // macro, which the first key lets run to its end. The keys wait for the
-  // mark on the disk: a tape kept in the program's memory gets none.
+  // mark on the disk, which the tape gets between statements.
   slow_program(3000000, 4);
   int typed = 0;
   Output r = run({"slow"}, true, [&](const std::string& err) {
@@ -346,13 +346,24 @@ TEST_F(TapeEnd, LastLineOnDiskAfterAFatalErrorOrAKill) {
           ::testing::ExitedWithCode(1), "stop")
           << c.name;
     } else {
+      // A killed process runs no code of its own: what reached the disk is
+      // the blocks written so far, cut at a line end.
       EXPECT_EXIT(
           {
             write_some();
+            for (int i = 0; i < 20000; i++) majeur_writef(("N" + std::to_string(i) + " X1.").c_str());
             std::raise(SIGKILL);
           },
           ::testing::KilledBySignal(SIGKILL), "")
           << c.name;
+      std::string all = "%\nG0 X0. Y0.\nG1 X10. Y5.\n";
+      for (int i = 0; i < 20000; i++) all += "N" + std::to_string(i) + " X1.\n";
+      std::string t = test_read_file(path);
+      ASSERT_GT(t.size(), 65536u / 2) << c.name;
+      EXPECT_LT(t.size(), all.size()) << "the last lines were still in the program";
+      EXPECT_EQ(t.back(), '\n') << "cut inside a line";
+      EXPECT_EQ(all.compare(0, t.size(), t), 0) << c.name;
+      continue;
     }
     EXPECT_EQ(test_read_file(path), "%\nG0 X0. Y0.\nG1 X10. Y5.\n") << c.name;
   }
