@@ -142,3 +142,26 @@ inline bool test_write_stl(const std::string& path, const std::vector<TestTri>& 
   }
   return std::fclose(f) == 0;
 }
+
+// An ASCII STL box from corner (x0, y0, z0) to (x1, y1, z1).
+inline std::string test_stl_box(float x0, float y0, float z0, float x1, float y1, float z1) {
+  float c[8][3];
+  for (int i = 0; i < 8; i++) {
+    c[i][0] = i & 1 ? x1 : x0;
+    c[i][1] = i & 2 ? y1 : y0;
+    c[i][2] = i & 4 ? z1 : z0;
+  }
+  static const int f[12][3] = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
+                               {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
+  std::string s = "solid box\n";
+  char line[200];
+  for (const auto& t : f) {
+    s += " facet normal 0 0 0\n  outer loop\n";
+    for (int k : t) {
+      std::snprintf(line, sizeof line, "   vertex %g %g %g\n", c[k][0], c[k][1], c[k][2]);
+      s += line;
+    }
+    s += "  endloop\n endfacet\n";
+  }
+  return s + "endsolid box\n";
+}

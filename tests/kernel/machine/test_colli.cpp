@@ -21,6 +21,7 @@
 #include "kernel/machine/mach_def.h"
 #include "kernel/record/trajet.h"
 #include "kernel/record/trajet_rejeu.h"
+#include "tests/support/stl_write.h"
 #include "tests/support/tmpdir.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message.h"
@@ -33,28 +34,6 @@ std::vector<std::string>& shown() {
   return v;
 }
 
-// An ASCII STL box.
-std::string stl_box(float x0, float y0, float z0, float x1, float y1, float z1) {
-  float c[8][3];
-  for (int i = 0; i < 8; i++) {
-    c[i][0] = i & 1 ? x1 : x0;
-    c[i][1] = i & 2 ? y1 : y0;
-    c[i][2] = i & 4 ? z1 : z0;
-  }
-  static const int f[12][3] = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
-                               {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
-  std::string s = "solid box\n";
-  char line[200];
-  for (const auto& t : f) {
-    s += " facet normal 0 0 0\n  outer loop\n";
-    for (int k : t) {
-      std::snprintf(line, sizeof line, "   vertex %g %g %g\n", c[k][0], c[k][1], c[k][2]);
-      s += line;
-    }
-    s += "  endloop\n endfacet\n";
-  }
-  return s + "endsolid box\n";
-}
 
 struct ColliTest : ::testing::Test {
   TestTmpDir dir;
@@ -73,10 +52,10 @@ struct ColliTest : ::testing::Test {
     ecran_pas_angulaire = 5.0f;
     ecran_opt_dynamique = 1;
     mach_listing_base_set(MACH_LISTING_COLLI, (dir.path + "/collision").c_str());
-    test_write_file(dir / "bed.stl", stl_box(-100, -100, -50, 100, 100, -40));
-    test_write_file(dir / "ram.stl", stl_box(-10, -10, 0, 10, 10, 10));
-    test_write_file(dir / "head1.stl", stl_box(50, -5, 0, 60, 5, 10));
-    test_write_file(dir / "head2.stl", stl_box(200, -5, 0, 210, 5, 10));
+    test_write_file(dir / "bed.stl", test_stl_box(-100, -100, -50, 100, 100, -40));
+    test_write_file(dir / "ram.stl", test_stl_box(-10, -10, 0, 10, 10, 10));
+    test_write_file(dir / "head1.stl", test_stl_box(50, -5, 0, 60, 5, 10));
+    test_write_file(dir / "head2.stl", test_stl_box(200, -5, 0, 210, 5, 10));
     std::string d = dir.path + "/";
     test_write_file(dir / "machine.def",
                     "bed = Z , 0 , 0 , 0 , " + d + "bed.stl , grey , 0 , 0 , 0 , 0 , 0 , 0\n"
