@@ -54,9 +54,8 @@ inline double cpu_seconds(const struct rusage& ru) {
 }
 
 // korvel-batch run once on the configuration config of the copy, its output
-// thrown away; true when it ended with exit code 0. cpu, when given, gets the
-// processor seconds of the run.
-inline bool run_once(const Env& env, const char* config, double* cpu = nullptr) {
+// thrown away; the wait status, and the child's usage in ru.
+inline int spawn_once(const Env& env, const char* config, struct rusage* ru) {
   fs::path program = exe();
   fs::path root = env.root();
   pid_t pid = fork();
@@ -70,8 +69,16 @@ inline bool run_once(const Env& env, const char* config, double* cpu = nullptr) 
     _exit(127);
   }
   int status = 0;
-  struct rusage ru = {};
-  wait4(pid, &status, 0, &ru);
+  *ru = {};
+  wait4(pid, &status, 0, ru);
+  return status;
+}
+
+// True when the run ended with exit code 0; cpu, when given, gets the
+// processor seconds of the run.
+inline bool run_once(const Env& env, const char* config, double* cpu = nullptr) {
+  struct rusage ru;
+  int status = spawn_once(env, config, &ru);
   if (cpu) *cpu = cpu_seconds(ru);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
@@ -81,23 +88,11 @@ inline bool run_once(const Env& env, const char* config, double* cpu = nullptr) 
 // statements per second, tape bytes, peak resident memory of a run.
 inline void run(benchmark::State& state, const Env& env, const char* config, const fs::path& tape,
                 long statements) {
-  fs::path program = exe();
   fs::path root = env.root();
   long peak_kb = 0;
   for (auto _ : state) {
-    pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir(root.c_str()) != 0) _exit(127);
-      setenv("TMX", root.c_str(), 1);
-      setenv("TMX_US", "1", 1);
-      setenv("TMPDIR", (env.dir / "t").c_str(), 1);
-      if (!freopen("/dev/null", "w", stdout)) _exit(127);
-      execl(program.c_str(), program.c_str(), config, (char*)nullptr);
-      _exit(127);
-    }
-    int status = 0;
-    struct rusage ru = {};
-    wait4(pid, &status, 0, &ru);
+    struct rusage ru;
+    int status = spawn_once(env, config, &ru);
     std::error_code missing;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
         fs::file_size(root / tape, missing) < (uintmax_t)statements * 10) {
