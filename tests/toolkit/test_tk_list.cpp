@@ -14,6 +14,7 @@
 #include "base/tk_text_colours.h"
 #include "tests/support/plat_test.h"
 #include "tests/support/tk_test.h"
+#include "toolkit/gr_draw.h"
 #include "toolkit/gr_font.h"
 #include "toolkit/tk_layout.h"
 #include "toolkit/tk_list.h"
@@ -141,6 +142,35 @@ TEST_F(TkListTest, ColoursDrawnDeepInTheTextAreThoseOfTheWalkFromTheTop) {
       }
     }
   EXPECT_GT(coloured, 100) << "the runs' colours are drawn";
+}
+
+TEST_F(TkListTest, AnExposedListIsDrawnByTheGeneralRepaint) {
+  int l = list(5, 10);
+  EXPECT_EQ(tk_win(l)->expose_cb, win_redraw);
+  win_show(l);
+  const PlatSurface* s = plat_win_surface(tk_win(l)->hwnd);
+  ASSERT_NE(s, nullptr);
+  auto inked = [&] {
+    uint32_t back = s->px[0] & 0xFFFFFF;
+    int n = 0;
+    for (int y = 0; y < s->h; y++)
+      for (int x = 0; x < s->w; x++) n += (s->px[y * s->stride + x] & 0xFFFFFF) != back;
+    return n;
+  };
+  gr_begin(l);
+  gr_clear(l, tk_color_back);
+  gr_end(l);
+  ASSERT_EQ(inked(), 0);
+  plat_win_invalidate(tk_win(l)->hwnd);
+  tk_test_pump(main_);
+  EXPECT_GT(inked(), 100) << "the exposure drew the lines";
+  // A dialog's repaint is left to its controls: nothing drawn.
+  gr_begin(l);
+  gr_clear(l, tk_color_back);
+  gr_end(l);
+  tk_win(l)->flags |= TK_WIN_DIALOG_KEYS;
+  win_redraw(l);
+  EXPECT_EQ(inked(), 0);
 }
 
 TEST_F(TkListTest, DragUpwardsSelectsAndCopiesWithNulSeparators) {
