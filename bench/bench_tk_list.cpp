@@ -14,6 +14,7 @@
 #include "base/gr_color.h"
 #include "base/tfile.h"
 #include "toolkit/file_browse.h"
+#include "toolkit/tk_layout.h"
 #include "toolkit/tk_list.h"
 #include "toolkit/tk_main.h"
 #include "toolkit/tk_win.h"
@@ -62,7 +63,7 @@ void BM_ListRedraw(benchmark::State& state) {
   int first = (int)state.range(0);
   for (auto _ : state) {
     tk_win(f.list)->first = first;
-    tk_list_redraw(f.list);
+    win_redraw(f.list);
   }
   state.counters["first"] = tk_win(f.list)->first;
 }

@@ -17,9 +17,10 @@
 #include "toolkit/dlg_texts.h"
 #include "toolkit/file_browse.h"
 #include "toolkit/gr_font.h"
+#include "toolkit/tk_box.h"
 #include "toolkit/tk_item.h"
 #include "toolkit/tk_list.h"
-#include "toolkit/tk_list_form.h"
+#include "toolkit/tk_layout.h"
 #include "toolkit/tk_list_internal.h"
 #include "toolkit/tk_proc.h"
 #include "toolkit/tk_win.h"
@@ -54,7 +55,7 @@ bool set_field(int form, int id, const std::string& s, bool show) {
   ITEM* it = tk_item_by_id(form, id);
   if (!it || !it->value || s.size() + 1 > (size_t)it->value_size) return false;
   std::memcpy(it->value, s.c_str(), s.size() + 1);
-  if (show) tkl_item_show_value(it);
+  if (show) win_item_set_text(it, it->value);
   return true;
 }
 
@@ -106,7 +107,7 @@ void click_line(int list, int line, bool write_dir) {
   bool directory = file_is_dir(bare.empty() ? "/" : bare.c_str());
   if (directory && (!win_get_ctrl() || g_run.single)) {
     if (!set_field(form, ID_DIR, dir, true)) {
-      tk_list_beep();
+      tk_beep();
       tk_list_invalidate(list);
       return;
     }
@@ -114,7 +115,7 @@ void click_line(int list, int line, bool write_dir) {
     return;
   }
   if (write_dir && !directory) {
-    if (!set_field(form, ID_DIR, dir, true)) tk_list_beep();
+    if (!set_field(form, ID_DIR, dir, true)) tk_beep();
     tk_list_invalidate(list);
     return;
   }
@@ -146,7 +147,7 @@ void select_event(int window, ITEM* item, int x, int y, bool write_dir) {
       std::string dir = field(form, ID_DIR);
       if (!ends_with_sep(dir)) dir += '/';
       if (!set_field(form, ID_DIR, dir, false)) {
-        tk_list_beep();
+        tk_beep();
         return;
       }
       refill(list, dir, field(form, ID_MASK));
@@ -216,14 +217,14 @@ const char* run_select(char* dir, size_t dir_size, int lines, int columns, const
   int form = win_create_form(WIN_FORM_NOT_MAIN, 0, 0, width, height);
   WINDOW* f = tk_win(form);
   f->resize_cb = file_select_resize_cb;
-  f->expose_cb = tkl_redraw;
+  f->expose_cb = win_redraw;
   f->mouse_cb = tk_mouse_default_cb;
   f->event_cb = file_select_cb;
-  tkl_add_item(form, dlg_libelle(15), dir, 256, ID_DIR, TK_ITEM_EDIT | TK_ITEM_FOCUS);
-  tkl_add_item(form, dlg_libelle(14), mask ? mask : "", 80, ID_MASK, TK_ITEM_EDIT | TK_ITEM_FOCUS);
-  if (!single) tkl_add_item(form, dlg_libelle(4), nullptr, 0, ID_ALL, TK_ITEM_BUTTON_ROW | TK_ITEM_BUTTON);
-  int ok = tkl_add_item(form, dlg_libelle(1), nullptr, 0, 1, TK_ITEM_BUTTON_ROW | TK_ITEM_BUTTON);
-  tkl_add_item(form, dlg_libelle(2), nullptr, 0, 1, TK_ITEM_BUTTON_ROW | TK_ITEM_BUTTON);
+  tk_add_item(form, dlg_libelle(15), dir, 256, ID_DIR, TK_ITEM_EDIT | TK_ITEM_FOCUS);
+  tk_add_item(form, dlg_libelle(14), mask ? mask : "", 80, ID_MASK, TK_ITEM_EDIT | TK_ITEM_FOCUS);
+  if (!single) tk_add_item(form, dlg_libelle(4), nullptr, 0, ID_ALL, TK_ITEM_BUTTON_ROW | TK_ITEM_BUTTON);
+  int ok = tk_add_item(form, dlg_libelle(1), nullptr, 0, 1, TK_ITEM_BUTTON_ROW | TK_ITEM_BUTTON);
+  tk_add_item(form, dlg_libelle(2), nullptr, 0, 1, TK_ITEM_BUTTON_ROW | TK_ITEM_BUTTON);
   int x, y, lw, lh;
   file_select_fit(form, width, height, &x, &y, &lw, &lh);
   int list = tk_list_new(form, x, y, lw, lh, "", TK_WIN_LIST_ARROWS);
@@ -243,7 +244,8 @@ const char* run_select(char* dir, size_t dir_size, int lines, int columns, const
           l->first = i + 1;
         }
   int px, py;
-  tkl_popup_pos(&px, &py, width, height);
+  int pw = width, ph = height;
+  tk_popup_pos(&px, &py, &pw, &ph);
   win_set_title_geometry(form, title, px, py, width, height);
   win_show(form);
   win_show(list);
@@ -331,7 +333,7 @@ void file_select_fit(int window, int w, int h, int* x, int* y, int* lw, int* lh)
     it.y = h - 1 - a.h;
     it.x = k * w / (n + 1) - it.w / 2;
   }
-  tkl_controls_create(window);
+  win_controls_create(window);
 }
 
 void file_select_resize_cb(int window, int w, int h) {

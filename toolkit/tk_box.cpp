@@ -12,7 +12,9 @@
 #include "toolkit/platform/plat_win.h"
 #include "toolkit/tk_item.h"
 #include "toolkit/tk_layout.h"
+#include "toolkit/tk_list.h"
 #include "toolkit/tk_main.h"
+#include "toolkit/tk_proc.h"
 #include "toolkit/tk_win.h"
 
 namespace {
@@ -109,6 +111,31 @@ void tk_listwin_fit(int window, int w, int h, int* x, int* y, int* lw, int* lh) 
   *lw = w - 2, *lh = h - 3 - bh;
   if (b) b->x = 1, b->y = h - 1 - bh, b->w = w - 2;
   win_controls_create(window);
+}
+
+int tk_listwin_open(int owner, const char* path, int x, int y, int lines, int columns,
+                    void (*callback)(int, ITEM*, int, int), const char* title) {
+  int ex, ey, cw, h;
+  gr_text_extent(1, "Aj", &ex, &ey, &cw, &h);
+  int width = columns * (cw / 2), height = lines * (h + 1);
+  // Never the main window: closing it would end the program.
+  int form = win_create_form(WIN_FORM_ON_TOP | WIN_FORM_NOT_MAIN, x, y, width, height);
+  if (!callback) callback = tk_event_default_cb;
+  WINDOW* w = tk_win(form);
+  w->parent = owner;
+  w->resize_cb = tk_listwin_resize_cb;
+  w->expose_cb = win_redraw;
+  w->mouse_cb = tk_mouse_default_cb;
+  w->event_cb = callback;
+  tk_add_item(form, dlg_libelle(10), nullptr, 0, 9, TK_ITEM_BUTTON_ROW | TK_ITEM_BUTTON);
+  int lx, ly, lw, lh;
+  tk_listwin_fit(form, width, height, &lx, &ly, &lw, &lh);
+  int list = tk_list_new(form, lx, ly, lw, lh, path, TK_WIN_LIST_ARROWS);
+  if (WINDOW* l = tk_win(list)) l->event_cb = callback;
+  win_set_title_geometry(form, title ? title : "", x, y, width, height);
+  win_show(form);
+  win_show(list);
+  return form;
 }
 
 void tk_listwin_resize_cb(int window, int w, int h) {

@@ -4,6 +4,8 @@
 // the toolkit is up; before it, the message is printed and writing goes on.
 #pragma once
 
+struct ITEM;
+
 // Modal box with the text and OK, 304 wide at least, titled "Information".
 void tk_box_message(const char* text);
 // Modal box with the text, OK and Close, titled "WARNING": 1 when Close was
@@ -19,6 +21,12 @@ int tk_box_confirm_open(const char* text);
 // Modeless box with a progress bar and Stop at x, y; its pending events are
 // dispatched before it is answered. win_progress_set moves the bar.
 int tk_progress_open(int x, int y, const char* title);
+// Modeless list window showing the text file at path, lines x columns of
+// half "Aj" widths at x, y, owned by owner: a read-only text list with arrow
+// keys above a full-width Close (id 9, which destroys it); the callback is
+// the event callback of the window and of its list.
+int tk_listwin_open(int owner, const char* path, int x, int y, int lines, int columns,
+                    void (*callback)(int window, ITEM* item, int x, int y), const char* title);
 // Geometry of a list window for a client of w x h: the list at *x, *y of
 // *lw x *lh above the full-width button (the window's first item), whose
 // control is made or moved. The resize callback refits and moves the list

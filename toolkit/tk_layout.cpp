@@ -5,6 +5,7 @@
 #include "base/tk_text_colours.h"
 #include "toolkit/gr_draw.h"
 #include "toolkit/platform/plat_win.h"
+#include "toolkit/tk_list.h"
 #include "toolkit/tk_proc.h"
 #include "toolkit/tk_win.h"
 
@@ -361,6 +362,7 @@ void win_redraw(int window) {
   if (w->flags & TK_WIN_DIALOG_KEYS) return;
   gr_begin(window);
   if (w->flags & TK_WIN_NATIVE) gr_clear(window, tk_color_back);
+  if ((w->flags & TK_WIN_LIST) && w->tfile) tk_list_draw(window);
   gr_end(window);
 }
 

@@ -28,8 +28,8 @@ void tk_grid_open(int owner, int window, const char* title, int per_row);
 // right edge leftwards (0x40000 shares the previous item's x).
 void tk_bar_layout(int window);
 void tk_bar_finish(int window, void (*callback)(int, ITEM*, int, int));
-// Default repaint: scrolls table rows (0x20), then clears a window that is
-// not a dialog (0x80) and is native (2).
+// Default repaint: scrolls table rows (0x20), then, for a window that is not
+// a dialog (0x80), clears it when native (2) and draws its text list.
 void win_redraw(int window);
 
 // Screen position for a new window of width w at the popup position; with a

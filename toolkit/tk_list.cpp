@@ -13,6 +13,7 @@
 #include "toolkit/platform/plat_draw.h"
 #include "toolkit/platform/plat_font.h"
 #include "toolkit/platform/plat_win.h"
+#include "toolkit/tk_layout.h"
 #include "toolkit/tk_list_internal.h"
 #include "toolkit/tk_proc.h"
 #include "toolkit/tk_win.h"
@@ -75,7 +76,7 @@ int tk_list_new(int parent, int x, int y, int w, int h, const char* path, int fl
   }
   r->current = 0;
   r->first = 1;
-  r->expose_cb = tk_list_redraw;
+  r->expose_cb = win_redraw;
   r->mouse_cb = tk_mouse_default_cb;
   r->event_cb = tk_event_default_cb;
   if (flags & TK_WIN_LIST_ARROWS) r->key_cb = tk_list_arrow_key_cb;
@@ -203,15 +204,6 @@ void tk_list_draw(int window) {
   for (int line = w->first - 1, y = top; line < n && y < w->h; line++, y += lh) tk_list_draw_line(w, line, left, y);
   win_scrollbar_set(window, visible, n, w->first);
   if (tk_sel.window == window) tk_list_selection_in(w);
-}
-
-void tk_list_redraw(int window) {
-  WINDOW* w = tk_list_win(window);
-  if (!w || (w->flags & TK_WIN_DIALOG_KEYS)) return;
-  gr_begin(window);
-  gr_clear(window, tk_color_back);
-  tk_list_draw(window);
-  gr_end(window);
 }
 
 void tk_list_invalidate(int window) {

@@ -50,10 +50,9 @@ int tk_list_rows(int window);
 // that has one (that child in holder). Null when none.
 TFILE* tk_list_of(int window, int* holder);
 
-// The text-list step of the window's repaint, inside a drawing in progress.
+// The text-list step of the window's repaint (win_redraw), inside a
+// drawing in progress.
 void tk_list_draw(int window);
-// The repaint of a text list as its own drawing (its expose callback).
-void tk_list_redraw(int window);
 // The whole list is to be drawn again: at the next paint, once.
 void tk_list_invalidate(int window);
 void tk_list_draw_line(WINDOW* w, int line, int x, int y);

@@ -9,6 +9,7 @@
 #include "toolkit/platform/plat_ctl.h"
 #include "toolkit/platform/plat_menu.h"
 #include "toolkit/platform/plat_win.h"
+#include "toolkit/tk_box.h"
 #include "toolkit/tk_list.h"
 #include "toolkit/tk_list_internal.h"
 #include "toolkit/tk_proc.h"
@@ -263,7 +264,7 @@ void tk_list_key_cb(int window, int key, int is_char) {
     if (key == KEY_RETURN) {
       int before = t->line_count;
       if (tfile_inserer(t, line, w->column, nullptr, 0) < 0 || t->line_count == before) {
-        tk_list_beep();
+        tk_beep();
         return;
       }
       w->column = 0;
@@ -306,13 +307,13 @@ void tk_list_key_cb(int window, int key, int is_char) {
       return;
     case VK_UP:
       if (w->current <= 1)
-        tk_list_beep();
+        tk_beep();
       else
         tk_list_show_line(window, w->current - 1, 0);
       return;
     case VK_DOWN:
       if (w->current >= n)
-        tk_list_beep();
+        tk_beep();
       else
         tk_list_show_line(window, w->current + 1, 0);
       return;

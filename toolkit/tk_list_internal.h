@@ -16,4 +16,3 @@ bool tk_list_clamp_sel(TFILE* t);
 // The selection drawn inside a drawing of its window in progress.
 void tk_list_selection_in(WINDOW* w);
 // The signal of refused input.
-void tk_list_beep();

@@ -7,9 +7,10 @@
 #include "toolkit/file_browse.h"
 #include "toolkit/dlg_texts.h"
 #include "toolkit/platform/plat_win.h"
+#include "toolkit/tk_box.h"
 #include "toolkit/tk_item.h"
+#include "toolkit/tk_layout.h"
 #include "toolkit/tk_list.h"
-#include "toolkit/tk_list_form.h"
 #include "toolkit/tk_list_internal.h"
 #include "toolkit/tk_win.h"
 
@@ -44,8 +45,6 @@ bool search_open() {
 
 }  // namespace
 
-void tk_list_beep() { plat_beep(); }
-
 void tk_list_search(int list, const char* text) {
   WINDOW* w = tk_list_win(list);
   if (!w || !w->tfile || !text || !text[0]) return;
@@ -64,7 +63,7 @@ void tk_list_search(int list, const char* text) {
     if (at >= 0) found_line = line, found_col = at;
   }
   if (found_line < 0) {
-    tk_list_beep();
+    tk_beep();
     return;
   }
   w->column = found_col;
@@ -82,14 +81,14 @@ void tk_search_open(int owner, int list, void (*hook)(int list, int line)) {
   tk_search_hook = hook;
   int form = win_create_form(WIN_FORM_ON_TOP | WIN_FORM_NOT_MAIN, 0, 0, 1, 1);
   // Return in the field searches as OK does.
-  tkl_add_item(form, "", tk_search_text, 20, 13, TK_ITEM_EDIT | TK_ITEM_FOCUS);
-  tkl_add_item(form, dlg_libelle(1), nullptr, 0, 13, TK_ITEM_BUTTON_ROW | TK_ITEM_BUTTON);
-  tkl_add_item(form, dlg_libelle(2), nullptr, 0, 9, TK_ITEM_BUTTON_ROW | TK_ITEM_BUTTON);
-  tkl_layout_column(form, 300, 10000);
+  tk_add_item(form, "", tk_search_text, 20, 13, TK_ITEM_EDIT | TK_ITEM_FOCUS);
+  tk_add_item(form, dlg_libelle(1), nullptr, 0, 13, TK_ITEM_BUTTON_ROW | TK_ITEM_BUTTON);
+  tk_add_item(form, dlg_libelle(2), nullptr, 0, 9, TK_ITEM_BUTTON_ROW | TK_ITEM_BUTTON);
+  tk_layout_column(form, 300, 10000);
   WINDOW* f = tk_win(form);
-  int x, y;
-  tkl_popup_pos(&x, &y, f->w, f->h);
-  win_set_title_geometry(form, dlg_libelle(12), x, y, f->w, f->h);
+  int x, y, w = f->w, h = f->h;
+  tk_popup_pos(&x, &y, &w, &h);
+  win_set_title_geometry(form, dlg_libelle(12), x, y, w, h);
   win_show(form);
   tk_win(form)->parent = owner;
   tk_search_win = form;

@@ -22,6 +22,7 @@
 #include "toolkit/dlg_texts.h"
 #include "toolkit/file_browse.h"
 #include "toolkit/gr_font.h"
+#include "toolkit/tk_layout.h"
 #include "toolkit/tk_list.h"
 
 namespace {
@@ -320,7 +321,7 @@ TEST_F(FileBrowseTest, PicksTwoFilesByKeyboardAndMouse) {
       char* s = tfile_ligne(t, i, nullptr);
       if (file_list_name(file_sel_list, i).back() == '/') s[20] = '\0';
     }
-    tk_list_redraw(file_sel_list);
+    win_redraw(file_sel_list);
     EXPECT_TRUE(plat_golden(plat_win_frame(tk_win(sel_form())->hwnd), "file_select"));
     click_button(1);
   });

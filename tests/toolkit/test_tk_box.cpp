@@ -1,5 +1,6 @@
 // The ready-made boxes: the message box, the confirmation before writing
-// (and the directories it creates), the confirmation and the progress box.
+// (and the directories it creates), the confirmation, the progress box and
+// the list window.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,12 +8,17 @@
 #include <string>
 
 #include "base/fs.h"
+#include "base/tfile.h"
 #include "base/tk_dialog.h"
 #include "tests/support/tk_test.h"
 #include "tests/support/tmpdir.h"
 #include "toolkit/platform/plat_ctl.h"
 #include "toolkit/dlg_texts.h"
+#include "toolkit/gr_font.h"
 #include "toolkit/tk_box.h"
+#include "toolkit/tk_layout.h"
+#include "toolkit/tk_list.h"
+#include "toolkit/tk_proc.h"
 
 namespace {
 
@@ -215,3 +221,79 @@ TEST_F(TkBoxTest, AListWindowKeepsItsListAboveAFullWidthButton) {
 }
 
 }  // namespace
+
+// The caller's callback of the list windows below: it counts, then leaves
+// the rest (Close among it) to the default handling.
+int g_listwin_events = 0;
+void listwin_cb(int window, ITEM* item, int x, int y) {
+  g_listwin_events++;
+  tk_event_default_cb(window, item, x, y);
+}
+
+TEST_F(TkBoxTest, AListWindowShowsTheFileAndItsCloseDestroysIt) {
+  TestTmpDir tmp;
+  ASSERT_TRUE(test_write_file(tmp / "report.txt", "first line\nsecond line\nthird line\n"));
+  int ex, ey, cw, ah;
+  gr_text_extent(1, "Aj", &ex, &ey, &cw, &ah);
+  g_listwin_events = 0;
+  int f = tk_listwin_open(main_, (tmp / "report.txt").c_str(), 100, 120, 20, 50, listwin_cb, "ERROR");
+  ASSERT_GE(f, 0);
+  WINDOW* w = tk_win(f);
+  EXPECT_EQ(w->w, 50 * (cw / 2));
+  EXPECT_EQ(w->h, 20 * (ah + 1));
+  EXPECT_EQ(w->parent, main_);
+  EXPECT_EQ(w->resize_cb, tk_listwin_resize_cb);
+  EXPECT_EQ(w->expose_cb, win_redraw);
+  EXPECT_EQ(w->event_cb, listwin_cb);
+  char title[32];
+  plat_win_get_text(w->hwnd, title, sizeof title);
+  EXPECT_STREQ(title, "ERROR");
+  ASSERT_EQ(w->nitems, 1);
+  const ITEM& b = w->items[0];
+  EXPECT_STREQ(b.label, dlg_libelle(10));
+  EXPECT_EQ(b.id, 9);
+  EXPECT_EQ(b.w, w->w - 2) << "the full width";
+  EXPECT_EQ(b.y, w->h - 1 - b.h);
+
+  int list = tk_first_child(f);
+  ASSERT_GE(list, 0);
+  WINDOW* l = tk_win(list);
+  EXPECT_TRUE(l->flags & TK_WIN_LIST);
+  EXPECT_TRUE(l->flags & TK_WIN_LIST_ARROWS) << "read-only, moved by the arrow keys";
+  EXPECT_EQ(l->key_cb, tk_list_arrow_key_cb);
+  EXPECT_EQ(l->event_cb, listwin_cb);
+  EXPECT_EQ(l->x, 1);
+  EXPECT_EQ(l->y, 1);
+  EXPECT_EQ(l->w, w->w - 2);
+  EXPECT_EQ(l->h, w->h - 3 - b.h);
+  ASSERT_NE(l->tfile, nullptr);
+  ASSERT_EQ(l->tfile->line_count, 3);
+  EXPECT_STREQ(tfile_ligne(l->tfile, 1, nullptr), "second line");
+  EXPECT_TRUE(plat_win_visible(w->hwnd));
+  EXPECT_TRUE(plat_win_visible(l->hwnd));
+  EXPECT_EQ(tk_win_main(), main_) << "a list window never takes the main window's place";
+
+  // Modeless: the owner goes on; Close goes through the caller's callback
+  // and the default handling destroys the window with its list.
+  plat_test_click(b.button_ctl, 5, 5);
+  tk_test_pump(f);
+  EXPECT_EQ(g_listwin_events, 1);
+  EXPECT_FALSE(tk_win(f)->used);
+  EXPECT_FALSE(tk_win(list)->used);
+  EXPECT_TRUE(tk_win(main_)->used);
+}
+
+TEST_F(TkBoxTest, AListWindowOverAMissingFileOpensEmpty) {
+  TestTmpDir tmp;
+  int f = tk_listwin_open(main_, (tmp / "none.txt").c_str(), 10, 10, 5, 20, nullptr, "COLLISION");
+  ASSERT_GE(f, 0);
+  WINDOW* l = tk_win(tk_first_child(f));
+  ASSERT_NE(l->tfile, nullptr);
+  ASSERT_EQ(l->tfile->line_count, 1) << "a missing file reads as one empty line";
+  EXPECT_STREQ(tfile_ligne(l->tfile, 0, nullptr), "");
+  win_redraw(tk_first_child(f));  // nothing to draw, nothing broken
+  // Without a callback of its own, Close still closes it.
+  plat_test_click(tk_win(f)->items[0].button_ctl, 5, 5);
+  tk_test_pump(f);
+  EXPECT_FALSE(tk_win(f)->used);
+}

@@ -14,7 +14,9 @@
 #include "base/tk_text_colours.h"
 #include "tests/support/plat_test.h"
 #include "tests/support/tk_test.h"
+#include "toolkit/gr_draw.h"
 #include "toolkit/gr_font.h"
+#include "toolkit/tk_layout.h"
 #include "toolkit/tk_list.h"
 #include "toolkit/tk_proc.h"
 
@@ -93,7 +95,7 @@ TEST_F(TkListTest, RedrawCorrectsTheFirstLineAndTheScrollBar) {
     int l = list(k.lines, k.rows);
     ASSERT_EQ(tk_list_rows(l), k.rows);
     tk_win(l)->first = k.first;
-    tk_list_redraw(l);
+    win_redraw(l);
     EXPECT_EQ(tk_win(l)->first, k.want_first) << k.lines << " lines, first " << k.first;
     EXPECT_EQ(plat_vscroll_visible(tk_win(l)->hwnd), k.bar) << k.lines << " lines";
     win_destroy(l);
@@ -102,7 +104,7 @@ TEST_F(TkListTest, RedrawCorrectsTheFirstLineAndTheScrollBar) {
   tk_list_show_line(l, 100, 3);
   EXPECT_EQ(tk_win(l)->first, 97);
   EXPECT_EQ(tk_win(l)->current, 100);
-  tk_list_redraw(l);  // a current line beyond the text draws nothing and the view comes back
+  win_redraw(l);  // a current line beyond the text draws nothing and the view comes back
   EXPECT_EQ(tk_win(l)->first, 26);
   // Within the rows shown only the line moves; outside, the view follows
   // with three lines of context.
@@ -121,8 +123,8 @@ TEST_F(TkListTest, ColoursDrawnDeepInTheTextAreThoseOfTheWalkFromTheTop) {
   int all = list(50, 50, 0, 0, 400);
   int deep = list(50, 20, 0, 420, 400);
   tk_win(deep)->first = 30;
-  tk_list_redraw(all);
-  tk_list_redraw(deep);
+  win_redraw(all);
+  win_redraw(deep);
   EXPECT_EQ(tk_win(deep)->first, 30);
   const PlatSurface* a = plat_win_surface(tk_win(all)->hwnd);
   const PlatSurface* b = plat_win_surface(tk_win(deep)->hwnd);
@@ -142,10 +144,39 @@ TEST_F(TkListTest, ColoursDrawnDeepInTheTextAreThoseOfTheWalkFromTheTop) {
   EXPECT_GT(coloured, 100) << "the runs' colours are drawn";
 }
 
+TEST_F(TkListTest, AnExposedListIsDrawnByTheGeneralRepaint) {
+  int l = list(5, 10);
+  EXPECT_EQ(tk_win(l)->expose_cb, win_redraw);
+  win_show(l);
+  const PlatSurface* s = plat_win_surface(tk_win(l)->hwnd);
+  ASSERT_NE(s, nullptr);
+  auto inked = [&] {
+    uint32_t back = s->px[0] & 0xFFFFFF;
+    int n = 0;
+    for (int y = 0; y < s->h; y++)
+      for (int x = 0; x < s->w; x++) n += (s->px[y * s->stride + x] & 0xFFFFFF) != back;
+    return n;
+  };
+  gr_begin(l);
+  gr_clear(l, tk_color_back);
+  gr_end(l);
+  ASSERT_EQ(inked(), 0);
+  plat_win_invalidate(tk_win(l)->hwnd);
+  tk_test_pump(main_);
+  EXPECT_GT(inked(), 100) << "the exposure drew the lines";
+  // A dialog's repaint is left to its controls: nothing drawn.
+  gr_begin(l);
+  gr_clear(l, tk_color_back);
+  gr_end(l);
+  tk_win(l)->flags |= TK_WIN_DIALOG_KEYS;
+  win_redraw(l);
+  EXPECT_EQ(inked(), 0);
+}
+
 TEST_F(TkListTest, DragUpwardsSelectsAndCopiesWithNulSeparators) {
   int l = list(50, 25);
   editable(l);
-  tk_list_redraw(l);
+  win_redraw(l);
   PlatWin h = tk_win(l)->hwnd;
   PlatPoint from = plat_to_screen(h, at(l, 5, 10)), to = plat_to_screen(h, at(l, 2, 3));
   plat_test_mouse_move(from.x, from.y);
@@ -193,7 +224,7 @@ TEST_F(TkListTest, SelectionBeyondAnEditedTextIsClampedBeforeCopyDrawAndDelete) 
   // The text loses its last 12 lines while the selection is shown.
   tfile_effacer_zone(tk_win(l)->tfile, 37, 0, 49, 99);
   ASSERT_EQ(tk_win(l)->tfile->line_count, 38);
-  tk_list_redraw(l);
+  win_redraw(l);
   int n = tk_list_copy(tk_sel_get());
   EXPECT_EQ(std::string(tk_clip_get(nullptr), (size_t)n), "");
   TK_SEL* s = tk_sel_get();
@@ -362,7 +393,7 @@ TEST_F(TkListTest, SearchDialogRunsOkAndClose) {
 TEST_F(TkListTest, EditMenuGreysWhatCannotBeDoneAndSendsTheCommand) {
   int l = list(50, 25);
   editable(l);
-  tk_list_redraw(l);
+  win_redraw(l);
   PlatWin h = tk_win(l)->hwnd;
   std::vector<uint32_t> states;
   plat_test_step("", [&] {
@@ -396,7 +427,7 @@ TEST_F(TkListTest, GoldenColouredListWithASelection) {
   tfile_set_titre(tk_win(l)->tfile, "part.apt");
   tk_win(l)->current = 5, tk_win(l)->column = 6;
   tk_win(l)->first = 3;
-  tk_list_redraw(l);
+  win_redraw(l);
   tk_list_select(l, 3, 4, 6, 9);
   tk_test_pump(main_);
   EXPECT_TRUE(plat_golden(plat_win_frame(tk_win(main_)->hwnd), "tk_list_coloured"));
