@@ -2,8 +2,11 @@
 // of the outside.
 #include "stock/usi3_grid.h"
 
+#include <sys/mman.h>
+
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -41,6 +44,26 @@ void* grid_realloc(void* p, size_t bytes) {
   }
   if (usi3_alloc_fail_after > 0) usi3_alloc_fail_after--;
   return util_realloc(p, bytes);
+}
+
+// A cell's first array of many megabytes, sized up front from the model: on
+// 2 MB boundaries and marked for huge pages, so that its first touch costs
+// one page fault per 2 MB rather than one per 4 KB (a fifth of a cold build
+// went to faults). realloc and free take it as any other block.
+constexpr size_t kHugePage = size_t(2) << 20;
+
+void* grid_alloc_large(size_t bytes) {
+  if (bytes < 2 * kHugePage) return grid_realloc(nullptr, bytes);
+  if (usi3_alloc_fail_after == 0) {
+    usi3_alloc_fail_after = -1;
+    return nullptr;
+  }
+  if (usi3_alloc_fail_after > 0) usi3_alloc_fail_after--;
+  void* p = nullptr;
+  if (posix_memalign(&p, kHugePage, bytes) != 0) return nullptr;
+  // Advice only: where the system has no huge pages the block stays as it is.
+  madvise(p, bytes / kHugePage * kHugePage, MADV_HUGEPAGE);
+  return p;
 }
 
 // The next capacity of an array: the first one, then steps of at least
@@ -323,7 +346,8 @@ void cell_range(const USI3GRID* g, int n, const double (*points)[3], int lo[3], 
 // grow by copying a step at a time; without it they simply grow.
 void reserve_cell(USI3GRID* g, USI3CELL* c, size_t facets, size_t points) {
   if (facets > c->facet_capacity && facets < kPointMost) {
-    void* q = grid_realloc(c->facets, facets * sizeof(USI3FCT));
+    void* q = c->facets ? grid_realloc(c->facets, facets * sizeof(USI3FCT))
+                        : grid_alloc_large(facets * sizeof(USI3FCT));
     if (q) {
       add_bytes(g, (facets - c->facet_capacity) * sizeof(USI3FCT));
       c->facets = static_cast<USI3FCT*>(q);
@@ -331,7 +355,8 @@ void reserve_cell(USI3GRID* g, USI3CELL* c, size_t facets, size_t points) {
     }
   }
   if (points > c->point_capacity && points < kPointMost) {
-    void* q = grid_realloc(c->points, points * sizeof(USI3PNT));
+    void* q = c->points ? grid_realloc(c->points, points * sizeof(USI3PNT))
+                        : grid_alloc_large(points * sizeof(USI3PNT));
     if (q) {
       add_bytes(g, (points - c->point_capacity) * sizeof(USI3PNT));
       c->points = static_cast<USI3PNT*>(q);

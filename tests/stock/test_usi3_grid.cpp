@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -494,6 +495,50 @@ TEST_F(Grid, AllocationFailures) {
   EXPECT_EQ(messages.back(), msg_text(19, 6));
   EXPECT_EQ(usi3_pnt_alloc(nullptr, &own, q[0], n[0], 0), USI3_FREE_STEP + 1) << "a new point";
   usi3_cell_free(nullptr, &own);
+}
+
+TEST_F(Grid, ACellOfManyPiecesTakesItsPointsInOneArrayOnAHugePageBoundary) {
+  // One cell of 48,000 triangles: its 144,000 points are reserved at once on
+  // a 2 MB boundary. When that reservation fails the array grows step by
+  // step instead, to the very same pieces.
+  load(test_cylinder(20, 20, 20, 0, 30, 12000));
+  ECRAN v;
+  int dims[2];
+  top(1, 0, 0, 40, 40, &v, dims);
+  auto build = [&](long fail_after) {
+    usi3_alloc_fail_after = fail_after;
+    EXPECT_EQ(usi3_grid_build(3, &v, dims, 1), 0);
+    EXPECT_EQ(usi3_alloc_fail_after, -1) << "the failure came";
+    usi3_alloc_fail_after = -1;
+  };
+  build(-1);
+  ASSERT_EQ(grid()->cell_count, 1u);
+  const USI3CELL* c = &grid()->cells[0];
+  EXPECT_EQ(c->point_capacity, 144000u) << "reserved once, never grown";
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(c->points) % (uintptr_t(2) << 20), 0u);
+  ASSERT_GT(c->facet_count, 40000u);
+  std::vector<USI3FCT> facets(c->facets, c->facets + c->facet_count);
+  std::vector<double> points;
+  for (size_t i = 0; i < c->point_count; i++)
+    points.insert(points.end(), {c->points[i].x, c->points[i].y, c->points[i].z});
+  // The cell array, the facet array, then the points' reservation fails.
+  build(2);
+  c = &grid()->cells[0];
+  EXPECT_NE(c->point_capacity, 144000u) << "grown step by step";
+  ASSERT_EQ(c->facet_count, facets.size());
+  ASSERT_EQ(c->point_count * 3, points.size());
+  size_t differ = 0;
+  for (size_t i = 0; i < facets.size(); i++) {
+    const USI3FCT& a = facets[i];
+    const USI3FCT& b = c->facets[i];
+    for (int k = 0; k < 4; k++) differ += a.vertices[k] != b.vertices[k];
+    for (int k = 0; k < 3; k++) differ += a.normal[k] != b.normal[k] || a.centre[k] != b.centre[k];
+    differ += a.radius != b.radius;
+  }
+  for (size_t i = 0; i < c->point_count; i++)
+    differ += c->points[i].x != points[3 * i] || c->points[i].y != points[3 * i + 1] ||
+              c->points[i].z != points[3 * i + 2];
+  EXPECT_EQ(differ, 0u);
 }
 
 TEST_F(Grid, APointArrayThatCannotGrowEndsTheProgram) {
