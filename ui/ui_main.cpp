@@ -21,6 +21,7 @@
 #include "toolkit/tk_win.h"
 #include "ui/ui_layout.h"
 #include "ui/ui_menubar.h"
+#include "ui/ui_progress_win.h"
 #include "ui/ui_statusbar.h"
 #include "view/draw_area.h"
 #include "view/ecran_light.h"
@@ -155,6 +156,7 @@ void ui_build_main(const char* title, const int geometry[4]) {
   panes_build();
   win_set_cursor(ui_win_main, kCursorArrow);
   ui_set_event_dispatch(dispatch_pending);
+  ui_progress_window_install(1);
 }
 
 int ui_loop_step() {
@@ -251,6 +253,7 @@ int ui_toolbar_shown() { return g_toolbar; }
 
 void ui_main_reset() {
   ui_statusbar_forget();
+  ui_progress_window_install(0);
   win_cleanup();
   zb_image_free(&zb_image_ecran);
   draw_set_window(-1);
