@@ -16,7 +16,9 @@
 #include "base/msg.h"
 #include "base/msg_own.h"
 #include "base/ui_progress.h"
+#include "display/zb_image.h"
 #include "startup/korvel_main.h"
+#include "startup/simul_select.h"
 #include "toolkit/platform/plat.h"
 #include "toolkit/platform/x11/plat_x11.h"
 #include "toolkit/tk_main.h"
@@ -74,6 +76,15 @@ void take_shot() {
   win_destroy(ui_win_main);
 }
 
+// Closing the main window ends the program from inside the toolkit, past
+// the release that follows the loop: the machines, programs, elements and
+// stocks are released on the way out all the same, so that every file the
+// kernel writes is closed whole and nothing is left behind.
+void release_on_exit() {
+  simul_release();
+  zb_image_free(&zb_image_ecran);
+}
+
 // The language asked by the words and the environment, so the usage and
 // the refusals speak it.
 void language_of_words(int argc, char** argv) {
@@ -122,6 +133,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   ui_progress_install_signal();
+  std::atexit(release_on_exit);
   ui_main_windowed(1);
   if (g_shot) ui_main_before_loop(take_shot);
   words.push_back(nullptr);
