@@ -19,6 +19,7 @@
 #include "toolkit/tk_item.h"
 #include "ui/ui_layout.h"
 #include "ui/ui_main.h"
+#include "ui/ui_menubar.h"
 #include "ui/ui_message.h"
 #include "view/draw_area.h"
 
@@ -183,6 +184,44 @@ TEST_F(UiWindow, TheSplitterDragIsWhatTheStartUpFileStores) {
   char expected[64];
   std::snprintf(expected, sizeof expected, "= %d , %d \n", client_w() - 301, pane(ui_win_graphic).h - 6);
   EXPECT_NE(all.str().find(expected), std::string::npos) << all.str();
+}
+
+// The popup holder the last menu click made, -1 none.
+int popup_holder() {
+  for (int i = 0; i < tk_win_count(); i++) {
+    WINDOW* w = tk_win(i);
+    if (w && w->used && (w->flags & TK_WIN_POPUP)) return i;
+  }
+  return -1;
+}
+
+TEST_F(UiWindow, TheMenuBarHoldsTheTenMenusAndRefusesFileWhileBusy) {
+  build();
+  const int ids[] = {100, 800, 200, 300, 1, 400, 1000, 500, 600, 700};
+  WINDOW* bar = tk_win(ui_win_menubar);
+  ASSERT_EQ(bar->nitems, 10);
+  for (int i = 0; i < 10; i++) {
+    EXPECT_EQ(bar->items[i].id, ids[i]);
+    EXPECT_EQ((bar->items[i].flags & TK_ITEM_SUBMENU) != 0, ids[i] != 1) << ids[i];
+  }
+  ITEM* file = tk_item_by_id(ui_win_menubar, UI_MENU_FILE);
+  ui_menubar(ui_win_menubar, file, 0, 0);
+  int popup = popup_holder();
+  ASSERT_GE(popup, 0);
+  EXPECT_NE(tk_item_by_id(popup, UI_CMD_QUIT), nullptr);
+  EXPECT_STREQ(tk_item_by_id(ui_win_status, 0)->value, msg_text(7, 15));
+  win_destroy(popup);
+  // Busy: File does not open, and says nothing.
+  ui_message("running");
+  ui_mode(1);
+  ui_menubar(ui_win_menubar, file, 0, 0);
+  EXPECT_EQ(popup_holder(), -1);
+  EXPECT_STREQ(tk_item_by_id(ui_win_status, 0)->value, "running");
+  // A menu whose dialogs the program does not have yet beeps, busy or not.
+  int beeps = plat_test_beeps();
+  ui_menubar(ui_win_menubar, tk_item_by_id(ui_win_menubar, UI_MENU_VIEW), 0, 0);
+  EXPECT_EQ(plat_test_beeps(), beeps + 1);
+  ui_mode(0);
 }
 
 TEST_F(UiWindow, QuitFromTheFileMenuEndsTheProgramWithCodeZero) {
