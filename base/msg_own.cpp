@@ -310,6 +310,21 @@ const MSG_OWN kTable[] = {
     {"startup.bar_comparison", "Comparaison", "Comparison"},
     {"startup.bar_replay", "Rejeu", "Replay"},
 
+    // korvel, the windowed program
+    {"ui.usage",
+     "usage : korvel [--backend headless|x11] [--shot image.png] [options] [configuration]\n"
+     "  --backend  l'affichage : x11 (defaut quand DISPLAY est defini) ou headless\n"
+     "  --shot     ecrit l'image de la fenetre principale une fois le demarrage fini, puis la ferme\n"
+     "  les options et la configuration sont celles de korvel-batch (korvel-batch --help)\n",
+     "usage: korvel [--backend headless|x11] [--shot picture.png] [options] [configuration]\n"
+     "  --backend  the display: x11 (the default when DISPLAY is set) or headless\n"
+     "  --shot     writes the main window's picture once start-up is over, then closes it\n"
+     "  the options and the configuration are korvel-batch's (korvel-batch --help)\n"},
+    {"ui.no_display", "ERREUR pas d'affichage : definir DISPLAY, ou --backend headless avec --shot",
+     "ERROR no display: set DISPLAY, or use --backend headless with --shot"},
+    {"ui.display_not_opened", "ERREUR l'affichage ne s'ouvre pas", "ERROR the display cannot be opened"},
+    {"ui.shot_failed", "ERREUR l'image n'a pas pu etre ecrite dans %s", "ERROR the picture could not be written to %s"},
+
     // toolkit and platform
     {"plat.no_font",
      "ERREUR police DejaVu Sans Mono introuvable (fontconfig) : installer fonts-dejavu-core ; arret",
