@@ -47,7 +47,7 @@ constexpr int EDGE_ROOM = 16;
 void edges_of(int n, const float (*v)[4], Edge* e, bool widths) {
   for (int k = 0; k < n; k++) {
     const float* a = v[k];
-    const float* b = v[(k + 1) % n];
+    const float* b = v[k + 1 < n ? k + 1 : 0];
     Edge& g = e[k];
     g.a = a;
     g.ay = a[1];
@@ -136,6 +136,14 @@ inline bool span_of_plain(float ax, float bx, int w, int* ia, int* ib, int* dir)
   return std::fabs(bx - ax) >= 0.00001f;
 }
 
+// The ceiling of y clamped to lo..hi, whole numbers from 0 up: a truncation
+// and a step, cheaper than a call to ceil.
+inline int ceil_in(float y, float lo, float hi) {
+  const float c = std::clamp(y, lo, hi);
+  const int i = static_cast<int>(c);
+  return static_cast<float>(i) < c ? i + 1 : i;
+}
+
 // The rows r0..r1 of a polygon whose coordinates lie within PLAIN_BOUND,
 // with the same spans as the row-by-row search: each edge's rows found once
 // as a range of ints (ay <= row < by is ceil(ay) <= row <= ceil(by) - 1),
@@ -152,8 +160,8 @@ void spans_runs(int n, const Edge* e, int r0, int r1, int w, Span& sp, F&& f) {
     left[k] = e[k].ay < e[k].by;
     if (e[k].skip) continue;
     const float y0 = left[k] ? e[k].ay : e[k].by, y1 = left[k] ? e[k].by : e[k].ay;
-    lo[k] = static_cast<int>(std::clamp(std::ceil(y0), flo, fhi));
-    hi[k] = static_cast<int>(std::clamp(std::ceil(y1), flo, fhi)) - 1;
+    lo[k] = ceil_in(y0, flo, fhi);
+    hi[k] = ceil_in(y1, flo, fhi) - 1;
     if (hi[k] < lo[k]) lo[k] = INT_MAX, hi[k] = INT_MIN;
   }
   int row = r0;
