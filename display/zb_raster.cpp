@@ -47,7 +47,7 @@ constexpr int EDGE_ROOM = 16;
 void edges_of(int n, const float (*v)[4], Edge* e, bool widths) {
   for (int k = 0; k < n; k++) {
     const float* a = v[k];
-    const float* b = v[(k + 1) % n];
+    const float* b = v[k + 1 < n ? k + 1 : 0];
     Edge& g = e[k];
     g.a = a;
     g.ay = a[1];
@@ -112,6 +112,109 @@ struct Span {
   float ymin, ymax;  // rows of the polygon, clamped to the image
 };
 
+// Coordinates within this bound keep every side's position and its column
+// + 1 inside the ints, so that a plain truncation gives what itrunc gives.
+constexpr float PLAIN_BOUND = 268435456.0f;  // 2^28
+
+// The span of a row as span_of gives it, for sides whose positions are
+// known to lie well inside the ints.
+inline bool span_of_plain(float ax, float bx, int w, int* ia, int* ib, int* dir) {
+  if (ax < bx) {
+    *ia = static_cast<int>(ax + 1);
+    *ib = static_cast<int>(bx);
+    *dir = 1;
+    if (*ib < *ia) return false;
+  } else {
+    *ia = static_cast<int>(ax);
+    *ib = static_cast<int>(bx + 1);
+    *dir = -1;
+    if (*ib > *ia) return false;
+  }
+  if (std::max(*ia, *ib) < 0 || std::min(*ia, *ib) > w - 1) return false;
+  *ia = std::clamp(*ia, 0, w - 1);
+  *ib = std::clamp(*ib, 0, w - 1);
+  return std::fabs(bx - ax) >= 0.00001f;
+}
+
+// The ceiling of y clamped to lo..hi, whole numbers from 0 up: a truncation
+// and a step, cheaper than a call to ceil.
+inline int ceil_in(float y, float lo, float hi) {
+  const float c = std::clamp(y, lo, hi);
+  const int i = static_cast<int>(c);
+  return static_cast<float>(i) < c ? i + 1 : i;
+}
+
+// The rows r0..r1 of a polygon whose coordinates lie within PLAIN_BOUND,
+// with the same spans as the row-by-row search: each edge's rows found once
+// as a range of ints (ay <= row < by is ceil(ay) <= row <= ceil(by) - 1),
+// and the rows cut into runs through which the left-hand and right-hand
+// edges stay the same, so that a row does only its own divisions.
+template <class F>
+void spans_runs(int n, const Edge* e, int r0, int r1, int w, Span& sp, F&& f) {
+  int lo[EDGE_ROOM], hi[EDGE_ROOM];
+  bool left[EDGE_ROOM];
+  const float flo = static_cast<float>(r0), fhi = static_cast<float>(r1) + 1;
+  for (int k = 0; k < n; k++) {
+    lo[k] = INT_MAX;
+    hi[k] = INT_MIN;
+    left[k] = e[k].ay < e[k].by;
+    if (e[k].skip) continue;
+    const float y0 = left[k] ? e[k].ay : e[k].by, y1 = left[k] ? e[k].by : e[k].ay;
+    lo[k] = ceil_in(y0, flo, fhi);
+    hi[k] = ceil_in(y1, flo, fhi) - 1;
+    if (hi[k] < lo[k]) lo[k] = INT_MAX, hi[k] = INT_MIN;
+  }
+  int row = r0;
+  while (row <= r1) {
+    int kl = -1, kr = -1, end = r1;
+    for (int k = 0; k < n; k++) {
+      if (lo[k] > row) {
+        end = std::min(end, lo[k] - 1);
+      } else if (row <= hi[k]) {
+        end = std::min(end, hi[k]);
+        if (left[k] && kl < 0) kl = k;
+        if (!left[k] && kr < 0) kr = k;
+      }
+    }
+    if (kl < 0 || kr < 0) {
+      row = end + 1;
+      continue;
+    }
+    const float lay = e[kl].ay, ldy = e[kl].dy, lx = e[kl].a[0], ldx = e[kl].dx, lz = e[kl].a[2],
+                ldz = e[kl].dz, ls = e[kl].a[3], lds = e[kl].ds;
+    const float ray = e[kr].ay, rdy = e[kr].dy, rx = e[kr].a[0], rdx = e[kr].dx, rz = e[kr].a[2],
+                rdz = e[kr].dz, rs = e[kr].a[3], rds = e[kr].ds;
+    sp.left_width = e[kl].width;
+    sp.right_width = e[kr].width;
+    for (; row <= end; row++) {
+      const float fr = static_cast<float>(row);
+      const V4 t = V4{fr - lay, fr - ray, 0, 0} / V4{ldy, rdy, 1, 1};
+      const float ax = lx + t[0] * ldx, az = lz + t[0] * ldz, as = ls + t[0] * lds;
+      const float bx = rx + t[1] * rdx, bz = rz + t[1] * rdz, bs = rs + t[1] * rds;
+      int ia, ib;
+      if (!span_of_plain(ax, bx, w, &ia, &ib, &sp.dir)) continue;
+      const float wx = bx - ax;
+      const V4 dv = V4{bz - az, bs - as, 0, 0} / V4{wx, wx, 1, 1};
+      const float dzx = dv[0], dsx = dv[1];
+      const float fa = static_cast<float>(ia) - ax, fb = static_cast<float>(ib) - ax;
+      sp.row = row;
+      sp.first = ia;
+      sp.count = std::abs(ib - ia);
+      sp.z = az + fa * dzx;
+      sp.s = as + fa * dsx;
+      if (sp.count) {
+        const float c = static_cast<float>(sp.count);
+        const V4 st = V4{az + fb * dzx - sp.z, as + fb * dsx - sp.s, 0, 0} / V4{c, c, 1, 1};
+        sp.zstep = st[0];
+        sp.sstep = st[1];
+      } else {
+        sp.zstep = sp.sstep = 0.0f;
+      }
+      f(sp);
+    }
+  }
+}
+
 // Calls f with the span of every row of the convex polygon in a w x h image
 // (with the edges' widths when asked).
 template <class F>
@@ -127,6 +230,13 @@ void spans(int n, const float (*v)[4], int w, int h, bool widths, F&& f) {
     e = more.data();
   }
   edges_of(n, v, e, widths);
+  bool plain = n <= EDGE_ROOM;
+  for (int k = 0; k < n && plain; k++)
+    plain = std::fabs(v[k][0]) <= PLAIN_BOUND && std::fabs(v[k][1]) <= PLAIN_BOUND;
+  if (plain) {
+    spans_runs(n, e, r0, r1, w, sp, f);
+    return;
+  }
   for (int row = r0; row <= r1; row++) {
     const float fr = static_cast<float>(row);
     // The first left-hand and right-hand edges that hold the row.
