@@ -18,6 +18,7 @@
 #include "base/ui_progress.h"
 #include "display/zb_image.h"
 #include "startup/korvel_main.h"
+#include "startup/opt.h"
 #include "startup/simul_select.h"
 #include "toolkit/platform/plat.h"
 #include "toolkit/platform/x11/plat_x11.h"
@@ -85,22 +86,10 @@ void release_on_exit() {
   zb_image_free(&zb_image_ecran);
 }
 
-// The language asked by the words and the environment, so the usage and
-// the refusals speak it.
-void language_of_words(int argc, char** argv) {
-  for (int i = 1; i < argc; i++) {
-    const char* w = argv[i];
-    if (w[0] != '-' || w[1] == '-') continue;
-    for (const char* c = w + 1; *c; c++)
-      if (*c == 'L' && (c[1] == 'F' || c[1] == 'U')) msg_language = c[1] == 'U' ? 2 : 1;
-  }
-  if (std::getenv("TMX_US")) msg_language = 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  language_of_words(argc, argv);
+  opt_language_of_words(argc, argv);
   const char* display = std::getenv("DISPLAY");
   g_backend = display && *display ? PlatBackend::X11 : PlatBackend::Headless;
   std::vector<char*> words{argv[0]};

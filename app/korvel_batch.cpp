@@ -36,6 +36,7 @@
 #include "stock/trajet_usiner.h"
 #include "startup/batch_progress.h"
 #include "startup/korvel_main.h"
+#include "startup/opt.h"
 #include "startup/simul_select.h"
 #include "stock/usi_compare.h"
 #include "stock/usi_init.h"
@@ -157,22 +158,10 @@ bool short_option_known(const char* word) {
   return true;
 }
 
-// The language asked by the words and the environment, before start-up sets
-// it, so the usage and the refusals speak it.
-void language_of_words(int argc, char** argv) {
-  for (int i = 1; i < argc; i++) {
-    const char* w = argv[i];
-    if (w[0] != '-' || w[1] == '-') continue;
-    for (const char* c = w + 1; *c; c++)
-      if (*c == 'L' && (c[1] == 'F' || c[1] == 'U')) msg_language = c[1] == 'U' ? 2 : 1;
-  }
-  if (std::getenv("TMX_US")) msg_language = 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  language_of_words(argc, argv);
+  opt_language_of_words(argc, argv);
   bool help = false, has_config = false;
   const char* unknown = nullptr;
   for (int i = 1; i < argc; i++) {

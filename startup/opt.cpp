@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/main_note.h"
@@ -56,4 +57,14 @@ void opt_parse_args(int argc, char** argv, char* config_name, int* env_index,
       }
     }
   }
+}
+
+void opt_language_of_words(int argc, char** argv) {
+  for (int i = 1; i < argc; i++) {
+    const char* w = argv[i];
+    if (w[0] != '-' || w[1] == '-') continue;
+    for (const char* c = w + 1; *c; c++)
+      if (*c == 'L' && (c[1] == 'F' || c[1] == 'U')) msg_language = c[1] == 'U' ? 2 : 1;
+  }
+  if (std::getenv("TMX_US")) msg_language = 2;
 }

@@ -11,3 +11,8 @@
 // refused with a message and changes nothing.
 void opt_parse_args(int argc, char** argv, char* config_name, int* env_index,
                     int* toolbar_flag);
+
+// The message language asked by the words (-LF, -LU) and the environment
+// (TMX_US), set before start-up reads it, so that a usage text or a refusal
+// printed first already speaks it.
+void opt_language_of_words(int argc, char** argv);
