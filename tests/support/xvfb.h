@@ -120,9 +120,20 @@ struct TestXvfb {
   void stop() {
     for (pid_t* p : {&wm_pid, &pid})
       if (*p > 0) {
+        // A server or manager that does not end on TERM within 3 s (twm
+        // tidying up while a client still holds a grab) is killed: a test
+        // never waits on it.
         kill(*p, SIGTERM);
         int status;
-        waitpid(*p, &status, 0);
+        bool gone = false;
+        for (int i = 0; i < 60 && !gone; i++) {
+          gone = waitpid(*p, &status, WNOHANG) == *p;
+          if (!gone) usleep(50000);
+        }
+        if (!gone) {
+          kill(*p, SIGKILL);
+          waitpid(*p, &status, 0);
+        }
         *p = -1;
       }
     if (!twmrc.empty()) unlink(twmrc.c_str());
