@@ -2,6 +2,7 @@
 // head and table, and the element lookups.
 #include <cstdio>
 #include <cstring>
+#include <vector>
 #include <new>
 
 #include "base/msg.h"
@@ -109,31 +110,32 @@ ORIGINE* mach_origine_get(CN* m, int i) {
   return &e->origines[i];
 }
 
+namespace {
+// Element i's copy of a record the state keeps live for the element in use
+// (i < 0: the live one); the copy of the element in use is brought up to
+// date first.
+template <class R, class E>
+R* live_or_kept(R& live, std::vector<E>& all, int i, int in_use, R E::*field) {
+  if (i < 0) return &live;
+  if (i >= (int)all.size()) return nullptr;
+  if (i == in_use) all[i].*field = live;
+  return &(all[i].*field);
+}
+}  // namespace
+
 LOADTL* mach_tete_loadtl(CN* m, int i) {
   ETAT* e = mach_etat_of_cn(m);
-  if (!e) return nullptr;
-  if (i < 0) return &e->loadtl;
-  if (i >= (int)e->tetes.size()) return nullptr;
-  if (i == e->head) e->tetes[i].loadtl = e->loadtl;
-  return &e->tetes[i].loadtl;
+  return e ? live_or_kept(e->loadtl, e->tetes, i, e->head, &TETE::loadtl) : nullptr;
 }
 
 SPINDLREC* mach_tete_mspindl(CN* m, int i) {
   ETAT* e = mach_etat_of_cn(m);
-  if (!e) return nullptr;
-  if (i < 0) return &e->mspindl;
-  if (i >= (int)e->tetes.size()) return nullptr;
-  if (i == e->head) e->tetes[i].mspindl = e->mspindl;
-  return &e->tetes[i].mspindl;
+  return e ? live_or_kept(e->mspindl, e->tetes, i, e->head, &TETE::mspindl) : nullptr;
 }
 
 SPINDLREC* mach_table_tspindl(CN* m, int i) {
   ETAT* e = mach_etat_of_cn(m);
-  if (!e) return nullptr;
-  if (i < 0) return &e->tspindl;
-  if (i >= (int)e->tables.size()) return nullptr;
-  if (i == e->table) e->tables[i].tspindl = e->tspindl;
-  return &e->tables[i].tspindl;
+  return e ? live_or_kept(e->tspindl, e->tables, i, e->table, &TABLE::tspindl) : nullptr;
 }
 
 float* mach_table_position(CN* m, int i) {
