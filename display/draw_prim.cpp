@@ -2,6 +2,7 @@
 
 #include "base/util_num.h"
 #include "view/draw_area.h"
+#include "display/zb_batch.h"
 #include "display/zb_image.h"
 #include "toolkit/gr_draw.h"
 #include "base/ui_colours.h"
@@ -9,6 +10,10 @@
 namespace {
 
 IMAGE& image() { return zb_image_ecran; }
+
+// Polygons held between draw_batch_begin and draw_batch_end.
+ZB_BATCH batch;
+int batching = 0;
 
 DrawLineSpy line_spy = nullptr;
 void* line_spy_user = nullptr;
@@ -83,11 +88,25 @@ void draw_line(const float p0[3], const float p1[3], int colour, float shade) {
 
 void draw_polygon_shaded(int n, const float (*verts)[4], int colour) {
   IMAGE& im = image();
+  if (batching) {
+    zb_batch_add(&batch, n, verts, colour, 0);
+    return;
+  }
   zb_polygon_shaded(n, verts, colour, im.w, im.h, im.depth, im.index);
 }
 
 void draw_polygon_hidden(int n, const float (*verts)[4], int colour) {
+  if (batching) {
+    zb_batch_add(&batch, n, verts, colour, 1);
+    return;
+  }
   zb_polygon_hidden(&image(), n, verts, colour, ui_colours.background);
+}
+
+void draw_batch_begin() { batching++; }
+
+void draw_batch_end() {
+  if (batching > 0 && --batching == 0) zb_batch_flush(&batch, &image(), ui_colours.background);
 }
 
 void draw_cross(const float p[3], int colour) {
