@@ -320,10 +320,16 @@ void ecran_dessiner_picks() {
   ecran_projeter(view, ecran_centre, c);
   draw_cross(c, ui_colours.selection);
   CN* cn = mach_cn_current();
-  float T[9], t[3];
-  table_frame(cn, T, t);
   TRAJET* path = cn ? mach_trajet_of_prog(cn->prog_cur) : nullptr;
-  if (ecran_souris_lire() == 5 && has_path(path)) {
+  TRAJET* picked = cn && g.prog >= 0 ? mach_trajet_of_prog(g.prog) : nullptr;
+  const bool markers = ecran_souris_lire() == 5 && has_path(path);
+  // The chain is evaluated only when something is drawn on the table, so
+  // that a plain expose leaves the machine's frames as the redraw left them.
+  float T[9], t[3];
+  std::memcpy(T, kIdentity, sizeof kIdentity);
+  std::memcpy(t, kZero, sizeof kZero);
+  if (markers || g.nb_elems > 0 || has_path(picked)) table_frame(cn, T, t);
+  if (markers) {
     trajet_repere(T, t, path);
     trajet_dessiner_points(path, view, ecran_flag_trajet(), ecran_flag_b());
   }
@@ -342,7 +348,6 @@ void ecran_dessiner_picks() {
   } else {
     for (int i = 0; i < g.nb_points; i++) draw_point_segment(view, g.points[i].point, g.points[i].offset);
   }
-  TRAJET* picked = cn && g.prog >= 0 ? mach_trajet_of_prog(g.prog) : nullptr;
   if (has_path(picked)) {
     trajet_repere(T, t, picked);
     trajet_dessiner_troncon(picked, view, g.from, g.to);

@@ -443,6 +443,31 @@ TEST_F(Pick, ResetEmptiesEveryListAndTheSpecialChannelsPath) {
   EXPECT_EQ(m->progs.size(), 1u);  // no channel claimed
 }
 
+TEST_F(Pick, OverlaysShowTheMarkersWhileMeasuringAndThePickedRange) {
+  program();
+  ui_colours.selection = gr_color_alloc("red", 8);
+  draw_set_line_spy(spy, nullptr);
+  auto selected = [] {
+    int n = 0;
+    for (const Line& l : g_lines) n += l.colour == ui_colours.selection;
+    return n;
+  };
+  ecran_dessiner_picks();
+  EXPECT_EQ(g_lines.size(), 2u);  // the rotation centre alone
+  // Measuring: a cross at each of the six points a pair can be picked at.
+  ecran_souris_mode(5, nullptr, 0);
+  g_lines.clear();
+  ecran_dessiner_picks();
+  EXPECT_EQ(g_lines.size(), 2u + 2u * 6u);
+  EXPECT_EQ(selected(), 2);
+  // The picked range in the selection colour: links 1 and 2, two segments.
+  ecran_souris_mode(0, nullptr, 0);
+  ecran_troncon_fixer(1, 2);
+  g_lines.clear();
+  ecran_dessiner_picks();
+  EXPECT_EQ(selected(), 2 + 2);
+}
+
 TEST_F(Pick, OverlaysGoOntoTheWindowAtEveryExposeAndNeverIntoTheImage) {
   int form = win_create_form(0, 0, 0, 120, 100);
   int area = win_create_child(form, 0, 0, 120, 100, TK_WIN_NO_EDGE);
