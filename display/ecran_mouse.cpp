@@ -159,7 +159,8 @@ void ecran_zoomer(float factor, int x, int y) {
 void ecran_zoom_fenetre(int x0, int y0, int x1, int y1) {
   const int w = draw_width(), h = draw_height();
   const int dx = std::abs(x0 - x1), dy = std::abs(y0 - y1);
-  if (dx < 4 || dy < 4) return;
+  // No area to fill: a factor of 0 would lose the view.
+  if (dx < 4 || dy < 4 || w <= 0 || h <= 0) return;
   float f = std::fmin(static_cast<float>(w) / static_cast<float>(dx),
                       static_cast<float>(h) / static_cast<float>(dy));
   ECRAN* v = ecran_courant();

@@ -170,6 +170,7 @@ TEST_F(ViewChanges, ZoomToARectangleCentresItWithWholeFactorsInMachining) {
       {2, 400, 300, 0, 0, 250, 100, 2.0f},            // 1.6 rounds to 2
       {0, 400, 300, 0, 0, 3, 100, 1.0f},              // under 4 px: nothing
       {0, 400, 300, 0, 0, 100, 3, 1.0f},
+      {2, 0, 0, 0, 0, 100, 100, 1.0f},             // no area: the view is kept
   };
   for (const Case& k : cases) {
     ecran_mode_affichage = k.mode;
