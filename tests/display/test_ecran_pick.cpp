@@ -13,6 +13,7 @@
 #include "display/draw_prim.h"
 #include "display/ecran_mouse.h"
 #include "display/ecran_pick.h"
+#include "display/elem_pick_draw.h"
 #include "display/zb_image.h"
 #include "geometry/elem_slot.h"
 #include "geometry/solid.h"
@@ -441,6 +442,72 @@ TEST_F(Pick, ResetEmptiesEveryListAndTheSpecialChannelsPath) {
   EXPECT_EQ(ecran_troncon_etat(1), 0);
   EXPECT_TRUE(t->links.empty());
   EXPECT_EQ(m->progs.size(), 1u);  // no channel claimed
+}
+
+TEST_F(Pick, ClicksOnThePathHandRecordedPointsAndPairsToTheCallback) {
+  program();
+  struct Case {
+    int mode, x, y;
+    std::vector<Call> calls;
+  };
+  const std::vector<Case> cases = {
+      {4, 71, 150, {{4, 3, 2}}},  // the arc's middle step: link and kind
+      {4, 300, 10, {}},
+      {5, 100, 150, {{4, 1, 0}}},  // a pair added (two entries, one call)
+      {5, 100, 150, {}},           // the same pair again
+  };
+  for (const Case& k : cases) {
+    ecran_souris_mode(k.mode, on_pick, 0);
+    g_calls.clear();
+    view_mouse_cb(0, 1, k.x, k.y, 1);
+    view_mouse_cb(0, 1, k.x, k.y, 3);
+    EXPECT_EQ(g_calls, k.calls) << "mode " << k.mode << " at " << k.x;
+  }
+  EXPECT_EQ(ecran_pick_nb_points(-1), 2);
+}
+
+TEST_F(Pick, TheHighlightWalksOneRunOrEveryRunOfAFace) {
+  ELEMENT* e = elem_slot(2);
+  e->kind = ELEM_IGES;
+  SOLID* s = &e->solid;
+  auto marker = [&](int entity) { solid_add_wire(s, FIL_ENTITY)->index = entity; };
+  auto wire = [&](uint8_t code, float x, float y) {
+    const float p[3] = {x, y, 0};
+    solid_add_wire(s, code)->index = solid_add_point(s, p);
+  };
+  marker(0);  // wire 0: a run of three points, then a second run of entity 0
+  wire(FIL_FIRST, 0, 0);
+  wire(FIL_NEXT, 10, 0);
+  wire(FIL_LAST, 10, 10);
+  marker(0);  // wire 4
+  wire(FIL_FIRST, 20, 0);
+  wire(FIL_LAST, 30, 0);
+  marker(1);  // wire 7: an isolated point
+  wire(FIL_POINT, 50, 50);
+  draw_set_line_spy(spy, nullptr);
+  struct Case {
+    int wire, side;
+    size_t lines;
+    const char* printed;
+  };
+  const Case cases[] = {{0, 0, 2, "ent 0 type 0\n"}, {0, 2, 3, "ent 0 type 0\n"}, {4, 2, 1, "ent 0 type 0\n"},
+                        {7, 0, 2, "ent 1 type 0\n"}, {7, 2, 2, "ent 1 type 0\n"}};
+  for (const Case& k : cases) {
+    g_lines.clear();
+    testing::internal::CaptureStdout();
+    elem_pick_highlight(ecran_courant(), 2, k.wire, k.side);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), k.printed);
+    EXPECT_EQ(g_lines.size(), k.lines) << k.wire << " side " << k.side;
+    for (const Line& l : g_lines) EXPECT_EQ(l.colour, ui_colours.selection);
+  }
+  // The first run's last segment ends at screen (10, 190).
+  g_lines.clear();
+  testing::internal::CaptureStdout();
+  elem_pick_highlight(ecran_courant(), 2, 0, 0);
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(g_lines.size(), 2u);
+  EXPECT_FLOAT_EQ(g_lines[1].b[0], 10.0f);
+  EXPECT_FLOAT_EQ(g_lines[1].b[1], 190.0f);
 }
 
 TEST_F(Pick, OverlaysShowTheMarkersWhileMeasuringAndThePickedRange) {
