@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "base/tfile.h"
-#include "base/text_win_hooks.h"
+#include "base/env_hooks.h"
 #include "base/ui_hooks.h"
 #include "kernel/machine/mach.h"
 #include "kernel/record/trajet.h"
@@ -24,7 +24,7 @@ bool alive(int window) {
 
 constexpr uint32_t kProgramUnit = 134217728;  // 2^27: channel x 2^27 + link
 
-[[maybe_unused]] const bool g_hooked = (ui_hook_text_windows_close(ui_text_windows_close_all), true);
+[[maybe_unused]] const bool g_hooked = (env_hook_close_texts(ui_text_windows_close_all), true);
 }  // namespace
 
 int ui_text_window(int kind) {

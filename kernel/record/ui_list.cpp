@@ -5,7 +5,7 @@
 #include "kernel/machine/mach.h"
 #include "kernel/record/trajet.h"
 #include "kernel/record/trajet_rejeu.h"
-#include "base/text_win_hooks.h"
+#include "base/env_hooks.h"
 #include "base/ui_hooks.h"
 
 namespace {
@@ -59,9 +59,9 @@ void ui_goto(int channel, int level, int link, int with_state) {
 // There is no program list to select a line in.
 int ui_list_select_block(TRAJET*, TLIEN*, int*) { return 0; }
 
-// The list forgets its file; the window's listing windows close.
+// The text windows the window registered are closed; the list forgets its file.
 void ui_close_texts() {
-  ui_text_windows_close();
+  env_close_texts();
   g_pending = false;
   g_file = nullptr;
   g_line = 1;
