@@ -1,10 +1,12 @@
 // The File and Config popups' handler: clearing, loading and processing
 // part programs again, EDIT mode and its saves, Search, Quit, the program
 // entries, and the configuration file's load and save.
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "base/cnf_hooks.h"
+#include "base/fs.h"
 #include "base/msg.h"
 #include "base/msg_hooks.h"
 #include "base/simul.h"
@@ -21,6 +23,7 @@
 #include "ui/ui_main.h"
 #include "ui/ui_menu.h"
 #include "ui/ui_menubar.h"
+#include "ui/paramdlg.h"
 #include "ui/ui_proglist.h"
 
 namespace {
@@ -104,6 +107,8 @@ void search() {
 void config_file(int save) {
   char path[256];
   cnf_hooked_path(path);
+  // The prompt lists the directory the path names on this system.
+  std::snprintf(path, sizeof path, "%s", fs_native_path(path).c_str());
   if (file_prompt(path, sizeof path, 20, 50, "Config", "*.cnf") != 0) return;
   if (save)
     cnf_hooked_save(path);
@@ -160,7 +165,7 @@ void ui_file_menu(int window, ITEM* item, int, int) {
     }
     case UI_CMD_CNF_LOAD: config_file(0); break;
     case UI_CMD_CNF_SAVE: config_file(1); break;
-    case UI_CMD_PARAMETER: ui_beep(); break;  // the parameters dialog is not part of the program yet
+    case UI_CMD_PARAMETER: machdlg_params(); break;
     default: break;
   }
   ecran_redessiner(mach_cn_current(), nullptr, nullptr);
