@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/main_settings.h"
+#include "base/msg_hooks.h"
 #include "base/simul.h"
 #include "base/startdef_settings.h"
 #include "base/tfile.h"
@@ -239,7 +240,13 @@ TEST_F(UiMenu, ManyRecordsLeaveRoomForTheMachineMenusOwnEntries) {
   for (int i = 0; i < 60; i++) simul_add(("R" + std::to_string(i)).c_str());
   process("demo.apt");
   mach_prog_checked(0)->report_written = 1;
+  static std::string traced;
+  traced.clear();
+  auto* old_trace = msg_trace_hook();
+  msg_hook_trace([](const char* t) { traced += t; });
   const int h = open(UI_MENU_MACHINE);
+  msg_hook_trace(old_trace);
+  EXPECT_EQ(traced, "Machine menu: 34 of 61 environments listed, the menu holds no more");
   WINDOW* w = tk_win(h);
   ASSERT_LE(w->nitems, TK_MENU_IDS);
   EXPECT_EQ(w->items[w->nitems - 1].id, 1029);
