@@ -4,6 +4,7 @@
 // and Position commands.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -518,6 +519,51 @@ TEST_F(UiMenu, ConfigLoadRunsTheChosenConfiguration) {
   std::filesystem::current_path(old);
   EXPECT_EQ(plat_test_steps_left(), 0);
   EXPECT_GE(programs_with_files(), 1);
+}
+
+// The image on screen of a world direction under the current view.
+std::array<float, 3> image(const float d[3]) {
+  const float* r = ecran_courant()->rot;
+  return {r[0] * d[0] + r[1] * d[1] + r[2] * d[2], r[3] * d[0] + r[4] * d[1] + r[5] * d[2],
+          r[6] * d[0] + r[7] * d[1] + r[8] * d[2]};
+}
+
+TEST_F(UiMenu, TheDialogsTurnAndPanTheViewAndTheMachiningZoomsScaleIt) {
+  ecran_mode(0);
+  choose(open(UI_MENU_VIEW), UI_CMD_ROTATION);
+  const int rot = ui_view_rotation_dialog();
+  ASSERT_GE(rot, 0);
+  const float x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+  const auto x0 = image(x), y0 = image(y);
+  for (int k = 0; k < 3; k++) choose(rot, 209);  // +X, 10 degrees each
+  // About world X: X's image stays, Y's turns by 30 degrees.
+  const auto x1 = image(x), y1 = image(y);
+  for (int i = 0; i < 3; i++) EXPECT_NEAR(x1[i], x0[i], 1e-4);
+  EXPECT_NEAR(y0[0] * y1[0] + y0[1] * y1[1] + y0[2] * y1[2], std::cos(30.0 * M_PI / 180.0), 1e-4);
+  for (int k = 0; k < 3; k++) choose(rot, 210);  // -X back
+  const auto y2 = image(y);
+  for (int i = 0; i < 3; i++) EXPECT_NEAR(y2[i], y0[i], 1e-4);
+  EXPECT_EQ(ui_view_rotation_dialog(), rot);
+
+  choose(open(UI_MENU_VIEW), UI_CMD_TRANSLATION);
+  const int tr = ui_view_translation_dialog();
+  const float ox = ecran_courant()->off_x, oy = ecran_courant()->off_y;
+  choose(tr, 216);  // +X
+  EXPECT_FLOAT_EQ(std::fabs(ecran_courant()->off_x - ox), 20.0f);
+  choose(tr, 217);  // -X
+  EXPECT_FLOAT_EQ(ecran_courant()->off_x, ox);
+  choose(tr, 218);  // +Y
+  EXPECT_FLOAT_EQ(std::fabs(ecran_courant()->off_y - oy), 20.0f);
+
+  ecran_mode(2);
+  const float scale = ecran_courant()->scale;
+  choose(open(UI_MENU_VIEW), UI_CMD_ZOOM2);
+  EXPECT_NEAR(ecran_courant()->scale, 2 * scale, 1e-3 * scale);
+  choose(open(UI_MENU_VIEW), UI_CMD_ZOOM3);
+  EXPECT_NEAR(ecran_courant()->scale, 6 * scale, 1e-3 * scale);
+  choose(open(UI_MENU_VIEW), UI_CMD_ZOOM_THIRD);
+  choose(open(UI_MENU_VIEW), UI_CMD_ZOOM_HALF);
+  EXPECT_NEAR(ecran_courant()->scale, scale, 1e-3 * scale);
 }
 
 }  // namespace
