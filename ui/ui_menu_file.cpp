@@ -1,12 +1,10 @@
 // The File and Config popups' handler: clearing, loading and processing
 // part programs again, EDIT mode and its saves, Search, Quit, the program
 // entries, and the configuration file's load and save.
-#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "base/cnf_hooks.h"
-#include "base/fs.h"
 #include "base/msg.h"
 #include "base/msg_hooks.h"
 #include "base/simul.h"
@@ -107,8 +105,6 @@ void search() {
 void config_file(int save) {
   char path[256];
   cnf_hooked_path(path);
-  // The prompt lists the directory the path names on this system.
-  std::snprintf(path, sizeof path, "%s", fs_native_path(path).c_str());
   if (file_prompt(path, sizeof path, 20, 50, "Config", "*.cnf") != 0) return;
   if (save)
     cnf_hooked_save(path);
