@@ -159,7 +159,11 @@ void ui_file_menu(int window, ITEM* item, int, int) {
       ui_goto(row, -1, -1, 0);
       return;
     }
-    case UI_CMD_CNF_LOAD: config_file(0); break;
+    case UI_CMD_CNF_LOAD:
+      // Loading processes the configuration's programs again, which releases
+      // the text being edited: refused in EDIT mode.
+      if (!ui_edit_mode(0)) config_file(0);
+      break;
     case UI_CMD_CNF_SAVE: config_file(1); break;
     case UI_CMD_PARAMETER: machdlg_params(); break;
     default: break;

@@ -485,6 +485,11 @@ TEST_F(UiMenu, InEditModeTheFileCommandsThatProcessOrLeaveAreRefused) {
     EXPECT_EQ(programs_with_files(), 2);
     EXPECT_TRUE(tk_win(ui_win_main)->used);
   }
+  // Config Load would process the configuration's programs again.
+  const int beeps = plat_test_beeps();
+  choose(open(UI_MENU_CONFIG), UI_CMD_CNF_LOAD);
+  EXPECT_STREQ(tk_item_by_id(ui_win_status, 0)->value, "Forbidden if EDIT mode");
+  EXPECT_EQ(plat_test_beeps(), beeps + 1);
   // Edit again leaves EDIT mode.
   choose(open(UI_MENU_FILE), UI_CMD_EDIT);
   EXPECT_FALSE(tk_win(ui_win_list)->flags & TK_WIN_LIST_TEXT2);
