@@ -11,6 +11,8 @@
 #include "base/simul.h"
 #include "base/tfile.h"
 #include "base/ui_hooks.h"
+#include "display/ecran_mouse.h"
+#include "display/ecran_pick.h"
 #include "kernel/machine/mach.h"
 #include "kernel/record/trajet.h"
 #include "kernel/record/ui_list.h"
@@ -140,6 +142,11 @@ void ui_list_click(int window, ITEM* item, int x, int y) {
   if (!w->tfile || w->current < 1) return;
   int link = link_of_line(p, w->current);
   if (link < 0) return;
+  // A recorded point being picked: the line's statement is the pick.
+  if (ecran_souris_lire() == 4) {
+    ecran_souris_appel(4, link);
+    return;
+  }
   ui_goto(p, -1, link, ui_option(315, -1));
 }
 
@@ -189,6 +196,8 @@ void ui_list_key(int, int key, int is_char) {
       if (level < 0) link = -1;
       break;
     case VK_DELETE:
+      // Undoing the last pick of a picking tool leaves the level alone.
+      if (ecran_pick_annuler() == 1) return;
       if (edit_on()) {
         refuse_in_edit();
         return;

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "base/ecran_options.h"
+#include "display/ecran_mouse.h"
+#include "display/ecran_pick.h"
 #include "geometry/elem_slot.h"
 #include "geometry/solid.h"
 #include "kernel/record/trajet.h"
@@ -239,6 +241,59 @@ TEST_F(UiDisplay, TheElementDialogShowsEachSolidsModeAndAChoiceSetsIt) {
     });
     ui_element_display_dialog();
     EXPECT_EQ(plat_test_steps_left(), 0);
+  });
+}
+
+TEST_F(UiDisplay, TheDistanceToolMeasuresFromItsReferenceUntilReset) {
+  run("nav", [] {
+    ui_display_menu(ui_win_main, nullptr, 0, 0);  // a null item does nothing
+    ITEM entry{};
+    entry.id = 329;
+    ui_display_menu(ui_win_main, &entry, 0, 0);
+    const int w = ui_distance_window();
+    ASSERT_GE(w, 0);
+    EXPECT_EQ(ecran_souris_lire(), 2);
+    auto fields = [w] {
+      std::string s;
+      for (int i = 0; i < tk_win(w)->nitems; i++)
+        if (tk_win(w)->items[i].value) s += std::string(tk_win(w)->items[i].value) + "|";
+      return s;
+    };
+    struct Pick {
+      float p[3];
+      const char* shown;
+    };
+    const Pick picks[] = {
+        {{10, 20, 30}, "  0.000|  0.000|  0.000|  0.000|"},   // the reference
+        {{13, 24, 30}, "  5.000|  3.000|  4.000|  0.000|"},
+        {{10, 20, 18}, " 12.000|  0.000|  0.000| 12.000|"},   // from the same reference
+        {{7, 16, 30}, "  5.000|  3.000|  4.000|  0.000|"},    // components shown positive
+    };
+    for (const Pick& k : picks) {
+      SCOPED_TRACE(k.shown);
+      ui_distance_pick_cb(2, 0, 0, k.p);
+      EXPECT_EQ(fields(), k.shown);
+      EXPECT_EQ(ecran_pick_nb_points(-1), 3);
+      const ECRAN_PICK_POINT* seg = ecran_pick_point_i(2);
+      EXPECT_EQ(seg->point[0], 10.0f);
+      EXPECT_EQ(seg->offset[0], k.p[0] - 10.0f);
+      EXPECT_EQ(ecran_pick_point_i(1)->point[1], k.p[1]);
+      EXPECT_EQ(ecran_pick_point_i(1)->offset[1], 0.0f);
+    }
+    // Reset forgets the reference: the next pick is a new one.
+    ui_display_menu(w, tk_item_by_id(w, 330), 0, 0);
+    EXPECT_EQ(ecran_pick_nb_points(-1), 0);
+    EXPECT_EQ(fields(), "||||");
+    const float p[3] = {1, 2, 3};
+    ui_distance_pick_cb(2, 0, 0, p);
+    EXPECT_EQ(fields(), "  0.000|  0.000|  0.000|  0.000|");
+    EXPECT_EQ(ecran_pick_point_i(0)->point[2], 3.0f);
+    // Cancel closes it and the graphic area picks nothing any more.
+    ui_display_menu(w, tk_item_by_id(w, 331), 0, 0);
+    EXPECT_EQ(ui_distance_window(), -1);
+    EXPECT_FALSE(tk_win(w)->used);
+    EXPECT_EQ(ecran_souris_lire(), 0);
+    EXPECT_EQ(ecran_pick_nb_points(-1), 0);
   });
 }
 

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "base/ecran_options.h"
+#include "display/ecran_mouse.h"
+#include "display/ecran_pick.h"
 #include "base/main_settings.h"
 #include "base/msg.h"
 #include "base/simul.h"
@@ -158,6 +160,43 @@ TEST_F(UiProglist, TheGraphicAreaTakesTheSameKeysAndAClickOnALineGoesToItsStatem
     ui_search_cb(ui_win_list, 3);
     EXPECT_EQ(statement_offset(), (int)l->tfile->line_offsets[2]);
     EXPECT_EQ(l->current, 3);
+  });
+}
+
+TEST_F(UiProglist, DeleteUndoingAPickStaysInTheLevelAndAListClickHandsTheStatementToAPointPick) {
+  run("nav", [] {
+    mach_prog_select(0);
+    TRAJET* t = mach_trajet_of_prog(0);
+    key(VK_HOME);
+    key(VK_DOWN);
+    key(VK_DOWN);
+    key(VK_DOWN);
+    key(VK_INSERT);
+    ASSERT_EQ(t->current_level, 1);
+    static int calls[2];
+    calls[0] = calls[1] = -9;
+    // Picking measuring pairs: Delete undoes the last pick.
+    ecran_souris_mode(5, [](int, int a, int b, const float*) { calls[0] = a, calls[1] = b; }, 0);
+    ecran_pick_nb_points(2);
+    key(VK_DELETE);
+    EXPECT_EQ(ecran_pick_nb_points(-1), 1);
+    EXPECT_EQ(t->current_level, 1);
+    EXPECT_EQ(list_base(), "sub.apt");
+    // Picking a recorded point: a click on a line is that pick.
+    ecran_souris_mode(4, [](int, int a, int b, const float*) { calls[0] = a, calls[1] = b; }, 0);
+    const int link = t->current_link;
+    WINDOW* l = list();
+    int left, top, y0;
+    int lh = tk_list_metrics(l, &left, &top, &y0);
+    ui_list_click(ui_win_list, nullptr, left + 4, top + (2 - l->first) * lh + lh / 2);
+    EXPECT_EQ(l->current, 2);
+    EXPECT_EQ(t->current_link, link);
+    EXPECT_GE(calls[0], 0);
+    EXPECT_EQ(calls[1], 0);
+    EXPECT_EQ((int)t->links[(size_t)trajet_lien_niveau(0, 1, calls[0])].source_offset, (int)l->tfile->line_offsets[1]);
+    ecran_souris_mode(0, nullptr, 0);
+    key(VK_DELETE);
+    EXPECT_EQ(t->current_level, 0);
   });
 }
 
