@@ -161,14 +161,20 @@ void ui_list_key(int, int key, int is_char) {
     default:
       return;
   }
+  if (key == KEY_CTRL_C) {
+    // Loading needs no program of its own.
+    if (ui_mode(-1) != 0) {
+      win_beep();
+      return;
+    }
+    mach_prog_view_set(1);
+    if (!ui_edit_mode(0)) load_nc_tapes();
+    return;
+  }
   int p = current_program();
   if (p < 0) return;
   int level = -1, link = -1;
   switch (key) {
-    case KEY_CTRL_C:
-      if (ui_edit_mode(0)) return;
-      load_nc_tapes();
-      return;
     case VK_PRIOR:
     case VK_NEXT: {
       int rows = tk_list_rows(ui_win_list);

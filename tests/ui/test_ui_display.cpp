@@ -6,12 +6,14 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/ecran_options.h"
 #include "display/ecran_mouse.h"
 #include "display/ecran_pick.h"
 #include "geometry/elem_slot.h"
 #include "geometry/solid.h"
+#include "kernel/machine/mach_axe.h"
 #include "kernel/record/trajet.h"
 #include "tests/ui/ui_env.h"
 #include "toolkit/platform/plat_ctl.h"
@@ -240,6 +242,39 @@ TEST_F(UiDisplay, TheElementDialogShowsEachSolidsModeAndAChoiceSetsIt) {
       click(tk_item_by_id(f, 1));
     });
     ui_element_display_dialog();
+    EXPECT_EQ(plat_test_steps_left(), 0);
+  });
+}
+
+TEST_F(UiDisplay, TheAxisDialogListsTheAxisElementsWithASolid) {
+  run("nav", [] {
+    CN* m = mach_cn_current();
+    ASSERT_NE(m, nullptr);
+    std::vector<int> with_solid;
+    for (int n = 0; n < (int)m->axes.size(); n++)
+      if (colli_axe_solid(m, n)) with_solid.push_back(n);
+    ASSERT_FALSE(with_solid.empty());
+    SOLID* s = colli_axe_solid(m, with_solid[0]);
+    s->display_mode = 0;
+    plat_test_step("Axis list", [&] {
+      int f = active_form();
+      ASSERT_GE(f, 0);
+      std::vector<int> listed;
+      ITEM* first = nullptr;
+      for (int i = 0; i < tk_win(f)->nitems; i++)
+        if (tk_win(f)->items[i].id == 1043) {
+          listed.push_back(tk_win(f)->items[i].state);
+          if (!first) first = &tk_win(f)->items[i];
+        }
+      EXPECT_EQ(listed, with_solid);
+      ASSERT_NE(first, nullptr);
+      EXPECT_EQ(first->choice, 3);  // Wire
+      first->choice = 1;            // No, as the list's notification leaves it
+      ui_display_menu(f, first, 0, 0);
+      EXPECT_EQ(s->display_mode, -2);
+      click(tk_item_by_id(f, 1));
+    });
+    ui_axis_display_dialog(m);
     EXPECT_EQ(plat_test_steps_left(), 0);
   });
 }
