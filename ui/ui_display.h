@@ -15,3 +15,7 @@ int ui_path_list_dialog(int mode, int selection[50], int* answer);
 void ui_element_display_dialog();
 void ui_axis_display_dialog(CN* machine);
 void ui_distance_tool();
+// The pick callback of the distance window (a picked scene point).
+void ui_distance_pick_cb(int kind, int a, int b, const float* point);
+// The open distance window, -1 when none.
+int ui_distance_window();

@@ -117,6 +117,9 @@ void ui_edit_save(int new_name) {
 }
 
 void ui_reprocess(int program, int option) {
+  // Processing again releases the text being edited: refused in EDIT mode
+  // like every file command that processes files (File / Update too).
+  if (ui_edit_mode(0)) return;
   TFILE** files = trajet_fichiers(program);
   if (!files || trajet_nombre_fichiers(program) < 1 || !files[0]) return;
   // Not fitted: the refit at the end of the run leaves the view as it is.

@@ -11,6 +11,8 @@
 #include "base/simul.h"
 #include "base/tfile.h"
 #include "base/ui_hooks.h"
+#include "display/ecran_mouse.h"
+#include "display/ecran_pick.h"
 #include "kernel/machine/mach.h"
 #include "kernel/record/trajet.h"
 #include "kernel/record/ui_list.h"
@@ -140,6 +142,11 @@ void ui_list_click(int window, ITEM* item, int x, int y) {
   if (!w->tfile || w->current < 1) return;
   int link = link_of_line(p, w->current);
   if (link < 0) return;
+  // A recorded point being picked: the line's statement is the pick.
+  if (ecran_souris_lire() == 4) {
+    ecran_souris_appel(4, link);
+    return;
+  }
   ui_goto(p, -1, link, ui_option(315, -1));
 }
 
@@ -154,14 +161,20 @@ void ui_list_key(int, int key, int is_char) {
     default:
       return;
   }
+  if (key == KEY_CTRL_C) {
+    // Loading needs no program of its own.
+    if (ui_mode(-1) != 0) {
+      win_beep();
+      return;
+    }
+    mach_prog_view_set(1);
+    if (!ui_edit_mode(0)) load_nc_tapes();
+    return;
+  }
   int p = current_program();
   if (p < 0) return;
   int level = -1, link = -1;
   switch (key) {
-    case KEY_CTRL_C:
-      if (ui_edit_mode(0)) return;
-      load_nc_tapes();
-      return;
     case VK_PRIOR:
     case VK_NEXT: {
       int rows = tk_list_rows(ui_win_list);
@@ -189,6 +202,8 @@ void ui_list_key(int, int key, int is_char) {
       if (level < 0) link = -1;
       break;
     case VK_DELETE:
+      // Undoing the last pick of a picking tool leaves the level alone.
+      if (ecran_pick_annuler() == 1) return;
       if (edit_on()) {
         refuse_in_edit();
         return;

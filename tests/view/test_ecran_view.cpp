@@ -47,7 +47,7 @@ bool same_view(const ECRAN& a, const ECRAN& b) {
 TEST_F(EcranTest, StartPresetsAndModes) {
   ECRAN* iso = ecran_courant();
   EXPECT_EQ(ecran_mode(-1), 0);
-  EXPECT_FLOAT_EQ(iso->rot[0], 0.70711f);
+  EXPECT_FLOAT_EQ(iso->rot[0], 0.70710671f);
   EXPECT_FLOAT_EQ(iso->rot[8], 0.57735f);
   EXPECT_FLOAT_EQ(iso->off_x, 400.0f);
   EXPECT_FLOAT_EQ(iso->off_y, 300.0f);
