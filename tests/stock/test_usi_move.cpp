@@ -7,6 +7,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/ecran_options.h"
@@ -463,11 +464,18 @@ TEST_F(MoveStep, AlertsAndTheirLog) {
   usi_alert_holder = 0;
   EXPECT_EQ(log->count, 3);
   usi_log_end(log);
-  std::string expected = std::string("\nbrut (Bo)\n") + "\n---> part.apt (APT)\n\n" +
-                         "\x01" + std::to_string(int32_t(a)) + "\x02Rapid move in material\n" +
-                         "\x01" + std::to_string(int32_t(b)) + "\x02Milling with stop spindl\n" +
-                         "\x01" + std::to_string(int32_t(c)) + "\x02" + "Contact with tool holder\n" +
-                         "\n";
+  // Appended piece by piece: gcc 12 warns of a chain of + on strings.
+  std::string expected = "\nbrut (Bo)\n\n---> part.apt (APT)\n\n";
+  const std::pair<int32_t, const char*> lines[] = {{int32_t(a), "Rapid move in material\n"},
+                                                   {int32_t(b), "Milling with stop spindl\n"},
+                                                   {int32_t(c), "Contact with tool holder\n"}};
+  for (const auto& [ident, text] : lines) {
+    expected += '\x01';
+    expected += std::to_string(ident);
+    expected += '\x02';
+    expected += text;
+  }
+  expected += '\n';
   std::string got = read_all(dir + "/run.1");
   EXPECT_EQ(got, expected);
   EXPECT_LT(int32_t(b), 0);
