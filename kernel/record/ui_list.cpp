@@ -3,6 +3,7 @@
 #include "kernel/machine/mach.h"
 #include "kernel/record/trajet.h"
 #include "kernel/record/trajet_rejeu.h"
+#include "base/text_win_hooks.h"
 #include "base/ui_hooks.h"
 
 namespace {
@@ -51,8 +52,9 @@ void ui_goto(int channel, int level, int link, int with_state) {
 // There is no program list to select a line in.
 int ui_list_select_block(TRAJET*, TLIEN*, int*) { return 0; }
 
-// No text window is open without a window system; the list forgets its file.
+// The list forgets its file; the window's listing windows close.
 void ui_close_texts() {
+  ui_text_windows_close();
   g_pending = false;
   g_file = nullptr;
   g_line = 1;
