@@ -35,6 +35,7 @@ int usi_rough_create(int slot, int resolution, int use_current_view, int save_vi
   if (s->state == 2) {
     if (usi_mat_read(slot) != 0) return 1;
     ecran_mode(2);
+    ecran_vue_memo(0, 1);
   } else if (usi3_grid_exists(slot)) {
     if (usi_stock_setup_view(&e->solid, s, &view, with, res)) return 1;
     if (save_view) usi_stock_save_view(slot);
@@ -42,6 +43,7 @@ int usi_rough_create(int slot, int resolution, int use_current_view, int save_vi
     if (usi_stock_create(cn, slot, &view, with, res, 1)) return 1;
     if (save_view) usi_stock_save_view(slot);
     ecran_mode(2);
+    ecran_vue_memo(0, 1);
   } else {
     return 1;
   }

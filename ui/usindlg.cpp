@@ -93,7 +93,10 @@ void compare_with(int window, ITEM* item) {
     usindlg_refuse(18, 5);
     return;
   }
-  if (usi_compare_run(usindlg_cn(), model) == 0) usindlg_solids(m);
+  if (usi_compare_run(usindlg_cn(), model) == 0) {
+    ecran_vue_memo(0, 1);
+    usindlg_solids(m);
+  }
   usindlg_redraw();
 }
 
@@ -131,7 +134,7 @@ void usindlg_cb(int window, ITEM* item, int x, int y) {
       int row = item->row;
       usindlg_close_popup(window);
       elem_set_current(row);
-      ecran_mode(2);
+      usindlg_machining_display();
       usindlg_redraw();
       return;
     }
@@ -171,6 +174,9 @@ void usindlg_cb(int window, ITEM* item, int x, int y) {
     }
     case USI_ID_MEASURE_END:
       usindlg_close();
+      return;
+    case USI_ID_AXIS_RESET:
+      usimes_axis_reset(window);
       return;
     case USI_ID_ALERTS:
       usindlg_close_popup(window);

@@ -74,3 +74,6 @@ struct USIMES_RESULT {
   int channel, link;
 };
 const USIMES_RESULT* usimes_last();
+// The measure segments shown (point then offset, in dexel space): their
+// count, at most `most` copied.
+int usimes_segments(float out[][6], int most);

@@ -22,6 +22,7 @@
 #include "stock/usi_stock.h"
 #include "stock/usi_stock_create.h"
 #include "toolkit/tk_item.h"
+#include "toolkit/tk_proc.h"
 #include "toolkit/tk_win.h"
 #include "ui/ui_message.h"
 #include "ui/usindlg.h"
@@ -90,7 +91,10 @@ void follow_view(int form) {
     show_scale(form, s->def_resolution);
   else if (!defined)
     show_scale(form, usi_rough_scale);
-  ecran_mode(defined ? 2 : 1);
+  if (defined)
+    usindlg_machining_display();
+  else
+    ecran_mode(1);
   usindlg_redraw();
 }
 
@@ -122,7 +126,7 @@ void usindlg_rough() {
   int form = usindlg_form_new();
   tk_add_vspace(form, 10);
   int slots[ELEM_SLOT_COUNT];
-  char names[ELEM_SLOT_COUNT * ELEM_LABEL_SIZE];
+  char names[static_cast<int>(ELEM_SLOT_COUNT) * static_cast<int>(ELEM_LABEL_SIZE)];
   int n = elem_list_used(slots, names);
   int current = elem_set_current(-2);
   int stock = elem_slot(current) && elem_slot(current)->kind == ELEM_STOCK_FILE;
@@ -196,7 +200,7 @@ void usindlg_rough_run(int window, int slot) {
   }
   usi_stock_save_view(slot);
   usi_log_open(slot);
-  if (!built_grid) ecran_mode(2);
+  if (!built_grid) usindlg_machining_display();
   usindlg_redraw();
   ui_mode(0);
   if (channel >= 0) trajet_usiner(slot, channel, 1, display);

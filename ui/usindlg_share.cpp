@@ -12,6 +12,7 @@
 #include "ui/ui_main.h"
 #include "ui/ui_message.h"
 #include "ui/usindlg.h"
+#include "view/ecran_view.h"
 
 void usindlg_refuse(int group, int index) {
   ui_message(msg_text(group, index));
@@ -52,4 +53,9 @@ void usindlg_form_show(int form, int min_w, int max_w, const char* title) {
 int usindlg_item_choice(int window, int id) {
   ITEM* it = tk_item_by_id(window, id);
   return it ? it->choice : 0;
+}
+
+void usindlg_machining_display() {
+  ecran_mode(2);
+  ecran_vue_memo(0, 1);
 }

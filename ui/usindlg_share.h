@@ -23,3 +23,9 @@ int usindlg_item_choice(int window, int id);
 // The rough and reprocessing windows' items (728 to 740, 743): 1 when the
 // id was one of theirs.
 int usindlg_rough_cb(int window, ITEM* item, int x, int y);
+// The measurement window's pick mode ended and its segments dropped.
+void usimes_forget();
+// The axis-distance window forgets its first axis.
+void usimes_axis_reset(int window);
+// The machining display mode in its Direct view, centred on the stock.
+void usindlg_machining_display();
