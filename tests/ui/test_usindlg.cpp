@@ -21,6 +21,7 @@
 #include "base/simul.h"
 #include "base/ui_hooks.h"
 #include "base/ui_progress.h"
+#include "base/usi_hooks.h"
 #include "display/ecran_mouse.h"
 #include "display/zb_image.h"
 #include "display/zb_sprite.h"
@@ -388,12 +389,12 @@ TEST_F(Machining, TheDemoSessionRoughMachineSaveLoadCompareAndMeasure) {
   choose(USI_ID_THICKNESS);
   ASSERT_GE(usindlg_measure_win, 0);
   EXPECT_EQ(ecran_souris_lire(), 7);
-  EXPECT_TRUE(window_golden(usindlg_measure_win, "thickness_window"));
   // The floor of the outline cut stands 8 above the bottom, the uncut top 10.
   pick(usindlg_thickness_pick, 20.0f, 0.0f);
   EXPECT_EQ(usimes_last()->ok, 1);
   EXPECT_NEAR(usimes_last()->value, 8.0f, 0.05f);
   EXPECT_STREQ(tk_item_at(usindlg_measure_win, 0)->value, "  8.000");
+  EXPECT_TRUE(window_golden(usindlg_measure_win, "thickness_window"));
   pick(usindlg_thickness_pick, 40.0f, 22.0f);
   EXPECT_NEAR(usimes_last()->value, 10.0f, 0.05f);
   usindlg_cb(usindlg_measure_win, tk_item_by_id(usindlg_measure_win, USI_ID_MEASURE_END), 0, 0);
@@ -401,7 +402,6 @@ TEST_F(Machining, TheDemoSessionRoughMachineSaveLoadCompareAndMeasure) {
 
   choose(USI_ID_DIAMETER);
   ASSERT_GE(usindlg_measure_win, 0);
-  EXPECT_TRUE(window_golden(usindlg_measure_win, "diameter_window"));
   // The straight cut: the end mill's diameter; the groove: its inner or
   // outer wall, whichever is nearer the click.
   const struct {
@@ -412,14 +412,15 @@ TEST_F(Machining, TheDemoSessionRoughMachineSaveLoadCompareAndMeasure) {
     EXPECT_EQ(usimes_last()->ok, 1) << c.x;
     EXPECT_NEAR(usimes_last()->value, c.diameter, 1e-3f) << c.x << " " << c.y;
   }
+  EXPECT_TRUE(window_golden(usindlg_measure_win, "diameter_window"));
   // The program list went to the statement of the groove's move.
-  EXPECT_EQ(ui_list_position().link >= 0, true);
+  EXPECT_EQ(ui_list_position().channel, 0);
+  EXPECT_GE(ui_list_position().link, usimes_last()->link);
   usindlg_close();
   EXPECT_EQ(ecran_souris_lire(), 0);
 
   choose(USI_ID_AXIS_DISTANCE);
   ASSERT_GE(usindlg_measure_win, 0);
-  EXPECT_TRUE(window_golden(usindlg_measure_win, "axis_distance_window"));
   pick(usindlg_axis_distance_pick, 23.75f, 15.625f + 6.0f);
   EXPECT_EQ(usimes_last()->value, 0.0f);
   float segs[3][6];
@@ -432,12 +433,323 @@ TEST_F(Machining, TheDemoSessionRoughMachineSaveLoadCompareAndMeasure) {
   EXPECT_NEAR(usimes_last()->at[0], 23.75f, 2e-3f);
   EXPECT_NEAR(usimes_last()->at[1], 15.625f, 2e-3f);
   EXPECT_NEAR(usimes_last()->at[2], 0.0f, 2e-3f);
+  EXPECT_TRUE(window_golden(usindlg_measure_win, "axis_distance_window"));
   // Reset: the next pick is a first one again.
   usindlg_cb(usindlg_measure_win, tk_item_by_id(usindlg_measure_win, USI_ID_AXIS_RESET), 0, 0);
   EXPECT_EQ(usimes_segments(segs, 3), 0);
   EXPECT_STREQ(tk_item_at(usindlg_measure_win, 0)->value, "");
   pick(usindlg_axis_distance_pick, 20.0f, 0.0f);
   EXPECT_EQ(usimes_segments(segs, 3), 1);
+}
+
+TEST_F(Machining, RefusalsSayWhyAndBeep) {
+  const struct {
+    int id;
+    int display_mode;
+    int group, index;
+  } cases[] = {
+      {USI_ID_ROUGH, 0, 18, 4},         // the rough needs the model or machining display
+      {USI_ID_ALL, 1, 18, 6},           // no machined path
+      {USI_ID_FILE, 1, 18, 5},          // no rough to machine into
+      {USI_ID_SAVE, 1, 18, 30},         // no stock to save
+      {USI_ID_COMPARE_SLOT, 1, 18, 5},  // no stock to compare
+  };
+  for (const auto& c : cases) {
+    ecran_mode(c.display_mode);
+    ui_message("");
+    int beeps = plat_test_beeps();
+    choose(c.id, 1);
+    EXPECT_STREQ(status_text(), msg_text(c.group, c.index)) << c.id;
+    EXPECT_EQ(plat_test_beeps(), beeps + 1) << c.id;
+    EXPECT_EQ(ui_mode(-1), 0) << c.id;
+    EXPECT_EQ(form_titled(msg_text(18, 39)), -1) << c.id;
+    EXPECT_EQ(usindlg_measure_win, -1) << c.id;
+    for (int h : popups()) win_destroy(h);
+  }
+}
+
+TEST_F(Machining, ClosingAWindowByItsFrameEndsItsMode) {
+  // The rough window.
+  int form = open_rough();
+  ASSERT_GE(form, 0);
+  plat_test_close(tk_win(form)->hwnd);
+  pump();
+  EXPECT_EQ(ui_mode(-1), 0);
+  EXPECT_FALSE(tk_win(form)->used);
+  // The reprocessing window of a machined stock.
+  make_rough(1, 0);
+  choose(USI_ID_ALL);
+  form = form_titled(msg_text(18, 59));
+  ASSERT_GE(form, 0);
+  EXPECT_EQ(ui_mode(-1), 6);
+  plat_test_close(tk_win(form)->hwnd);
+  pump();
+  EXPECT_EQ(ui_mode(-1), 0);
+  EXPECT_EQ(form_titled(msg_text(18, 59)), -1);
+  // A measurement window: the pick mode ends with it.
+  choose(USI_ID_DIAMETER);
+  ASSERT_GE(usindlg_measure_win, 0);
+  EXPECT_EQ(ecran_souris_lire(), 7);
+  // Only one at a time.
+  int first = usindlg_measure_win;
+  choose(USI_ID_THICKNESS);
+  EXPECT_EQ(usindlg_measure_win, first);
+  plat_test_close(tk_win(usindlg_measure_win)->hwnd);
+  pump();
+  EXPECT_EQ(usindlg_measure_win, -1);
+  EXPECT_EQ(ecran_souris_lire(), 0);
+  // The comparison window: idle again, both comparison stocks freed.
+  int design = elem_set_current(-1);
+  model_open_stl(design, "model/demo_design.stl", 0);
+  elem_set_current(box);
+  choose(USI_ID_COMPARE_SLOT, design);
+  ASSERT_GE(usindlg_measure_win, 0);
+  EXPECT_EQ(ui_mode(-1), 5);
+  plat_test_close(tk_win(usindlg_measure_win)->hwnd);
+  pump();
+  EXPECT_EQ(ui_mode(-1), 0);
+  EXPECT_EQ(usindlg_measure_win, -1);
+  EXPECT_EQ(usi_stock_plus.state, 0);
+  EXPECT_EQ(usi_stock_minus.state, 0);
+}
+
+TEST_F(Machining, TheAlertsDialogShowsTheVolumeInCubicCentimetres) {
+  usi_min_chipvol = 1.0f;
+  usi_alert_spindle = usi_alert_rapid = usi_alert_noncut = usi_alert_holder = 1;
+  plat_test_step(msg_text(18, 20), [&] {
+    int form = form_titled(msg_text(18, 20));
+    ITEM* field = tk_item_by_id(form, USI_ID_MIN_CHIPVOL);
+    ASSERT_NE(field, nullptr);
+    EXPECT_STREQ(field->value, "0.00100");
+    EXPECT_STREQ(status_text(), msg_text(18, 68));
+    EXPECT_TRUE(window_golden(form, "alerts_dialog"));
+    win_item_set_text(field, "0.002");
+    click(form, USI_ID_ALERT_RAPID);
+    click(form, 1);
+  });
+  choose(USI_ID_ALERTS);
+  EXPECT_EQ(plat_test_steps_left(), 0);
+  EXPECT_FLOAT_EQ(usi_min_chipvol, 2.0f);
+  EXPECT_EQ(usi_alert_rapid, 0);
+  EXPECT_EQ(usi_alert_spindle + usi_alert_noncut + usi_alert_holder, 3);
+  // A field that holds no number keeps the volume.
+  plat_test_step(msg_text(18, 20), [&] {
+    int form = form_titled(msg_text(18, 20));
+    win_item_set_text(tk_item_by_id(form, USI_ID_MIN_CHIPVOL), "abc");
+    click(form, 1);
+  });
+  choose(USI_ID_ALERTS);
+  EXPECT_FLOAT_EQ(usi_min_chipvol, 2.0f);
+}
+
+TEST_F(Machining, TheSubMenusListTheChannelsAndTheMeasuresAndTheSlotEntriesAct) {
+  make_rough(1, 0);
+  ASSERT_EQ(usi_path_count(box), 1);
+  ITEM* entry = nullptr;
+  int holder = popup_with(USI_ID_FILE, 0, &entry, TK_ITEM_SUBMENU);
+  usindlg_cb(holder, entry, 0, 0);
+  EXPECT_STREQ(status_text(), msg_text(18, 43));
+  int sub = popups().back();
+  ASSERT_NE(sub, holder);
+  // One entry per channel with a file, rows the channels, the current one
+  // checked.
+  WINDOW* w = tk_win(sub);
+  ASSERT_EQ(w->nitems, 2);
+  EXPECT_EQ(w->items[0].row, 0);
+  EXPECT_EQ(w->items[1].row, 1);
+  EXPECT_EQ(w->items[0].id, USI_ID_CHANNEL);
+  EXPECT_EQ(w->items[0].state + w->items[1].state, 1);
+  const double before = usi_stock_volume(stock());
+  usindlg_cb(sub, &w->items[1], 0, 0);
+  EXPECT_TRUE(popups().empty());
+  EXPECT_EQ(usi_path_count(box), 2) << "the tape's channel machined too";
+  EXPECT_NEAR(usi_stock_volume(stock()), before, 1.0) << "the same path cuts nothing more";
+
+  holder = popup_with(USI_ID_CHECKING, 0, &entry, TK_ITEM_SUBMENU);
+  usindlg_cb(holder, entry, 0, 0);
+  sub = popups().back();
+  ASSERT_NE(sub, holder);
+  ASSERT_EQ(tk_win(sub)->nitems, 3);
+  EXPECT_EQ(tk_win(sub)->items[0].id, USI_ID_THICKNESS);
+  EXPECT_EQ(tk_win(sub)->items[1].id, USI_ID_DIAMETER);
+  EXPECT_EQ(tk_win(sub)->items[2].id, USI_ID_AXIS_DISTANCE);
+  for (int h : popups()) win_destroy(h);
+
+  // Suppress frees the stock and shows the model; a slot entry shows its
+  // stock in the machining display.
+  choose(USI_ID_SUPPRESS);
+  EXPECT_EQ(stock()->state, 0);
+  EXPECT_EQ(ecran_mode(-1), 1);
+  elem_set_current(box + 1);
+  choose(USI_ID_SLOT, box);
+  EXPECT_EQ(elem_set_current(-2), box);
+  EXPECT_EQ(ecran_mode(-1), 2);
+}
+
+TEST_F(Machining, ReprocessingMachinesOnlyTheCheckedPathsAndFollowsTheViewChoice) {
+  make_rough(1, 0);
+  choose(USI_ID_FILE);
+  int sub = popups().back();
+  usindlg_cb(sub, &tk_win(sub)->items[1], 0, 0);
+  ASSERT_EQ(usi_path_count(box), 2);
+  usi_chipvol_out = 0;
+  choose(USI_ID_ALL);
+  int form = form_titled(msg_text(18, 59));
+  ASSERT_GE(form, 0);
+  EXPECT_TRUE(window_golden(form, "reprocess_window"));
+  EXPECT_TRUE(tk_item_by_id(form, USI_ID_SCALE)->flags & TK_ITEM_DISABLED);
+  // The current view: scale and View save offered, the model display.
+  ITEM* view = tk_item_by_id(form, USI_ID_VIEW);
+  usindlg_cb(form, view, 0, 0);
+  int pop = tk_item_by_id(form, USI_ID_VIEW)->popup;
+  ASSERT_GE(pop, 0);
+  usindlg_cb(pop, &tk_win(pop)->items[1], 0, 0);
+  EXPECT_EQ(tk_item_by_id(form, USI_ID_VIEW)->choice, 2);
+  EXPECT_FALSE(tk_item_by_id(form, USI_ID_SCALE)->flags & TK_ITEM_DISABLED);
+  EXPECT_FALSE(tk_item_by_id(form, USI_ID_VIEW_SAVE)->flags & TK_ITEM_DISABLED);
+  EXPECT_EQ(ecran_mode(-1), 1);
+  // The defined view again: both shut, the machining display.
+  usindlg_cb(form, tk_item_by_id(form, USI_ID_VIEW), 0, 0);
+  pop = tk_item_by_id(form, USI_ID_VIEW)->popup;
+  ASSERT_GE(pop, 0);
+  usindlg_cb(pop, &tk_win(pop)->items[0], 0, 0);
+  EXPECT_TRUE(tk_item_by_id(form, USI_ID_SCALE)->flags & TK_ITEM_DISABLED);
+  EXPECT_TRUE(tk_item_by_id(form, USI_ID_VIEW_SAVE)->flags & TK_ITEM_DISABLED);
+  EXPECT_EQ(ecran_mode(-1), 2);
+  // The part program's path unchecked, the chip volume asked for.
+  ITEM* first = nullptr;
+  for (int i = 0; i < tk_win(form)->nitems; i++)
+    if (tk_win(form)->items[i].id == USI_ID_PATH && !first) first = &tk_win(form)->items[i];
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->row, 0);
+  usindlg_cb(form, first, 0, 0);
+  EXPECT_EQ(first->choice, 0);
+  ITEM* chip = tk_item_by_id(form, USI_ID_CHIPVOL);
+  usindlg_cb(form, chip, 0, 0);
+  usindlg_cb(form, tk_item_by_id(form, USI_ID_REPROCESS_RUN), 0, 0);
+  EXPECT_EQ(ui_mode(-1), 0);
+  EXPECT_EQ(form_titled(msg_text(18, 59)), -1);
+  EXPECT_EQ(usi_chipvol_out, 1) << "the box shown is the box read";
+  std::string text = test_read_file(fs_native_path(usi_log_get(box)->name));
+  EXPECT_EQ(text.find("(A)"), std::string::npos) << text;
+  EXPECT_NE(text.find("---> apt\\demo.nc (N)"), std::string::npos) << text;
+  EXPECT_EQ(usi_path_count(box), 2) << "both paths kept for the next time";
+  EXPECT_LT(usi_stock_volume(stock()), 57.5 * 41.25 * 10 * 0.99);
+}
+
+TEST_F(Machining, AMachinedStockElementIsReadAgainFromItsFile) {
+  make_rough(1, 0);
+  ASSERT_EQ(usi_mat_write(box, "matiere/part.mat"), 0);
+  int copy = elem_set_current(-1);
+  model_open_usiname(copy, "matiere\\part.mat");
+  ASSERT_EQ(usi_mat_read(copy), 0);
+  elem_set_current(copy);
+  usi_rough_scale = 1;
+  int form = open_rough();
+  ASSERT_GE(form, 0);
+  EXPECT_TRUE(tk_item_by_id(form, USI_ID_SCALE)->flags & TK_ITEM_DISABLED);
+  EXPECT_TRUE(tk_item_by_id(form, USI_ID_ROUGH_3D)->flags & TK_ITEM_DISABLED);
+  // The box chosen instead: both offered again.
+  int slots[ELEM_SLOT_COUNT];
+  const int used = elem_list_used(slots, nullptr);
+  int box_at = -1, copy_at = -1;
+  for (int k = 0; k < used; k++) {
+    if (slots[k] == box) box_at = k;
+    if (slots[k] == copy) copy_at = k;
+  }
+  ASSERT_GE(box_at, 0);
+  ASSERT_GE(copy_at, 0);
+  ITEM* element = tk_item_by_id(form, USI_ID_ELEMENT);
+  usindlg_cb(form, element, 0, 0);
+  int pop = tk_item_by_id(form, USI_ID_ELEMENT)->popup;
+  ASSERT_GE(pop, 0);
+  usindlg_cb(pop, &tk_win(pop)->items[box_at], 0, 0);
+  EXPECT_FALSE(tk_item_by_id(form, USI_ID_SCALE)->flags & TK_ITEM_DISABLED);
+  // And the stock element again; its stock emptied meanwhile.
+  usindlg_cb(form, tk_item_by_id(form, USI_ID_ELEMENT), 0, 0);
+  pop = tk_item_by_id(form, USI_ID_ELEMENT)->popup;
+  usindlg_cb(pop, &tk_win(pop)->items[copy_at], 0, 0);
+  EXPECT_TRUE(tk_item_by_id(form, USI_ID_SCALE)->flags & TK_ITEM_DISABLED);
+  usi_stock_free(usi_stock_get(copy));
+  win_item_set_choice(tk_item_by_id(form, USI_ID_SCALE), 5);
+  tk_item_by_id(form, USI_ID_DISPLAY)->choice = 0;
+  usindlg_cb(form, tk_item_by_id(form, USI_ID_ROUGH_RUN), 0, 0);
+  EXPECT_EQ(usi_stock_get(copy)->state, 2) << "read again from its file";
+  EXPECT_EQ(usi_rough_scale, 1) << "the scale is not a stock file's";
+  EXPECT_EQ(elem_set_current(-2), copy);
+}
+
+TEST_F(Machining, PicksThatFindNothingMeasureNothing) {
+  make_rough(1, 0);
+  choose(USI_ID_THICKNESS);
+  // The stock's corner pixel lacks diagonal neighbours.
+  pick(usindlg_thickness_pick, -4.95f, -4.95f);
+  EXPECT_EQ(usimes_last()->ok, 0);
+  EXPECT_STREQ(tk_item_at(usindlg_measure_win, 0)->value, "");
+  pick(usindlg_thickness_pick, 100.0f, 100.0f);  // beside the stock
+  EXPECT_EQ(usimes_last()->ok, 0);
+  usindlg_close();
+  // The initial stock was cut by no move: no cylinder, no axis.
+  for (int id : {USI_ID_DIAMETER, USI_ID_AXIS_DISTANCE}) {
+    choose(id);
+    pick(id == USI_ID_DIAMETER ? usindlg_diameter_pick : usindlg_axis_distance_pick, 40.0f, 22.0f);
+    EXPECT_EQ(usimes_last()->ok, 0) << id;
+    float segs[3][6];
+    EXPECT_EQ(usimes_segments(segs, 3), 0) << id;
+    EXPECT_STREQ(tk_item_at(usindlg_measure_win, 0)->value, "") << id;
+    usindlg_close();
+  }
+}
+
+// The surface names the channel that cut it: its own program gives the move,
+// whichever channel is current.
+TEST_F(Machining, TheDiameterComesFromTheChannelThatCutTheSurface) {
+  make_rough(1, 0);
+  mach_prog_select(1);
+  choose(USI_ID_DIAMETER);
+  pick(usindlg_diameter_pick, 23.75f, 15.625f + 6.0f);
+  EXPECT_EQ(usimes_last()->ok, 1);
+  EXPECT_EQ(usimes_last()->channel, 0);
+  EXPECT_NEAR(usimes_last()->value, 10.0f, 1e-3f);
+}
+
+// A stock rebuilt while the comparison window is open closes that window:
+// the comparison ends with it, rather than leaving mode 5 with no window.
+TEST_F(Machining, TheComparisonEndsWithItsWindowWhateverClosesIt) {
+  make_rough(1, 0);
+  int design = elem_set_current(-1);
+  model_open_stl(design, "model/demo_design.stl", 0);
+  elem_set_current(box);
+  choose(USI_ID_COMPARE_SLOT, design);
+  ASSERT_EQ(ui_mode(-1), 5);
+  usi_measure_close();  // what the stock engine calls before it changes a stock
+  EXPECT_EQ(ui_mode(-1), 0);
+  EXPECT_EQ(usi_stock_plus.state, 0);
+  EXPECT_EQ(usi_stock_minus.state, 0);
+}
+
+// A rough kept as a cell grid is machined from the File entry as a dexel
+// stock is.
+TEST_F(Machining, ACellGridRoughOffersThePrograms) {
+  ASSERT_EQ(usi3_grid_build(box, ecran_piece(), nullptr, 1), 0);
+  ASSERT_EQ(stock()->state, 0);
+  ITEM* entry = nullptr;
+  int holder = popup_with(USI_ID_FILE, 0, &entry, TK_ITEM_SUBMENU);
+  int beeps = plat_test_beeps();
+  usindlg_cb(holder, entry, 0, 0);
+  EXPECT_EQ(plat_test_beeps(), beeps);
+  ASSERT_NE(popups().back(), holder);
+  usindlg_cb(popups().back(), &tk_win(popups().back())->items[0], 0, 0);
+  EXPECT_EQ(stock()->state, 1) << "the first cut turned the grid into the stock";
+  EXPECT_LT(usi_stock_volume(stock()), 57.5 * 41.25 * 10 * 0.99);
+}
+
+// Beyond 2 GB the byte count stays whole.
+TEST_F(Machining, TheGridsMemoryShowsOnTheStatusBar) {
+  USI3GRID grid{};
+  grid.bytes = size_t{3000000000};
+  usindlg_alloc_show(&grid);
+  EXPECT_EQ(std::string(status_text()), std::string(msg_text(19, 1)) + " : 3000000000");
 }
 
 }  // namespace
