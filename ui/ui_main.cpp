@@ -8,6 +8,7 @@
 #include "base/ui_colours.h"
 #include "base/util2_geom.h"
 #include "base/util2_vec.h"
+#include "display/ecran_mouse.h"
 #include "display/ecran_scene.h"
 #include "display/zb_image.h"
 #include "display/draw_prim.h"
@@ -105,6 +106,7 @@ void panes_build() {
   WINDOW* g = tk_win(ui_win_graphic);
   g->flags &= ~TK_WIN_NATIVE;
   g->expose_cb = graphic_expose;
+  g->mouse_cb = view_mouse_cb;
   draw_set_window(ui_win_graphic);
   graphic_image();
   win_show(ui_win_graphic);
