@@ -12,6 +12,7 @@
 #include "base/util2_vec.h"
 #include "display/draw_prim.h"
 #include "display/ecran_mouse.h"
+#include "display/ecran_pick.h"
 #include "display/usi_draw.h"
 #include "geometry/elem_slot.h"
 #include "geometry/outil_geo.h"
@@ -39,18 +40,6 @@ struct USIMES_STATE {
   int kind = 0;
   USIMES_RESULT last{};
 } g;
-
-// The measure segments (point, then offset, in dexel space) until the
-// overlays of the machining display hold them.
-constexpr int kSegMost = 3;
-float g_segs[kSegMost][6];
-int g_seg_count = 0;
-
-int ecran_seg_nb(int n) {
-  if (n >= 0) g_seg_count = n < kSegMost ? n : kSegMost;
-  return g_seg_count;
-}
-float* ecran_seg_i(int i) { return i >= 0 && i < kSegMost ? g_segs[i] : nullptr; }
 
 const double kCos10 = std::cos(10.0 * 3.14159265358979323846 / 180.0);
 
@@ -83,10 +72,10 @@ void show_fields(float value, const float at[3]) {
 
 void set_segment(int i, const float p[3], const float v[3]) {
   ecran_seg_nb(i + 1);
-  float* s = ecran_seg_i(i);
+  ECRAN_SEG* s = ecran_seg_i(i);
   if (!s) return;
-  util2_vcopy(p, s);
-  util2_vcopy(v, s + 3);
+  util2_vcopy(p, s->point);
+  util2_vcopy(v, s->offset);
 }
 
 // The record after the visible one (its partner): the second record when the
@@ -213,15 +202,22 @@ void open(int kind, const Layout& l) {
 const USIMES_RESULT* usimes_last() { return &g.last; }
 
 int usimes_segments(float out[][6], int most) {
-  int n = g_seg_count < most ? g_seg_count : most;
-  for (int i = 0; i < n; i++) std::memcpy(out[i], g_segs[i], sizeof g_segs[i]);
+  int n = ecran_seg_nb(-1);
+  if (n > most) n = most;
+  for (int i = 0; i < n; i++) {
+    const ECRAN_SEG* s = ecran_seg_i(i);
+    if (!s) return i;
+    std::memcpy(out[i], s->point, sizeof s->point);
+    std::memcpy(out[i] + 3, s->offset, sizeof s->offset);
+  }
   return n;
 }
 
 void usimes_forget() {
+  // As a tool window that picks closes: no pick mode, no picks left.
   if (g.kind) {
     ecran_souris_mode(0, nullptr, 0);
-    ecran_seg_nb(0);
+    ecran_pick_raz();
   }
   g.kind = 0;
 }
@@ -359,7 +355,7 @@ void usindlg_axis_distance_pick(int, int x, int y) {
     set_segment(0, a.c, axis);
   } else {
     float first[3];
-    util2_vcopy(ecran_seg_i(0), first);
+    util2_vcopy(ecran_seg_i(0)->point, first);
     ecran_seg_nb(1);
     set_segment(1, a.c, axis);
     // From the first axis point to the second axis, square to it.

@@ -385,7 +385,7 @@ TEST_F(Machining, TheDemoSessionRoughMachineSaveLoadCompareAndMeasure) {
   elem_set_current(box);
 
   // The measurement windows on the machined stock, seen from the top.
-  ecran_mode(2);
+  ASSERT_EQ(ecran_mode(-1), 2);
   choose(USI_ID_THICKNESS);
   ASSERT_GE(usindlg_measure_win, 0);
   EXPECT_EQ(ecran_souris_lire(), 7);
@@ -407,12 +407,21 @@ TEST_F(Machining, TheDemoSessionRoughMachineSaveLoadCompareAndMeasure) {
   const struct {
     float x, y, diameter;
   } walls[] = {{20.0f, 0.0f, 10.0f}, {23.75f, 15.625f + 6.0f, 10.0f}, {23.75f - 10.0f, 15.625f, 22.0f}};
+  pump();
   for (const auto& c : walls) {
-    pick(usindlg_diameter_pick, c.x, c.y);
+    // A click on the graphic area, in pick mode 7.
+    int sx, sy;
+    screen_of(c.x, c.y, 0, &sx, &sy);
+    plat_test_click(tk_win(ui_win_graphic)->hwnd, sx, sy);
+    pump();
     EXPECT_EQ(usimes_last()->ok, 1) << c.x;
     EXPECT_NEAR(usimes_last()->value, c.diameter, 1e-3f) << c.x << " " << c.y;
   }
   EXPECT_TRUE(window_golden(usindlg_measure_win, "diameter_window"));
+  // The two measure segments over the stock: to the wall's axis, and along it.
+  float segs[3][6];
+  EXPECT_EQ(usimes_segments(segs, 3), 2);
+  EXPECT_TRUE(golden(plat_win_frame(tk_win(ui_win_main)->hwnd), "diameter_segments"));
   // The program list went to the statement of the groove's move.
   EXPECT_EQ(ui_list_position().channel, 0);
   EXPECT_GE(ui_list_position().link, usimes_last()->link);
@@ -423,7 +432,6 @@ TEST_F(Machining, TheDemoSessionRoughMachineSaveLoadCompareAndMeasure) {
   ASSERT_GE(usindlg_measure_win, 0);
   pick(usindlg_axis_distance_pick, 23.75f, 15.625f + 6.0f);
   EXPECT_EQ(usimes_last()->value, 0.0f);
-  float segs[3][6];
   EXPECT_EQ(usimes_segments(segs, 3), 1);
   // The outline's first straight cut starts at (0, 0): its axis lies
   // 28.429 from the groove's.
