@@ -375,6 +375,31 @@ TEST_F(Machining, TheDemoSessionRoughMachineSaveLoadCompareAndMeasure) {
   shot = graphic_shot();
   EXPECT_TRUE(golden(shot, "comparison_display"));
   plat_surface_free(shot);
+  // The switches and thresholds of the window: read, kept, shown again.
+  const int cw = usindlg_measure_win;
+  usindlg_cb(cw, tk_item_by_id(cw, USI_ID_SHOW_PLUS), 0, 0);
+  EXPECT_EQ(usi_compare_flags[1], 0);
+  EXPECT_EQ(usi_compare_flags[0] + usi_compare_flags[2], 2);
+  usindlg_cb(cw, tk_item_by_id(cw, USI_ID_SHOW_PLUS), 0, 0);
+  EXPECT_EQ(usi_compare_flags[1], 1);
+  const struct {
+    int id;
+    const char* typed;
+    const char* shown;
+    float* value;
+    float expected;
+  } fields[] = {{USI_ID_CART_LOW, "0.25", "  0.250", &usi_cart_low, 0.25f},
+                {USI_ID_CART_HIGH, "1", "  1.000", &usi_cart_high, 1.0f},
+                {USI_ID_CART_HIGH, "x", "  1.000", &usi_cart_high, 1.0f}};
+  for (const auto& f : fields) {
+    ITEM* it = tk_item_by_id(cw, f.id);
+    win_item_set_text(it, f.typed);
+    usindlg_cb(cw, it, 0, 0);
+    EXPECT_FLOAT_EQ(*f.value, f.expected) << f.typed;
+    EXPECT_STREQ(it->value, f.shown) << f.typed;
+  }
+  usi_cart_low = 0.1f;
+  usi_cart_high = 0.5f;
   // Fin: idle again, both comparison stocks freed.
   usindlg_cb(usindlg_measure_win, tk_item_by_id(usindlg_measure_win, USI_ID_COMPARE_END), 0, 0);
   EXPECT_EQ(ui_mode(-1), 0);
