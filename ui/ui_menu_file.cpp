@@ -21,6 +21,7 @@
 #include "ui/ui_main.h"
 #include "ui/ui_menu.h"
 #include "ui/ui_menubar.h"
+#include "ui/paramdlg.h"
 #include "ui/ui_proglist.h"
 
 namespace {
@@ -158,9 +159,13 @@ void ui_file_menu(int window, ITEM* item, int, int) {
       ui_goto(row, -1, -1, 0);
       return;
     }
-    case UI_CMD_CNF_LOAD: config_file(0); break;
+    case UI_CMD_CNF_LOAD:
+      // Loading processes the configuration's programs again, which releases
+      // the text being edited: refused in EDIT mode.
+      if (!ui_edit_mode(0)) config_file(0);
+      break;
     case UI_CMD_CNF_SAVE: config_file(1); break;
-    case UI_CMD_PARAMETER: ui_beep(); break;  // the parameters dialog is not part of the program yet
+    case UI_CMD_PARAMETER: machdlg_params(); break;
     default: break;
   }
   ecran_redessiner(mach_cn_current(), nullptr, nullptr);

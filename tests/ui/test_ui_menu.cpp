@@ -4,13 +4,17 @@
 // and Position commands.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "base/main_settings.h"
+#include "base/msg_hooks.h"
 #include "base/simul.h"
 #include "base/startdef_settings.h"
+#include "base/tfile.h"
 #include "base/ui_progress.h"
 #include "geometry/elem_slot.h"
 #include "kernel/machine/mach.h"
@@ -22,10 +26,15 @@
 #include "tests/support/tk_test.h"
 #include "toolkit/platform/plat_win.h"
 #include "toolkit/tk_item.h"
+#include "toolkit/file_browse.h"
+#include "toolkit/tk_list.h"
 #include "toolkit/tk_menu.h"
+#include "toolkit/platform/plat_win.h"
+#include "ui/ui_display.h"
 #include "ui/ui_main.h"
 #include "ui/ui_menu.h"
 #include "ui/ui_menubar.h"
+#include "ui/ui_textwin.h"
 #include "view/ecran_view.h"
 
 namespace {
@@ -232,7 +241,13 @@ TEST_F(UiMenu, ManyRecordsLeaveRoomForTheMachineMenusOwnEntries) {
   for (int i = 0; i < 60; i++) simul_add(("R" + std::to_string(i)).c_str());
   process("demo.apt");
   mach_prog_checked(0)->report_written = 1;
+  static std::string traced;
+  traced.clear();
+  auto* old_trace = msg_trace_hook();
+  msg_hook_trace([](const char* t) { traced += t; });
   const int h = open(UI_MENU_MACHINE);
+  msg_hook_trace(old_trace);
+  EXPECT_EQ(traced, "Machine menu: 34 of 61 environments listed, the menu holds no more");
   WINDOW* w = tk_win(h);
   ASSERT_LE(w->nitems, TK_MENU_IDS);
   EXPECT_EQ(w->items[w->nitems - 1].id, 1029);
@@ -278,12 +293,20 @@ TEST_F(UiMenu, TheElementAndMachiningMenusListTheUsedSlotsAndTheStocks) {
 TEST_F(UiMenu, ThePositionAndDisplayMenusHoldTheirEntries) {
   EXPECT_EQ(menu(UI_MENU_POSITION), "401 Next|402 Last|403 Start|404 End|405 Call|406 Back");
   EXPECT_STREQ(tk_item_by_id(ui_win_status, 0)->value, "Select the position mode");
-  const std::string display = menu(UI_MENU_DISPLAY);
-  EXPECT_EQ(display.substr(0, display.find("|305")),
-            "301 Space[ ]|302 Axis[ ]|328 Rapid[ ]|303 Start[ ]|304 Current[ ]|315 Dynamic[ ]|"
-            "314 Compensation[ ]|306 Appearance>|319 Tool>");
-  EXPECT_EQ(display.substr(display.find("|305")),
-            "|305 Element|323 Tool path|312 Machine|329 Distance|321 Limits[ ]|320 Collision[ ]|327 Window[ ]");
+  // Each check entry ticks its option's value, in two patterns.
+  const int checks[] = {301, 302, 328, 304, 315, 314, 321, 320};
+  for (int pattern = 0; pattern < 2; pattern++) {
+    SCOPED_TRACE(pattern);
+    for (int k = 0; k < 8; k++) ui_option(checks[k], (k + pattern) % 2);
+    auto tick = [](int id) { return ui_option(id, -1) ? "[x]" : "[ ]"; };
+    EXPECT_EQ(std::string(tick(301)) + tick(302), pattern ? "[x][ ]" : "[ ][x]");
+    EXPECT_EQ(menu(UI_MENU_DISPLAY),
+              std::string("301 Space") + tick(301) + "|302 Axis" + tick(302) + "|328 Rapid" + tick(328) +
+                  "|303 Start" + tick(303) + "|304 Current" + tick(304) + "|315 Dynamic" + tick(315) +
+                  "|314 Compensation" + tick(314) +
+                  "|306 Appearance>|319 Tool>|305 Element|323 Tool path|312 Machine|329 Distance|321 Limits" +
+                  tick(321) + "|320 Collision" + tick(320) + "|327 Window" + tick(327));
+  }
 }
 
 // Zoom is a command of the bar itself: highlighted, the rubber band armed.
@@ -354,6 +377,198 @@ TEST_F(UiMenu, TheRotationAndTranslationDialogs) {
   choose(h, UI_CMD_ROTATION);
   EXPECT_EQ(ui_view_rotation_dialog(), -1);
   EXPECT_EQ(popup_holder(), -1);
+}
+
+// A click on the named line of the file selector's list.
+void click_file(const std::string& name) {
+  WINDOW* w = tk_win(file_sel_list);
+  int left, top, y0;
+  const int lh = tk_list_metrics(w, &left, &top, &y0);
+  for (int i = 0; i < w->tfile->line_count; i++)
+    if (file_list_name(file_sel_list, i) == name) {
+      plat_test_click(w->hwnd, left + 4, top + (i - w->first + 1) * lh + lh / 2);
+      return;
+    }
+  ADD_FAILURE() << "no line " << name;
+  for (int i = 0; i < w->tfile->line_count; i++) ADD_FAILURE() << file_list_name(file_sel_list, i);
+}
+
+// The k-th bottom-row button of the form (0 first).
+void click_row_button(int form, int k) {
+  WINDOW* f = tk_win(form);
+  for (int i = 0; i < f->nitems; i++)
+    if ((f->items[i].flags & TK_ITEM_BUTTON_ROW) && k-- == 0) {
+      plat_test_click_screen(plat_win_rect_screen(f->items[i].button_ctl));
+      return;
+    }
+  ADD_FAILURE() << "no button";
+}
+
+int programs_with_files() {
+  int n = 0;
+  for (int i = 0; i < static_cast<int>(mach_cn_current()->progs.size()); i++) n += trajet_nom_prog(i, nullptr) != 0;
+  return n;
+}
+
+TEST_F(UiMenu, AptsourceProcessesTheChosenFilesEachInAChannel) {
+  simul_set_field(simul_apt_dir, (root + "apt/").c_str());
+  plat_test_step("Aptsource", [] {
+    click_file("demo.apt");
+    click_file("collide.apt");
+    click_row_button(tk_win(file_sel_list)->parent, 1);  // OK
+  });
+  choose(open(UI_MENU_FILE), UI_CMD_APT);
+  EXPECT_EQ(plat_test_steps_left(), 0);
+  EXPECT_EQ(programs_with_files(), 2);
+  EXPECT_STREQ(tk_item_by_id(ui_win_status, 0)->value, "End of processing");
+  EXPECT_EQ(popup_holder(), -1);
+}
+
+TEST_F(UiMenu, ChoosingAProgramMakesItCurrentAndClosesTheListings) {
+  process("demo.apt");
+  process("collide.apt");
+  const int listing = ui_text_window_open(UI_TEXT_INFO, mach_prog_checked(1)->info_name, 0, 0, "INFORMATION");
+  ASSERT_GE(listing, 0);
+  choose(open(UI_MENU_FILE), UI_CMD_PROG, 0);
+  EXPECT_EQ(mach_prog_select(-2), 0);
+  EXPECT_EQ(ui_list_position().channel, 0);
+  EXPECT_EQ(std::string(tk_item_by_id(ui_win_status, 0)->value), root + "apt/demo.apt (A)");
+  EXPECT_EQ(ui_text_window(UI_TEXT_INFO), -1);
+  EXPECT_FALSE(tk_win(listing)->used);
+}
+
+TEST_F(UiMenu, SupressClearsTheTickedProgramsAndTheNextOneBecomesCurrent) {
+  process("demo.apt");
+  process("collide.apt");
+  mach_prog_select(0);
+  plat_test_step("", [] {
+    // The path dialog: the first program ticked, then Execute.
+    WINDOW* f = tk_win(win_event_form);
+    for (int i = 0; i < f->nitems; i++)
+      if (f->items[i].id == 114 && f->items[i].state == 0) plat_test_click_screen(plat_win_rect_screen(f->items[i].button_ctl));
+    click_row_button(win_event_form, 0);
+  });
+  choose(open(UI_MENU_FILE), UI_CMD_SUPRESS);
+  EXPECT_EQ(plat_test_steps_left(), 0);
+  EXPECT_EQ(trajet_nom_prog(0, nullptr), 0);
+  EXPECT_NE(trajet_nom_prog(1, nullptr), 0);
+  EXPECT_EQ(mach_prog_select(-2), 1);
+  EXPECT_EQ(ui_list_position().channel, 1);
+}
+
+// With no program holding files the path dialog does not open: Update and
+// Supress change nothing (a dialog would stall the test).
+TEST_F(UiMenu, UpdateAndSupressWithoutProgramsOpenNothing) {
+  for (int id : {UI_CMD_UPDATE, UI_CMD_SUPRESS}) {
+    choose(open(UI_MENU_FILE), id);
+    EXPECT_EQ(programs_with_files(), 0);
+    EXPECT_EQ(popup_holder(), -1);
+  }
+}
+
+TEST_F(UiMenu, InEditModeTheFileCommandsThatProcessOrLeaveAreRefused) {
+  process("demo.apt");
+  process("collide.apt");
+  mach_prog_select(1);
+  ui_goto(1, -1, -1, 0);
+  choose(open(UI_MENU_FILE), UI_CMD_EDIT);
+  ASSERT_TRUE(tk_win(ui_win_list)->flags & TK_WIN_LIST_TEXT2);
+  EXPECT_NE(menu(UI_MENU_FILE).find("107 Edit[x]"), std::string::npos);
+  for (int id : {UI_CMD_SUPRESS, UI_CMD_APT, UI_CMD_NCTAPE, UI_CMD_UPDATE, UI_CMD_QUIT, UI_CMD_PROG}) {
+    SCOPED_TRACE(id);
+    ui_message("");
+    const int beeps = plat_test_beeps();
+    choose(open(UI_MENU_FILE), id);
+    EXPECT_STREQ(tk_item_by_id(ui_win_status, 0)->value, "Forbidden if EDIT mode");
+    EXPECT_EQ(plat_test_beeps(), beeps + 1);
+    EXPECT_EQ(mach_prog_select(-2), 1);
+    EXPECT_EQ(programs_with_files(), 2);
+    EXPECT_TRUE(tk_win(ui_win_main)->used);
+  }
+  // Config Load would process the configuration's programs again.
+  const int beeps = plat_test_beeps();
+  choose(open(UI_MENU_CONFIG), UI_CMD_CNF_LOAD);
+  EXPECT_STREQ(tk_item_by_id(ui_win_status, 0)->value, "Forbidden if EDIT mode");
+  EXPECT_EQ(plat_test_beeps(), beeps + 1);
+  // Edit again leaves EDIT mode.
+  choose(open(UI_MENU_FILE), UI_CMD_EDIT);
+  EXPECT_FALSE(tk_win(ui_win_list)->flags & TK_WIN_LIST_TEXT2);
+}
+
+TEST_F(UiMenu, PositionEntriesAreTheListsKeys) {
+  process("demo.apt");
+  ui_goto(0, 0, 0, 0);
+  choose(open(UI_MENU_POSITION), 404);  // End
+  const int end = ui_list_position().link;
+  choose(open(UI_MENU_POSITION), 403);  // Start
+  const int start = ui_list_position().link;
+  EXPECT_GT(end, start);
+  choose(open(UI_MENU_POSITION), 401);  // Next
+  EXPECT_GT(ui_list_position().link, start);
+  EXPECT_EQ(popup_holder(), -1);
+}
+
+TEST_F(UiMenu, ConfigLoadRunsTheChosenConfiguration) {
+  simul_set_field(simul_get(-1)->CONFIG, (root + "config").c_str());
+  // The prompt starts in the record's configuration directory.
+  char dir[CNF_PATH_SIZE];
+  ASSERT_EQ(cnf_path(dir), 1);
+  EXPECT_EQ(std::string(dir), root + "config\\");
+  plat_test_step("Config", [] {
+    click_file("demo.cnf");
+    click_row_button(tk_win(file_sel_list)->parent, 0);
+  });
+  std::filesystem::path old = std::filesystem::current_path();
+  std::filesystem::current_path(root);
+  choose(open(UI_MENU_CONFIG), UI_CMD_CNF_LOAD);
+  std::filesystem::current_path(old);
+  EXPECT_EQ(plat_test_steps_left(), 0);
+  EXPECT_GE(programs_with_files(), 1);
+}
+
+// The image on screen of a world direction under the current view.
+std::array<float, 3> image(const float d[3]) {
+  const float* r = ecran_courant()->rot;
+  return {r[0] * d[0] + r[1] * d[1] + r[2] * d[2], r[3] * d[0] + r[4] * d[1] + r[5] * d[2],
+          r[6] * d[0] + r[7] * d[1] + r[8] * d[2]};
+}
+
+TEST_F(UiMenu, TheDialogsTurnAndPanTheViewAndTheMachiningZoomsScaleIt) {
+  ecran_mode(0);
+  choose(open(UI_MENU_VIEW), UI_CMD_ROTATION);
+  const int rot = ui_view_rotation_dialog();
+  ASSERT_GE(rot, 0);
+  const float x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+  const auto x0 = image(x), y0 = image(y);
+  for (int k = 0; k < 3; k++) choose(rot, 209);  // +X, 10 degrees each
+  // About world X: X's image stays, Y's turns by 30 degrees.
+  const auto x1 = image(x), y1 = image(y);
+  for (int i = 0; i < 3; i++) EXPECT_NEAR(x1[i], x0[i], 1e-4);
+  EXPECT_NEAR(y0[0] * y1[0] + y0[1] * y1[1] + y0[2] * y1[2], std::cos(30.0 * M_PI / 180.0), 1e-4);
+  for (int k = 0; k < 3; k++) choose(rot, 210);  // -X back
+  const auto y2 = image(y);
+  for (int i = 0; i < 3; i++) EXPECT_NEAR(y2[i], y0[i], 1e-4);
+  EXPECT_EQ(ui_view_rotation_dialog(), rot);
+
+  choose(open(UI_MENU_VIEW), UI_CMD_TRANSLATION);
+  const int tr = ui_view_translation_dialog();
+  const float ox = ecran_courant()->off_x, oy = ecran_courant()->off_y;
+  choose(tr, 216);  // +X
+  EXPECT_FLOAT_EQ(std::fabs(ecran_courant()->off_x - ox), 20.0f);
+  choose(tr, 217);  // -X
+  EXPECT_FLOAT_EQ(ecran_courant()->off_x, ox);
+  choose(tr, 218);  // +Y
+  EXPECT_FLOAT_EQ(std::fabs(ecran_courant()->off_y - oy), 20.0f);
+
+  ecran_mode(2);
+  const float scale = ecran_courant()->scale;
+  choose(open(UI_MENU_VIEW), UI_CMD_ZOOM2);
+  EXPECT_NEAR(ecran_courant()->scale, 2 * scale, 1e-3 * scale);
+  choose(open(UI_MENU_VIEW), UI_CMD_ZOOM3);
+  EXPECT_NEAR(ecran_courant()->scale, 6 * scale, 1e-3 * scale);
+  choose(open(UI_MENU_VIEW), UI_CMD_ZOOM_THIRD);
+  choose(open(UI_MENU_VIEW), UI_CMD_ZOOM_HALF);
+  EXPECT_NEAR(ecran_courant()->scale, scale, 1e-3 * scale);
 }
 
 }  // namespace
