@@ -22,6 +22,7 @@
 #include "stock/usi_stock.h"
 #include "stock/usi_stock_create.h"
 #include "toolkit/tk_item.h"
+#include "toolkit/tk_layout.h"
 #include "toolkit/tk_proc.h"
 #include "toolkit/tk_win.h"
 #include "ui/ui_message.h"
@@ -75,6 +76,7 @@ void follow_element(int form) {
   int stock = elem_slot(slot)->kind == ELEM_STOCK_FILE;
   disable(form, USI_ID_SCALE, stock);
   disable(form, USI_ID_ROUGH_3D, stock);
+  win_redraw(form);
 }
 
 // The scale item shows that resolution.
@@ -91,6 +93,7 @@ void follow_view(int form) {
     show_scale(form, s->def_resolution);
   else if (!defined)
     show_scale(form, usi_rough_scale);
+  win_redraw(form);
   if (defined)
     usindlg_machining_display();
   else
