@@ -785,4 +785,17 @@ TEST_F(Machining, TheGridsMemoryShowsOnTheStatusBar) {
   EXPECT_EQ(std::string(status_text()), std::string(msg_text(19, 1)) + " : 3000000000");
 }
 
+// Through the menu bar as the user goes: the Checking sub-menu filled when
+// it opens, its entry opening the window.
+TEST_F(Machining, TheMenuBarReachesTheSubMenusEntries) {
+  make_rough(1, 0);
+  plat_test_menu(tk_win(ui_win_main)->hwnd, {msg_text(7, 47), msg_text(7, 124), msg_text(18, 24)});
+  for (int i = 0; i < 100 && plat_test_steps_left() > 0; i++) pump();
+  pump();
+  EXPECT_EQ(plat_test_steps_left(), 0);
+  ASSERT_GE(usindlg_measure_win, 0);
+  EXPECT_EQ(ecran_souris_lire(), 7);
+  EXPECT_STREQ(status_text(), msg_text(18, 25));
+}
+
 }  // namespace
