@@ -23,6 +23,7 @@
 #include "stock/usi_stock.h"
 #include "stock/usi_stock_create.h"
 #include "base/ui_hooks.h"
+#include "base/usi_hooks.h"
 
 long usi3_alloc_fail_after = -1;
 
@@ -157,10 +158,12 @@ void usi3_cell_init(USI3CELL* c, const double* min, const double* max) {
 void usi3_cell_free(USI3GRID* g, USI3CELL* c) {
   take_bytes(g, c->point_capacity * sizeof(USI3PNT) + c->facet_capacity * sizeof(USI3FCT) +
                     c->free.capacity * sizeof(int32_t));
+  bool facets = c->facets != nullptr;
   util_free(c->points);
   util_free(c->facets);
   util_free(c->free.index);
   usi3_cell_init(c, c->min, c->max);
+  if (g && facets) usi_alloc_show(g->bytes);
 }
 
 int32_t usi3_pnt_alloc(USI3GRID* g, USI3CELL* c, const double p[3], const float n[3],
@@ -235,6 +238,7 @@ int32_t usi3_fct_alloc(USI3GRID* g, USI3CELL* c) {
     add_bytes(g, (cap - c->facet_capacity) * sizeof(USI3FCT));
     c->facets = static_cast<USI3FCT*>(q);
     c->facet_capacity = cap;
+    if (g) usi_alloc_show(g->bytes);
   }
   c->material = 1;
   return static_cast<int32_t>(c->facet_count++);

@@ -1,5 +1,6 @@
 #include "stock/usi_init.h"
 
+#include "base/usi_hooks.h"
 #include "base/util2_geom.h"
 #include "stock/usi3_move.h"
 #include "stock/usi3_poly.h"
@@ -46,6 +47,7 @@ void usi_init() {
 // Freed stocks are left reset, so that the next stock can be built without a
 // new usi_init; the settings survive a release.
 void usi_exit() {
+  usi_measure_close();
   usi_stock_free(&usi_stock_minus);
   usi_stock_free(&usi_stock_plus);
   usi_stock_free(&usi_tool_stock);

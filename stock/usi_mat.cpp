@@ -19,6 +19,7 @@
 #include "stock/usi_stock_create.h"
 #include "base/tk_dialog.h"
 #include "base/ui_hooks.h"
+#include "base/usi_hooks.h"
 #include "base/msg_hooks.h"
 
 namespace {
@@ -290,6 +291,7 @@ int usi_mat_read(int slot) {
   BRUT3D* s = usi_stock_get(slot);
   ELEMENT* e = elem_slot(slot);
   if (!s || !e || slot < 0) return 1;
+  usi_measure_close();
   draw_cursor(1);
   ui_flush_events();
   std::string p = mat_path(e->file_name);

@@ -12,6 +12,7 @@
 #include "stock/usi_scan.h"
 #include "stock/usi_stock.h"
 #include "base/ui_hooks.h"
+#include "base/usi_hooks.h"
 
 int usi_rough_scale = 1;
 int usi_rough_3d = 0;
@@ -74,6 +75,7 @@ int usi_stock_setup_view(const SOLID* solid, BRUT3D* stock, const ECRAN* view, c
 
 int usi_stock_create(CN*, int slot, const ECRAN* view, const int dims[2], int resolution,
                      int fill) {
+  usi_measure_close();
   if (slot < 0) slot = elem_set_current(-2);
   ELEMENT* e = elem_slot(slot);
   if (!e) return 1;
