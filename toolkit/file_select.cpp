@@ -27,7 +27,7 @@
 
 namespace {
 
-enum { ID_DIR = 7, ID_MASK = 8, ID_ALL = 15, VK_UP = 38, VK_DOWN = 40 };
+enum { ID_DIR = 7, ID_MASK = 8, ID_ALL = 15, ID_NAME = 16, VK_UP = 38, VK_DOWN = 40 };
 
 // The one-file chooser's run: one file is marked at a time, directories
 // are entered, never marked.
@@ -123,6 +123,8 @@ void click_line(int list, int line, bool write_dir) {
   if (g_run.single)
     for (int i = 0; i < l->tfile->line_count; i++) set_mark(l->tfile, i, false);
   set_mark(l->tfile, line, on);
+  // The one-file chooser's name field follows the marked file.
+  if (g_run.single) set_field(form, ID_NAME, on ? name : std::string(), true);
   tk_list_invalidate(list);
 }
 
@@ -225,6 +227,9 @@ const char* run_select(char* dir, size_t dir_size, int lines, int columns, const
   if (!single) tk_add_item(form, dlg_libelle(4), nullptr, 0, ID_ALL, TK_ITEM_BUTTON_ROW | TK_ITEM_BUTTON);
   int ok = tk_add_item(form, dlg_libelle(1), nullptr, 0, 1, TK_ITEM_BUTTON_ROW | TK_ITEM_BUTTON);
   tk_add_item(form, dlg_libelle(2), nullptr, 0, 1, TK_ITEM_BUTTON_ROW | TK_ITEM_BUTTON);
+  // The one-file chooser also names a file that does not exist yet (a
+  // configuration, a material file or a program saved under a new name).
+  if (single) tk_add_item(form, dlg_libelle(13), pre.c_str(), 256, ID_NAME, TK_ITEM_EDIT | TK_ITEM_FOCUS);
   int x, y, lw, lh;
   file_select_fit(form, width, height, &x, &y, &lw, &lh);
   int list = tk_list_new(form, x, y, lw, lh, "", TK_WIN_LIST_ARROWS);
@@ -266,6 +271,15 @@ const char* run_select(char* dir, size_t dir_size, int lines, int columns, const
       if (mask) std::memcpy(mask, m.c_str(), m.size() + 1);
       int offset = 0;
       WINDOW* l = tk_list_win(list);
+      const std::string typed = single ? field(form, ID_NAME) : std::string();
+      if (!typed.empty() && !file_is_dir((typed[0] == '/' ? typed : d + typed).c_str())) {
+        // A typed name, there or not: the list's marks no longer count.
+        if (file_select_reserve((int)typed.size() + 2) == 0) {
+          std::memcpy(file_sel_buf, typed.c_str(), typed.size() + 1);
+          offset = (int)typed.size() + 1;
+        }
+        l = nullptr;
+      }
       for (int i = 0; l && l->tfile && i < l->tfile->line_count; i++) {
         if (!is_marked(l->tfile, i)) continue;
         std::string name = file_list_name(list, i);
@@ -327,6 +341,13 @@ void file_select_fit(int window, int w, int h, int* x, int* y, int* lw, int* lh)
   b.y = a.y + a.h + 1;
   *y = b.y + b.h + 1;
   *lh = h - 5 - 3 * a.h;
+  if (ITEM* name = tk_item_by_id(window, ID_NAME)) {
+    // Under the list, above the buttons.
+    *lh -= a.h + 1;
+    name->x = 1;
+    name->w = w - 2;
+    name->y = *y + *lh + 1;
+  }
   int n = tk_item_by_id(window, ID_ALL) ? 3 : 2;
   for (int i = 2, k = 1; i < f->nitems && k <= n; i++, k++) {
     ITEM& it = f->items[i];
@@ -379,7 +400,7 @@ int file_open_dialog(int window, char* path, size_t size, int, int, const char* 
     // The current directory went away meanwhile: nothing to restore.
   }
   if (!names || !names[0]) return -1;
-  std::string chosen = std::string(dbuf) + names;
+  std::string chosen = names[0] == '/' ? std::string(names) : std::string(dbuf) + names;
   std::string full = normal_path(chosen[0] == '/' ? chosen : cwd + "/" + chosen);
   std::string answer = file_relative_to(cwd, full);
   if (answer.size() + 1 > size) {

@@ -364,4 +364,45 @@ TEST_F(FileBrowseTest, OneFileChooserStartsAtThePathAndAnswersItRelative) {
   EXPECT_STREQ(small, "../other/x.apt");
 }
 
+TEST_F(FileBrowseTest, OneFileChooserTakesANameTypedForAFileThatIsNotThereYet) {
+  touch(tmp_ / "part.cnf");
+  ASSERT_EQ(chdir(tmp_.path.c_str()), 0);
+  auto name_field = [] { return std::string(tk_item_by_id(sel_form(), 16)->value); };
+  // The name field follows the marked file.
+  char path[300] = "./";
+  plat_test_step("Save", [&] {
+    EXPECT_EQ(name_field(), "");
+    click_line("part.cnf");
+  });
+  plat_test_step("Save", [&] {
+    EXPECT_EQ(name_field(), "part.cnf");
+    click_line("part.cnf");
+  });
+  plat_test_step("Save", [&] {
+    EXPECT_EQ(name_field(), "") << "unmarked, the field empties";
+    click_line("part.cnf");
+  });
+  plat_test_step("Save", [&] { click_button(0); });
+  ASSERT_EQ(file_prompt(path, sizeof path, 0, 0, "Save", "*.cnf"), 0);
+  EXPECT_STREQ(path, "part.cnf");
+  // A new name typed over the marked one is the answer, and choosing it
+  // creates nothing.
+  std::snprintf(path, sizeof path, "./part.cnf");
+  plat_test_step("Save", [&] {
+    ITEM* name = tk_item_by_id(sel_form(), 16);
+    EXPECT_EQ(name_field(), "part.cnf") << "starts at the caller's name";
+    plat_win_focus(name->field_ctl);
+    plat_test_key(35);  // End
+    for (int i = 0; i < 8; i++) plat_test_key(8, 8);
+    plat_test_type("second.cnf");
+  });
+  plat_test_step("Save", [&] {
+    EXPECT_EQ(name_field(), "second.cnf");
+    click_button(0);
+  });
+  ASSERT_EQ(file_prompt(path, sizeof path, 0, 0, "Save", "*.cnf"), 0);
+  EXPECT_STREQ(path, "second.cnf");
+  EXPECT_NE(access((tmp_ / "second.cnf").c_str(), F_OK), 0);
+}
+
 }  // namespace
