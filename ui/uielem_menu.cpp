@@ -154,7 +154,7 @@ void set_all_toggles(int window, int on) {
   WINDOW* w = tk_win(window);
   for (int i = 0; w && i < w->nitems; i++) {
     ITEM& it = w->items[i];
-    if (it.id == ID_LAYER) win_item_set_check(&it, on);
+    if (it.id == ID_LAYER) win_item_set_choice(&it, on);
   }
 }
 
