@@ -325,6 +325,15 @@ const MSG_OWN kTable[] = {
     {"ui.display_not_opened", "ERREUR l'affichage ne s'ouvre pas", "ERROR the display cannot be opened"},
     {"ui.shot_failed", "ERREUR l'image n'a pas pu etre ecrite dans %s", "ERROR the picture could not be written to %s"},
 
+    // ui: machine dialogs and parameters
+    {"ui.param_not_a_number", "ERREUR Parametres : une valeur n'est pas un nombre, l'ancienne est gardee",
+     "ERROR Parameters: a value is not a number, the old one is kept"},
+    {"ui.param_not_positive", "ERREUR %s: %g refuse, la valeur doit etre superieure a 0",
+     "ERROR %s: %g refused, the value must be greater than 0"},
+    {"ui.origin_name_cut", "Nom d'origine coupe a 19 caracteres : %s", "Origin name cut to 19 characters: %s"},
+    {"ui.folder_too_long", "ERREUR %s: chemin de plus de 255 caracteres refuse, repertoires inchanges",
+     "ERROR %s: path longer than 255 characters refused, folders unchanged"},
+
     // toolkit and platform
     {"plat.no_font",
      "ERREUR police DejaVu Sans Mono introuvable (fontconfig) : installer fonts-dejavu-core ; arret",

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/env_hooks.h"
 #include "base/main_settings.h"
 #include "base/msg.h"
 #include "base/simul.h"
@@ -11,6 +12,7 @@
 #include "kernel/input/iso_undecoded.h"
 #include "kernel/machine/mach.h"
 #include "startup/simul_dirs.h"
+#include "startup/startdef.h"
 #include "stock/usi_init.h"
 #include "kernel/record/ui_list.h"
 #include "ui/ui_main.h"
@@ -24,6 +26,10 @@ void forget_listing_names() {
   for (auto& m : mach_cn_tab)
     for (auto& p : m->progs) p->info_name[0] = p->error_name[0] = p->colli_name[0] = '\0';
 }
+
+// The window's dialogs select a record again and write the start-up file.
+[[maybe_unused]] const bool g_hooked =
+    (env_hook_simul_select(simul_select), env_hook_startdef_write(startdef_write), true);
 }  // namespace
 
 void simul_release_keep_listings(int keep) { g_keep_listings = keep ? 1 : 0; }
