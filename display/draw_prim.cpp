@@ -2,6 +2,7 @@
 
 #include "base/util_num.h"
 #include "view/draw_area.h"
+#include "display/ecran_pick.h"
 #include "display/zb_image.h"
 #include "toolkit/gr_draw.h"
 #include "base/ui_colours.h"
@@ -60,7 +61,8 @@ void draw_expose() {
   PlatSurface* dc = im.dc;
   void* zbuf = im.zbuf;
   gr_use_dc(window, &im);
-  // The pick and measure overlays go here, over the image and never into it.
+  // The pick and measure overlays, over the image and never into it.
+  ecran_dessiner_picks();
   gr_polyline_flush(im.dc);
   im.zbuf = zbuf;
   im.dc = dc;

@@ -14,6 +14,7 @@
 #include "base/util2_vec.h"
 #include "base/util_num.h"
 #include "display/draw_prim.h"
+#include "display/ecran_pick.h"
 #include "display/ecran_scene.h"
 #include "kernel/machine/mach.h"
 #include "toolkit/tk_box.h"
@@ -181,6 +182,132 @@ void ecran_zoom_fenetre(int x0, int y0, int x1, int y1) {
   }
   ecran_vue_memo(-1, 0);
   redraw();
+}
+
+namespace {
+
+// Ctrl-press: button 2 grabs the point to turn about (none: the press is
+// ignored); outside the machining view the drag becomes dynamic.
+void press_ctrl(int button, int x, int y) {
+  if (button == 2) {
+    float hit[3];
+    if (!ecran_pick(x, y, hit)) return;
+    const ECRAN* v = ecran_courant();
+    float c[3], h[3];
+    ecran_projeter(v, ecran_centre, c);
+    ecran_projeter(v, hit, h);
+    const float d[3] = {h[0] - c[0], h[1] - c[1], h[2] - c[2]};
+    g.rot_distance = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    if (h[2] < c[2]) g.rot_distance = -g.rot_distance;
+  }
+  if (ecran_mode_affichage == 2) return;
+  g.action = 6;
+  ecran_set_en_selection(1);
+  redraw();
+  draw_cursor(4);
+}
+
+void press_pick(int x, int y) {
+  switch (g.mode) {
+    case 2:
+      if (ecran_pick(x, y, g.picked) && g.callback) g.callback(2, x, y, g.picked);
+      break;
+    case 3:
+      if (ecran_pick_facette(x, y, g.argument) && g.callback) g.callback(3, 1, 0, nullptr);
+      break;
+    case 4: {
+      int found[2];
+      if (ecran_pick_point(x, y, found) && g.callback) g.callback(4, found[0], found[1], nullptr);
+      break;
+    }
+    case 5:
+      if (ecran_pick_paire(x, y) && g.callback) g.callback(4, 1, 0, nullptr);
+      break;
+    case 7:
+      if (g.callback) g.callback(7, x, y, nullptr);
+      break;
+    default:
+      if (ui_mode(-1) == 0) ecran_pick_trajet(x, y);
+  }
+}
+
+void press(int button, int x, int y) {
+  if (win_get_ctrl()) {
+    press_ctrl(button, x, y);
+    return;
+  }
+  const bool machining = ecran_mode_affichage == 2;
+  if (button == 2) {
+    ecran_zoomer(machining ? 0.5f : 0.7f, x, y);
+  } else if (button == 3) {
+    ecran_zoomer(machining ? 2.0f : 1.0f / 0.7f, x, y);
+  } else if (button == 1 && g.action == 2) {
+    float centre[3];
+    if (ecran_pick(x, y, centre)) {
+      for (int k = 0; k < 3; k++) ecran_centre[k] = centre[k];
+      draw_expose();
+      ecran_action(0, 0);
+    } else {
+      win_beep();
+    }
+  } else if (button == 1 && g.action != 1) {
+    press_pick(x, y);
+  }
+}
+
+void drag(int x, int y) {
+  if (g.action == 1) {
+    if (g.band_shown) draw_rubber(0, g.press_x, g.press_y, g.corner_x, g.corner_y);
+    g.corner_x = x;
+    g.corner_y = y;
+    draw_rubber(0, g.press_x, g.press_y, x, y);
+    g.band_shown = 1;
+    draw_cursor(0);
+    return;
+  }
+  if (g.action != 6) return;
+  const int dx = x - g.last_x, dy = y - g.last_y;
+  if (std::abs(dx) < kMoveThreshold && std::abs(dy) < kMoveThreshold) return;
+  if (g.button == 1) {
+    ecran_deplacer(dx, dy);
+  } else if (g.button == 2) {
+    ecran_tourner(dx, dy);
+  } else if (g.button == 3) {
+    if (std::abs(dy) < kMoveThreshold) return;
+    ecran_zoomer(dy < 0 ? 1.0f / 0.9f : 0.9f, -2, -2);
+  }
+  g.last_x = x;
+  g.last_y = y;
+}
+
+void release() {
+  g.button = 0;
+  if (g.action == 1 && g.band_shown) {
+    draw_rubber(1, g.press_x, g.press_y, g.corner_x, g.corner_y);
+    g.band_shown = 0;
+    ecran_zoom_fenetre(g.press_x, g.press_y, g.corner_x, g.corner_y);
+  } else if (g.action == 6) {
+    g.action = 0;
+    ecran_set_en_selection(0);
+    redraw();
+  }
+  ecran_action(0, 0);
+}
+
+}  // namespace
+
+void view_mouse_cb(int, int button, int x, int y, int phase) {
+  if (phase == 1) {
+    g.button = button;
+    g.press_x = g.last_x = x;
+    g.press_y = g.last_y = y;
+    g.band_shown = 0;
+    press(button, x, y);
+  } else if (phase == 2) {
+    drag(x, y);
+  } else if (phase == 3) {
+    release();
+  }
 }
 
 void ecran_mouse_reset() {

@@ -8,6 +8,7 @@
 #include "base/ui_colours.h"
 #include "base/util2_geom.h"
 #include "base/util2_vec.h"
+#include "display/ecran_mouse.h"
 #include "display/ecran_scene.h"
 #include "display/zb_image.h"
 #include "display/draw_prim.h"
@@ -107,6 +108,7 @@ void panes_build() {
   g->expose_cb = graphic_expose;
   // The program list's keys move the program from the graphic area too.
   g->key_cb = ui_list_key;
+  g->mouse_cb = view_mouse_cb;
   draw_set_window(ui_win_graphic);
   graphic_image();
   win_show(ui_win_graphic);
