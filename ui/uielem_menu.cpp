@@ -10,6 +10,7 @@
 #include "base/gr_color.h"
 #include "base/msg.h"
 #include "base/msg_hooks.h"
+#include "display/ecran_pick.h"
 #include "geometry/model.h"
 #include "stock/usi_mat.h"
 #include "toolkit/file_browse.h"
@@ -97,6 +98,7 @@ void suppress() {
     if (!ticked[s]) continue;
     // The dialogs open on the slot would work on a freed element.
     uielem_close_on(s);
+    if (s == elem_set_current(-2)) ecran_pick_oter(s);
     elem_free(elem_slot(s));
   }
   ecran_recadrer(0, 0);
@@ -195,6 +197,10 @@ void command(int id, int row) {
     case ID_POSITION:
       if ((e = current_model(&slot))) uielem_position(e);
       break;
+    case ID_HIDE:
+    case ID_SEE:
+      if ((e = current_model(&slot)) && uielem_hide_win < 0) uielem_hide_see(slot, id == ID_SEE ? 1 : 0);
+      break;
     case ID_COLOUR_ITEM:
       if ((e = current_model(&slot))) solid_set_colour(&e->solid, static_cast<uint32_t>(row));
       break;
@@ -213,6 +219,7 @@ void uielem_menu(int window, ITEM* item, int x, int y) {
     tk_event_default_cb(window, item, x, y);
     return;
   }
+  // A slot entry's row is its slot, a colour entry's its colour.
   const int id = item->id, row = item->row;
   switch (id) {
     case ID_BOX: box_popup(window, item); return;
@@ -229,6 +236,10 @@ void uielem_menu(int window, ITEM* item, int x, int y) {
   }
   if (id >= 614 && id <= 619) {
     uielem_position_event(window, item);
+    return;
+  }
+  if (id >= 625 && id <= 628) {
+    uielem_hide_event(window, item);
     return;
   }
   if (!(w->flags & TK_WIN_POPUP)) {

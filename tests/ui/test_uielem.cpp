@@ -27,6 +27,9 @@
 #include "toolkit/platform/plat_win.h"
 #include "toolkit/tk_layout.h"
 #include "toolkit/tk_list.h"
+#include "display/ecran_mouse.h"
+#include "display/ecran_pick.h"
+#include "base/ecran_options.h"
 #include "ui/uielem_dlg.h"
 #include "ui/uielem_menu.h"
 #include "view/ecran_view.h"
@@ -513,6 +516,73 @@ TEST_F(UiElem, TheColourPopupTicksTheColourAndRecoloursEveryFacetAndWire) {
   ASSERT_GT(s.facet_count, 0);
   for (int i = 0; i < s.facet_count; i++) ASSERT_EQ(s.facets[i].colour, green);
   for (int i = 0; i < s.wire_count; i++) ASSERT_EQ(s.wires[i].colour, green);
+}
+
+// The first wire marker of each of a slot's entities, in order.
+std::vector<int> entity_wires(int slot) {
+  std::vector<int> out;
+  std::vector<bool> seen(static_cast<size_t>(elem_slot(slot)->entity_count), false);
+  const SOLID& s = elem_slot(slot)->solid;
+  for (int i = 0; i < s.wire_count; i++) {
+    int e = s.wires[i].index;
+    if (s.wires[i].code == FIL_ENTITY && e >= 0 && e < static_cast<int>(seen.size()) && !seen[size_t(e)]) {
+      seen[size_t(e)] = true;
+      out.push_back(i);
+    }
+  }
+  return out;
+}
+
+TEST_F(UiElem, HideThePickedEntitiesThenSeeThemAllAgain) {
+  box(0, 0, 0, 0, 10, 10, 10);
+  box(1, 0, 0, 0, 10, 10, 10);
+  elem_set_current(0);
+  std::vector<int> wires = entity_wires(0);
+  ASSERT_GE(wires.size(), 3u);
+  choose(624);
+  int f = uielem_hide_win;
+  ASSERT_GE(f, 0);
+  EXPECT_EQ(ecran_opt_visible, 1) << "Hide picks among the shown entities";
+  EXPECT_EQ(ecran_souris_lire(), 3);
+  EXPECT_TRUE(golden(f, "elem_hide"));
+  // Two picks, as the graphic area hands them over.
+  ecran_pick_nb_elem(2);
+  *ecran_pick_elem(0) = ELEM_PICK{0, wires[0], 0};
+  *ecran_pick_elem(1) = ELEM_PICK{0, wires[2], 0};
+  uielem_pick_count();
+  EXPECT_STREQ(tk_item_by_id(f, 627)->value, "2");
+  // A count typed below zero empties the list, no further.
+  win_item_set_text(tk_item_by_id(f, 627), "-3");
+  uielem_menu(f, tk_item_by_id(f, 627), 0, 0);
+  EXPECT_EQ(ecran_pick_nb_elem(-1), 0);
+  EXPECT_STREQ(tk_item_by_id(f, 627)->value, "0");
+  ecran_pick_nb_elem(2);
+  choose(623);
+  EXPECT_EQ(uielem_hide_win, f) << "a second Hide or See waits for this one";
+  click(labelled(f, msg_text(12, 13)));
+  tk_test_pump(main_);
+  EXPECT_EQ(uielem_hide_win, -1);
+  EXPECT_FALSE(tk_win(f)->used);
+  EXPECT_EQ(ecran_souris_lire(), 0);
+  EXPECT_EQ(ecran_pick_nb_elem(-1), 0);
+  const ELEMENT* e = elem_slot(0);
+  std::vector<int> hidden;
+  for (int i = 0; i < e->entity_count; i++)
+    if (!e->entities[i].visible) hidden.push_back(i);
+  EXPECT_EQ(hidden, (std::vector<int>{e->solid.wires[wires[0]].index, e->solid.wires[wires[2]].index}));
+  // See, All: the slot it opened for, though another one is current now.
+  choose(623);
+  f = uielem_hide_win;
+  ASSERT_GE(f, 0);
+  EXPECT_EQ(ecran_opt_visible, 0) << "See picks among the hidden entities";
+  elem_set_current(1);
+  elem_slot(1)->entities[0].visible = 0;
+  click(labelled(f, msg_text(12, 11)));
+  tk_test_pump(main_);
+  for (int i = 0; i < e->entity_count; i++) EXPECT_EQ(e->entities[i].visible, 1) << i;
+  EXPECT_EQ(elem_slot(1)->entities[0].visible, 0);
+  EXPECT_EQ(ecran_opt_visible, 1) << "the normal display comes back";
+  EXPECT_EQ(uielem_hide_win, -1);
 }
 
 }  // namespace
