@@ -32,7 +32,9 @@
 #include "toolkit/tk_proc.h"
 #include "toolkit/tk_win.h"
 #include "ui/tooldlg_colour.h"
+#include "ui/machdlg.h"
 #include "ui/ui_layout.h"
+#include "ui/ui_proglist.h"
 #include "ui/uielem_form.h"
 
 TOOLDLG_PANES tooldlg_panes;
@@ -98,8 +100,6 @@ const int kTypes[9] = {1, 2, 3, 4, 5, 6, 7, 51, 52};
 const int kTypeIds[9] = {513, 514, 530, 538, 541, 540, 542, 536, 537};
 
 int g_read_only = 0;
-int g_type_holder = -1;    // the type list's entries
-int g_colour_holder = -1;  // the colour list's entries
 
 unsigned type_bit(int type) {
   for (int k = 0; k < 9; k++)
@@ -165,19 +165,6 @@ void build_fields(int form) {
     if (r.partner) tk_item_copy_pos(pane, r.partner, r.id);
   WINDOW* w = tk_win(pane);
   w->event_cb = tooldlg_cb;
-  // Entries of the two lists: a choice made reaches the callback with the
-  // entry's id.
-  g_type_holder = win_create_child(pane, 0, 0, 1, 1, TK_WIN_POPUP);
-  char name[80];
-  ITEM* type = field(ID_TYPE);
-  for (int k = 0; k < 9; k++) {
-    tk_choice_text(type, k + 1, name);
-    tk_add_item(g_type_holder, name, nullptr, 0, kTypeIds[k], 0);
-  }
-  win_popup_build(pane, g_type_holder, field(ID_TYPE), tooldlg_cb);
-  tk_win(g_type_holder)->event_cb = tooldlg_cb;
-  tk_choice_popup(pane, field(ID_COLOUR), ID_COLOUR_CHOSEN, tooldlg_cb);
-  g_colour_holder = field(ID_COLOUR)->popup;
   win_controls_create(pane);
 }
 
@@ -208,8 +195,8 @@ void close_window(int read_first) {
   if (read_first) tooldlg_read(lib);
   int form = tooldlg_panes.form;
   tooldlg_panes = TOOLDLG_PANES{};
-  g_type_holder = g_colour_holder = -1;
   win_destroy(form);
+  if (read_first) machdlg_state_refresh(mach_cn_current());
   ecran_redessiner(mach_cn_current(), nullptr, nullptr);
 }
 
@@ -238,23 +225,15 @@ int choose_library(int window, char* path) {
 }
 
 void pick_holder(int window) {
-  OUTILIB* lib = outil_lib_dialogue;
-  OUTIL* t = selected(lib);
-  if (!t) return;
+  OUTIL* t = selected(outil_lib_dialogue);
+  ITEM* holder = field(ID_HOLDER);
+  if (!t || !holder) return;
   char dir[256];
   outil_rep(dir, sizeof dir);
-  char name[1024];
-  std::snprintf(name, sizeof name, "%s", dir);
-  if (file_open_dialog(window, name, sizeof name, 0, 0, msg_text(11, 32), "*.po") != 0) return;
-  // The holder is known by its file's name in the tools directory.
-  const char* base = name;
-  for (const char* p = name; *p; p++)
-    if (*p == '/' || *p == '\\') base = p + 1;
-  std::string stem = base;
-  if (size_t dot = stem.rfind('.'); dot != std::string::npos) stem.resize(dot);
-  if (stem.size() >= sizeof t->holder_name) return;
-  std::snprintf(t->holder_name, sizeof t->holder_name, "%s", stem.c_str());
-  win_item_set_text(field(ID_HOLDER), t->holder_name);
+  char name[sizeof t->holder_name];
+  std::snprintf(name, sizeof name, "%s", t->holder_name);
+  if (!ui_pick_file_field(window, holder, dir, name, sizeof name, "*.po", msg_text(11, 32))) return;
+  std::memcpy(t->holder_name, name, sizeof name);
   update();
 }
 
@@ -453,11 +432,13 @@ void tooldlg_set_type(OUTILIB* lib, int type) {
 
 void tooldlg_open(int width, int height, int program, int read_only) {
   if (tooldlg_panes.form >= 0) return;
-  OUTILIB* lib = read_only ? mach_outilib_of_prog(program) : mach_outilib_current();
+  CN* m = mach_cn_current();
+  OUTILIB* lib = read_only ? mach_outilib_of_prog(program) : m ? &m->tools : nullptr;
   if (!lib) return;
   outil_lib_dialogue_poser(lib);
   g_read_only = read_only ? 1 : 0;
-  int form = win_create_form(7, 1, 1, width, height);
+  // Not always on top: the file choosers it opens must come above it.
+  int form = win_create_form(5, 1, 1, width, height);
   tooldlg_panes.form = form;
   tk_add_item(form, msg_text(11, 13), nullptr, 0, read_only ? ID_END_READ_ONLY : ID_END,
               TK_ITEM_BUTTON_ROW | TK_ITEM_BUTTON);
@@ -532,6 +513,7 @@ void tooldlg_cb(int window, ITEM* item, int x, int y) {
       outil_mode_longueur = id == ID_LENGTH_TOOL ? 2 : id == ID_LENGTH_ZERO ? 1 : 3;
       uielem_popup_close(window);
       mach_update_count(1);
+      machdlg_state_refresh(mach_cn_current());
       return;
     case ID_SUPPRESS:
       // The Delete key reaches here too: a read-only window deletes nothing.
@@ -558,6 +540,18 @@ void tooldlg_cb(int window, ITEM* item, int x, int y) {
       if (g_read_only || !lib) return;
       if (choose_library(window, lib->lib_path)) outil_lib_ecrire(lib);
       tooldlg_fill(lib);
+      return;
+    case ID_TYPE: {
+      // A type chosen in the list: its fields are shown, and the record
+      // takes it with the values of the fields.
+      int place = item->choice;
+      if (g_read_only || place < 1 || place > 9 || !selected(lib)) return;
+      tooldlg_set_type(lib, kTypes[place - 1]);
+      tooldlg_read(lib);
+      return;
+    }
+    case ID_COLOUR:
+      if (!g_read_only) tooldlg_read(lib);
       return;
     case ID_COLOUR_CHOSEN: {
       // The entry's place in the colour list is its index in the holder.

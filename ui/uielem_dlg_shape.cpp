@@ -11,9 +11,10 @@
 #include "geometry/model_epais.h"
 #include "kernel/machine/mach.h"
 #include "kernel/record/trajet.h"
-#include "toolkit/file_browse.h"
 #include "toolkit/tk_item.h"
 #include "toolkit/tk_win.h"
+#include "ui/paramdlg.h"
+#include "ui/ui_proglist.h"
 #include "ui/uielem_dlg.h"
 #include "ui/uielem_form.h"
 #include "ui/uielem_menu.h"
@@ -132,7 +133,7 @@ void uielem_box(int slot, int mode, int modify) {
   if (mode > 1) list = tk_add_item(form, msg_text(12, mode == 2 ? 25 : 26), names.c_str(), 0, 0, TK_ITEM_CHOICE | TK_ITEM_FOCUS);
   add_ok_cancel(form, 1);
   msg_status(msg_text(12, 2));
-  uielem_form_show(form, msg_text(12, mode == 1 ? 1 : mode == 2 ? 23 : 24), uielem_numfield_cb);
+  uielem_form_show(form, msg_text(12, mode == 1 ? 1 : mode == 2 ? 23 : 24), machdlg_numfield_cb);
   int button = uielem_form_run(form);
   if (!pressed_ok(form, button)) {
     win_destroy(form);
@@ -181,7 +182,7 @@ void uielem_tube(int slot, int modify) {
   }
   add_ok_cancel(form, 1);
   msg_status(msg_text(12, 16));
-  uielem_form_show(form, msg_text(12, 15), uielem_numfield_cb);
+  uielem_form_show(form, msg_text(12, 15), machdlg_numfield_cb);
   int button = uielem_form_run(form);
   if (!pressed_ok(form, button)) {
     win_destroy(form);
@@ -243,7 +244,6 @@ void uielem_bar_pick(int window, ITEM* item) {
   char dir[256];
   model_dir_path(dir);
   char name[ELEM_NAME_SIZE];
-  std::snprintf(name, sizeof name, "%s%s", dir, uielem_field_text(item));
-  if (file_open_dialog(window, name, sizeof name, 0, 0, msg_text(12, 33), "*.sec") != 0) return;
-  win_item_set_text(item, after_dir(name, dir));
+  std::snprintf(name, sizeof name, "%s", uielem_field_text(item));
+  ui_pick_file_field(window, item, dir, name, sizeof name, "*.sec", msg_text(12, 33));
 }

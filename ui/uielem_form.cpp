@@ -10,12 +10,12 @@
 #include "toolkit/tk_item.h"
 #include "toolkit/tk_layout.h"
 #include "toolkit/tk_menu.h"
-#include "toolkit/tk_proc.h"
 #include "toolkit/tk_win.h"
 
 enum { FORM_MIN_W = 200, FORM_MAX_W = 10000 };
 
-int uielem_form_new() { return win_create_form(WIN_FORM_ON_TOP | WIN_FORM_NOT_MAIN, 1, 1, 1, 1); }
+// Not always on top: the file chooser of the bar's section comes above it.
+int uielem_form_new() { return win_create_form(WIN_FORM_NOT_MAIN, 1, 1, 1, 1); }
 
 void uielem_form_show(int form, const char* title, void (*callback)(int, ITEM*, int, int)) {
   tk_layout_column(form, FORM_MIN_W, FORM_MAX_W);
@@ -57,17 +57,6 @@ void uielem_field_set(ITEM* item, const char* format, float value) {
   char text[64];
   std::snprintf(text, sizeof text, format, static_cast<double>(value));
   win_item_set_text(item, text);
-}
-
-void uielem_numfield_cb(int window, ITEM* item, int x, int y) {
-  if (item && item->value && !(item->flags & TK_ITEM_CHOICE) && item->width > 0) {
-    // A text that holds no number is left for OK to pass over: the value
-    // it had before stays.
-    float v = 0;
-    if (uielem_field_float(item, &v)) uielem_field_set(item, "%7.3f", v);
-    return;
-  }
-  tk_event_default_cb(window, item, x, y);
 }
 
 void uielem_redraw() { ecran_redessiner(mach_cn_current(), nullptr, nullptr); }

@@ -4,7 +4,7 @@
 
 struct ITEM;
 
-// A form of the dialogs (on top, not the main window), empty.
+// A form of the dialogs (not the main window), empty.
 int uielem_form_new();
 // One column laid out, the event callback set, titled and shown at the
 // popup position.
@@ -19,9 +19,6 @@ const char* uielem_field_text(ITEM* item);
 int uielem_field_float(ITEM* item, float* value);
 // The field written with the format (one float conversion).
 void uielem_field_set(ITEM* item, const char* format, float value);
-// A numeric field re-read and written back "%7.3f"; a text that holds no
-// number is left as typed. Other items go to the toolkit.
-void uielem_numfield_cb(int window, ITEM* item, int x, int y);
 // Redraw of the scene of the current machine.
 void uielem_redraw();
 // A popup holder for the items of a command's popup, a child of window.

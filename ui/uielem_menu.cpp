@@ -18,6 +18,7 @@
 #include "toolkit/tk_menu.h"
 #include "toolkit/tk_proc.h"
 #include "toolkit/tk_win.h"
+#include "ui/paramdlg.h"
 #include "ui/uielem_dlg.h"
 #include "ui/uielem_form.h"
 #include "view/ecran_view.h"
@@ -231,7 +232,7 @@ void uielem_menu(int window, ITEM* item, int x, int y) {
     case 1:
     case 9: w->flags &= ~uint32_t{TK_WIN_OPEN}; return;
     case ID_SECTION: uielem_bar_pick(window, item); return;
-    case 0: uielem_numfield_cb(window, item, x, y); return;
+    case 0: machdlg_numfield_cb(window, item, x, y); return;
     default: break;
   }
   if (id >= 614 && id <= 619) {
