@@ -5,6 +5,7 @@
 
 #include "base/msg.h"
 #include "base/msg_hooks.h"
+#include "base/msg_own.h"
 #include "base/util_path.h"
 #include "display/trajet_draw.h"
 #include "geometry/model.h"
@@ -231,7 +232,10 @@ void uielem_bar(int slot, int modify) {
   if (!word[0]) return;
   std::string path = util_path_is_explicit(word) ? std::string(word) : std::string(dir) + word;
   if (path.size() >= ELEM_NAME_SIZE) {
-    msg_status(msg_fmt_str(14, 2, path.c_str()));
+    // A cut name would name another file: refused.
+    std::string line(path.size() + 200, '\0');
+    std::snprintf(line.data(), line.size(), msg_own("ui.elem_path_too_long"), ELEM_NAME_SIZE - 1, path.c_str());
+    msg_status(line.c_str());
     return;
   }
   model_bar(e, axis >= 1 && axis <= 3 ? axis : 3, range, path.c_str());

@@ -288,10 +288,21 @@ TEST_F(ToolDlg, NumberZeroAppendsARecordEachTimeThatSelectionAndListingSkip) {
     // A text that is no number reads nothing.
     enter(503, "x");
     EXPECT_EQ(outil_lib_count(lib), 4);
+    // Lines too short for a number column are passed over, clicked or
+    // searched.
+    test_write_file("short", "ab\n\n Outi\n");
+    WINDOW* l = tk_win(tooldlg_panes.list);
+    tfile_ouvrir(l->tfile, "short");
+    EXPECT_EQ(tooldlg_list_line(0), 0);
+    int left, top, y0;
+    int lh = tk_list_metrics(l, &left, &top, &y0);
+    plat_test_click(l->hwnd, left + 4, top + lh / 2);
+    lib->selected = 1;
     click(tk_item_by_id(tooldlg_panes.form, 549));
   });
   open_definition();
   EXPECT_EQ(plat_test_steps_left(), 0);
+  EXPECT_EQ(lib->selected, 1) << "the short line selected nothing";
 }
 
 TEST_F(ToolDlg, AChannelsWindowIsReadOnlyAndItsEndReadsNothing) {

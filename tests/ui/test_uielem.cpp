@@ -83,6 +83,7 @@ class UiElem : public TkTest {
     simul_clear_all();
     SIMUL* s = simul_add("Essai");
     ASSERT_TRUE(simul_set_field(s->MODEL, tmp.path.c_str()));
+    ASSERT_TRUE(simul_set_field(s->MATIERE, tmp.path.c_str()));
     simul_set_current(0);
     clear();
     elem_set_current(0);
@@ -183,6 +184,12 @@ TEST_F(UiElem, AModelFileGoesIntoTheFirstFreeSlotWhichBecomesCurrent) {
     EXPECT_EQ(elem_set_current(-2), 2);
     EXPECT_GT(elem_slot(2)->solid.facet_count, 0);
   }
+  // A machined stock's material file: its slot, and the machining display.
+  test_write_file(tmp / "stock.mat", "");
+  answer_file("Mat", "stock.mat");
+  choose(636);
+  EXPECT_EQ(elem_slot(3)->kind, ELEM_STOCK_FILE);
+  EXPECT_EQ(ecran_mode(-1), 2);
   // A cancelled prompt loads nothing and leaves the current slot.
   plat_test_step("Stl", [] {
     WINDOW* f = tk_win(top_form());
@@ -192,7 +199,7 @@ TEST_F(UiElem, AModelFileGoesIntoTheFirstFreeSlotWhichBecomesCurrent) {
   });
   elem_set_current(1);
   choose(620);
-  EXPECT_EQ(elem_slot(3)->kind, ELEM_FREE);
+  EXPECT_EQ(elem_slot(4)->kind, ELEM_FREE);
   EXPECT_EQ(elem_set_current(-2), 1);
 }
 

@@ -278,6 +278,32 @@ TEST_F(UiElemSession, ModelsBuiltMovedHiddenColouredAndRemovedComeBackFromTheCon
   }
 }
 
+TEST_F(UiElemSession, AnIgesModelShowsTheLayersChosenAndCancellingDropsIt) {
+  for (const char* button : {msg_text(12, 8), msg_text(12, 10)}) {
+    SCOPED_TRACE(button);
+    answer_file("Iges", "demo_fixture.igs");
+    static const char* press;
+    static int toggles;
+    press = button;
+    toggles = 0;
+    plat_test_step(msg_text(12, 14), [] {
+      WINDOW* f = tk_win(top_form());
+      for (int i = 0; i < f->nitems; i++) toggles += f->items[i].id == 609;
+      click(labelled(top_form(), press));
+    });
+    choose(UI_MENU_ELEMENT, 603);
+    EXPECT_EQ(plat_test_steps_left(), 0);
+    EXPECT_GT(toggles, 0);
+  }
+  // The first (cancelled) load left its slot free; the second one holds
+  // the model, facetted.
+  const int slot = elem_set_current(-2);
+  EXPECT_EQ(slot, 0);
+  EXPECT_EQ(elem_slot(slot)->kind, ELEM_IGES);
+  EXPECT_GT(elem_slot(slot)->solid.facet_count, 0);
+  EXPECT_EQ(elem_slot(1)->kind, ELEM_FREE);
+}
+
 TEST_F(UiElemSession, TheToolListOfAProgramGoesToTheFirstLinkOfItsTool) {
   process("demo.apt");
   OUTILIB* lib = mach_outilib_of_prog(0);
