@@ -403,8 +403,10 @@ TEST_F(ToolDlg, TheBallEndMillIsDrawnSymmetricCuttingInToolColourShankInHolderCo
     // The axis stands in the middle of the pane: column w/2 mirrors onto
     // itself, x onto w - x (a pixel of the 2-pixel line either side).
     asymmetric = 0;
-    for (int y = 0; y < d->h; y++)
-      for (int x = 0; x < d->w; x++) {
+    ASSERT_LE(s->w, d->w);
+    ASSERT_LE(s->h, d->h);
+    for (int y = 0; y < s->h; y++)
+      for (int x = 0; x < s->w; x++) {
         uint32_t c = s->px[y * s->stride + x] & 0xFFFFFF;
         if (c == tool) tool_px++;
         if (c == holder) holder_px++;
@@ -412,7 +414,7 @@ TEST_F(ToolDlg, TheBallEndMillIsDrawnSymmetricCuttingInToolColourShankInHolderCo
         bool mirrored = false;
         for (int dx = -2; dx <= 2 && !mirrored; dx++) {
           int mx = d->w - x + dx;
-          if (mx >= 0 && mx < d->w) mirrored = (s->px[y * s->stride + mx] & 0xFFFFFF) == tool;
+          if (mx >= 0 && mx < s->w) mirrored = (s->px[y * s->stride + mx] & 0xFFFFFF) == tool;
         }
         asymmetric += !mirrored;
       }
