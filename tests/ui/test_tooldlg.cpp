@@ -426,6 +426,55 @@ TEST_F(ToolDlg, TheBallEndMillIsDrawnSymmetricCuttingInToolColourShankInHolderCo
   EXPECT_EQ(asymmetric, 0);
 }
 
+TEST_F(ToolDlg, SaveUnderWritesTheChosenLibraryAndRefusesANameTooLongForIt) {
+  OUTILIB* lib = &m->tools;
+  // A chooser that starts in dir and answers the file name there.
+  auto answer = [](const std::string& name) {
+    plat_test_step(msg_text(11, 26), [name] {
+      WINDOW* l = tk_win(file_sel_list);
+      int line = -1;
+      for (int i = 0; i < l->tfile->line_count; i++)
+        if (file_list_name(file_sel_list, i) == name) line = i;
+      ASSERT_GE(line, 0) << name;
+      int left, top, y0;
+      int lh = tk_list_metrics(l, &left, &top, &y0);
+      plat_test_click(l->hwnd, left + 4, top + (line - l->first + 1) * lh + lh / 2);
+      WINDOW* f = tk_win(l->parent);
+      for (int i = 0; i < f->nitems; i++)
+        if (f->items[i].flags & TK_ITEM_BUTTON_ROW) {
+          click(&f->items[i]);
+          return;
+        }
+    });
+  };
+  // Deep enough that the chosen name passes the library's 255 characters.
+  const std::string deep = std::string(120, 'd') + "/" + std::string(120, 'e') + "/";
+  std::filesystem::create_directories(tmp / deep);
+  test_write_file(tmp / (deep + std::string(40, 'f') + ".lib"), "");
+  test_write_file(tmp / "outils/copy.lib", "");
+  static std::string path_after_refusal;
+  plat_test_step(msg_text(11, 25), [lib, answer, deep] {
+    answer("copy.lib");
+    tooldlg_cb(tooldlg_panes.buttons, tk_item_by_id(tooldlg_panes.buttons, 548), 0, 0);
+    EXPECT_STREQ(lib->lib_path, "outils/copy.lib");
+    std::snprintf(lib->lib_path, sizeof lib->lib_path, "%s", deep.c_str());
+    answer(std::string(40, 'f') + ".lib");
+    tooldlg_cb(tooldlg_panes.buttons, tk_item_by_id(tooldlg_panes.buttons, 548), 0, 0);
+    path_after_refusal = lib->lib_path;
+    click(tk_item_by_id(tooldlg_panes.form, 549));
+  });
+  static std::vector<std::string> shown;
+  shown.clear();
+  msg_hook_status([](const char* t) { shown.push_back(t ? t : ""); });
+  open_definition();
+  EXPECT_EQ(plat_test_steps_left(), 0);
+  EXPECT_EQ(test_read_file(tmp / "outils/copy.lib"), test_read_file(fixture("tools3.lib")));
+  EXPECT_EQ(path_after_refusal, deep) << "the library keeps its name";
+  bool refused = false;
+  for (const std::string& t : shown) refused |= t.find("Library name too long") != std::string::npos;
+  EXPECT_TRUE(refused);
+}
+
 TEST_F(ToolDlg, ThePanesFollowTheFormsSize) {
   plat_test_step(msg_text(11, 25), [] {
     const int W = 450, H = 600;
