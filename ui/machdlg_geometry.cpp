@@ -140,7 +140,7 @@ void machdlg_geometry_cb(int window, ITEM* item, int x, int y) {
   }
   int id = item->id;
   if (id == 915) {
-    tk_choice_popup(window, item, 923, machdlg_geometry_cb);
+    machdlg_choice_popup(window, item, 923, machdlg_geometry_cb);
     return;
   }
   if (id == 923) {

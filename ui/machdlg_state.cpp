@@ -212,7 +212,7 @@ void machdlg_initial_state_cb(int window, ITEM* item, int x, int y) {
                                    {1047, 1052}, {1053, 1055}, {1054, 1056}};
   for (const auto& p : kPopups)
     if (item->id == p[0]) {
-      tk_choice_popup(window, item, p[1], machdlg_initial_state_cb);
+      machdlg_choice_popup(window, item, p[1], machdlg_initial_state_cb);
       return;
     }
   if (item->id >= 1048 && item->id <= 1056 && item->id != 1053 && item->id != 1054) {

@@ -88,3 +88,14 @@ void machdlg_release(ITEM* item) {
   item->state = 0;
   if (WINDOW* w = tk_win(item->owner)) win_item_update(w, item);
 }
+
+void machdlg_choice_popup(int window, ITEM* item, int id, void (*callback)(int, ITEM*, int, int)) {
+  if (!item) return;
+  int choice = item->choice;
+  tk_choice_popup(window, item, id, callback);
+  int holder = item->popup;
+  WINDOW* h = tk_win(holder);
+  if (!h || !h->used) return;
+  h->event_cb = callback;
+  if (choice >= 1 && choice <= h->nitems) callback(holder, &h->items[choice - 1], 0, 0);
+}

@@ -30,5 +30,9 @@ void machdlg_open_at_popup(int form, const char* title);
 ITEM* machdlg_item(int window, int index);
 // Index of an item in its window, -1 when it is not one of its items.
 int machdlg_item_index(int window, const ITEM* item);
+// The choice popup of a choice entry (ids id, events to callback), and at
+// once the choice the entry shows taken from it: the entry's list is where
+// the user picks, so its event carries the choice already made.
+void machdlg_choice_popup(int window, ITEM* item, int id, void (*callback)(int, ITEM*, int, int));
 // A button back to its released look.
 void machdlg_release(ITEM* item);
