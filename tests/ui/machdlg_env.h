@@ -79,10 +79,12 @@ inline std::string section_of(const std::string& line) {
   return "";
 }
 
-// The lines of the file outside the named sections, in order.
+// The lines of the file outside the named sections, in order (the "*"
+// separators the sections are written with left out).
 inline std::vector<std::string> outside(const std::string& text, const std::vector<std::string>& sections) {
   std::vector<std::string> out;
   for (const std::string& l : lines_of(text)) {
+    if (l == "*") continue;
     std::string s = section_of(l);
     bool in = false;
     for (const std::string& w : sections) in = in || s == w;
