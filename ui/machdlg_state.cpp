@@ -61,9 +61,12 @@ int origin_of_slot(const ETAT* e, int slot, int k) {
   return -1;
 }
 
+// A value beyond the list (English 17.56 has two choices for three display
+// modes) shows no choice rather than another one.
 void add_choice(int form, int label, const char* choices, int id, int shown) {
   int i = tk_add_item(form, msg_text(17, label), choices, 10, id, 0x680);
-  tk_item_set_choice(form, i, shown);
+  int count = tk_choice_count(tk_item_at(form, i));
+  tk_item_set_choice(form, i, shown >= 1 && shown <= count ? shown : 0);
 }
 
 std::string ids_text(const int* ids, int n) {
@@ -134,10 +137,14 @@ void tool_number(ITEM* item) {
   machdlg_state_refresh(m);
 }
 
+// An entry that shows no choice (its value was beyond the list) keeps it.
 void read_back(int form, ETAT* e) {
-  for (const STATE_ROW& r : kRows)
-    if (ITEM* it = tk_item_by_id(form, r.id)) *row_value(e, r) = it->choice - r.offset;
-  if (ITEM* it = tk_item_by_id(form, 1036)) e->CUTTER.ON = it->choice - 1;
+  for (const STATE_ROW& r : kRows) {
+    ITEM* it = tk_item_by_id(form, r.id);
+    if (it && it->choice >= 1) *row_value(e, r) = it->choice - r.offset;
+  }
+  ITEM* it = tk_item_by_id(form, 1036);
+  if (it && it->choice >= 1) e->CUTTER.ON = it->choice - 1;
 }
 }  // namespace
 

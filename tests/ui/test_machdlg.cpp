@@ -334,4 +334,45 @@ TEST_F(MachMenu, CollisionTestReplaysToTheReportWindowAndJumps) {
   EXPECT_EQ(machdlg_colliwin(), -1);
 }
 
+// Two heads and two tables: the active head and table, a head's tool, and a
+// display mode beyond the English list (two choices for three modes).
+TEST_F(MachMenu, InitialStateChoosesHeadsAndTablesAndShowsNoChoiceBeyondItsList) {
+  ETAT& e = m->etat;
+  e.tetes.resize(2);
+  e.tetes[0].id = 1, e.tetes[1].id = 2;
+  e.tetes[0].loadtl.num = 3, e.tetes[1].loadtl.num = 4;
+  e.tables.resize(2);
+  e.tables[0].id = 1, e.tables[1].id = 2;
+  e.head = 0, e.table = 0;
+  m->affichetete = 3;
+  e.plane = 7;  // a value beyond its list too
+  step(msg_text(17, 23), [&] {
+    int f = top_form();
+    EXPECT_EQ(item(f, items_with(f, 1053)[0])->choice, 0) << "mode 3, two English choices";
+    EXPECT_EQ(item(f, items_with(f, 1010)[0])->choice, 0);
+    std::vector<int> tools = items_with(f, 1018);
+    ASSERT_EQ(tools.size(), 2u);
+    EXPECT_STREQ(item(f, tools[1])->value, "4");
+    choose(f, items_with(f, 1017)[0], 1);
+    EXPECT_EQ(e.head, 1);
+    EXPECT_EQ(e.loadtl.num, 4);
+    enter(f, tools[1], "9");
+    EXPECT_EQ(e.tetes[1].loadtl.num, 9);
+    EXPECT_EQ(e.tetes[1].loadtl.osetno, 9);
+    EXPECT_EQ(e.loadtl.num, 9) << "the active head's tool copied again";
+    enter(f, tools[0], "abc");
+    EXPECT_EQ(e.tetes[0].loadtl.num, 3) << "no number: the tool kept";
+    EXPECT_STREQ(item(f, tools[0])->value, "3");
+    choose(f, items_with(f, 1047)[0], 1);
+    EXPECT_EQ(e.table, 1);
+    choose(f, items_with(f, 1054)[0], 1);
+    EXPECT_EQ(m->affichetable, 2);
+    click(f, items_with(f, 1)[0]);
+  });
+  machdlg_initial_state(m);
+  EXPECT_EQ(plat_test_steps_left(), 0);
+  EXPECT_EQ(m->affichetete, 3) << "not chosen: kept";
+  EXPECT_EQ(e.plane, 7);
+}
+
 }  // namespace

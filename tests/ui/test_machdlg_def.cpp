@@ -10,6 +10,7 @@
 
 #include "base/msg.h"
 #include "geometry/solid.h"
+#include "toolkit/file_browse.h"
 #include "tests/ui/machdlg_env.h"
 #include "ui/machdlg.h"
 
@@ -252,6 +253,32 @@ TEST_F(MachDef, GeometryColourChoiceRecoloursTheElement) {
   });
   machdlg_geometry(m);
   EXPECT_EQ(plat_test_steps_left(), 0);
+}
+
+TEST_F(MachDef, GeometrySolidFieldOpensTheChooserInTheMachineDirectory) {
+  int y = m->axis_elem[1];
+  std::string title = msg_text(20, 29);
+  step(title, [&] {
+    int f = top_form();
+    step(title, [&] {
+      int chooser = top_form();
+      ASSERT_NE(chooser, f);
+      ASSERT_NE(file_sel_list, 0);
+      // Cancel, the second button of its bottom row.
+      std::vector<int> buttons;
+      for (int i = 0; i < tk_win(chooser)->nitems; i++)
+        if (item(chooser, i)->flags & TK_ITEM_BUTTON_ROW) buttons.push_back(i);
+      ASSERT_GE(buttons.size(), 2u);
+      plat_test_click_screen(plat_win_rect_screen(item(chooser, buttons[1])->button_ctl));
+    });
+    fire(f, at_row(f, 914, y));
+    EXPECT_STREQ(item(f, at_row(f, 914, y))->value, "saddle.stl") << "cancelled: the name kept";
+    click(f, items_with(f, 1)[0]);
+  });
+  machdlg_geometry(m);
+  EXPECT_EQ(plat_test_steps_left(), 0);
+  EXPECT_STREQ(m->axes[(size_t)y].solid_file, "saddle.stl");
+  EXPECT_NE(m->axes[(size_t)y].solid, nullptr);
 }
 
 struct FolderCase {
