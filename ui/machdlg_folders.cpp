@@ -2,7 +2,6 @@
 // machine's environment record and its CL type. Save and End store them
 // (Save also writes the start-up definition file) and build the machine
 // again; Cancel changes nothing.
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,7 +13,6 @@
 #include "base/simul.h"
 #include "base/ui_hooks.h"
 #include "kernel/machine/mach.h"
-#include "toolkit/platform/plat_win.h"
 #include "toolkit/tk_item.h"
 #include "toolkit/tk_layout.h"
 #include "toolkit/tk_proc.h"
@@ -81,20 +79,7 @@ int set_field(SIMUL* r, char (SIMUL::*f)[SIMUL_FIELD_SIZE], const std::string& v
   return 0;
 }
 
-// The field's whole text: its control's, since the toolkit copies at most a
-// field's width into the value and a path is often longer than 30.
-std::string text_of(int form, int id) {
-  ITEM* it = tk_item_by_id(form, id);
-  if (!it) return "";
-  if (it->field_ctl) {
-    std::string buf(4 * SIMUL_FIELD_SIZE, '\0');
-    size_t n = plat_win_get_text(it->field_ctl, buf.data(), buf.size());
-    buf.resize(std::min(n, buf.size() - 1));
-    buf.resize(std::strlen(buf.c_str()));
-    return buf;
-  }
-  return it->value ? it->value : "";
-}
+std::string text_of(int form, int id) { return machdlg_field_text(tk_item_by_id(form, id)); }
 
 // What the two definition file fields showed, to tell a name left as it was
 // from one typed.

@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/ecran_options.h"
 #include "base/env_hooks.h"
 #include "base/msg.h"
 #include "base/simul.h"
@@ -22,6 +21,7 @@
 #include "ui/machdlg_jog.h"
 #include "ui/machdlg_util.h"
 #include "ui/ui_main.h"
+#include "view/ecran_view.h"
 
 namespace {
 struct COLLIWIN {
@@ -74,7 +74,7 @@ void menu_command(int popup, int id, int row) {
   CN* m = machdlg_machine();
   switch (id) {
     case 1019:
-      ecran_mode_affichage = 0;
+      ecran_mode(0);
       env_simul_select(row);
       return;
     case 1038: env_simul_select(simul_current()); return;

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "base/ecran_options.h"
 #include "base/main_settings.h"
 #include "base/msg.h"
 #include "base/msg_hooks.h"
@@ -22,6 +21,7 @@
 #include "ui/machdlg.h"
 #include "ui/machdlg_jog.h"
 #include "ui/machdlg_util.h"
+#include "view/ecran_view.h"
 
 namespace {
 // The machine the initial state dialog works on, for its callback.
@@ -274,8 +274,8 @@ void machdlg_colltest(int prog) {
   }
   win_destroy(form);
   if (!run) return;
-  if (ecran_mode_affichage != 0) {
-    ecran_mode_affichage = 0;
+  if (ecran_mode(-1) != 0) {
+    ecran_mode(0);
     ecran_redessiner(m, nullptr, nullptr);
   }
   trajet_collisions(prog);

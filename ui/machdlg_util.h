@@ -22,6 +22,10 @@ int machdlg_axis_name(CN* m, int axis, std::string& out);
 // untouched) when the text holds no number.
 int machdlg_read_float(const ITEM* item, float* value);
 int machdlg_read_int(const ITEM* item, int* value);
+// The whole text of a field: its control's when it has one (the toolkit
+// copies at most the field's width into the value, and a name or a path is
+// often longer), else its value.
+std::string machdlg_field_text(const ITEM* item);
 // Sets the text of a field with printf format fmt and one number.
 void machdlg_show_float(ITEM* item, const char* fmt, float value);
 // Sizes and shows a laid-out form at the popup position with its title.
