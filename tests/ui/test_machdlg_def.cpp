@@ -93,7 +93,8 @@ TEST_F(MachDef, OriginsEditAddsAndSupressesAndClosingRebuildsFromTheFile) {
     ASSERT_EQ(origins().size(), 4u);
     EXPECT_STREQ(origins()[3].name, "ORG4");
     EXPECT_EQ(origins()[3].slot, 0) << "shown as Origine 1";
-    for (float v : origins()[3].offsets) EXPECT_EQ(v, 0.0f);
+    std::vector<ORIGINE> now = origins();
+    for (float v : now[3].offsets) EXPECT_EQ(v, 0.0f);
     int f = top_form();
     EXPECT_EQ(items_with(f, 906).size(), 4u * 3u) << "a column per origin, a value per axis";
     EXPECT_TRUE(golden(f, "origins_edit"));
