@@ -325,6 +325,10 @@ const MSG_OWN kTable[] = {
     {"ui.display_not_opened", "ERREUR l'affichage ne s'ouvre pas", "ERROR the display cannot be opened"},
     {"ui.shot_failed", "ERREUR l'image n'a pas pu etre ecrite dans %s", "ERROR the picture could not be written to %s"},
 
+    // ui: the menu tree
+    {"ui.menu_records_cut", "Menu Machine : %d environnements sur %d affiches, le menu n'en tient pas plus",
+     "Machine menu: %d of %d environments listed, the menu holds no more"},
+
     // ui: machine dialogs and parameters
     {"ui.param_not_a_number", "ERREUR Parametres : une valeur n'est pas un nombre, l'ancienne est gardee",
      "ERROR Parameters: a value is not a number, the old one is kept"},

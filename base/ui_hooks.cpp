@@ -9,6 +9,7 @@ void (*g_refit)(int, int) = nullptr;
 void (*g_cursor)(int, int) = nullptr;
 void (*g_area_cursor)(int) = nullptr;
 void (*g_beep)() = nullptr;
+void (*g_list_changed)() = nullptr;
 }  // namespace
 
 void ui_flush_events() {
@@ -26,6 +27,11 @@ void ui_toolbar_refresh() {
   if (g_toolbar_refresh) g_toolbar_refresh();
 }
 void ui_hook_toolbar_refresh(void (*refresh)()) { g_toolbar_refresh = refresh; }
+
+void ui_list_changed() {
+  if (g_list_changed) g_list_changed();
+}
+void ui_hook_list_changed(void (*changed)()) { g_list_changed = changed; }
 
 void ecran_redessiner(CN* m, const float* position, const float* axes) {
   if (g_redraw) g_redraw(m, position, axes);

@@ -31,6 +31,12 @@ void ui_hook_status_line(void (*draw)(int row, const char* text));
 void ui_toolbar_refresh();
 void ui_hook_toolbar_refresh(void (*refresh)());
 
+// The program list's text or current line changed (kernel/record/ui_list):
+// the pane that shows the list takes them; nothing without one. Called also
+// when the recorded texts are released, before the pane could draw them.
+void ui_list_changed();
+void ui_hook_list_changed(void (*changed)());
+
 // Full redraw of the graphic area for that machine (position and axis
 // values may be null); nothing without a graphic area.
 void ecran_redessiner(CN* m, const float* position, const float* axes);

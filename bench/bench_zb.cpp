@@ -11,6 +11,7 @@
 #include "base/gr_color.h"
 #include "base/ui_colours.h"
 #include "display/usi_draw.h"
+#include "display/zb_batch.h"
 #include "display/zb_image.h"
 #include "geometry/elem_slot.h"
 #include "stock/usi_stock.h"
@@ -105,6 +106,26 @@ void BM_ZbFacets(benchmark::State& state) {
   state.counters["digest"] = digest(sc.im);
 }
 BENCHMARK(BM_ZbFacets)->Unit(benchmark::kMillisecond);
+
+// The same facets as the display draws a solid's faces: gathered, then
+// drawn in bands of rows on every core (the same digest as above).
+void BM_ZbFacetsBatch(benchmark::State& state) {
+  Scene sc;
+  const auto tris = mesh();
+  ZB_BATCH batch;
+  zb_batch_threads(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    zb_image_clear(&sc.im, gr_white);
+    for (const auto& t : tris)
+      zb_batch_add(&batch, 3, reinterpret_cast<const float(*)[4]>(t.data()), sc.colour, 0);
+    zb_batch_flush(&batch, &sc.im, gr_white);
+    benchmark::DoNotOptimize(sc.im.index[W * H / 2]);
+  }
+  zb_batch_threads(0);
+  state.counters["facets"] = static_cast<double>(tris.size());
+  state.counters["digest"] = digest(sc.im);
+}
+BENCHMARK(BM_ZbFacetsBatch)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A zig-zag pocket path: passes 1.2 px apart across the frame, 3-pixel
 // segments, the depth rising along it.

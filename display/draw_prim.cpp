@@ -2,6 +2,8 @@
 
 #include "base/util_num.h"
 #include "view/draw_area.h"
+#include "display/ecran_pick.h"
+#include "display/zb_batch.h"
 #include "display/zb_image.h"
 #include "toolkit/gr_draw.h"
 #include "base/ui_colours.h"
@@ -9,6 +11,10 @@
 namespace {
 
 IMAGE& image() { return zb_image_ecran; }
+
+// Polygons held between draw_batch_begin and draw_batch_end.
+ZB_BATCH batch;
+int batching = 0;
 
 DrawLineSpy line_spy = nullptr;
 void* line_spy_user = nullptr;
@@ -60,7 +66,8 @@ void draw_expose() {
   PlatSurface* dc = im.dc;
   void* zbuf = im.zbuf;
   gr_use_dc(window, &im);
-  // The pick and measure overlays go here, over the image and never into it.
+  // The pick and measure overlays, over the image and never into it.
+  ecran_dessiner_picks();
   gr_polyline_flush(im.dc);
   im.zbuf = zbuf;
   im.dc = dc;
@@ -83,11 +90,25 @@ void draw_line(const float p0[3], const float p1[3], int colour, float shade) {
 
 void draw_polygon_shaded(int n, const float (*verts)[4], int colour) {
   IMAGE& im = image();
+  if (batching) {
+    zb_batch_add(&batch, n, verts, colour, 0);
+    return;
+  }
   zb_polygon_shaded(n, verts, colour, im.w, im.h, im.depth, im.index);
 }
 
 void draw_polygon_hidden(int n, const float (*verts)[4], int colour) {
+  if (batching) {
+    zb_batch_add(&batch, n, verts, colour, 1);
+    return;
+  }
   zb_polygon_hidden(&image(), n, verts, colour, ui_colours.background);
+}
+
+void draw_batch_begin() { batching++; }
+
+void draw_batch_end() {
+  if (batching > 0 && --batching == 0) zb_batch_flush(&batch, &image(), ui_colours.background);
 }
 
 void draw_cross(const float p[3], int colour) {

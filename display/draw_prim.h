@@ -22,6 +22,11 @@ void draw_line(const float p0[3], const float p1[3], int colour, float shade);
 // n vertices of x, y, depth, shade.
 void draw_polygon_shaded(int n, const float (*verts)[4], int colour);
 void draw_polygon_hidden(int n, const float (*verts)[4], int colour);
+// Between these two the polygons are gathered and drawn at the end, in
+// their order and to the same pixels, on as many cores as the machine has
+// (nothing else may be drawn meanwhile).
+void draw_batch_begin();
+void draw_batch_end();
 
 // Markers of 5 pixels around p, at its depth.
 void draw_cross(const float p[3], int colour);

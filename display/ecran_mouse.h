@@ -18,6 +18,9 @@ int ecran_souris_argument(int argument);
 // View action: 0 none, 1 zoom to a rectangle, 2 pick the rotation centre,
 // 6 dynamic drag; flag non-zero shows the cross cursor.
 void ecran_action(int action, int flag);
+int ecran_action_lire();
+// 1 while the view action is 6 (held by the scene redraw, which draws wire
+// while it lasts).
 int ecran_en_selection();
 void ecran_deplacer(int dx, int dy);
 // dir 1 / -1 moves the view's X offset, 2 / -2 its Y offset.
@@ -31,3 +34,6 @@ void ecran_zoomer(float factor, int x, int y);
 void ecran_zoom_fenetre(int x0, int y0, int x1, int y1);
 // The graphic area's mouse callback: phase 1 press, 2 drag, 3 release.
 void view_mouse_cb(int window, int button, int x, int y, int phase);
+
+// Mode, callback, action and positions back to their start (tests).
+void ecran_mouse_reset();

@@ -77,6 +77,9 @@ void draw(const SOLID* s, const ECRAN* view, const ELEMENT* e, int colour) {
     }
     return;
   }
+  // Faces alone (shaded, hidden) go in one batch; the debug view's lines
+  // are drawn as they come.
+  if (mode != 3) draw_batch_begin();
   for (int i = 0; i < s->facet_count && s->facets; i++) {
     const FACETTE& f = s->facets[i];
     if (visibility(e, f.entity) != visible) continue;
@@ -88,6 +91,7 @@ void draw(const SOLID* s, const ECRAN* view, const ELEMENT* e, int colour) {
     else
       solid_draw_facet_edges(view, s, &f, c, one_colour ? 0 : normals);
   }
+  if (mode != 3) draw_batch_end();
   if (mode == 3 && !one_colour && cells && visible == 1) cell_boxes(view, s);
 }
 

@@ -71,3 +71,9 @@ void zb_polygon_shaded(int n, const float (*verts)[4], int colour, int w, int h,
 // A convex polygon for the hidden-face view: its outline in the brightest
 // shade of the colour, its inside in the background's first entry.
 void zb_polygon_hidden(IMAGE* image, int n, const float (*verts)[4], int colour, int background);
+// The same, only on the rows row0..row1 of the image: the pixels those rows
+// get from the whole polygon, so that bands of rows can be drawn apart.
+void zb_polygon_shaded_rows(int n, const float (*verts)[4], int colour, int w, int h, int row0, int row1,
+                            float* depth, uint16_t* index);
+void zb_polygon_hidden_rows(IMAGE* image, int n, const float (*verts)[4], int colour, int background, int row0,
+                            int row1);

@@ -217,11 +217,17 @@ void spans_runs(int n, const Edge* e, int r0, int r1, int w, Span& sp, F&& f) {
 
 // Calls f with the span of every row of the convex polygon in a w x h image
 // (with the edges' widths when asked).
+// Only the rows band0 <= row <= band1 are handed over: each row's span is
+// computed from the edges alone, so a band gives the same spans as the
+// whole polygon on its rows.
 template <class F>
-void spans(int n, const float (*v)[4], int w, int h, bool widths, F&& f) {
+void spans(int n, const float (*v)[4], int w, int h, int band0, int band1, bool widths, F&& f) {
   int r0, r1;
   Span sp;
   if (!rows_of(n, v, w, h, &r0, &r1, &sp.ymin, &sp.ymax)) return;
+  r0 = std::max(r0, band0);
+  r1 = std::min(r1, band1);
+  if (r1 < r0) return;
   Edge room[EDGE_ROOM];
   std::vector<Edge> more;
   Edge* e = room;
@@ -347,10 +353,15 @@ void zb_line(IMAGE* image, const float p0[3], const float p1[3], uint16_t index)
 
 void zb_polygon_shaded(int n, const float (*verts)[4], int colour, int w, int h, float* depth,
                        uint16_t* index) {
+  zb_polygon_shaded_rows(n, verts, colour, w, h, 0, h - 1, depth, index);
+}
+
+void zb_polygon_shaded_rows(int n, const float (*verts)[4], int colour, int w, int h, int row0, int row1,
+                            float* depth, uint16_t* index) {
   const COLORRAMP* ramp = tk_color_rec(colour);
   if (!depth || !index || !ramp) return;
   const float base = static_cast<float>(ramp->first), range = static_cast<float>(ramp->nshades - 1);
-  spans(n, verts, w, h, false, [&](const Span& sp) {
+  spans(n, verts, w, h, row0, row1, false, [&](const Span& sp) {
     float* dp = depth + static_cast<size_t>(sp.row) * static_cast<size_t>(w);
     uint16_t* ip = index + static_cast<size_t>(sp.row) * static_cast<size_t>(w);
     // Branch-free: where the depth test fails the pixel keeps its values;
@@ -380,12 +391,17 @@ void zb_polygon_shaded(int n, const float (*verts)[4], int colour, int w, int h,
 }
 
 void zb_polygon_hidden(IMAGE* image, int n, const float (*verts)[4], int colour, int background) {
+  if (image) zb_polygon_hidden_rows(image, n, verts, colour, background, 0, image->h - 1);
+}
+
+void zb_polygon_hidden_rows(IMAGE* image, int n, const float (*verts)[4], int colour, int background, int row0,
+                            int row1) {
   const COLORRAMP* ramp = tk_color_rec(colour);
   if (!image || !image->depth || !image->index || !ramp) return;
   const int w = image->w;
   const uint16_t edge = static_cast<uint16_t>(ramp->first + ramp->nshades - 1);
   const uint16_t inside = static_cast<uint16_t>(zb_colour_base(background));
-  spans(n, verts, w, image->h, true, [&](const Span& sp) {
+  spans(n, verts, w, image->h, row0, row1, true, [&](const Span& sp) {
     const float fr = static_cast<float>(sp.row);
     const bool rim_row = fr <= sp.ymin + 1 || fr >= sp.ymax - 1;
     float* dp = image->depth + static_cast<size_t>(sp.row) * static_cast<size_t>(w);

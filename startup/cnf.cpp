@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/cnf_hooks.h"
 #include "base/fs.h"
 #include "base/main_settings.h"
 #include "base/msg.h"
@@ -224,3 +225,9 @@ int cnf_load(const char* path) {
 int cnf_load_running() { return g_loading ? 1 : 0; }
 
 const std::vector<std::string>& cnf_unread_lines() { return g_unread; }
+
+// The menus reach the file through the base floor.
+namespace {
+const CNF_HOOKS kCnfHooks = {cnf_path, cnf_load, cnf_save};
+[[maybe_unused]] const bool g_hooked = (cnf_hook(&kCnfHooks), true);
+}  // namespace

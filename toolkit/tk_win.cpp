@@ -243,6 +243,7 @@ void win_destroy(int window) {
     if (i != window && table[i].used && table[i].parent == window) win_destroy(i);
   w = &table[window];
   if (!w->used) return;  // a child's destruction took it along
+  const bool shared = (w->flags & TK_WIN_LIST_SHARED) != 0;
   w->flags = 0;
   PlatWin hwnd = w->hwnd;
   if (window == main_index) main_index = -1;
@@ -252,7 +253,7 @@ void win_destroy(int window) {
   tk_drag_forget(window);
   tk_list_forget(window);
   win_items_free(window);
-  if (w->tfile) {
+  if (w->tfile && !shared) {
     tfile_free(w->tfile);
     delete w->tfile;
   }

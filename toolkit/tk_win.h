@@ -60,6 +60,9 @@ enum : uint32_t {
   TK_WIN_NO_EDGE = 0x10000,
   TK_WIN_LIST_EDIT = 0x20000,
   TK_WIN_TOOLBAR = 0x40000,
+  // The text list shows a text that another record owns: it is not
+  // released with the window.
+  TK_WIN_LIST_SHARED = 0x80000,
 };
 
 // Form flags of win_create_form.

@@ -8,6 +8,7 @@
 #include "base/ui_colours.h"
 #include "base/util2_geom.h"
 #include "base/util2_vec.h"
+#include "display/ecran_mouse.h"
 #include "display/ecran_scene.h"
 #include "display/zb_image.h"
 #include "display/draw_prim.h"
@@ -22,6 +23,7 @@
 #include "ui/ui_layout.h"
 #include "ui/ui_menubar.h"
 #include "ui/ui_progress_win.h"
+#include "ui/ui_proglist.h"
 #include "ui/ui_statusbar.h"
 #include "view/draw_area.h"
 #include "view/ecran_light.h"
@@ -37,7 +39,6 @@ int ui_win_toolbar = -1;
 
 namespace {
 std::string g_title;
-int g_toolbar = 0;
 int g_windowed = 0;
 void (*g_before_loop)() = nullptr;
 int g_drag = 0;             // splitter drag under way: 1 vertical, 2 horizontal
@@ -105,6 +106,9 @@ void panes_build() {
   WINDOW* g = tk_win(ui_win_graphic);
   g->flags &= ~TK_WIN_NATIVE;
   g->expose_cb = graphic_expose;
+  g->mouse_cb = view_mouse_cb;
+  // The program list's keys move the program from the graphic area too.
+  g->key_cb = ui_list_key;
   draw_set_window(ui_win_graphic);
   graphic_image();
   win_show(ui_win_graphic);
@@ -115,6 +119,7 @@ void panes_build() {
                               TK_WIN_LIST_ARROWS | TK_WIN_LIST_TITLE);
     ui_win_panel = win_create_child(ui_win_main, p.panel.x, p.panel.y, p.panel.w, p.panel.h, 0);
     tk_win(ui_win_panel)->expose_cb = ui_panel_expose;
+    ui_proglist_install(ui_win_list);
     win_show(ui_win_list);
     win_show(ui_win_panel);
     g->flags |= TK_WIN_DRAG_RIGHT;
@@ -248,9 +253,6 @@ void ui_set_title(const char* text) {
 }
 const char* ui_title() { return g_title.c_str(); }
 
-void ui_toolbar(int show) { g_toolbar = show ? 1 : 0; }
-int ui_toolbar_shown() { return g_toolbar; }
-
 void ui_main_reset() {
   ui_statusbar_forget();
   ui_progress_window_install(0);
@@ -262,7 +264,6 @@ void ui_main_reset() {
   g_title.clear();
   ui_win_main = ui_win_menubar = ui_win_graphic = ui_win_status = -1;
   ui_win_list = ui_win_panel = ui_win_toolbar = -1;
-  g_toolbar = 0;
   g_drag = 0;
   g_windowed = 0;
   g_before_loop = nullptr;

@@ -3,48 +3,40 @@
 #include "base/msg.h"
 #include "base/msg_hooks.h"
 #include "base/ui_hooks.h"
+#include "display/ecran_mouse.h"
 #include "toolkit/tk_item.h"
 #include "toolkit/tk_menu.h"
 #include "toolkit/tk_win.h"
+#include "ui/machdlg.h"
+#include "ui/tooldlg.h"
+#include "ui/ui_display.h"
 #include "ui/ui_main.h"
+#include "ui/uielem_menu.h"
+#include "ui/usindlg.h"
 
 namespace {
+using Handler = void (*)(int, ITEM*, int, int);
+
 struct TopEntry {
   int id;
   int label;  // message 7.n
   int help;   // message 7.n on the status line, 0 none
   bool busy_refused;
+  Handler handler;
 };
 
 constexpr TopEntry kTop[] = {
-    {UI_MENU_FILE, 37, 15, true},      {UI_MENU_CONFIG, 38, 0, false},  {UI_MENU_VIEW, 39, 16, false},
-    {UI_MENU_DISPLAY, 40, 17, false},  {UI_MENU_ZOOM, 41, 18, false},   {UI_MENU_POSITION, 42, 19, true},
-    {UI_MENU_MACHINE, 43, 30, true},   {UI_MENU_TOOL, 44, 0, true},     {UI_MENU_ELEMENT, 45, 21, true},
-    {UI_MENU_MACHINING, 47, 22, true},
+    {UI_MENU_FILE, 37, 15, true, ui_file_menu},         {UI_MENU_CONFIG, 38, 0, false, ui_file_menu},
+    {UI_MENU_VIEW, 39, 16, false, ui_view_menu},        {UI_MENU_DISPLAY, 40, 17, false, ui_display_menu},
+    {UI_MENU_ZOOM, 41, 18, false, nullptr},             {UI_MENU_POSITION, 42, 19, true, ui_position_menu},
+    {UI_MENU_MACHINE, 43, 30, true, machdlg_panel_cb},  {UI_MENU_TOOL, 44, 0, true, tooldlg_cb},
+    {UI_MENU_ELEMENT, 45, 21, true, uielem_menu},       {UI_MENU_MACHINING, 47, 22, true, usindlg_cb},
 };
 
 const TopEntry* top_entry(int id) {
   for (const TopEntry& e : kTop)
     if (e.id == id) return &e;
   return nullptr;
-}
-
-void file_popup(ITEM* item) {
-  int popup = win_create_child(ui_win_main, 0, 0, 1, 1, TK_WIN_POPUP);
-  tk_add_item(popup, msg_text(7, 59), nullptr, 0, UI_CMD_QUIT, 0);
-  win_popup_build(ui_win_main, popup, item, ui_menubar);
-}
-
-void command(int popup, ITEM* item) {
-  if (item->id == UI_CMD_QUIT) {
-    // The main window destroyed ends the program with code 0 once the
-    // toolkit is done with it; every file the kernel writes is closed on
-    // that way out.
-    win_destroy(popup);
-    win_destroy(ui_win_main);
-    return;
-  }
-  win_destroy(popup);
 }
 }  // namespace
 
@@ -55,19 +47,23 @@ void ui_menubar_fill(int holder) {
 
 void ui_menubar(int window, ITEM* item, int, int) {
   WINDOW* w = tk_win(window);
-  if (!w || !item) return;
-  if (!(w->flags & TK_WIN_MENUBAR)) {
-    command(window, item);
-    return;
-  }
+  if (!w || !w->used || !item) return;
   const TopEntry* e = top_entry(item->id);
+  // Id 1 is also the toolkit's closing id: the bar never falls through to
+  // the default handling.
   if (!e) return;
   if (e->busy_refused && ui_mode(-1) != 0) return;
   if (e->help) msg_status(msg_text(7, e->help));
-  if (e->id == UI_MENU_FILE) {
-    file_popup(item);
+  if (e->id == UI_MENU_ZOOM) {
+    win_menu_highlight(window, UI_MENU_ZOOM, 1);
+    ecran_action(1, 0);
     return;
   }
-  // Menus whose dialogs are not part of the program yet.
-  ui_beep();
+  // The popup is made of the state now; item stays valid (holders never
+  // move the bar's items).
+  const int popup = ui_menu_build(e->id);
+  if (popup < 0) return;
+  win_popup_build(ui_win_main, popup, item, e->handler);
+  // The Tool menu's window opens under its entry.
+  if (e->id == UI_MENU_TOOL) win_popup_origin(ui_win_main, item, 0, 0);
 }

@@ -1,6 +1,8 @@
 // The menu bar of the main window: its ten top-level entries, the popups
-// they open and the dispatch of their commands.
+// they open and the handlers their commands go to.
 #pragma once
+
+#include "ui/ui_menu.h"
 
 struct ITEM;
 
@@ -16,14 +18,13 @@ enum {
   UI_MENU_TOOL = 500,
   UI_MENU_ELEMENT = 600,
   UI_MENU_MACHINING = 700,
-  UI_CMD_QUIT = 105,
 };
 
 // The ten entries declared on the menu-bar holder (every one but Zoom a
 // sub-menu).
 void ui_menubar_fill(int holder);
-// Event callback of the bar and of the popups it builds. A top-level entry
-// shows its help on the status line and builds its popup; the File, Position,
-// Machine, Tool, Element and Machining menus stay shut while the program is
-// busy. Menus whose commands are not in this program yet beep.
+// Event callback of the bar. A top-level entry shows its help on the status
+// line and builds its popup for its handler; Zoom starts the rubber-band
+// zoom. While the program is busy, File, Position, Machine, Tool, Element
+// and Machining do nothing at all, and Config holds only Parameter.
 void ui_menubar(int window, ITEM* item, int x, int y);

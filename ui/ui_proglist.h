@@ -5,6 +5,13 @@
 
 struct ITEM;
 
+// The main window's list pane shows the program list: it takes the list's
+// callbacks and follows the list's text and line from now on.
+void ui_proglist_install(int list);
+// The pane back in positioning mode (EDIT flags off, read-only list moved by
+// the arrow keys, the positioning callbacks).
+void ui_proglist_positioning(int list);
+
 // Event and key callbacks of the list in positioning mode (the key callback
 // also serves the graphic area and the Position menu).
 void ui_list_click(int window, ITEM* item, int x, int y);

@@ -66,3 +66,5 @@ void ui_progress_window_install(int on) {
 }
 
 int ui_progress_window() { return g_box; }
+
+const UI_PROGRESS_WINDOW* ui_progress_box() { return &kBox; }

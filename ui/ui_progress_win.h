@@ -8,3 +8,6 @@
 void ui_progress_window_install(int on);
 // The progress box, -1 when none.
 int ui_progress_window();
+// The progress box's operations as installed (tests wrap them).
+struct UI_PROGRESS_WINDOW;
+const UI_PROGRESS_WINDOW* ui_progress_box();

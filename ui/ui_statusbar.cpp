@@ -21,6 +21,7 @@
 #include "toolkit/tk_item.h"
 #include "toolkit/tk_layout.h"
 #include "toolkit/tk_win.h"
+#include "ui/ui_textwin.h"
 #include "view/draw_area.h"
 
 namespace {
@@ -35,15 +36,32 @@ std::string format_count(const char* label, long n) {
   return buf;
 }
 
-// The error counter: the current element's machining alerts when it holds a
-// stock, else the current program's errors.
-long error_count() {
+// The current element's alert log when it holds a stock or a cell grid,
+// else null: the error counter and window are then the program's.
+USILOG* stock_log() {
   int slot = elem_set_current(-2);
-  if (slot >= 0 && usi_screen_has_stock(slot, nullptr)) {
-    USILOG* log = usi_log_get(slot);
-    if (log) return log->count;
-  }
+  return slot >= 0 && usi_screen_has_stock(slot, nullptr) ? usi_log_get(slot) : nullptr;
+}
+
+long error_count() {
+  if (USILOG* log = stock_log()) return log->count;
   return trajet_erreurs(0);
+}
+
+void open_listing(int kind) {
+  if (ui_text_window(kind) >= 0) return;
+  const char* path = nullptr;
+  USILOG* log = kind == UI_TEXT_ERROR ? stock_log() : nullptr;
+  PROG* prog = mach_prog_current();
+  if (log)
+    path = log->name;
+  else if (prog)
+    path = kind == UI_TEXT_ERROR ? prog->error_name : prog->info_name;
+  if (!path) return;
+  if (kind == UI_TEXT_ERROR)
+    ui_text_window_open(kind, path, 100, 100, msg_text(7, 133));
+  else
+    ui_text_window_open(kind, path, 200, 100, msg_text(7, 94));
 }
 }  // namespace
 
@@ -89,10 +107,10 @@ void ui_statusbar_cb(int, ITEM* item, int, int) {
   if (item->id == kStop) {
     ui_stop_state(0);
   } else if (item->id == kInfo || item->id == kError) {
-    // The listing windows come with the text-list windows: until then the
-    // button says it cannot open one.
+    const int kind = item->id == kError ? UI_TEXT_ERROR : UI_TEXT_INFO;
     item->state = 0;
-    ui_beep();
+    ui_statusbar_message(" ");
+    open_listing(kind);
   }
 }
 

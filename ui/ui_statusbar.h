@@ -12,7 +12,9 @@ void ui_statusbar_build(int window);
 // The bar is gone (the window table is cleared): messages go to standard
 // output again.
 void ui_statusbar_forget();
-// Event callback of the bar: STOP stops the long operation under way.
+// Event callback of the bar: STOP stops the long operation under way; Error
+// and Info open their listing window (the current element's alert log for
+// Error when it holds a stock).
 void ui_statusbar_cb(int window, ITEM* item, int x, int y);
 // The message (empty for null) in the message field and the three counters
 // refreshed.

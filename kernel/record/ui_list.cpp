@@ -1,5 +1,7 @@
 #include "kernel/record/ui_list.h"
 
+#include "base/ecran_options.h"
+#include "kernel/machine/colli.h"
 #include "kernel/machine/mach.h"
 #include "kernel/record/trajet.h"
 #include "kernel/record/trajet_rejeu.h"
@@ -37,16 +39,21 @@ void ui_show_block(int channel, int level, int link) {
   g_level = t ? t->current_level : -1;
   g_link = t ? t->current_link : -1;
   g_pending = true;
+  ui_list_changed();
 }
 
 void ui_set_position(int channel, int link) { trajet_etat_au_lien(channel, link); }
 
 void ui_goto(int channel, int level, int link, int with_state) {
-  // A collision on the way stops the replay: the list goes to its link.
-  if (with_state && channel >= 0 && link >= 0) trajet_simuler_jusqua(channel, &link);
+  // A collision on the way stops the replay: the list goes to its link. The
+  // machining display replays nothing: its stock is not the machine's.
+  if (with_state && channel >= 0 && link >= 0 && ecran_mode_affichage != 2)
+    trajet_simuler_jusqua(channel, &link);
   ui_show_block(channel, level, link);
   ui_set_position(channel, link);
-  ecran_redessiner(mach_cn_current(), nullptr, nullptr);
+  CN* m = mach_cn_current();
+  if (m && link >= 0 && colli_enabled(m)) colli_test(m, link, nullptr, nullptr);
+  ecran_redessiner(m, nullptr, nullptr);
 }
 
 // There is no program list to select a line in.
@@ -58,6 +65,7 @@ void ui_close_texts() {
   g_pending = false;
   g_file = nullptr;
   g_line = 1;
+  ui_list_changed();
 }
 
 UI_LIST_POS ui_list_position() { return g_pos; }
@@ -75,4 +83,5 @@ void ui_list_reset() {
   g_pos = {-1, -1, -1};
   g_file = nullptr;
   g_line = 1;
+  ui_list_changed();
 }

@@ -217,10 +217,10 @@ TEST_F(UiWindow, TheMenuBarHoldsTheTenMenusAndRefusesFileWhileBusy) {
   ui_menubar(ui_win_menubar, file, 0, 0);
   EXPECT_EQ(popup_holder(), -1);
   EXPECT_STREQ(tk_item_by_id(ui_win_status, 0)->value, "running");
-  // A menu whose dialogs the program does not have yet beeps, busy or not.
-  int beeps = plat_test_beeps();
+  // The View menu still opens, with its help.
   ui_menubar(ui_win_menubar, tk_item_by_id(ui_win_menubar, UI_MENU_VIEW), 0, 0);
-  EXPECT_EQ(plat_test_beeps(), beeps + 1);
+  EXPECT_GE(popup_holder(), 0);
+  EXPECT_STREQ(tk_item_by_id(ui_win_status, 0)->value, msg_text(7, 16));
   ui_mode(0);
 }
 
