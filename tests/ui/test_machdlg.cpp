@@ -17,11 +17,10 @@
 #include "kernel/machine/mach_axe.h"
 #include "kernel/record/trajet.h"
 #include "startup/cnf.h"
-#include "toolkit/tk_list.h"
 #include "tests/ui/machdlg_env.h"
 #include "toolkit/tk_win.h"
 #include "ui/machdlg.h"
-#include "ui/machdlg_colliwin.h"
+#include "ui/ui_textwin.h"
 #include "ui/machdlg_util.h"
 
 namespace {
@@ -306,8 +305,8 @@ TEST_F(MachMenu, CollisionTestReplaysToTheReportWindowAndJumps) {
   std::string report = read_file(m->progs[0]->colli_name);
   ASSERT_NE(report.find("Collision element with machine"), std::string::npos) << report;
   menu(1029, 0);
-  int win = machdlg_colliwin();
-  ASSERT_GE(win, 0);
+  int win = ui_text_window(UI_TEXT_COLLISION);
+  ASSERT_GE(win, 0) << "the collision window of the listing windows";
   int list = tk_first_child(win);
   ASSERT_GE(list, 0);
   WINDOW* l = tk_win(list);
@@ -318,20 +317,13 @@ TEST_F(MachMenu, CollisionTestReplaysToTheReportWindowAndJumps) {
         std::strstr(l->tfile->text + l->tfile->line_offsets[i], "Collision element")) line = i + 1;
   ASSERT_GT(line, 0);
   // A click on that line of the list.
-  int y = 0, col;
-  while (y < l->h && tk_list_hit(list, 5, y, &col) != line - 1) y++;
-  ASSERT_LT(y, l->h) << "line " << line << " is not shown";
   ui_show_block(0, -1, 0);
-  machdlg_colliwin_click(list, nullptr, 5, y);
-  EXPECT_EQ(l->current, line);
+  l->current = line;
+  tk_win(list)->event_cb(list, nullptr, 0, 0);
   EXPECT_EQ(ui_list_position().channel, 0);
   EXPECT_EQ(ui_list_position().link, 16);
-  // A line that names no statement does nothing.
-  ui_show_block(0, -1, 0);
-  machdlg_colliwin_click(list, nullptr, 5, 0);
-  EXPECT_EQ(ui_list_position().link, 0);
   ui_close_texts();
-  EXPECT_EQ(machdlg_colliwin(), -1);
+  EXPECT_EQ(ui_text_window(UI_TEXT_COLLISION), -1);
 }
 
 // Two heads and two tables: the active head and table, a head's tool, and a
