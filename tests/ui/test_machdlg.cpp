@@ -367,4 +367,23 @@ TEST_F(MachMenu, InitialStateChoosesHeadsAndTablesAndShowsNoChoiceBeyondItsList)
   EXPECT_EQ(e.plane, 7);
 }
 
+// Kinematic and Save rewrite the whole definition file, which reads back as
+// the same machine.
+TEST_F(MachMenu, SaveAndKinematicRewriteTheWholeFileThatReadsBack) {
+  for (int id : {1046, 1058}) {
+    SCOPED_TRACE(id);
+    m = mach_cn_current();
+    size_t elements = m->axes.size();
+    m->LIMIT0.max[0] = 555.0f;
+    m->etat.origines[1].offsets[0] = 42.0f;
+    confirm_write();
+    menu(id);
+    EXPECT_EQ(plat_test_steps_left(), 0) << "asked before writing";
+    ASSERT_EQ(simul_select(0), 1);
+    EXPECT_EQ(mach_cn_current()->LIMIT0.max[0], 555.0f);
+    EXPECT_EQ(mach_cn_current()->etat.origines[1].offsets[0], 42.0f);
+    EXPECT_EQ(mach_cn_current()->axes.size(), elements) << "the same element tree";
+  }
+}
+
 }  // namespace
