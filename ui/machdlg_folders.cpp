@@ -79,18 +79,25 @@ int set_field(SIMUL* r, char (SIMUL::*f)[SIMUL_FIELD_SIZE], const std::string& v
   return 0;
 }
 
-const char* text_of(int form, int id) {
-  ITEM* it = tk_item_by_id(form, id);
-  return it && it->value ? it->value : "";
-}
+std::string text_of(int form, int id) { return machdlg_field_text(tk_item_by_id(form, id)); }
 
-// Every field into a copy of the record; 1 when they all fit.
-int read_fields(int form, SIMUL* next) {
+// What the two definition file fields showed, to tell a name left as it was
+// from one typed.
+struct SHOWN {
+  std::string data, control;
+};
+
+// Every field into a copy of the record; 1 when they all fit. A bare
+// definition file name gets its directory in front, unless it is the
+// record's own name left untouched (a name stored bare stays so).
+int read_fields(int form, SIMUL* next, const SHOWN& shown) {
   for (const FOLDER_ROW* rows : {kRows, kAfterType}) {
     int n = rows == kRows ? (int)(sizeof kRows / sizeof kRows[0]) : (int)(sizeof kAfterType / sizeof kAfterType[0]);
     for (int i = 0; i < n; i++) {
       const FOLDER_ROW& r = rows[i];
       std::string v = text_of(form, r.id);
+      if (r.id == 926 && v == shown.data) continue;
+      if (r.id == 929 && v == shown.control) continue;
       if (r.id == 926 && !has_directory(v.c_str()) && next->MACHINE[0]) v = std::string(next->MACHINE) + "/" + v;
       if (r.id == 929 && !has_directory(v.c_str()) && next->MACRO[0]) v = std::string(next->MACRO) + "/" + v;
       if (!set_field(next, r.field, v, r.label)) return 0;
@@ -110,12 +117,13 @@ int read_fields(int form, SIMUL* next) {
 void machdlg_folders(CN* m) {
   if (!m || !m->simul) return;
   SIMUL* rec = m->simul;
+  SHOWN shown{relative_to(rec->DATA, rec->MACHINE), relative_to(rec->CONTROL, rec->MACRO)};
   msg_status(msg_text(20, 37));
   int form = win_create_form(WIN_FORM_ON_TOP, 0, 0, 1, 1);
   auto add_field = [&](const FOLDER_ROW& r) {
     std::string v = field_of(rec, r.field);
-    if (r.id == 926) v = relative_to(rec->DATA, rec->MACHINE);
-    if (r.id == 929) v = relative_to(rec->CONTROL, rec->MACRO);
+    if (r.id == 926) v = shown.data;
+    if (r.id == 929) v = shown.control;
     int i = tk_add_item(form, msg_text(20, r.label), v.c_str(), 30, r.id, 0x480);
     // Room for a whole field of the record, whatever the width shown.
     tk_item_value_reserve(form, i, SIMUL_FIELD_SIZE);
@@ -136,7 +144,7 @@ void machdlg_folders(CN* m) {
     saved = w->items[save].state != 0;
     if (saved || w->items[end].state) {
       SIMUL next = *rec;
-      if (read_fields(form, &next)) {
+      if (read_fields(form, &next, shown)) {
         *rec = next;
         stored = true;
       }

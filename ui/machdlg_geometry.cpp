@@ -115,7 +115,7 @@ void machdlg_geometry(CN* m) {
     tk_item_set_choice(form, c, colour_choice(a));
     char text[32];
     for (int j = 0; j < 3; j++) {
-      std::snprintf(text, sizeof text, "%8.2f", -a.placement[j]);
+      std::snprintf(text, sizeof text, "%8.2f", 0.0f - a.placement[j]);  // 0 shows "0.00", not "-0.00"
       tk_item_row(form, tk_add_item(form, nullptr, text, 9, 916 + j, 0x480), i);
     }
     for (int j = 0; j < 3; j++) {
@@ -140,7 +140,7 @@ void machdlg_geometry_cb(int window, ITEM* item, int x, int y) {
   }
   int id = item->id;
   if (id == 915) {
-    tk_choice_popup(window, item, 923, machdlg_geometry_cb);
+    machdlg_choice_popup(window, item, 923, machdlg_geometry_cb);
     return;
   }
   if (id == 923) {

@@ -166,7 +166,7 @@ void open_choices(int window, ITEM* item, CN* m, int popup_id) {
     item = machdlg_item(window, i);
     if (v) std::memcpy(v, t.c_str(), t.size() + 1);
   }
-  tk_choice_popup(window, item, popup_id, machdlg_panel_cb);
+  machdlg_choice_popup(window, item, popup_id, machdlg_panel_cb);
 }
 
 void save_or_cancel(int id, CN* m) {

@@ -65,8 +65,9 @@ int first_of_column(int window, int k) {
 // The first blank-free word of the name field, at most 19 characters; an
 // empty field keeps the name.
 void read_name(const ITEM* it, ORIGINE& o) {
-  if (!it || !it->value) return;
-  const char* p = it->value;
+  if (!it) return;
+  std::string text = machdlg_field_text(it);
+  const char* p = text.c_str();
   while (*p && std::isspace(static_cast<unsigned char>(*p))) p++;
   size_t n = 0;
   while (p[n] && !std::isspace(static_cast<unsigned char>(p[n]))) n++;

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "base/ecran_options.h"
 #include "base/main_settings.h"
 #include "base/msg.h"
 #include "base/msg_hooks.h"
@@ -22,6 +21,7 @@
 #include "ui/machdlg.h"
 #include "ui/machdlg_jog.h"
 #include "ui/machdlg_util.h"
+#include "view/ecran_view.h"
 
 namespace {
 // The machine the initial state dialog works on, for its callback.
@@ -61,9 +61,12 @@ int origin_of_slot(const ETAT* e, int slot, int k) {
   return -1;
 }
 
+// A value beyond the list (English 17.56 has two choices for three display
+// modes) shows no choice rather than another one.
 void add_choice(int form, int label, const char* choices, int id, int shown) {
   int i = tk_add_item(form, msg_text(17, label), choices, 10, id, 0x680);
-  tk_item_set_choice(form, i, shown);
+  int count = tk_choice_count(tk_item_at(form, i));
+  tk_item_set_choice(form, i, shown >= 1 && shown <= count ? shown : 0);
 }
 
 std::string ids_text(const int* ids, int n) {
@@ -134,10 +137,14 @@ void tool_number(ITEM* item) {
   machdlg_state_refresh(m);
 }
 
+// An entry that shows no choice (its value was beyond the list) keeps it.
 void read_back(int form, ETAT* e) {
-  for (const STATE_ROW& r : kRows)
-    if (ITEM* it = tk_item_by_id(form, r.id)) *row_value(e, r) = it->choice - r.offset;
-  if (ITEM* it = tk_item_by_id(form, 1036)) e->CUTTER.ON = it->choice - 1;
+  for (const STATE_ROW& r : kRows) {
+    ITEM* it = tk_item_by_id(form, r.id);
+    if (it && it->choice >= 1) *row_value(e, r) = it->choice - r.offset;
+  }
+  ITEM* it = tk_item_by_id(form, 1036);
+  if (it && it->choice >= 1) e->CUTTER.ON = it->choice - 1;
 }
 }  // namespace
 
@@ -212,7 +219,7 @@ void machdlg_initial_state_cb(int window, ITEM* item, int x, int y) {
                                    {1047, 1052}, {1053, 1055}, {1054, 1056}};
   for (const auto& p : kPopups)
     if (item->id == p[0]) {
-      tk_choice_popup(window, item, p[1], machdlg_initial_state_cb);
+      machdlg_choice_popup(window, item, p[1], machdlg_initial_state_cb);
       return;
     }
   if (item->id >= 1048 && item->id <= 1056 && item->id != 1053 && item->id != 1054) {
@@ -267,8 +274,8 @@ void machdlg_colltest(int prog) {
   }
   win_destroy(form);
   if (!run) return;
-  if (ecran_mode_affichage != 0) {
-    ecran_mode_affichage = 0;
+  if (ecran_mode(-1) != 0) {
+    ecran_mode(0);
     ecran_redessiner(m, nullptr, nullptr);
   }
   trajet_collisions(prog);

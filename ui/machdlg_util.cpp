@@ -1,11 +1,13 @@
 #include "ui/machdlg_util.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "base/util_num.h"
 #include "kernel/machine/mach.h"
 #include "kernel/post/post_def.h"
 #include "kernel/post/post_format.h"
+#include "toolkit/platform/plat_win.h"
 #include "toolkit/tk_item.h"
 #include "toolkit/tk_layout.h"
 #include "toolkit/tk_win.h"
@@ -87,4 +89,26 @@ void machdlg_release(ITEM* item) {
   if (!item) return;
   item->state = 0;
   if (WINDOW* w = tk_win(item->owner)) win_item_update(w, item);
+}
+
+void machdlg_choice_popup(int window, ITEM* item, int id, void (*callback)(int, ITEM*, int, int)) {
+  if (!item) return;
+  int choice = item->choice;
+  tk_choice_popup(window, item, id, callback);
+  int holder = item->popup;
+  WINDOW* h = tk_win(holder);
+  if (!h || !h->used) return;
+  h->event_cb = callback;
+  if (choice >= 1 && choice <= h->nitems) callback(holder, &h->items[choice - 1], 0, 0);
+}
+
+std::string machdlg_field_text(const ITEM* item) {
+  if (!item) return "";
+  if (item->field_ctl) {
+    std::string buf(1024, '\0');
+    plat_win_get_text(item->field_ctl, buf.data(), buf.size());
+    buf.resize(std::strlen(buf.c_str()));
+    return buf;
+  }
+  return item->value ? item->value : "";
 }

@@ -22,6 +22,10 @@ int machdlg_axis_name(CN* m, int axis, std::string& out);
 // untouched) when the text holds no number.
 int machdlg_read_float(const ITEM* item, float* value);
 int machdlg_read_int(const ITEM* item, int* value);
+// The whole text of a field: its control's when it has one (the toolkit
+// copies at most the field's width into the value, and a name or a path is
+// often longer), else its value.
+std::string machdlg_field_text(const ITEM* item);
 // Sets the text of a field with printf format fmt and one number.
 void machdlg_show_float(ITEM* item, const char* fmt, float value);
 // Sizes and shows a laid-out form at the popup position with its title.
@@ -30,5 +34,9 @@ void machdlg_open_at_popup(int form, const char* title);
 ITEM* machdlg_item(int window, int index);
 // Index of an item in its window, -1 when it is not one of its items.
 int machdlg_item_index(int window, const ITEM* item);
+// The choice popup of a choice entry (ids id, events to callback), and at
+// once the choice the entry shows taken from it: the entry's list is where
+// the user picks, so its event carries the choice already made.
+void machdlg_choice_popup(int window, ITEM* item, int id, void (*callback)(int, ITEM*, int, int));
 // A button back to its released look.
 void machdlg_release(ITEM* item);
