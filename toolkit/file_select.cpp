@@ -23,11 +23,12 @@
 #include "toolkit/tk_layout.h"
 #include "toolkit/tk_list_internal.h"
 #include "toolkit/tk_proc.h"
+#include "toolkit/tk_keys.h"
 #include "toolkit/tk_win.h"
 
 namespace {
 
-enum { ID_DIR = 7, ID_MASK = 8, ID_ALL = 15, ID_NAME = 16, VK_UP = 38, VK_DOWN = 40 };
+enum { ID_DIR = 7, ID_MASK = 8, ID_ALL = 15, ID_NAME = 16 };
 
 // The one-file chooser's run: one file is marked at a time, directories
 // are entered, never marked.

@@ -13,6 +13,7 @@
 #include "toolkit/tk_list.h"
 #include "toolkit/tk_list_internal.h"
 #include "toolkit/tk_proc.h"
+#include "toolkit/tk_keys.h"
 #include "toolkit/tk_win.h"
 
 TK_SEL tk_sel;
@@ -20,24 +21,6 @@ char* tk_clip = nullptr;
 int tk_clip_len = 0;
 
 namespace {
-
-enum : int {
-  KEY_CTRL_C = 3,
-  KEY_BACKSPACE = 8,
-  KEY_TAB = 9,
-  KEY_RETURN = 13,
-  KEY_CTRL_V = 22,
-  KEY_ESCAPE = 27,
-  VK_PRIOR = 33,
-  VK_NEXT = 34,
-  VK_END = 35,
-  VK_HOME = 36,
-  VK_LEFT = 37,
-  VK_UP = 38,
-  VK_RIGHT = 39,
-  VK_DOWN = 40,
-  VK_DELETE = 46,
-};
 
 void order_sel() {
   TK_SEL& s = tk_sel;

@@ -14,6 +14,7 @@
 #include "toolkit/tk_layout.h"
 #include "toolkit/tk_win.h"
 #include "ui/ui_display.h"
+#include "ui/ui_display_internal.h"
 
 namespace {
 
@@ -45,15 +46,7 @@ void run_dialog(const std::vector<Entry>& entries, int id, int title) {
   }
   tk_add_vspace(form, 80);
   tk_add_item(form, msg_text(7, 35), nullptr, 0, 1, TK_ITEM_BUTTON_ROW | TK_ITEM_BUTTON);
-  tk_layout_column(form, 200, 700);
-  WINDOW* f = tk_win(form);
-  f->event_cb = ui_display_menu;
-  int x, y, w = f->w, h = f->h;
-  tk_popup_pos(&x, &y, &w, &h);
-  win_set_title_geometry(form, msg_text(7, title), x, y, w, h);
-  msg_status(msg_text(7, 154));
-  win_show(form);
-  win_modal_loop(form);
+  ui_display_modal(form, title, 154);
   win_destroy(form);
 }
 

@@ -12,3 +12,7 @@ void ui_display_popup_close(int window);
 void ui_toolbar_origin(int id);
 // Reset (330) and Cancel (331) of the distance window.
 void ui_distance_item(int window, int id);
+// The display dialogs' modal run: a column 200 to 700 wide under the popup
+// position, the Display handler as its event callback, title and status
+// line from group 7.
+void ui_display_modal(int form, int title, int status);

@@ -8,12 +8,15 @@
 #include "toolkit/tk_layout.h"
 #include "toolkit/tk_win.h"
 #include "ui/ui_display.h"
+#include "ui/ui_display_internal.h"
 
 namespace {
 
 enum { kSelection = 50 };
 
-void open_modal(int form, int title, int status) {
+}  // namespace
+
+void ui_display_modal(int form, int title, int status) {
   tk_layout_column(form, 200, 700);
   WINDOW* f = tk_win(form);
   f->event_cb = ui_display_menu;
@@ -24,8 +27,6 @@ void open_modal(int form, int title, int status) {
   win_show(form);
   win_modal_loop(form);
 }
-
-}  // namespace
 
 int ui_path_list_dialog(int mode, int selection[50], int* answer) {
   if (answer) *answer = 0;
@@ -61,7 +62,7 @@ int ui_path_list_dialog(int mode, int selection[50], int* answer) {
     tk_add_item(form, msg_text(7, 151), nullptr, 0, 1, TK_ITEM_BUTTON_ROW | TK_ITEM_BUTTON);
     cancel = tk_add_item(form, msg_text(7, 36), nullptr, 0, 1, TK_ITEM_BUTTON_ROW | TK_ITEM_BUTTON);
   }
-  open_modal(form, 149, 150);
+  ui_display_modal(form, 149, 150);
 
   WINDOW* f = tk_win(form);
   if (!f || !f->used) return 1;

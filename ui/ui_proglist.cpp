@@ -20,23 +20,12 @@
 #include "toolkit/tk_box.h"
 #include "toolkit/tk_list.h"
 #include "toolkit/tk_proc.h"
+#include "toolkit/tk_keys.h"
 #include "toolkit/tk_win.h"
 #include "ui/ui_display.h"
 #include "ui/ui_main.h"
 
 namespace {
-
-enum : int {
-  KEY_CTRL_C = 3,
-  VK_PRIOR = 33,
-  VK_NEXT = 34,
-  VK_END = 35,
-  VK_HOME = 36,
-  VK_UP = 38,
-  VK_DOWN = 40,
-  VK_INSERT = 45,
-  VK_DELETE = 46,
-};
 
 // The list pane takes the text and line the list module holds. The text
 // belongs to the recorded program: the pane only borrows it. While EDIT is
