@@ -358,6 +358,12 @@ const MSG_OWN kTable[] = {
      "Name too long for its field (at most %d characters): %s"},
 
     // user interface
+
+    // ui: the tool window and the element dialogs
+    {"ui.tool_lib_too_long", "Nom de librairie trop long (%d caracteres au plus) : %s",
+     "Library name too long (at most %d characters): %s"},
+    {"ui.elem_path_too_long", "Nom de fichier trop long (%d caracteres au plus) : %s",
+     "File name too long (at most %d characters): %s"},
 };
 
 const std::unordered_map<std::string_view, const MSG_OWN*>& index() {
