@@ -5,15 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "base/tfile.h"
 #include "base/ui_hooks.h"
-#include "kernel/record/trajet.h"
 #include "tests/ui/ui_env.h"
 #include "toolkit/file_browse.h"
 #include "toolkit/platform/plat_win.h"
@@ -157,6 +154,8 @@ std::string panel() { return g_panel.empty() ? "" : g_panel[0]; }
 
 TEST_F(UiSession, TheDemoProgramSteppedPickedMeasuredSavedAndLoadedBack) {
   run("demo", [] {
+    // The panel's lines are recorded as they are drawn (the bar registered
+    // the plain drawing when it was built).
     ui_hook_status_line(panel_line);
     WINDOW* list = tk_win(ui_win_list);
     ASSERT_NE(list, nullptr);
