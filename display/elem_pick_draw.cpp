@@ -1,5 +1,6 @@
 #include "display/elem_pick_draw.h"
 
+#include <cstdio>
 
 #include "base/ui_colours.h"
 #include "display/draw_prim.h"
@@ -42,6 +43,8 @@ void elem_pick_highlight(const ECRAN* view, int slot, int wire, int side) {
     if (side != 2 || !stopped || w >= s->wire_count) break;
     if (s->wires[w].code != FIL_ENTITY || s->wires[w].index != entity) break;
   }
+  const ENTITE* ent = entity >= 0 && entity < e->entity_count && e->entities ? &e->entities[entity] : nullptr;
+  std::printf("ent %d type %d\n", entity, ent ? static_cast<int>(ent->kind) : 0);
   float foot[3], dir[2], p[3];
   if (elem_pick_arrow(view, slot, wire, side, foot, dir)) {
     ecran_projeter(view, foot, p);
