@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -48,6 +49,13 @@ class UiSession : public UiEnv {
   }
 };
 
+// The headless screen's pixels, copied for the test.
+struct Screen {
+  PlatSurface sf{};
+  Screen() { plat_test_screen(&sf); }
+  ~Screen() { std::free(sf.px); }
+};
+
 WINDOW* graphic() { return tk_win(ui_win_graphic); }
 PlatWin main_hwnd() { return tk_win(ui_win_main)->hwnd; }
 
@@ -65,8 +73,8 @@ int tool_pixels_at(const float p[3]) {
   int x, y;
   pixel_of(p, &x, &y);
   const PlatRect r = plat_win_rect_screen(graphic()->hwnd);
-  PlatSurface sf{};
-  plat_test_screen(&sf);
+  const Screen screen;
+  const PlatSurface& sf = screen.sf;
   int n = 0;
   for (int j = y - 8; j <= y + 8; j++)
     for (int i = x - 8; i <= x + 8; i++) {
@@ -80,8 +88,8 @@ int tool_pixels_at(const float p[3]) {
 // The graphic area's pixels.
 std::vector<uint32_t> area_pixels() {
   const PlatRect r = plat_win_rect_screen(graphic()->hwnd);
-  PlatSurface sf{};
-  plat_test_screen(&sf);
+  const Screen screen;
+  const PlatSurface& sf = screen.sf;
   std::vector<uint32_t> out;
   for (int y = r.y; y < r.y + r.h && y < sf.h; y++)
     for (int x = r.x; x < r.x + r.w && x < sf.w; x++) out.push_back(sf.px[(size_t)y * (size_t)sf.stride + (size_t)x]);
