@@ -10,6 +10,7 @@ void (*g_cursor)(int, int) = nullptr;
 void (*g_area_cursor)(int) = nullptr;
 void (*g_beep)() = nullptr;
 void (*g_list_changed)() = nullptr;
+void (*g_panel_refresh)() = nullptr;
 }  // namespace
 
 void ui_flush_events() {
@@ -22,6 +23,11 @@ void ui_status_line(int row, const char* text) {
   if (g_status_line) g_status_line(row, text);
 }
 void ui_hook_status_line(void (*draw)(int, const char*)) { g_status_line = draw; }
+
+void ui_panel_refresh() {
+  if (g_panel_refresh) g_panel_refresh();
+}
+void ui_hook_panel_refresh(void (*refresh)()) { g_panel_refresh = refresh; }
 
 void ui_toolbar_refresh() {
   if (g_toolbar_refresh) g_toolbar_refresh();

@@ -25,6 +25,10 @@ void ui_set_event_dispatch(void (*dispatch)());
 // Draws one line of the status panel (nothing without a status panel).
 void ui_status_line(int row, const char* text);
 void ui_hook_status_line(void (*draw)(int row, const char* text));
+// The machine was set to another statement: the status panel is drawn again
+// from the new state; nothing without a status panel.
+void ui_panel_refresh();
+void ui_hook_panel_refresh(void (*refresh)());
 
 // Copies the display options into the tool bar's toggles; nothing when
 // there is no tool bar.

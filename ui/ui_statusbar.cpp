@@ -18,9 +18,11 @@
 #include "stock/usi_stock.h"
 #include "toolkit/gr_draw.h"
 #include "toolkit/gr_font.h"
+#include "toolkit/platform/plat_win.h"
 #include "toolkit/tk_item.h"
 #include "toolkit/tk_layout.h"
 #include "toolkit/tk_win.h"
+#include "ui/ui_main.h"
 #include "ui/ui_textwin.h"
 #include "view/draw_area.h"
 
@@ -63,6 +65,14 @@ void open_listing(int kind) {
   else
     ui_text_window_open(kind, path, 200, 100, msg_text(7, 94));
 }
+// The machine moved to another statement: the panel's next paint runs the
+// STATUS macro on the new state.
+void panel_refresh() {
+  WINDOW* w = ui_win_panel >= 0 ? tk_win(ui_win_panel) : nullptr;
+  if (w && w->used && w->hwnd) plat_win_invalidate(w->hwnd);
+}
+[[maybe_unused]] const bool g_hooked = (ui_hook_panel_refresh(panel_refresh), true);
+
 }  // namespace
 
 void ui_statusbar_build(int window) {

@@ -28,5 +28,16 @@ int trajet_cnf_lire(const char* line) {
     }
     return 1;
   }
+  if (std::strncmp(line, "TRAJ=", 5) == 0) {
+    trajet_cnf_lire_affichage(line);
+    // The current channel was read last: the list and the machine go back to
+    // its statement, not the last channel's run.
+    const int prog = mach_prog_select(-2);
+    if (TRAJET* t = mach_trajet_of_prog(prog); t && t->current_link >= 0) {
+      ui_show_block(prog, t->current_level, t->current_link);
+      ui_set_position(prog, t->current_link);
+    }
+    return 1;
+  }
   return trajet_cnf_lire_affichage(line);
 }

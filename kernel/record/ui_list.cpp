@@ -42,7 +42,10 @@ void ui_show_block(int channel, int level, int link) {
   ui_list_changed();
 }
 
-void ui_set_position(int channel, int link) { trajet_etat_au_lien(channel, link); }
+void ui_set_position(int channel, int link) {
+  trajet_etat_au_lien(channel, link);
+  ui_panel_refresh();
+}
 
 void ui_goto(int channel, int level, int link, int with_state) {
   // A collision on the way stops the replay: the list goes to its link. The
