@@ -6,6 +6,8 @@
 #include "display/zb_batch.h"
 #include "display/zb_image.h"
 #include "toolkit/gr_draw.h"
+#include "toolkit/tk_win.h"
+#include "toolkit/tk_menu.h"
 #include "base/ui_colours.h"
 
 namespace {
@@ -151,10 +153,17 @@ void draw_dexel_z(float x, float y, float depth, int colour, float shade, float 
 }
 
 void draw_rubber(int unhilite, int x0, int y0, int x1, int y1) {
-  (void)unhilite;
   const int window = draw_window();
   if (window < 0) return;
   gr_rubber_box(window, x0, y0, x1, y1);
+  if (!unhilite) return;
+  // The Zoom entry (id 1) of the menu bar of the form the area lies on.
+  const WINDOW* area = tk_win(window);
+  if (!area) return;
+  for (int i = 0; i < tk_win_count(); i++) {
+    const WINDOW* h = tk_win(i);
+    if (h && h->used && h->parent == area->parent && (h->flags & TK_WIN_MENUBAR)) win_menu_highlight(i, 1, 0);
+  }
 }
 
 void draw_set_line_spy(DrawLineSpy spy, void* user) {

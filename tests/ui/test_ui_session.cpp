@@ -19,6 +19,7 @@
 #include "toolkit/tk_list.h"
 #include "ui/ui_display.h"
 #include "ui/ui_main.h"
+#include "ui/ui_menubar.h"
 #include "ui/ui_statusbar.h"
 #include "display/ecran_mouse.h"
 #include "view/ecran_proj.h"
@@ -178,9 +179,11 @@ TEST_F(UiSession, TheDemoProgramSteppedPickedMeasuredSavedAndLoadedBack) {
     menu({"View", "Model"});
     const float before = ecran_courant()->scale;
     menu({"Zoom"});
+    EXPECT_EQ(tk_item_by_id(ui_win_menubar, UI_MENU_ZOOM)->state, 1);
     drag(234, 465, 339, 535);
     EXPECT_GT(ecran_courant()->scale, 4 * before);
     EXPECT_EQ(ecran_action_lire(), 0);
+    EXPECT_EQ(tk_item_by_id(ui_win_menubar, UI_MENU_ZOOM)->state, 0) << "the band done, Zoom is no longer lit";
 
     // Stepping: the list line, the panel's tool tip and the tool on screen.
     const float corner0[3] = {0, 0, -2}, corner1[3] = {47.5f, 0, -2};
