@@ -336,6 +336,11 @@ TEST_F(UiMenu, ViewCommandsThroughTheMenuBar) {
   run({"View", "AUX1"});
   EXPECT_EQ(std::memcmp(ecran_courant(), &before, sizeof before), 0);
   EXPECT_EQ(ecran_vue_courante(), 4);
+  // The two dialogs open from the bar as well.
+  run({"View", "Translation"});
+  EXPECT_GE(ui_view_translation_dialog(), 0);
+  run({"View", "Rotation"});
+  EXPECT_GE(ui_view_rotation_dialog(), 0);
   // Nothing of the popups survives.
   EXPECT_EQ(popup_holder(), -1);
 }
