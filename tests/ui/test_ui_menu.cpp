@@ -23,6 +23,7 @@
 #include "startup/cnf.h"
 #include "stock/usi_stock.h"
 #include "tests/kernel/test_demo_env.h"
+#include "tests/ui/ui_menu_env.h"
 #include "tests/support/tk_test.h"
 #include "toolkit/platform/plat_win.h"
 #include "toolkit/tk_item.h"
@@ -69,37 +70,9 @@ std::string dump(int holder) {
   return s;
 }
 
-class UiMenu : public ::testing::Test {
+class UiMenu : public UiMenuEnv {
  protected:
-  TestTmpDir tmp;
-  std::string root;
-
-  void SetUp() override {
-    startdef_reset();
-    startdef_text_width = 250;
-    startdef_text_height = 100;
-    ui_start();
-    demo_env_start(tmp, root, {{"CLFILE", "clfile"}});
-    msg_language = 2;
-    opt_debug = 0;
-    ui_main_windowed(1);
-    const int geometry[4] = {0, 0, 800, 600};
-    ui_build_main("korvel DEMO", geometry);
-    tk_test_pump(ui_win_main);
-  }
-  void TearDown() override {
-    plat_test_steps_clear();
-    ui_mode(0);
-    opt_debug = 0;
-    for (int slot = 0; slot < 9; slot++) {
-      elem_slot(slot)->kind = 0;
-      elem_slot(slot)->file_name[0] = '\0';
-      usi_stock_get(slot)->state = 0;
-    }
-    ui_main_reset();
-    run_env_release();
-    startdef_reset();
-  }
+  void SetUp() override { start(0); }
   // The popup of a top-level entry as a click on the bar builds it.
   int open(int top) {
     if (int p = popup_holder(); p >= 0) win_destroy(p);
@@ -338,9 +311,13 @@ TEST_F(UiMenu, ViewCommandsThroughTheMenuBar) {
   EXPECT_EQ(ecran_vue_courante(), 4);
   // The two dialogs open from the bar as well.
   run({"View", "Translation"});
-  EXPECT_GE(ui_view_translation_dialog(), 0);
+  const int tr = ui_view_translation_dialog();
+  EXPECT_GE(tr, 0);
+  choose(tr, UI_CMD_END);
   run({"View", "Rotation"});
-  EXPECT_GE(ui_view_rotation_dialog(), 0);
+  const int rot = ui_view_rotation_dialog();
+  EXPECT_GE(rot, 0);
+  choose(rot, UI_CMD_END);
   // Nothing of the popups survives.
   EXPECT_EQ(popup_holder(), -1);
 }
