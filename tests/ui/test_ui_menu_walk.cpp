@@ -19,6 +19,7 @@
 #include "kernel/run/trait.h"
 #include "stock/usi_stock.h"
 #include "tests/kernel/test_demo_env.h"
+#include "tests/ui/ui_menu_env.h"
 #include "tests/support/tk_test.h"
 #include "toolkit/platform/plat_win.h"
 #include "toolkit/tk_item.h"
@@ -104,39 +105,12 @@ PlatWin open_popup(size_t depth) {
   return n > static_cast<int>(depth) ? pops[depth] : 0;
 }
 
-class UiMenuWalk : public ::testing::Test {
+class UiMenuWalk : public UiMenuEnv {
  protected:
-  TestTmpDir tmp;
-  std::string root;
   int answered = 0;  // modal loops the test closed for the entry
   std::vector<Entry> listed;
 
-  void SetUp() override {
-    startdef_reset();
-    startdef_text_width = 250;
-    startdef_text_height = 100;
-    ui_start();
-    demo_env_start(tmp, root, {{"CLFILE", "clfile"}});
-    msg_language = 2;
-    opt_debug = 1;
-    ui_main_windowed(1);
-    const int geometry[4] = {0, 0, 800, 600};
-    ui_build_main("korvel DEMO", geometry);
-    tk_test_pump(ui_win_main);
-  }
-  void TearDown() override {
-    plat_test_steps_clear();
-    ui_mode(0);
-    opt_debug = 0;
-    for (int slot = 0; slot < 9; slot++) {
-      elem_slot(slot)->kind = 0;
-      elem_slot(slot)->file_name[0] = '\0';
-      usi_stock_get(slot)->state = 0;
-    }
-    ui_main_reset();
-    run_env_release();
-    startdef_reset();
-  }
+  void SetUp() override { start(1); }
   PlatWin main() { return tk_win(ui_win_main)->hwnd; }
   // The entries the popup at the end of the path shows; the menu is then
   // left by a click outside it.
