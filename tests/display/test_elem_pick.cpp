@@ -20,7 +20,7 @@ ECRAN flat_view() {
   return v;
 }
 
-struct Pick : ::testing::Test {
+struct ElemPick : ::testing::Test {
   ELEMENT* e = nullptr;
   ECRAN view = flat_view();
   ELEM_PICK out{}, hits[ELEM_PICK_HITS];
@@ -53,7 +53,7 @@ struct Pick : ::testing::Test {
   }
 };
 
-TEST_F(Pick, PointWithinReach) {
+TEST_F(ElemPick, PointWithinReach) {
   int p = entity(ENT_POINT);
   marker(p);
   wire(FIL_POINT, 10, 90);  // screen (10, 10)
@@ -67,7 +67,7 @@ TEST_F(Pick, PointWithinReach) {
   EXPECT_EQ(out.slot, 4);
 }
 
-TEST_F(Pick, PolylineSideAndArrow) {
+TEST_F(ElemPick, PolylineSideAndArrow) {
   auto* pl = (ENT_POLYLINE_BODY*)elem_ent_alloc(ENT_POLYLINE, 1);
   pl->count = 5;
   pl->points = (double*)util_malloc(15 * sizeof(double));
@@ -90,7 +90,7 @@ TEST_F(Pick, PolylineSideAndArrow) {
   EXPECT_EQ(elem_pick_arrow(&view, 4, out.wire, 0, foot, dir), 0);
 }
 
-TEST_F(Pick, MaskOfLinesLeavesArcsAndSurfacesOut) {
+TEST_F(ElemPick, MaskOfLinesLeavesArcsAndSurfacesOut) {
   int line = entity(ENT_LINE), arc = entity(ENT_ARC), face = entity(ENT_FACE);
   run(line, {{0, 50}, {40, 50}});
   run(arc, {{0, 49}, {40, 49}});
@@ -100,7 +100,7 @@ TEST_F(Pick, MaskOfLinesLeavesArcsAndSurfacesOut) {
   EXPECT_EQ(pick(0, 20, 50), 3);
 }
 
-TEST_F(Pick, FaceOutlinesOnceForSurfacesEachForEdges) {
+TEST_F(ElemPick, FaceOutlinesOnceForSurfacesEachForEdges) {
   int face = entity(ENT_FACE);
   run(face, {{0, 50}, {10, 50}});
   run(face, {{10, 50}, {10, 40}});
@@ -111,7 +111,7 @@ TEST_F(Pick, FaceOutlinesOnceForSurfacesEachForEdges) {
   EXPECT_EQ(pick(ELEM_PICK_EDGES, 8, 52), 3);
 }
 
-TEST_F(Pick, HiddenEntitiesWhileTheSeeDialogIsOpen) {
+TEST_F(ElemPick, HiddenEntitiesWhileTheSeeDialogIsOpen) {
   int shown = entity(ENT_POINT), hidden = entity(ENT_POINT);
   e->entities[hidden].visible = 0;
   marker(shown);
@@ -124,7 +124,7 @@ TEST_F(Pick, HiddenEntitiesWhileTheSeeDialogIsOpen) {
   EXPECT_EQ(out.wire, 0);
 }
 
-TEST_F(Pick, WalkStopsAtTenHits) {
+TEST_F(ElemPick, WalkStopsAtTenHits) {
   for (int i = 0; i < 12; i++) {
     marker(entity(ENT_POINT));
     wire(FIL_POINT, 10 + 0.1f * i, 90);
@@ -133,7 +133,7 @@ TEST_F(Pick, WalkStopsAtTenHits) {
   EXPECT_EQ(hits[9].wire, 18);
 }
 
-TEST_F(Pick, PointOfAnStlSolidSnapsToTheNearestVertex) {
+TEST_F(ElemPick, PointOfAnStlSolidSnapsToTheNearestVertex) {
   SOLID& s = e->solid;
   const float a[3] = {0, 100, 0}, b[3] = {20, 100, 0}, c[3] = {0, 80, 0};
   FACETTE* f = solid_add_facet(&s, 3, -1);
@@ -150,7 +150,7 @@ TEST_F(Pick, PointOfAnStlSolidSnapsToTheNearestVertex) {
   EXPECT_NE(text.find("facette =  0 n = 3 ent -1"), std::string::npos) << text;
 }
 
-TEST_F(Pick, CurveUnderAMarkerIsCheckedAgainstTheWires) {
+TEST_F(ElemPick, CurveUnderAMarkerIsCheckedAgainstTheWires) {
   auto* face = (ENT_FACE_BODY*)elem_ent_alloc(ENT_FACE, 1);
   auto* plane = (ENT_PLANE_BODY*)elem_ent_alloc(ENT_PLANE, 1);
   plane->U[0] = plane->V[1] = plane->normal[2] = 1;

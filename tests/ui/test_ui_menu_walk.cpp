@@ -257,7 +257,16 @@ TEST_F(UiMenuWalk, EveryEntryOfTheTreeDoesMoreThanBeep) {
           judge(n, eb, choose(top, p), e.ticked && !path.empty());
         }
       };
-  for (size_t t = 0; t < bar.size(); t++) walk_menu(static_cast<int>(t), {}, bar[t].label);
+  // The Machine menu last: choosing one of its environment records selects
+  // that environment, which frees the programs, the models and the stocks
+  // that the other menus act on.
+  int machine = -1;
+  for (size_t t = 0; t < bar.size(); t++)
+    if (bar[t].label == "Machine") machine = static_cast<int>(t);
+  ASSERT_GE(machine, 0);
+  for (size_t t = 0; t < bar.size(); t++)
+    if (static_cast<int>(t) != machine) walk_menu(static_cast<int>(t), {}, bar[t].label);
+  walk_menu(machine, {}, bar[machine].label);
   EXPECT_GE(chosen, 60);
   // What the walk cannot judge yet: the sub-menus the handler fills when
   // they open do not open from the walk's first click, and three entries
