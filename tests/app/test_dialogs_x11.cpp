@@ -421,7 +421,9 @@ TEST_P(DialogsX11, EachDialogOpensFromTheBarAndClosesByItsButtonAndByTheManager)
   int raised_editable = -1, raised_channel = -1;
   for (const Dialog& dlg : dialogs) {
     if (!wm && !dlg.bare) continue;
-    for (int by_manager = 0; by_manager < 2; by_manager++) {
+    // The manager's close first: what it leaves behind shows when the
+    // dialog opens again.
+    for (int by_manager = 1; by_manager >= 0; by_manager--) {
       SCOPED_TRACE(std::string(dlg.what) + (by_manager ? ", closed by the window manager" : ", closed by its button"));
       Window w = open(dlg);
       ASSERT_NE(w, 0u) << "it did not open; our windows:\n" << u.titles();
