@@ -1,8 +1,8 @@
 // korvel's element dialogs and tool windows under Xvfb, as a user reaches
 // them: each opens from the menu bar by the keyboard as a top-level window
-// of its own (framed by twm when it runs), closes once by its own button
-// clicked and once by the window manager's close, and the main window
-// answers after each; the manager's close of the main window then ends the
+// of its own (framed by twm when it runs), closes once by the window
+// manager's close and once by its own button clicked, and the main window
+// answers after each (without a manager, a few of them); the manager's close of the main window then ends the
 // program with code 0 and the NC tape whole.
 #include <gtest/gtest.h>
 
@@ -10,7 +10,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -24,7 +23,6 @@
 #include "tests/support/tmpdir.h"
 #include "tests/support/xvfb.h"
 // Last: Xlib's macros (None, Bool) would clash with the names above.
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -39,7 +37,6 @@ int ignore_x_error(Display*, XErrorEvent*) { return 0; }
 
 struct User {
   Display* d = nullptr;
-  bool wm = false;
 
   static bool ours(Display* d, Window w) {
     XClassHint cls;
@@ -291,7 +288,6 @@ TEST_P(DialogsX11, EachDialogOpensFromTheBarAndClosesByItsButtonAndByTheManager)
   TestXvfb x(wm);
   if (x.wm_failed) FAIL() << x.why;
   if (x.display.empty()) GTEST_SKIP() << x.why;
-  const auto started = std::chrono::steady_clock::now();
   TestTmpDir tmp;
   const std::string env = tmp / "demo", temp = tmp / "t", log = tmp / "out.txt";
   fs::copy(KORVEL_SOURCE_DIR "/data/demo", env, fs::copy_options::recursive);
@@ -339,7 +335,6 @@ TEST_P(DialogsX11, EachDialogOpensFromTheBarAndClosesByItsButtonAndByTheManager)
     }
   } guard{wait_exit, pid, &ended};
   User u;
-  u.wm = wm;
   u.d = XOpenDisplay(x.display.c_str());
   ASSERT_NE(u.d, nullptr);
   XSetErrorHandler(ignore_x_error);
@@ -460,8 +455,6 @@ TEST_P(DialogsX11, EachDialogOpensFromTheBarAndClosesByItsButtonAndByTheManager)
   ended = true;
   EXPECT_EQ(test_read_file(env + "/apt/demo.nc"), expected_tape);
   XCloseDisplay(u.d);
-  std::printf("session: %.1f s\n",
-              std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, DialogsX11, ::testing::Values(true, false),
