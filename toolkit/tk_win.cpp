@@ -115,7 +115,8 @@ int win_create_form(int flags, int x, int y, int w, int h) {
   if (flags & WIN_FORM_CLIP) style |= PLAT_CLIP_CHILDREN;
   // The slot first: a 31st window ends the program before anything is made.
   int index = tk_win_alloc();
-  PlatWin hwnd = plat_win_create(PlatKind::TopLevel, 0, {x, y, w, h}, style, 0, "TAMRIX");
+  PlatWin owner = (flags & WIN_FORM_OWNED) ? win_main_hwnd : 0;
+  PlatWin hwnd = plat_win_create(PlatKind::TopLevel, owner, {x, y, w, h}, style, 0, "TAMRIX");
   plat_win_set_proc(hwnd, win_proc, nullptr);
   WINDOW* r = &table[index];
   r->used = 1;

@@ -66,7 +66,9 @@ enum : uint32_t {
 };
 
 // Form flags of win_create_form.
-enum { WIN_FORM_ON_TOP = 2, WIN_FORM_CLIP = 4, WIN_FORM_NOT_MAIN = 8 };
+// WIN_FORM_OWNED: owned by the main window, kept above it (a click in the
+// main window does not bury it) and gone with it.
+enum { WIN_FORM_ON_TOP = 2, WIN_FORM_CLIP = 4, WIN_FORM_NOT_MAIN = 8, WIN_FORM_OWNED = 16 };
 
 enum { TK_WIN_MAX = 30, TK_WIN_STEP = 5 };
 

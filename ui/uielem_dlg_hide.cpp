@@ -56,7 +56,7 @@ void uielem_hide_see(int slot, int see) {
   ecran_opt_visible = g_see ? 0 : 1;
   ecran_souris_mode(3, pick_made, ELEM_PICK_ALL);
   msg_status(msg_text(12, 17));
-  int form = uielem_form_new();
+  int form = uielem_form_new_beside();
   char count[32];
   std::snprintf(count, sizeof count, "%d", ecran_pick_nb_elem(-1));
   tk_add_item(form, msg_text(12, 19), count, 5, ID_COUNT, TK_ITEM_EDIT | TK_ITEM_FOCUS);

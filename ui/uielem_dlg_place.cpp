@@ -55,7 +55,7 @@ void uielem_position(ELEMENT* e) {
   msg_status(msg_text(12, 5));
   std::memcpy(g_backup.position, e->position, sizeof g_backup.position);
   std::memcpy(g_backup.angles, e->angles, sizeof g_backup.angles);
-  int form = uielem_form_new();
+  int form = uielem_form_new_beside();
   static const char* const kAxes[6] = {"X", "Y", "Z", "A", "B", "C"};
   for (int k = 0; k < 6; k++) {
     char value[32], step[32];

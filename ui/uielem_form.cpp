@@ -17,6 +17,10 @@ enum { FORM_MIN_W = 200, FORM_MAX_W = 10000 };
 // Not always on top: the file chooser of the bar's section comes above it.
 int uielem_form_new() { return win_create_form(WIN_FORM_NOT_MAIN, 1, 1, 1, 1); }
 
+// Owned by the main window: a click in the graphic area (the pick these
+// dialogs wait for) raises the main window, and would bury them under it.
+int uielem_form_new_beside() { return win_create_form(WIN_FORM_NOT_MAIN | WIN_FORM_OWNED, 1, 1, 1, 1); }
+
 void uielem_form_show(int form, const char* title, void (*callback)(int, ITEM*, int, int)) {
   tk_layout_column(form, FORM_MIN_W, FORM_MAX_W);
   WINDOW* w = tk_win(form);

@@ -6,6 +6,9 @@ struct ITEM;
 
 // A form of the dialogs (not the main window), empty.
 int uielem_form_new();
+// A form of the dialogs that stay open beside the graphic area (position,
+// hide/see), kept above the main window; empty.
+int uielem_form_new_beside();
 // One column laid out, the event callback set, titled and shown at the
 // popup position.
 void uielem_form_show(int form, const char* title, void (*callback)(int, ITEM*, int, int));

@@ -242,6 +242,23 @@ TEST_F(PlatWinTest, TopLevelsStackAndAlwaysOnTopStaysAbove) {
   EXPECT_EQ(plat_hit_test({120, 120}, nullptr), low);
 }
 
+TEST_F(PlatWinTest, AnOwnedFormStaysAboveItsOwnerWhenTheOwnerIsRaised) {
+  PlatWin owner = plat_win_create(PlatKind::TopLevel, 0, {0, 0, 400, 400}, PLAT_VISIBLE, 0, "owner");
+  PlatWin owned = plat_win_create(PlatKind::TopLevel, owner, {50, 50, 100, 100}, PLAT_VISIBLE, 0, "owned");
+  PlatWin other = plat_win_create(PlatKind::TopLevel, 0, {300, 300, 200, 200}, PLAT_VISIBLE, 0, "other");
+  EXPECT_EQ(plat_hit_test({320, 320}, nullptr), other);
+  // A press in the owner raises it: the owned form comes up with it, the
+  // other one goes below both.
+  plat_test_click(owner, 10, 10);
+  EXPECT_EQ(plat_hit_test({60, 60}, nullptr), owned);
+  EXPECT_EQ(plat_hit_test({320, 320}, nullptr), owner);
+  plat_win_raise(other);
+  EXPECT_EQ(plat_hit_test({320, 320}, nullptr), other);
+  EXPECT_EQ(plat_hit_test({60, 60}, nullptr), owned);
+  plat_win_destroy(owner);
+  EXPECT_FALSE(plat_win_valid(owned)) << "gone with its owner";
+}
+
 TEST_F(PlatWinTest, AWaitWithNoStepLeftFailsWithTheWaitingFormsName) {
   make();
   int ran = 0;

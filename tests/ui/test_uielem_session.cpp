@@ -30,6 +30,7 @@
 #include "ui/ui_main.h"
 #include "ui/ui_menubar.h"
 #include "ui/uielem_dlg.h"
+#include "view/ecran_proj.h"
 #include "view/ecran_view.h"
 
 namespace {
@@ -275,6 +276,42 @@ TEST_F(UiElemSession, ModelsBuiltMovedHiddenColouredAndRemovedComeBackFromTheCon
     EXPECT_STREQ(tk_color_rec(static_cast<int>(b.colour))->name, tk_color_rec(static_cast<int>(a.colour))->name);
     for (int k = 0; k < 6; k++) EXPECT_NEAR(b.bounds[k], a.bounds[k], 1e-3) << k;
     for (int k = 0; k < 3; k++) EXPECT_FLOAT_EQ(b.position[k], a.position[k]);
+  }
+}
+
+// The hide dialog stays usable beside the graphic area: a face picked there
+// by a click, then the dialog's own OK button clicked, hides that face (the
+// click in the graphic area must not bury the dialog under the main window).
+TEST_F(UiElemSession, AFacePickedInTheGraphicAreaIsHiddenByTheDialogsOkButton) {
+  ok_in(msg_text(12, 1));
+  sub_choose(choose(UI_MENU_ELEMENT, 602), 629);
+  const int slot = elem_set_current(-2);
+  ASSERT_EQ(elem_slot(slot)->kind, ELEM_BOX);
+  ecran_recadrer(0, 0);
+  tk_test_pump(ui_win_main);
+  for (int see = 0; see < 2; see++) {
+    SCOPED_TRACE(see ? "See" : "Hide");
+    choose(UI_MENU_ELEMENT, see ? 623 : 624);
+    const int form = uielem_hide_win;
+    ASSERT_GE(form, 0);
+    // The box's centre, where its front face is.
+    const ELEMENT* e = elem_slot(slot);
+    float centre[3], s[3];
+    for (int k = 0; k < 3; k++) centre[k] = (e->solid.bounds_min[k] + e->solid.bounds_max[k]) / 2 + e->position[k];
+    ecran_projeter(ecran_courant(), centre, s);
+    plat_test_click(tk_win(ui_win_graphic)->hwnd, static_cast<int>(s[0]), static_cast<int>(s[1]));
+    tk_test_pump(ui_win_main);
+    ASSERT_EQ(ecran_pick_nb_elem(-1), 1) << "the click picked no face";
+    EXPECT_STREQ(tk_item_by_id(form, 627)->value, "1");
+    const ENTITE* picked = elem_wire_entity(slot, ecran_pick_elem(0)->wire);
+    ASSERT_NE(picked, nullptr);
+    click(labelled(form, msg_text(12, 13)));
+    tk_test_pump(ui_win_main);
+    EXPECT_EQ(uielem_hide_win, -1) << "OK left the dialog open";
+    EXPECT_EQ(picked->visible, see) << "OK did not act on the picked face";
+    int shown = 0;
+    for (int i = 0; i < e->entity_count; i++) shown += e->entities[i].visible;
+    EXPECT_EQ(shown, e->entity_count - 1 + see) << "one face hidden, or all shown again";
   }
 }
 

@@ -531,6 +531,13 @@ void plat_win_raise(PlatWin id) {
   list.insert(pos, id);
   plat_dirty(w);
   if (plat_is_top(w->kind)) state.be->top_update(id);
+  // Owned forms stay above their owner, in their own order.
+  if (w->kind == PlatKind::TopLevel) {
+    std::vector<PlatWin> owned;
+    for (PlatWin t : state.tops)
+      if (PlatWindow* o = plat_w(t); o && o != w && o->kind == PlatKind::TopLevel && o->owner == id) owned.push_back(t);
+    for (PlatWin t : owned) plat_win_raise(t);
+  }
 }
 
 void plat_win_minimize(PlatWin id) {
