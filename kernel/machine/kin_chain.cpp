@@ -340,14 +340,13 @@ void kin_axes_to_pts_of(CN* m, const float v[9], float out[9]) {
 void kin_head_axis_placed(CN* m, float out[6]) {
   const AXE* h = mach_tete_axe(m);
   const AXE* t = mach_table_axe(m);
-  float Rh[9], Rt[9], tt[9], R[9];
-  std::memcpy(Rh, h ? h->world_matrix : kIdentity, sizeof Rh);
-  std::memcpy(Rt, t ? t->world_matrix : kIdentity, sizeof Rt);
-  kin_transpose(Rt, tt);
-  util2_mmul(tt, Rh, R);
-  for (int k = 0; k < 3; k++) {
-    out[k] = R[3 * k + 2];
-    out[3 + k] = R[3 * k];
+  const float* Rh = h ? h->world_matrix : kIdentity;
+  const float* Rt = t ? t->world_matrix : kIdentity;
+  // Columns 2 and 0 of Rt^T Rh, each entry summed in double in the order
+  // util2_mmul sums it, so the floats are those of the whole product.
+  for (int i = 0; i < 3; i++) {
+    out[i] = (float)((double)Rt[i] * Rh[2] + (double)Rt[3 + i] * Rh[5] + (double)Rt[6 + i] * Rh[8]);
+    out[3 + i] = (float)((double)Rt[i] * Rh[0] + (double)Rt[3 + i] * Rh[3] + (double)Rt[6 + i] * Rh[6]);
   }
 }
 
