@@ -92,8 +92,8 @@ std::string model_point_text(int64_t n, int dec, bool keep, bool plus) {
                 static_cast<unsigned long long>(m / scale));
   std::string t = buf;
   if (dec > 0) {
-    std::snprintf(buf, sizeof buf, "%0*llu", dec, static_cast<unsigned long long>(m % scale));
-    std::string frac = buf;
+    std::string frac = std::to_string(m % scale);
+    frac.insert(0, static_cast<size_t>(dec) - frac.size(), '0');
     if (!keep)
       while (!frac.empty() && frac.back() == '0') frac.pop_back();
     t += frac;
