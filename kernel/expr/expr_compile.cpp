@@ -2,14 +2,18 @@
 // step by step, and gives up where that one would report an error.
 #include "kernel/expr/expr_compile.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+#include "base/util_num.h"
 
 #include "kernel/expr/expr_eval.h"
 #include "kernel/expr/expr_eval_internal.h"
 #include "kernel/expr/expr_func.h"
 #include "kernel/expr/var.h"
+#include "kernel/lang/action.h"
 
 namespace {
 
@@ -27,6 +31,9 @@ struct CALLARG {
 struct CALL {
   int code = 0;
   std::vector<CALLARG> args;
+  // The first argument a literal text ('S'): ARG, NVAL and VAL read it in
+  // place, without the copy into the arguments' strings.
+  bool literal_first = false;
 };
 
 enum FactorKind { F_ZERO, F_CONST, F_PAREN, F_CALL, F_VAR };
@@ -208,6 +215,7 @@ bool Compiler::call(int code, int* pos, int end, CALL& c) {
       int r = q;
       a.str = std::make_unique<STRTERM>();
       if (!strterm(&r, end, *a.str, true) || r == q) return false;
+      if (k == 0 && a.str->kind == T_LITERAL) c.literal_first = true;
       r = expr_skip_blanks(s, r, end);
       if (r < end && s[r] == ')') r++;
       p = r;
@@ -269,13 +277,24 @@ bool Compiler::strterm(int* pos, int end, STRTERM& t, bool req) {
 
 // ---- evaluation
 
+// The variable table a numeric function reads, taken before its arguments
+// as the text reader takes it; only the vector lengths read one.
+VARTABLE* table_for(int code) {
+  return code == EXPR_FN_VECLEN || code == EXPR_FN_VECLEN1 ? expr_table() : nullptr;
+}
+
 struct Evaluator {
   const char* whole;
+  float num_arg(const CALLARG& g) { return g.present ? expr(*g.num) : 1.0f; }
+  bool direct_numcall(const CALL& c, float* v);
+  bool direct_strcall(const CALL& c, std::string& out);
   float expr(const NUMEXPR& e);
   float term(const TERM& t);
   float factor(const FACTOR& f);
   void args(const CALL& c, EXPRARGS& a);
-  int strterm(const STRTERM& t, std::string& out);
+  // number_text false: a numeric reference's text is not wanted (the
+  // condition reads such a term as a number again).
+  int strterm(const STRTERM& t, std::string& out, bool number_text = true);
 };
 
 float Evaluator::expr(const NUMEXPR& e) {
@@ -309,7 +328,8 @@ float Evaluator::factor(const FACTOR& f) {
       v = expr(*f.sub);
       break;
     case F_CALL: {
-      VARTABLE* table = expr_table();
+      if (direct_numcall(*f.call, &v)) break;
+      VARTABLE* table = table_for(f.call->code);
       EXPRARGS a;
       args(*f.call, a);
       v = expr_numfunc_apply(table, f.call->code, a);
@@ -322,6 +342,40 @@ float Evaluator::factor(const FACTOR& f) {
       return 0.0f;
   }
   return f.neg ? -v : v;
+}
+
+// The functions a macro line calls most, with the arguments read in the
+// order and with the results of args and expr_numfunc_apply /
+// expr_strfunc_apply, without filling the arguments' strings: false for the
+// others.
+bool Evaluator::direct_numcall(const CALL& c, float* v) {
+  switch (c.code) {
+    case EXPR_FN_ABS:
+      *v = std::fabs(num_arg(c.args[0]));
+      return true;
+    case EXPR_FN_VAL:
+      if (!c.literal_first) return false;
+      *v = action_arg_value(c.args[0].str->text.c_str(), util_trunc_int(num_arg(c.args[1])));
+      return true;
+    case EXPR_FN_NVAL:
+      if (!c.literal_first) return false;
+      *v = static_cast<float>(action_arg_count(c.args[0].str->text.c_str()));
+      return true;
+    case EXPR_FN_ARG:
+      if (!c.literal_first) return false;
+      *v = action_arg_present(c.args[0].str->text.c_str()) ? 1.0f : 0.0f;
+      return true;
+  }
+  return false;
+}
+
+bool Evaluator::direct_strcall(const CALL& c, std::string& out) {
+  if (c.code != EXPR_FN_FORMAT) return false;
+  float n = num_arg(c.args[0]);
+  float value = num_arg(c.args[1]);
+  expr_format(util_trunc_int(n), value, out);
+  if (out.size() > static_cast<size_t>(EXPR_TEXT_MAX)) out.resize(static_cast<size_t>(EXPR_TEXT_MAX));
+  return true;
 }
 
 void Evaluator::args(const CALL& c, EXPRARGS& a) {
@@ -337,7 +391,7 @@ void Evaluator::args(const CALL& c, EXPRARGS& a) {
   }
 }
 
-int Evaluator::strterm(const STRTERM& t, std::string& out) {
+int Evaluator::strterm(const STRTERM& t, std::string& out, bool number_text) {
   out.clear();
   if (t.kind == T_NUMERIC_NONE) return EXPR_TERM_NUMERIC;
   if (t.kind == T_LITERAL) {
@@ -348,18 +402,24 @@ int Evaluator::strterm(const STRTERM& t, std::string& out) {
   expr_depth_enter();
   int result = EXPR_TERM_UNKNOWN;
   if (t.kind == T_NUMCALL) {
-    VARTABLE* table = expr_table();
-    EXPRARGS a;
-    args(*t.call, a);
-    expr_append_f4(expr_numfunc_apply(table, t.call->code, a), out);
+    float v;
+    if (!direct_numcall(*t.call, &v)) {
+      VARTABLE* table = table_for(t.call->code);
+      EXPRARGS a;
+      args(*t.call, a);
+      v = expr_numfunc_apply(table, t.call->code, a);
+    }
+    expr_append_f4(v, out);
     result = EXPR_TERM_NUMERIC;
   } else if (t.kind == T_STRCALL) {
-    EXPRARGS a;
-    args(*t.call, a);
-    expr_strfunc_apply(t.call->code, a, out);
+    if (!direct_strcall(*t.call, out)) {
+      EXPRARGS a;
+      args(*t.call, a);
+      expr_strfunc_apply(t.call->code, a, out);
+    }
     result = EXPR_TERM_STRING;
   } else if (t.kind == T_REF) {
-    result = expr_strterm_var(whole, t.name, out, t.req);
+    result = expr_strterm_var(whole, t.name, out, t.req, number_text);
   }
   expr_depth_leave();
   return result;
@@ -459,7 +519,7 @@ float expr_code_condition(const EXPRCODE* code) {
   Evaluator e{code->text.c_str()};
   if (code->numeric_only) return e.expr(*code->num);
   std::string a;
-  if (e.strterm(code->a, a) != EXPR_TERM_STRING) {
+  if (e.strterm(code->a, a, false) != EXPR_TERM_STRING) {
     int end = static_cast<int>(code->text.size());
     return code->num ? e.expr(*code->num) : expr_eval_range(code->text.c_str(), 0, end);
   }

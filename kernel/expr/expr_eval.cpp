@@ -460,7 +460,7 @@ int expr_strterm_r(const char* s, int* pos, int end, std::string& out, bool req)
   return result;
 }
 
-int expr_strterm_var(const char* whole, const char* name, std::string& out, bool req) {
+int expr_strterm_var(const char* whole, const char* name, std::string& out, bool req, bool number_text) {
   VARTABLE* tab = expr_table();
   int i = 1, j = VAR_INDEX_END;
   VARIABLE* var = tab ? var_lookup(tab, name, &i, &j) : nullptr;
@@ -469,7 +469,8 @@ int expr_strterm_var(const char* whole, const char* name, std::string& out, bool
     return EXPR_TERM_UNKNOWN;
   }
   if (var->kind == VAR_VALUE || var->kind == VAR_MATRIX) {
-    expr_append_f4(var_get_value(tab, var, i), out);
+    float v = var_get_value(tab, var, i);
+    if (number_text) expr_append_f4(v, out);
     return EXPR_TERM_NUMERIC;
   }
   const char* t = var_string_at(var, i);

@@ -56,8 +56,10 @@ bool expr_var_value(const char* name, float* out);
 struct VARMEMO;
 bool expr_var_value_memo(const char* name, float* out, VARMEMO* memo);
 // String term of a reference (out empty on entry): 5.27 with the whole text
-// when unknown and req.
-int expr_strterm_var(const char* whole, const char* name, std::string& out, bool req);
+// when unknown and req. With number_text false a numeric reference leaves
+// out empty (its value is still read, for that read's messages): for a
+// caller that only needs the kind.
+int expr_strterm_var(const char* whole, const char* name, std::string& out, bool req, bool number_text = true);
 
 // Code of the function of one family named at s + p, 0 when none; *name_len
 // receives the name's length.

@@ -232,6 +232,19 @@ static void clear_values(ACTIONSLOT* d, int32_t from, int32_t capacity) {
     std::memset(d->values + from, 0, sizeof(float) * (size_t)(capacity - from));
 }
 
+namespace {
+
+// Saved calls 1 and up are written by action_save alone (the ARG variables
+// alias call 0, and the guards restore the stack): for each, the slots from
+// this index on are clear and every slot's values past its count are 0, so
+// a save clears only what the last one filled. INT32_MAX until a first save
+// has made that so.
+int32_t g_clear_from[ACTION_SAVED_COUNT] = {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX,
+                                            INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX};
+static_assert(ACTION_SAVED_COUNT == 9, "one entry per saved call");
+
+}  // namespace
+
 void action_save(ACTION* source, int i) {
   if (!source) return;
   ACTION* dst = i == -1 ? &action_pile[0] : action_saved(i);
@@ -245,29 +258,37 @@ void action_save(ACTION* source, int i) {
   std::memcpy(dst->text, source->text, n + 1);
   int32_t count = std::min(source->slot_count, std::min(source->slot_capacity, dst->slot_capacity));
   dst->slot_count = count;
+  int32_t vcap = dst->value_capacity;
+  bool tracked = i >= 1 && g_clear_from[i] != INT32_MAX;
+  int32_t clear_from = tracked ? g_clear_from[i] : dst->slot_capacity;
   for (int32_t k = 0; k < count; k++) {
     const ACTIONSLOT& s = source->slots[k];
     ACTIONSLOT& d = dst->slots[k];
+    // What may be non-zero past the new count: up to the old count, or all.
+    int32_t dirty = !tracked ? vcap : k < clear_from ? std::clamp(d.count, 0, vcap) : 0;
     d.minor_code = s.minor_code;
     d.minor_name = s.minor_name;
     d.present = s.present;
-    int32_t nv = std::min(clamp_count(&s, source->value_capacity), dst->value_capacity);
+    int32_t nv = std::min(clamp_count(&s, source->value_capacity), vcap);
     d.count = nv;
     d.maximum = s.maximum;
     if (nv > 0) std::memcpy(d.values, s.values, sizeof(float) * (size_t)nv);
-    clear_values(&d, nv, dst->value_capacity);
+    clear_values(&d, nv, dirty);
   }
   // The ARG variables alias every slot: what a previous call left past this
   // call's count must not show through.
-  for (int32_t k = count; k < dst->slot_capacity; k++) {
+  int32_t end = std::min(clear_from, dst->slot_capacity);
+  for (int32_t k = count; k < end; k++) {
     ACTIONSLOT& d = dst->slots[k];
+    int32_t dirty = tracked ? std::clamp(d.count, 0, vcap) : vcap;
     d.minor_code = 0;
     d.minor_name = nullptr;
     d.maximum = 0;
     d.present = 0;
     d.count = 0;
-    clear_values(&d, 0, dst->value_capacity);
+    clear_values(&d, 0, dirty);
   }
+  if (i >= 1) g_clear_from[i] = count;
 }
 
 void action_reset_slots(ACTION* a) {

@@ -78,6 +78,10 @@ struct KIN_LINEAR_FRAME {
 };
 void kin_linear_frame(const float a[9], KIN_LINEAR_FRAME* f);
 void kin_linear_solve(const KIN_LINEAR_FRAME* f, const float p[3], float a[9]);
+// kin_pos_to_axes, then kin_axes_to_axis at the axes found into axis (the
+// tool axis and head X direction), with the chain evaluated once when that
+// gives the same.
+void kin_pos_to_axes_axis(const float* position, int n, float axes[9], float axis[6]);
 // 1 when kin_pos_to_axes computes the linear axes on the current machine.
 int kin_pos_to_axes_linear();
 // Value of a modulo-360 axis for a programmed word: the magnitude is the

@@ -65,6 +65,7 @@ struct FrameMemo {
   std::vector<float> dirs;     // 3 per element
   std::vector<float> offsets;  // 3 per link
   uint64_t used = 0;           // the clock of its last use: the least used goes first
+  bool rotaries_only = false;  // no turning element on X, Y or Z: holds at any linear values
 };
 static_assert(sizeof(LIEN) == 13 * sizeof(float), "links are compared as plain words");
 FrameMemo g_frames[4];
@@ -140,10 +141,14 @@ void memo_store(const CN* m, int mode, const float v[9]) {
   f.frames.resize(n * 9);
   f.dirs.assign(n * 3, 0.0f);
   f.offsets.clear();
+  f.rotaries_only = true;
   for (size_t i = 0; i < n; i++) {
     const AXE& k = m->axes[i];
     f.elems.push_back(elem_key(k, v));
-    if (turns(k)) f.turning.push_back(i);
+    if (turns(k)) {
+      f.turning.push_back(i);
+      if (k.axis < 3) f.rotaries_only = false;
+    }
     std::memcpy(&f.frames[i * 9], k.world_matrix, 9 * sizeof(float));
     if (moves(k) && (k.flags & AXE_LINEAR)) util2_mxv(k.world_matrix, k.direction, &f.dirs[i * 3]);
     const float* R = i > 0 || mode == KIN_WORLD ? k.world_matrix : kIdentity;
@@ -207,16 +212,18 @@ void kin_mtxv(const float R[9], const float v[3], float out[3]) {
   util2_mxv(t, v, out);
 }
 
-void kin_chain_eval(CN* m, int mode, const float v[9]) {
-  if (!m) return;
+void kin_chain_eval(CN* m, int mode, const float v[9]) { kin_chain_eval_memo(m, mode, v); }
+
+bool kin_chain_eval_memo(CN* m, int mode, const float v[9]) {
+  if (!m) return false;
   mach_table_links(m);
-  if (m->axes.empty()) return;
+  if (m->axes.empty()) return false;
   if (g_memo_on)
     for (FrameMemo& f : g_frames)
       if (memo_holds(f, m, mode, v)) {
         f.used = ++g_frames_clock;
         chain_from_memo(m, mode, v, f);
-        return;
+        return f.rotaries_only;
       }
   const AXE& root = m->axes[0];
   if (mode == KIN_WORLD) {
@@ -236,7 +243,12 @@ void kin_chain_eval(CN* m, int mode, const float v[9]) {
     }
     place_children(m, k.world_matrix, k.world_origin, k);
   }
-  if (g_memo_on && frames_pure(m)) memo_store(m, mode, v);
+  if (!g_memo_on || !frames_pure(m)) return false;
+  memo_store(m, mode, v);
+  // The memo just stored is the newest.
+  for (const FrameMemo& f : g_frames)
+    if (f.used == g_frames_clock) return f.rotaries_only;
+  return false;
 }
 
 void kin_memo_set(int on) { g_memo_on = on != 0; }
@@ -323,6 +335,19 @@ void kin_axes_to_pts_of(CN* m, const float v[9], float out[9]) {
     r[6 + k] = R[3 * k];
   }
   std::memcpy(out, r, sizeof r);
+}
+
+void kin_head_axis_placed(CN* m, float out[6]) {
+  const AXE* h = mach_tete_axe(m);
+  const AXE* t = mach_table_axe(m);
+  const float* Rh = h ? h->world_matrix : kIdentity;
+  const float* Rt = t ? t->world_matrix : kIdentity;
+  // Columns 2 and 0 of Rt^T Rh, each entry summed in double in the order
+  // util2_mmul sums it, so the floats are those of the whole product.
+  for (int i = 0; i < 3; i++) {
+    out[i] = (float)((double)Rt[i] * Rh[2] + (double)Rt[3 + i] * Rh[5] + (double)Rt[6 + i] * Rh[8]);
+    out[3 + i] = (float)((double)Rt[i] * Rh[0] + (double)Rt[3 + i] * Rh[3] + (double)Rt[6 + i] * Rh[6]);
+  }
 }
 
 void kin_axes_to_axis(const float v[9], float out[6]) {

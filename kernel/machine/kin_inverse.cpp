@@ -157,19 +157,28 @@ void kin_uvw_last(const float* position, float out[3]) {
   std::memcpy(out, trajet_axes_derniers() + 6, 3 * sizeof(float));
 }
 
-void kin_linear_frame(const float a[9], KIN_LINEAR_FRAME* f) {
+namespace {
+
+// kin_linear_frame; true when the chain's frames are then those that
+// kin_axes_to_axis reads at the same rotaries.
+bool linear_frame(const float a[9], KIN_LINEAR_FRAME* f) {
   CN* m = mach_cn_current();
   float z[9];
   std::memcpy(z, a, sizeof z);
   z[0] = z[1] = z[2] = 0;
-  kin_chain_eval(m, KIN_RELATIVE, z);
+  bool placed = kin_chain_eval_memo(m, KIN_RELATIVE, z);
   float Rh[9], Oh[3], g[3], rg[3];
   kin_tete_frame(m, Rh, Oh);
   kin_gauge(m, g);
   util2_mxv(Rh, g, rg);
   util2_vsub(rg, Oh, f->t0);
   kin_table_frame(m, 0, -1, f->Rt, f->Ot);
+  return placed;
 }
+
+}  // namespace
+
+void kin_linear_frame(const float a[9], KIN_LINEAR_FRAME* f) { linear_frame(a, f); }
 
 void kin_linear_solve(const KIN_LINEAR_FRAME* f, const float p[3], float a[9]) {
   float q[3];
@@ -199,6 +208,26 @@ void kin_pos_to_axes(const float* position, int n, float axes[9]) {
     kin_uvw_last(position, axes + 6);
   }
   kin_linear_axes(position, axes);
+}
+
+void kin_pos_to_axes_axis(const float* position, int n, float axes[9], float axis[6]) {
+  CN* m = mach_cn_current();
+  if (!m || (m->type != 1 && m->type != 2)) {
+    kin_axes_to_axis(axes, axis);
+    return;
+  }
+  if (n > 3) {
+    kin_inverse_5x(position + 3, axes + 3);
+    kin_uvw_last(position, axes + 6);
+  }
+  axes[0] = axes[1] = axes[2] = 0;
+  KIN_LINEAR_FRAME f;
+  bool placed = linear_frame(axes, &f);
+  kin_linear_solve(&f, position, axes);
+  // The solve moves the linear axes alone, and nothing since the frame has
+  // touched the chain: the frames the evaluation placed are the axis's.
+  if (placed) kin_head_axis_placed(m, axis);
+  else kin_axes_to_axis(axes, axis);
 }
 
 float kin_rotary_unwind(int axis, int sense, float previous, float value) {

@@ -64,8 +64,8 @@ void majeur_mouvement(int kind, int n, const float values[]) {
     kin_axes_to_pts(e->xyzabc, e->pts);
   } else {
     std::memcpy(e->pts, values, sizeof(float) * (size_t)n);
-    kin_pos_to_axes(e->pts, n, e->xyzabc);
-    if (n < 9) kin_axes_to_axis(e->xyzabc, e->pts + 3);
+    if (n < 9) kin_pos_to_axes_axis(e->pts, n, e->xyzabc, e->pts + 3);
+    else kin_pos_to_axes(e->pts, n, e->xyzabc);
   }
   if (!e->known || e->move < 0) {
     record_position(e, 1);

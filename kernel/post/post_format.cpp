@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "base/msg.h"
 #include "base/msg_own.h"
@@ -76,19 +77,6 @@ int32_t post_round(float value, int32_t scale) {
   return static_cast<int32_t>(n);
 }
 
-// Decimal digits of v (no sign) into buf, most significant first; returns
-// the count. buf holds at least 20 bytes.
-static int write_digits(uint64_t v, char* buf) {
-  char tmp[24];
-  int n = 0;
-  do {
-    tmp[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v);
-  for (int i = 0; i < n; i++) buf[i] = tmp[n - 1 - i];
-  return n;
-}
-
 // Fixed room for the common formats, so the text is built without touching
 // the caller's string piece by piece.
 struct SmallText {
@@ -96,15 +84,28 @@ struct SmallText {
   size_t n = 0;
   void operator+=(char c) { buf[n++] = c; }
   void append(size_t k, char c) {
-    for (size_t i = 0; i < k; i++) buf[n++] = c;
+    std::memset(buf + n, c, k);
+    n += k;
   }
   void append(const char* p, size_t k) {
-    for (size_t i = 0; i < k; i++) buf[n++] = p[i];
+    std::memcpy(buf + n, p, k);
+    n += k;
   }
   size_t size() const { return n; }
   char& operator[](size_t i) { return buf[i]; }
   void resize(size_t k) { n = k; }
 };
+
+// Decimal digits of v written backwards so that they end at end; returns
+// where they start (at least one digit).
+static char* digits_before(uint64_t v, char* end) {
+  char* p = end;
+  do {
+    *--p = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v);
+  return p;
+}
 
 template <class OUT>
 static void format_into(const FORMAT* f, float value, OUT& out) {
@@ -156,7 +157,8 @@ static void format_into(const FORMAT* f, float value, OUT& out) {
   uint64_t q = m / static_cast<uint64_t>(scale);
   uint64_t r = m % static_cast<uint64_t>(scale);
   char digits[24];
-  int nd = write_digits(q, digits);
+  const char* dp = digits_before(q, digits + sizeof digits);
+  int nd = static_cast<int>(digits + sizeof digits - dp);
   int sign_len = sign ? 1 : 0;
   if (f->zero_mode > 0) {
     if (sign) out += sign;
@@ -168,7 +170,7 @@ static void format_into(const FORMAT* f, float value, OUT& out) {
   } else if (sign) {
     out += sign;
   }
-  out.append(digits, static_cast<size_t>(nd));
+  out.append(dp, static_cast<size_t>(nd));
 
   if (r == 0) {
     if (point_mode < 0) return;
@@ -179,21 +181,21 @@ static void format_into(const FORMAT* f, float value, OUT& out) {
   else if (point_mode == 2 || point_mode == -2)
     out += ',';
   if (f->decimals > 0) {
-    char frac[24];
-    int nf = write_digits(r, frac);
+    // The decimals padded with zeros in front, then (unless kept) at most
+    // dec trailing zeros dropped, all in place before they are appended.
     int dec = f->decimals;
-    size_t start = out.size();
-    if (dec > nf) out.append(static_cast<size_t>(dec - nf), '0');
-    out.append(frac, static_cast<size_t>(nf));
+    char frac[48];
+    char* fend = frac + sizeof frac;
+    char* fp = digits_before(r, fend);
+    while (fend - fp < dec) *--fp = '0';
     if (!keep_zeros) {
-      size_t end = out.size();
       int removed = 0;
-      while (end > start && removed < dec && out[end - 1] == '0') {
-        end--;
+      while (fend > fp && removed < dec && fend[-1] == '0') {
+        fend--;
         removed++;
       }
-      out.resize(end);
     }
+    out.append(fp, static_cast<size_t>(fend - fp));
   }
 }
 

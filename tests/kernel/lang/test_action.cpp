@@ -217,6 +217,39 @@ TEST_F(ActionStore, ArgSlotsPastTheSavedCallReadEmpty) {
   for (int k = 2; k <= 4; k++) EXPECT_EQ(var_get_value(&cn->vars, val1, k), 0.0f) << k;
 }
 
+// The calls of nested levels are cleared only as far as the last call saved
+// there filled them: after every save each slot and every value of the room
+// must equal call 0's, which is cleared whole each time.
+TEST_F(ActionStore, NestedCallsHoldWhatAWholeClearingLeaves) {
+  const char* calls[] = {"FEDRAT/IPR,5", "GOTO/1,2,3,4", "GOTO/7", "FEDRAT/IPM,250", "GOTO/1,2,3,4,5,6",
+                         "PPRINT/HELLO", "GOTO/8,9", "FEDRAT/IPR,5", "GOTO/3"};
+  for (int level : {2, 8}) {
+    for (const char* call : calls) {
+      SCOPED_TRACE(std::string(call) + " at level " + std::to_string(level));
+      ACTION* a = parse(call);
+      action_save(a, 0);
+      action_save(a, level);
+      const ACTION* whole = action_saved(0);
+      const ACTION* nested = action_saved(level);
+      ASSERT_EQ(nested->slot_capacity, whole->slot_capacity);
+      ASSERT_EQ(nested->value_capacity, whole->value_capacity);
+      EXPECT_EQ(nested->code, whole->code);
+      EXPECT_STREQ(nested->text, whole->text);
+      EXPECT_EQ(nested->slot_count, whole->slot_count);
+      for (int32_t k = 0; k < whole->slot_capacity; k++) {
+        const ACTIONSLOT& w = whole->slots[k];
+        const ACTIONSLOT& n = nested->slots[k];
+        EXPECT_EQ(n.minor_code, w.minor_code) << k;
+        EXPECT_EQ(n.minor_name, w.minor_name) << k;
+        EXPECT_EQ(n.present, w.present) << k;
+        EXPECT_EQ(n.count, w.count) << k;
+        EXPECT_EQ(n.maximum, w.maximum) << k;
+        for (int32_t v = 0; v < whole->value_capacity; v++) EXPECT_EQ(n.values[v], w.values[v]) << k << " " << v;
+      }
+    }
+  }
+}
+
 TEST_F(ActionStore, SavingAnEmptyStatementCopiesOnlyItsCode) {
   action_save(parse("GOTO/1,2,3"), 3);
   ACTION empty;

@@ -612,4 +612,70 @@ TEST_F(KinFixture, MemosGiveTheFreshEvaluation) {
   }
 }
 
+// The elements' frames and origins as the last evaluation left them, as raw
+// bits (nothing evaluated here).
+std::vector<uint32_t> placed_frames(const CN* m) {
+  std::vector<float> r;
+  for (const AXE& a : m->axes) {
+    r.insert(r.end(), a.world_matrix, a.world_matrix + 9);
+    r.insert(r.end(), a.world_origin, a.world_origin + 3);
+  }
+  std::vector<uint32_t> bits(r.size());
+  std::memcpy(bits.data(), r.data(), r.size() * sizeof(float));
+  return bits;
+}
+
+TEST_F(KinFixture, AxesWithTheirToolAxisInOneEvaluationGiveTheTwoCalls) {
+  // The move's axes and tool axis in one pass must equal kin_pos_to_axes then
+  // kin_axes_to_axis, bit for bit, and leave the chain as those two leave it:
+  // on each machine, from axes left by another evaluation, with the memo
+  // and without, and with a rotary driven by X (its frames then differ
+  // between the linear values at 0 and the solved ones). What the two calls
+  // leave depends on what the memo holds already, so both start from the
+  // memo the two calls leave.
+  struct Case {
+    const char* what;
+    void (*change)(CN* m);
+  } cases[] = {
+      {"as defined", [](CN*) {}},
+      {"a rotary driven by X",
+       [](CN* m) {
+         for (AXE& a : m->axes)
+           if (a.flags & AXE_ROTARY) {
+             a.axis = 0;
+             break;
+           }
+       }},
+  };
+  for (const char* f : {"mill3_en.def", "head5_en.def", "table5_en.def", "headtable_en.def"})
+    for (const Case& c : cases)
+      for (int memo : {1, 0})
+        for (int n : {3, 6}) {
+          SCOPED_TRACE(std::string(f) + ": " + c.what + (memo ? ", memo" : ", no memo") + ", n " +
+                       std::to_string(n));
+          CN* m = load(f);
+          c.change(m);
+          kin_memo_set(memo);
+          const float pos[6] = {12.5f, -7.25f, 3, 0, 0.6f, 0.8f};
+          const float start[9] = {10, -20, 5, 15, 25, 35, 0, 0, 0};
+          float two[9], one[9], axis_two[6], axis_one[6];
+          std::memcpy(two, start, sizeof two);
+          std::memcpy(one, start, sizeof one);
+          for (int round = 0; round < 2; round++) {
+            std::memcpy(two, start, sizeof two);
+            kin_chain_eval(m, KIN_WORLD, start);
+            kin_pos_to_axes(pos, n, two);
+            kin_axes_to_axis(two, axis_two);
+          }
+          std::vector<uint32_t> left_two = placed_frames(m);
+          kin_chain_eval(m, KIN_WORLD, start);
+          kin_pos_to_axes_axis(pos, n, one, axis_one);
+          std::vector<uint32_t> left_one = placed_frames(m);
+          kin_memo_set(1);
+          EXPECT_EQ(std::memcmp(one, two, sizeof one), 0);
+          EXPECT_EQ(std::memcmp(axis_one, axis_two, sizeof axis_one), 0);
+          EXPECT_EQ(left_one, left_two);
+        }
+}
+
 }  // namespace

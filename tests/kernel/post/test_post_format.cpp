@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <string>
 
@@ -76,6 +77,46 @@ TEST(PostFormat, NumberTextTable) {
         << c.value << " sign " << c.sign << " zero " << c.zero << " int " << c.idig << " point "
         << c.point << " keep " << c.keep << " dec " << c.dec;
   }
+  EXPECT_TRUE(expr_test_messages().empty());
+}
+
+// The text of a value under "point, dec decimals, zeros kept or dropped",
+// built from the rounded integer by printf, for a sweep of values whose
+// digits the table above does not reach one by one.
+std::string model_point_text(int64_t n, int dec, bool keep, bool plus) {
+  uint64_t m = n < 0 ? static_cast<uint64_t>(-n) : static_cast<uint64_t>(n);
+  uint64_t scale = 1;
+  for (int i = 0; i < dec; i++) scale *= 10;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%s%llu.", n < 0 ? "-" : plus ? "+" : "",
+                static_cast<unsigned long long>(m / scale));
+  std::string t = buf;
+  if (dec > 0) {
+    std::string frac = std::to_string(m % scale);
+    frac.insert(0, static_cast<size_t>(dec) - frac.size(), '0');
+    if (!keep)
+      while (!frac.empty() && frac.back() == '0') frac.pop_back();
+    t += frac;
+  }
+  return t;
+}
+
+TEST(PostFormat, DigitSweepMatchesAPrintfModel) {
+  ExprTestTable sink;
+  int checked = 0;
+  for (int dec = 0; dec <= POST_FORMAT_MAX_DECIMALS; dec++)
+    for (int keep = 0; keep <= 1; keep++)
+      for (int sign = 0; sign <= 1; sign++) {
+        FORMAT f = make(sign, 0, 5, 1, keep, dec);
+        for (float v : {0.0f, 1.0f, -1.0f, 0.001f, 7.25f, -0.5f, 10.0f, 99.999f, 123456.789f, -98765.4321f,
+                        0.1f, 1e-9f, 5e8f, -999999999.0f, 1000.0f, 0.0625f}) {
+          int64_t n = post_round64(v, f.scale);
+          std::string want = model_point_text(n, dec, keep != 0, sign != 0);
+          EXPECT_EQ(text(f, v), want) << v << " dec " << dec << " keep " << keep << " sign " << sign;
+          checked++;
+        }
+      }
+  EXPECT_EQ(checked, 10 * 2 * 2 * 16);
   EXPECT_TRUE(expr_test_messages().empty());
 }
 
