@@ -20,7 +20,8 @@ void list_reserve(COL* c, int32_t want, int32_t step) {
   if (want <= c->capacity) return;
   int32_t cap = c->capacity;
   while (cap < want) cap += step;
-  void* p = util_realloc(c->facets, (size_t)cap * sizeof(int32_t));
+  void* p = c->facets ? util_realloc(c->facets, (size_t)cap * sizeof(int32_t))
+                      : util_malloc_large((size_t)cap * sizeof(int32_t));
   if (!p) fail(c->facets ? 17 : 16);
   c->facets = (int32_t*)p;
   c->capacity = cap;
@@ -173,7 +174,7 @@ void col_build(SOLID* s) {
   if (s->point_count <= 0 || s->facet_count <= 0) return;
   int root = col_new_cell(s, s->bounds_min, s->bounds_max);
   COL* r = &s->cells[root];
-  r->facets = (int32_t*)util_malloc((size_t)s->facet_count * sizeof(int32_t));
+  r->facets = (int32_t*)util_malloc_large((size_t)s->facet_count * sizeof(int32_t));
   if (!r->facets) fail(16);
   r->capacity = s->facet_count;
   // A facet with a vertex that is not a number (or one it does not hold)

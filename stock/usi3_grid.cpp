@@ -2,8 +2,6 @@
 // of the outside.
 #include "stock/usi3_grid.h"
 
-#include <sys/mman.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -47,24 +45,15 @@ void* grid_realloc(void* p, size_t bytes) {
   return util_realloc(p, bytes);
 }
 
-// A cell's first array of many megabytes, sized up front from the model: on
-// 2 MB boundaries and marked for huge pages, so that its first touch costs
-// one page fault per 2 MB rather than one per 4 KB (a fifth of a cold build
-// went to faults). realloc and free take it as any other block.
-constexpr size_t kHugePage = size_t(2) << 20;
-
+// A cell's first array of megabytes, sized up front from the model, on
+// huge pages (util_malloc_large): a fifth of a cold build went to faults.
 void* grid_alloc_large(size_t bytes) {
-  if (bytes < 2 * kHugePage) return grid_realloc(nullptr, bytes);
   if (usi3_alloc_fail_after == 0) {
     usi3_alloc_fail_after = -1;
     return nullptr;
   }
   if (usi3_alloc_fail_after > 0) usi3_alloc_fail_after--;
-  void* p = nullptr;
-  if (posix_memalign(&p, kHugePage, bytes) != 0) return nullptr;
-  // Advice only: where the system has no huge pages the block stays as it is.
-  madvise(p, bytes / kHugePage * kHugePage, MADV_HUGEPAGE);
-  return p;
+  return util_malloc_large(bytes);
 }
 
 // The next capacity of an array: the first one, then steps of at least
