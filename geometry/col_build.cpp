@@ -51,6 +51,28 @@ int cut_axis(const float s[3], int cut, int first) {
   }
 }
 
+// The box of a run of facets from the boxes of each: a strict comparison
+// keeps the first of equal values, as one run over all their vertices does.
+struct BoxSum {
+  bool any = false;
+  float min[3], max[3];
+  void add(const float fmin[3], const float fmax[3]) {
+    if (!any) {
+      for (int k = 0; k < 3; k++) min[k] = fmin[k], max[k] = fmax[k];
+      any = true;
+      return;
+    }
+    for (int k = 0; k < 3; k++) {
+      if (fmin[k] < min[k]) min[k] = fmin[k];
+      if (fmax[k] > max[k]) max[k] = fmax[k];
+    }
+  }
+  void put(COL* c) const {
+    if (!any) return;
+    for (int k = 0; k < 3; k++) c->min[k] = min[k], c->max[k] = max[k];
+  }
+};
+
 }  // namespace
 
 void col_box_extend(const float p[3], float min[3], float max[3]) {
@@ -123,16 +145,27 @@ void col_split(SOLID* s, int cell) {
     int32_t low = 0, high = 0;
     unsigned char* side = (unsigned char*)util_malloc((size_t)n);
     if (!side) fail(16);
+    // The children's boxes are gathered on the way, in the order in which
+    // col_cell_box would visit the same vertices, so they come out the same.
+    BoxSum box[3];
     for (int32_t i = 0; i < n; i++) {
       const FACETTE& f = s->facets[cl->facets[i]];
       bool lo = false, hi = false;
+      float fmin[3] = {0, 0, 0}, fmax[3] = {0, 0, 0};
       for (int v = 0; v < f.count && v < 4; v++) {
-        if (s->points[f.points[v]][axis] < c) lo = true;
+        const float* p = s->points[f.points[v]];
+        if (p[axis] < c) lo = true;
         else hi = true;
+        if (v == 0) {
+          for (int k = 0; k < 3; k++) fmin[k] = fmax[k] = p[k];
+        } else {
+          col_box_extend(p, fmin, fmax);
+        }
       }
       side[i] = lo && hi ? 0 : lo ? 1 : 2;
       if (side[i] == 1) low++;
       if (side[i] == 2) high++;
+      if (f.count > 0) box[side[i]].add(fmin, fmax);
     }
     // A cut that moves every facet into one child divides nothing.
     if (low == n || high == n) {
@@ -159,8 +192,8 @@ void col_split(SOLID* s, int cell) {
     }
     cl->count = kept;
     util_free(side);
-    if (lc) col_cell_box(s, lc);
-    if (hc) col_cell_box(s, hc);
+    if (lc) box[1].put(lc);
+    if (hc) box[2].put(hc);
     // Children fill the next two slots; an empty one is not kept, and a
     // missing low child leaves its slot to the high one.
     int slot = 2 * cut;
