@@ -264,35 +264,50 @@ void usi3_facet_create(USI3GRID* g, USI3CELL* c, const USI3FCT* templ) {
   usi_facet_centre(c->points, &f);
 }
 
-void usi3_facet_clip_cell(USI3GRID* g, USI3CELL* c, const USI3FCT* templ, int n,
-                          const double (*points)[3], const float (*normals)[3]) {
+namespace {
+
+// Coordinates below this stay where they are when snapped again: x / 1000
+// times 1000 is within 1e-6 of x for every whole x below 1e9.
+constexpr double kSnapFixed = 1e6;
+
+// usi3_facet_clip_cell; `snapped`: the points are on the 0.001 grid already,
+// so that a piece wholly inside a cell of coordinates below kSnapFixed is
+// stored as it is, without copying or snapping it again.
+void clip_cell(USI3GRID* g, USI3CELL* c, const USI3FCT* templ, int n, const double (*points)[3],
+               const float (*normals)[3], bool snapped) {
   // Six planes add at most six vertices.
   constexpr int kMost = 64;
   if (n < 3 || n > kMost - 6) return;
-  double pa[kMost][3], pb[kMost][3];
-  float na[kMost][3], nb[kMost][3];
-  std::memcpy(pa, points, sizeof(double[3]) * n);
-  std::memcpy(na, normals, sizeof(float[3]) * n);
-  double(*in)[3] = pa, (*out)[3] = pb;
-  float(*nin)[3] = na, (*nout)[3] = nb;
-  int m = n;
   // A piece wholly inside the box passes the six planes unchanged.
   bool inside = true;
   for (int k = 0; k < n && inside; k++)
     for (int a = 0; a < 3; a++)
       if (!(points[k][a] >= c->min[a] - 1e-8 && points[k][a] <= c->max[a] + 1e-8)) inside = false;
-  for (int plane = 0; plane < 6 && m > 0 && !inside; plane++) {
-    int axis = plane / 2, side = plane % 2 ? 1 : -1;
-    double value = side < 0 ? c->min[axis] : c->max[axis];
-    m = usi3_clip_plane(m, in, nin, out, nout, axis, side, value);
-    std::swap(in, out);
-    std::swap(nin, nout);
-  }
-  if (m < 3) return;
   int32_t idx[kMost];
-  for (int k = 0; k < m; k++) {
-    snap(in[k]);
-    idx[k] = usi3_pnt_alloc(g, c, in[k], nin[k], 0);
+  int m = n;
+  if (inside && snapped && c->min[0] > -kSnapFixed && c->min[1] > -kSnapFixed &&
+      c->min[2] > -kSnapFixed && c->max[0] < kSnapFixed && c->max[1] < kSnapFixed &&
+      c->max[2] < kSnapFixed) {
+    for (int k = 0; k < n; k++) idx[k] = usi3_pnt_alloc(g, c, points[k], normals[k], 0);
+  } else {
+    double pa[kMost][3], pb[kMost][3];
+    float na[kMost][3], nb[kMost][3];
+    std::memcpy(pa, points, sizeof(double[3]) * n);
+    std::memcpy(na, normals, sizeof(float[3]) * n);
+    double(*in)[3] = pa, (*out)[3] = pb;
+    float(*nin)[3] = na, (*nout)[3] = nb;
+    for (int plane = 0; plane < 6 && m > 0 && !inside; plane++) {
+      int axis = plane / 2, side = plane % 2 ? 1 : -1;
+      double value = side < 0 ? c->min[axis] : c->max[axis];
+      m = usi3_clip_plane(m, in, nin, out, nout, axis, side, value);
+      std::swap(in, out);
+      std::swap(nin, nout);
+    }
+    if (m < 3) return;
+    for (int k = 0; k < m; k++) {
+      snap(in[k]);
+      idx[k] = usi3_pnt_alloc(g, c, in[k], nin[k], 0);
+    }
   }
   USI3FCT t = *templ;
   int k = 1;
@@ -312,6 +327,13 @@ void usi3_facet_clip_cell(USI3GRID* g, USI3CELL* c, const USI3FCT* templ, int n,
   }
   for (int j = 0; j < m; j++)
     if (c->points[idx[j]].use_count == 0) usi3_pnt_release(g, c, idx[j]);
+}
+
+}  // namespace
+
+void usi3_facet_clip_cell(USI3GRID* g, USI3CELL* c, const USI3FCT* templ, int n,
+                          const double (*points)[3], const float (*normals)[3]) {
+  clip_cell(g, c, templ, n, points, normals, false);
 }
 
 namespace {
@@ -360,8 +382,10 @@ void reserve_cell(USI3GRID* g, USI3CELL* c, size_t facets, size_t points) {
 
 }  // namespace
 
-void usi3_grid_add_facet(USI3GRID* g, const USI3FCT* templ, int n, const double (*points)[3],
-                         const float (*normals)[3]) {
+namespace {
+
+void add_facet(USI3GRID* g, const USI3FCT* templ, int n, const double (*points)[3],
+               const float (*normals)[3], bool snapped) {
   if (!g->cells || n < 3) return;
   int lo[3], hi[3];
   cell_range(g, n, points, lo, hi);
@@ -369,7 +393,14 @@ void usi3_grid_add_facet(USI3GRID* g, const USI3FCT* templ, int n, const double 
   for (int iz = lo[2]; iz <= hi[2]; iz++)
     for (int iy = lo[1]; iy <= hi[1]; iy++)
       for (int ix = lo[0]; ix <= hi[0]; ix++)
-        usi3_facet_clip_cell(g, &g->cells[(iz * ny + iy) * nx + ix], templ, n, points, normals);
+        clip_cell(g, &g->cells[(iz * ny + iy) * nx + ix], templ, n, points, normals, snapped);
+}
+
+}  // namespace
+
+void usi3_grid_add_facet(USI3GRID* g, const USI3FCT* templ, int n, const double (*points)[3],
+                         const float (*normals)[3]) {
+  add_facet(g, templ, n, points, normals, false);
 }
 
 void usi3_grid_mark_outside(USI3GRID* g) {
@@ -512,7 +543,7 @@ int usi3_grid_build(int slot, const ECRAN* view, const int dims[2], int resoluti
       snap(p[k]);
     }
     for (int a = 0; a < 3; a++) t.normal[a] = nv[0][a];
-    usi3_grid_add_facet(g, &t, f.count, p, nv);
+    add_facet(g, &t, f.count, p, nv, true);
   }
   usi3_grid_mark_outside(g);
   draw_cursor(2);
