@@ -7,6 +7,7 @@
 // free list), so that two builds can be shown to give the same results.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -128,16 +129,24 @@ void BM_rough_cold(benchmark::State& state) {
   const int dims[2] = {int((2 * RADIUS + 2) * 10), int((2 * RADIUS + 2) * 10)};
   using clock = std::chrono::steady_clock;
   double read_s = 0, build_s = 0;
+  // The time in our code and in the system's (mostly clearing fresh pages)
+  // and the page faults: steadier than the elapsed time on a busy machine.
+  rusage r0{}, r1{};
   int built = 1;
   for (auto _ : state) {
+    getrusage(RUSAGE_SELF, &r0);
     clock::time_point t0 = clock::now();
     model_open_stl(0, path.c_str(), 1);
     clock::time_point t1 = clock::now();
     built = usi3_grid_build(0, &v, dims, 1);
     clock::time_point t2 = clock::now();
+    getrusage(RUSAGE_SELF, &r1);
     read_s = std::chrono::duration<double>(t1 - t0).count();
     build_s = std::chrono::duration<double>(t2 - t1).count();
   }
+  auto secs = [](const timeval& a, const timeval& b) {
+    return double(b.tv_sec - a.tv_sec) + double(b.tv_usec - a.tv_usec) * 1e-6;
+  };
   if (built != 0) {
     state.SkipWithError("the grid was not built");
     return;
@@ -145,6 +154,9 @@ void BM_rough_cold(benchmark::State& state) {
   const USI3GRID* g = usi3_grid_get(0);
   state.counters["read_ms"] = read_s * 1e3;
   state.counters["build_ms"] = build_s * 1e3;
+  state.counters["user_ms"] = secs(r0.ru_utime, r1.ru_utime) * 1e3;
+  state.counters["sys_ms"] = secs(r0.ru_stime, r1.ru_stime) * 1e3;
+  state.counters["faults"] = double(r1.ru_minflt - r0.ru_minflt);
   state.counters["facets"] = elem_slot(0)->solid.facet_count;
   state.counters["MB"] = double(g->bytes) / 1e6;
   std::printf(" digest solid %016llx grid %016llx\n",

@@ -149,6 +149,16 @@ void col_split(SOLID* s, int cell) {
     // col_cell_box would visit the same vertices, so they come out the same.
     BoxSum box[3];
     for (int32_t i = 0; i < n; i++) {
+      // Below the root a cell's facets lie scattered through the solid's
+      // arrays: fetched ahead, their misses overlap instead of adding up.
+      if (i + 16 < n) __builtin_prefetch(&s->facets[cl->facets[i + 16]]);
+      if (i + 8 < n) {
+        const FACETTE& g = s->facets[cl->facets[i + 8]];
+        if (g.count > 0) {
+          __builtin_prefetch(s->points[g.points[0]]);
+          __builtin_prefetch(s->points[g.points[g.count > 4 ? 3 : g.count - 1]]);
+        }
+      }
       const FACETTE& f = s->facets[cl->facets[i]];
       bool lo = false, hi = false;
       float fmin[3] = {0, 0, 0}, fmax[3] = {0, 0, 0};
