@@ -1,7 +1,5 @@
 #include "base/util_mem.h"
 
-#include <sys/mman.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -12,18 +10,6 @@ void* util_realloc(void* p, size_t size) { return p ? realloc(p, size) : malloc(
 
 void util_free(void* p) {
   if (p) free(p);
-}
-
-void* util_malloc_large(size_t size) {
-  constexpr size_t kHuge = size_t(2) << 20;
-  if (size < kHuge) return malloc(size);
-  if (size > SIZE_MAX - kHuge) return nullptr;
-  size_t whole = (size + kHuge - 1) / kHuge * kHuge;
-  void* p = nullptr;
-  if (posix_memalign(&p, kHuge, whole) != 0) return nullptr;
-  // Advice only: where the system has no huge pages the block stays as it is.
-  madvise(p, whole, MADV_HUGEPAGE);
-  return p;
 }
 
 void util_zero_words(void* p, int n) {

@@ -6,13 +6,6 @@
 void* util_malloc(size_t size);               // null on failure
 void* util_realloc(void* p, size_t size);     // new allocation when p is null
 void util_free(void* p);                      // nothing when p is null
-// A block for an array of many megabytes that is filled from its start: on
-// 2 MB boundaries, rounded up to whole 2 MB and advised for huge pages, so
-// that its first touch costs one page fault per 2 MB rather than one per
-// 4 KB (on a fresh process, faults were most of the cost of reading a large
-// model). Below 2 MB, util_malloc. util_realloc and util_free take it as any
-// other block. Null on failure.
-void* util_malloc_large(size_t size);
 void util_zero_words(void* p, int n);         // n 32-bit words to 0
 void util_zero_doubles(void* p, int n);       // n 64-bit values to 0
 // n 32-bit words from src to dst; overlapping ranges are copied correctly.

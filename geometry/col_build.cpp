@@ -5,6 +5,7 @@
 #include "base/msg.h"
 #include "base/sys_exit.h"
 #include "base/util_mem.h"
+#include "base/util_mem_large.h"
 #include "geometry/col.h"
 
 namespace {

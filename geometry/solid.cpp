@@ -12,6 +12,7 @@
 #include "base/util2_geom.h"
 #include "base/util2_vec.h"
 #include "base/util_mem.h"
+#include "base/util_mem_large.h"
 #include "geometry/col.h"
 #include "geometry/colli_pair.h"
 #include "base/ui_colours.h"

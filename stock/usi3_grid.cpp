@@ -14,6 +14,7 @@
 #include "base/msg_own.h"
 #include "base/sys_exit.h"
 #include "base/util_mem.h"
+#include "base/util_mem_large.h"
 #include "view/draw_area.h"
 #include "geometry/elem_slot.h"
 #include "geometry/solid.h"
