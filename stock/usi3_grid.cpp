@@ -68,6 +68,33 @@ size_t next_capacity(size_t cap, size_t first, size_t step, size_t record, size_
   return n > SIZE_MAX / record ? 0 : n;
 }
 
+// Whether the block lies in the grid's arena (any grid's, when none is
+// given): such a block is never freed or reallocated by itself.
+bool in_arena(const USI3GRID* g, const void* p) {
+  auto holds = [p](const USI3GRID& h) {
+    const unsigned char* q = static_cast<const unsigned char*>(p);
+    return h.arena && q >= h.arena && q < h.arena + h.arena_bytes;
+  };
+  if (!p) return false;
+  if (g) return holds(*g);
+  for (const USI3GRID& h : g_grids)
+    if (holds(h)) return true;
+  return false;
+}
+
+// A cell's array grown to `bytes` from `used` bytes: out of the arena by a
+// copy, else reallocated. Null (the array unchanged) on failure.
+void* grow_array(const USI3GRID* g, void* p, size_t used, size_t bytes) {
+  if (!in_arena(g, p)) return grid_realloc(p, bytes);
+  void* q = grid_realloc(nullptr, bytes);
+  if (q) std::memcpy(q, p, used);
+  return q;
+}
+
+void free_array(const USI3GRID* g, void* p) {
+  if (!in_arena(g, p)) util_free(p);
+}
+
 void add_bytes(USI3GRID* g, size_t added) {
   if (g) g->bytes += added;
 }
@@ -122,6 +149,8 @@ void usi3_grid_reset(USI3GRID* g) {
   g->cell_count = 0;
   g->cells = nullptr;
   g->bytes = 0;
+  g->arena = nullptr;
+  g->arena_bytes = 0;
 }
 
 void usi3_grid_free(USI3GRID* g) {
@@ -129,6 +158,7 @@ void usi3_grid_free(USI3GRID* g) {
   if (g->cells)
     for (size_t i = 0; i < g->cell_count; i++) usi3_cell_free(nullptr, &g->cells[i]);
   util_free(g->cells);
+  util_free(g->arena);
   usi3_grid_reset(g);
 }
 
@@ -149,8 +179,8 @@ void usi3_cell_free(USI3GRID* g, USI3CELL* c) {
   take_bytes(g, c->point_capacity * sizeof(USI3PNT) + c->facet_capacity * sizeof(USI3FCT) +
                     c->free.capacity * sizeof(int32_t));
   bool facets = c->facets != nullptr;
-  util_free(c->points);
-  util_free(c->facets);
+  free_array(g, c->points);
+  free_array(g, c->facets);
   util_free(c->free.index);
   usi3_cell_init(c, c->min, c->max);
   if (g && facets) usi_alloc_show(g->bytes);
@@ -165,7 +195,8 @@ int32_t usi3_pnt_alloc(USI3GRID* g, USI3CELL* c, const double p[3], const float 
     if (c->point_count >= c->point_capacity) {
       size_t cap = next_capacity(c->point_capacity, USI3_PNT_FIRST, USI3_PNT_STEP,
                                  sizeof(USI3PNT), kPointMost);
-      void* q = cap ? grid_realloc(c->points, cap * sizeof(USI3PNT)) : nullptr;
+      void* q = cap ? grow_array(g, c->points, c->point_count * sizeof(USI3PNT), cap * sizeof(USI3PNT))
+                    : nullptr;
       if (!q) {
         msg_status(msg_text(19, 4));
         sys_exit(1);
@@ -219,7 +250,8 @@ int32_t usi3_fct_alloc(USI3GRID* g, USI3CELL* c) {
   if (c->facet_count >= c->facet_capacity) {
     size_t cap = next_capacity(c->facet_capacity, USI3_FCT_FIRST, USI3_FCT_STEP, sizeof(USI3FCT),
                                kPointMost);
-    void* q = cap ? grid_realloc(c->facets, cap * sizeof(USI3FCT)) : nullptr;
+    void* q = cap ? grow_array(g, c->facets, c->facet_count * sizeof(USI3FCT), cap * sizeof(USI3FCT))
+                  : nullptr;
     if (!q) {
       // The cell keeps its previous array, still usable for what it holds.
       msg_status(msg_text(19, 5));
@@ -358,12 +390,33 @@ void cell_range(const USI3GRID* g, int n, const double (*points)[3], int lo[3], 
   }
 }
 
+// The next `bytes` of the grid's arena, counted as an allocation (for the
+// tests of failures); a block of its own when there is no arena.
+void* arena_take(USI3GRID* g, size_t* used, size_t bytes) {
+  if (!g->arena) return grid_alloc_large(bytes);
+  if (usi3_alloc_fail_after == 0) {
+    usi3_alloc_fail_after = -1;
+    return nullptr;
+  }
+  if (usi3_alloc_fail_after > 0) usi3_alloc_fail_after--;
+  void* p = g->arena + *used;
+  *used += bytes;
+  return p;
+}
+
+bool reserves_facets(size_t facets) { return facets > USI3_FCT_STEP && facets < kPointMost; }
+bool reserves_points(size_t facets, size_t points) {
+  return facets > USI3_FCT_STEP && points > 0 && points < kPointMost;
+}
+
 // Room for what the model will put in a cell, so that its arrays do not
-// grow by copying a step at a time; without it they simply grow.
-void reserve_cell(USI3GRID* g, USI3CELL* c, size_t facets, size_t points) {
+// grow by copying a step at a time; without it they simply grow. From the
+// arena, points at `points_used` and facets at `facets_used`.
+void reserve_cell(USI3GRID* g, USI3CELL* c, size_t facets, size_t points, size_t* facets_used,
+                  size_t* points_used) {
   if (facets > c->facet_capacity && facets < kPointMost) {
     void* q = c->facets ? grid_realloc(c->facets, facets * sizeof(USI3FCT))
-                        : grid_alloc_large(facets * sizeof(USI3FCT));
+                        : arena_take(g, facets_used, facets * sizeof(USI3FCT));
     if (q) {
       add_bytes(g, (facets - c->facet_capacity) * sizeof(USI3FCT));
       c->facets = static_cast<USI3FCT*>(q);
@@ -372,7 +425,7 @@ void reserve_cell(USI3GRID* g, USI3CELL* c, size_t facets, size_t points) {
   }
   if (points > c->point_capacity && points < kPointMost) {
     void* q = c->points ? grid_realloc(c->points, points * sizeof(USI3PNT))
-                        : grid_alloc_large(points * sizeof(USI3PNT));
+                        : arena_take(g, points_used, points * sizeof(USI3PNT));
     if (q) {
       add_bytes(g, (points - c->point_capacity) * sizeof(USI3PNT));
       c->points = static_cast<USI3PNT*>(q);
@@ -524,8 +577,23 @@ int usi3_grid_build(int slot, const ECRAN* view, const int dims[2], int resoluti
             points[ci] += across ? f.count + 6 : f.count;
           }
     }
+    // The reserved arrays back to back in one block: each array a block of
+    // its own on huge pages would leave up to 2 MB cleared for nothing at
+    // its end, and one of less than 2 MB would take its pages one by one.
+    // Points first, so that a grid of one cell has them on a 2 MB boundary.
+    size_t point_bytes = 0, facet_bytes = 0;
+    for (size_t ci = 0; ci < g->cell_count; ci++) {
+      if (reserves_points(facets[ci], points[ci])) point_bytes += points[ci] * sizeof(USI3PNT);
+      if (reserves_facets(facets[ci])) facet_bytes += facets[ci] * sizeof(USI3FCT);
+    }
+    if (point_bytes + facet_bytes >= (size_t(2) << 20)) {
+      g->arena = static_cast<unsigned char*>(util_malloc_large(point_bytes + facet_bytes));
+      g->arena_bytes = g->arena ? point_bytes + facet_bytes : 0;
+    }
+    size_t points_used = 0, facets_used = point_bytes;
     for (size_t ci = 0; ci < g->cell_count; ci++)
-      if (facets[ci] > USI3_FCT_STEP) reserve_cell(g, &g->cells[ci], facets[ci], points[ci]);
+      if (facets[ci] > USI3_FCT_STEP)
+        reserve_cell(g, &g->cells[ci], facets[ci], points[ci], &facets_used, &points_used);
   }
   for (int i = 0; i < s->facet_count; i++) {
     const FACETTE& f = s->facets[i];
