@@ -257,8 +257,10 @@ void col_split(SOLID* s, int cell) {
   unsigned char* side = (unsigned char*)util_malloc(n > 0 ? (size_t)n : 1);
   if (!side) fail(16);
   OwnLists lists;
-  split(s, cell, [s](int32_t fi, float* mn, float* mx) { return facet_box(s, s->facets[fi], mn, mx); },
-        side, lists);
+  auto box_of = [s](int32_t fi, float* mn, float* mx) {
+    return facet_box(s, s->facets[fi], mn, mx);
+  };
+  split(s, cell, box_of, side, lists);
   util_free(side);
 }
 

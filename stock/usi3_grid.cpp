@@ -195,7 +195,8 @@ int32_t usi3_pnt_alloc(USI3GRID* g, USI3CELL* c, const double p[3], const float 
     if (c->point_count >= c->point_capacity) {
       size_t cap = next_capacity(c->point_capacity, USI3_PNT_FIRST, USI3_PNT_STEP,
                                  sizeof(USI3PNT), kPointMost);
-      void* q = cap ? grow_array(g, c->points, c->point_count * sizeof(USI3PNT), cap * sizeof(USI3PNT))
+      void* q = cap ? grow_array(g, c->points, c->point_count * sizeof(USI3PNT),
+                                 cap * sizeof(USI3PNT))
                     : nullptr;
       if (!q) {
         msg_status(msg_text(19, 4));
@@ -250,7 +251,8 @@ int32_t usi3_fct_alloc(USI3GRID* g, USI3CELL* c) {
   if (c->facet_count >= c->facet_capacity) {
     size_t cap = next_capacity(c->facet_capacity, USI3_FCT_FIRST, USI3_FCT_STEP, sizeof(USI3FCT),
                                kPointMost);
-    void* q = cap ? grow_array(g, c->facets, c->facet_count * sizeof(USI3FCT), cap * sizeof(USI3FCT))
+    void* q = cap ? grow_array(g, c->facets, c->facet_count * sizeof(USI3FCT),
+                               cap * sizeof(USI3FCT))
                   : nullptr;
     if (!q) {
       // The cell keeps its previous array, still usable for what it holds.
