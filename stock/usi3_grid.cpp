@@ -411,6 +411,49 @@ bool reserves_points(size_t facets, size_t points) {
   return facets > USI3_FCT_STEP && points > 0 && points < kPointMost;
 }
 
+// The room the model's facets will take in each cell of a grid of this
+// shape (its min, size and n), from their snapped points: a facet across
+// cells leaves a fan of up to n + 6 points in each.
+struct CellCount {
+  USI3GRID shape{};
+  std::vector<size_t> facets, points;
+  void start(const double min[3], const double max[3], const double n[3], size_t cells) {
+    for (int a = 0; a < 3; a++) {
+      shape.min[a] = min[a];
+      shape.max[a] = max[a];
+      shape.n[a] = static_cast<int32_t>(n[a]);
+      shape.size[a] = (max[a] - min[a]) / n[a];
+    }
+    facets.assign(cells, 0);
+    points.assign(cells, 0);
+  }
+  void add(int count, const double (*p)[3]) {
+    int lo[3], hi[3];
+    cell_range(&shape, count, p, lo, hi);
+    bool across = lo[0] != hi[0] || lo[1] != hi[1] || lo[2] != hi[2];
+    const size_t nx = static_cast<size_t>(shape.n[0]), ny = static_cast<size_t>(shape.n[1]);
+    for (int iz = lo[2]; iz <= hi[2]; iz++)
+      for (int iy = lo[1]; iy <= hi[1]; iy++)
+        for (int ix = lo[0]; ix <= hi[0]; ix++) {
+          size_t ci = (iz * ny + iy) * nx + ix;
+          facets[ci] += across ? (count + 6) / 2 : 1;
+          points[ci] += across ? count + 6 : count;
+        }
+  }
+};
+
+// The grid's cells per axis for a snapped box, and their count; 0 when the
+// box is flat on an axis.
+double grid_cells(const double lo[3], const double hi[3], double n[3]) {
+  double cells = 1;
+  for (int a = 0; a < 3; a++) {
+    if (!(hi[a] > lo[a])) return 0;
+    n[a] = std::trunc((hi[a] - lo[a]) / USI3_CELL_SIZE) + 1;
+    cells *= n[a];
+  }
+  return cells;
+}
+
 // Room for what the model will put in a cell, so that its arrays do not
 // grow by copying a step at a time; without it they simply grow. From the
 // arena, points at `points_used` and facets at `facets_used`.
@@ -492,22 +535,37 @@ int usi3_grid_build(int slot, const ECRAN* view, const int dims[2], int resoluti
   USI3GRID* g = usi3_grid_get(slot);
   BRUT3D* stock = usi_stock_get(slot);
   if (slot < 0 || !e || !g || !stock || !view) return 1;
+  // The room of each cell is counted during the check, in the same pass
+  // over the model, on the grid of the solid's box; it serves when the box
+  // of the facets checked turns out the same (it does unless some are
+  // hidden), else the facets are counted again.
+  CellCount pre;
+  double pre_lo[3], pre_hi[3], pre_n[3];
+  for (int a = 0; a < 3; a++) pre_lo[a] = e->solid.bounds_min[a], pre_hi[a] = e->solid.bounds_max[a];
+  usi_snap_point(pre_lo);
+  usi_snap_point(pre_hi);
+  double pre_cells = grid_cells(pre_lo, pre_hi, pre_n);
+  bool fused = pre_cells >= 1 && pre_cells <= static_cast<double>(USI3_CELL_MOST);
+  for (int a = 0; a < 3; a++)
+    fused = fused && pre_lo[a] > -kSnapFixed && pre_hi[a] < kSnapFixed;
+  if (fused) pre.start(pre_lo, pre_hi, pre_n, static_cast<size_t>(pre_cells));
+  USI3_FACET_VISIT visit = [](void* data, int count, const double (*p)[3]) {
+    static_cast<CellCount*>(data)->add(count, p);
+  };
   USI3_MODEL_CHECK chk;
-  if (usi3_model_check_report(e, &chk) != USI3_MODEL_OK) return 1;
+  if (usi3_model_check_report(e, &chk, fused ? visit : nullptr, &pre) != USI3_MODEL_OK) return 1;
   // The box and the cell count are known before anything is freed: a grid
   // refused leaves the slot as it was.
   double lo[3] = {chk.min[0], chk.min[1], chk.min[2]}, hi[3] = {chk.max[0], chk.max[1], chk.max[2]};
   usi_snap_point(lo);
   usi_snap_point(hi);
-  double n[3], cells = 1;
-  for (int a = 0; a < 3; a++) {
-    if (!(hi[a] > lo[a])) {
-      msg_status(msg_own("usi.model_empty"));
-      return 1;
-    }
-    n[a] = std::trunc((hi[a] - lo[a]) / USI3_CELL_SIZE) + 1;
-    cells *= n[a];
+  double n[3];
+  double cells = grid_cells(lo, hi, n);
+  if (cells == 0) {
+    msg_status(msg_own("usi.model_empty"));
+    return 1;
   }
+  for (int a = 0; a < 3; a++) fused = fused && lo[a] == pre_lo[a] && hi[a] == pre_hi[a];
   if (!(cells <= static_cast<double>(USI3_CELL_MOST))) {
     msg_status(msg_text(19, 2));
     return 1;
@@ -560,25 +618,19 @@ int usi3_grid_build(int slot, const ECRAN* view, const int dims[2], int resoluti
     }
   };
   {
-    std::vector<size_t> facets(g->cell_count, 0), points(g->cell_count, 0);
-    const size_t nx = static_cast<size_t>(g->n[0]), ny = static_cast<size_t>(g->n[1]);
-    for (int i = 0; i < s->facet_count; i++) {
-      const FACETTE& f = s->facets[i];
-      if (f.count < 3 || f.count > 4 || !usi3_facet_visible(e, i)) continue;
-      double p[4][3];
-      snapped(f, p);
-      int lo[3], hi[3];
-      cell_range(g, f.count, p, lo, hi);
-      // A facet across cells leaves a fan of up to n + 6 points in each.
-      bool across = lo[0] != hi[0] || lo[1] != hi[1] || lo[2] != hi[2];
-      for (int iz = lo[2]; iz <= hi[2]; iz++)
-        for (int iy = lo[1]; iy <= hi[1]; iy++)
-          for (int ix = lo[0]; ix <= hi[0]; ix++) {
-            size_t ci = (iz * ny + iy) * nx + ix;
-            facets[ci] += across ? (f.count + 6) / 2 : 1;
-            points[ci] += across ? f.count + 6 : f.count;
-          }
+    CellCount counted;
+    if (!fused) {
+      counted.start(g->min, g->max, n, g->cell_count);
+      for (int i = 0; i < s->facet_count; i++) {
+        const FACETTE& f = s->facets[i];
+        if (f.count < 3 || f.count > 4 || !usi3_facet_visible(e, i)) continue;
+        double p[4][3];
+        snapped(f, p);
+        counted.add(f.count, p);
+      }
     }
+    const std::vector<size_t>& facets = fused ? pre.facets : counted.facets;
+    const std::vector<size_t>& points = fused ? pre.points : counted.points;
     // The reserved arrays back to back in one block: each array a block of
     // its own on huge pages would leave up to 2 MB cleared for nothing at
     // its end, and one of less than 2 MB would take its pages one by one.

@@ -541,6 +541,34 @@ TEST_F(Grid, ACellOfManyPiecesTakesItsPointsInOneArrayOnAHugePageBoundary) {
   EXPECT_EQ(differ, 0u);
 }
 
+TEST_F(Grid, TheRoomCountedDuringTheCheckIsTheRoomOfASecondCount) {
+  // Each cell's room is counted in the check's pass, on the grid of the
+  // solid's box; a solid whose box is not its facets' (moved here by hand)
+  // has them counted again. Both give the same arrays and the same pieces.
+  load(test_cylinder(40, 40, 35, 0, 70, 600));
+  ECRAN v;
+  int dims[2];
+  top(1, 0, 0, 80, 80, &v, dims);
+  auto cells = [&]() {
+    std::vector<size_t> out{grid()->bytes};
+    for (size_t i = 0; i < grid()->cell_count; i++) {
+      const USI3CELL& c = grid()->cells[i];
+      out.insert(out.end(), {c.point_capacity, c.facet_capacity, c.point_count, c.facet_count});
+    }
+    return out;
+  };
+  ASSERT_EQ(usi3_grid_build(3, &v, dims, 1), 0);
+  std::vector<size_t> once = cells();
+  ASSERT_EQ(grid()->cell_count, 8u);
+  size_t reserved = 0;
+  for (size_t i = 0; i < grid()->cell_count; i++)
+    reserved += grid()->cells[i].facet_capacity > USI3_FCT_STEP;
+  EXPECT_EQ(reserved, 8u) << "every cell's arrays reserved from the count";
+  e->solid.bounds_max[0] += 1.0f;
+  ASSERT_EQ(usi3_grid_build(3, &v, dims, 1), 0);
+  EXPECT_EQ(cells(), once);
+}
+
 TEST_F(Grid, ArraysReservedInTheArenaGrowOutOfItWholeOrStayWhenTheyCannot) {
   // One cell of 48,000 triangles: its points and facets lie in the grid's
   // arena. Growing past that room moves an array out of it with every piece
