@@ -541,7 +541,10 @@ int usi3_grid_build(int slot, const ECRAN* view, const int dims[2], int resoluti
   // hidden), else the facets are counted again.
   CellCount pre;
   double pre_lo[3], pre_hi[3], pre_n[3];
-  for (int a = 0; a < 3; a++) pre_lo[a] = e->solid.bounds_min[a], pre_hi[a] = e->solid.bounds_max[a];
+  for (int a = 0; a < 3; a++) {
+    pre_lo[a] = e->solid.bounds_min[a];
+    pre_hi[a] = e->solid.bounds_max[a];
+  }
   usi_snap_point(pre_lo);
   usi_snap_point(pre_hi);
   double pre_cells = grid_cells(pre_lo, pre_hi, pre_n);
