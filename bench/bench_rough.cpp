@@ -27,37 +27,14 @@
 #include "stock/usi_remove.h"
 #include "stock/usi_stock.h"
 #include "stock/usi_stock_create.h"
+#include "bench/bench_rough_sphere.h"
 #include "tests/support/stl_write.h"
 #include "view/ui_view_preset.h"
 
 namespace {
 
-constexpr int RINGS = 501, SECTORS = 1000;   // 2 * SECTORS * (RINGS - 1) triangles
-constexpr double RADIUS = 60.0;
-
-// A sphere of rings and sectors, fans at the poles.
-std::vector<TestTri> sphere() {
-  std::vector<TestTri> out;
-  out.reserve(size_t(2) * SECTORS * (RINGS - 1));
-  auto at = [](int i, int j, double p[3]) {
-    double t = M_PI * i / RINGS, f = 2 * M_PI * (j % SECTORS) / SECTORS;
-    p[0] = RADIUS * std::sin(t) * std::cos(f);
-    p[1] = RADIUS * std::sin(t) * std::sin(f);
-    p[2] = RADIUS * std::cos(t);
-    if (i == 0 || i == RINGS) p[0] = p[1] = 0;
-  };
-  for (int i = 0; i < RINGS; i++)
-    for (int j = 0; j < SECTORS; j++) {
-      double a[3], b[3], c[3], d[3];
-      at(i, j, a);
-      at(i + 1, j, b);
-      at(i + 1, j + 1, c);
-      at(i, j + 1, d);
-      if (i > 0) out.push_back(test_tri(a, b, d));
-      if (i < RINGS - 1) out.push_back(test_tri(b, c, d));
-    }
-  return out;
-}
+using bench_rough::RADIUS;
+using bench_rough::sphere;
 
 std::string sphere_file() {
   static std::string path;

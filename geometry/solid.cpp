@@ -12,6 +12,7 @@
 #include "base/util2_geom.h"
 #include "base/util2_vec.h"
 #include "base/util_mem.h"
+#include "base/util_mem_large.h"
 #include "geometry/col.h"
 #include "geometry/colli_pair.h"
 #include "base/ui_colours.h"
@@ -42,7 +43,9 @@ void grow(void** data, int32_t* capacity, int32_t want, int32_t step, size_t siz
   int64_t cap = *capacity;
   while (cap < want) cap += std::max<int64_t>(step, cap / 2);
   if (cap > INT32_MAX) cap = want;
-  void* p = util_realloc(*data, (size_t)cap * size);
+  // A first array of megabytes (a model's, reserved from its file) on huge
+  // pages: it is filled whole at once.
+  void* p = *data ? util_realloc(*data, (size_t)cap * size) : util_malloc_large((size_t)cap * size);
   if (!p) fail(*data ? msg_first + 1 : msg_first);
   *data = p;
   *capacity = (int32_t)cap;

@@ -2,8 +2,6 @@
 // of the outside.
 #include "stock/usi3_grid.h"
 
-#include <sys/mman.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +14,7 @@
 #include "base/msg_own.h"
 #include "base/sys_exit.h"
 #include "base/util_mem.h"
+#include "base/util_mem_large.h"
 #include "view/draw_area.h"
 #include "geometry/elem_slot.h"
 #include "geometry/solid.h"
@@ -47,24 +46,15 @@ void* grid_realloc(void* p, size_t bytes) {
   return util_realloc(p, bytes);
 }
 
-// A cell's first array of many megabytes, sized up front from the model: on
-// 2 MB boundaries and marked for huge pages, so that its first touch costs
-// one page fault per 2 MB rather than one per 4 KB (a fifth of a cold build
-// went to faults). realloc and free take it as any other block.
-constexpr size_t kHugePage = size_t(2) << 20;
-
+// A cell's first array of megabytes, sized up front from the model, on
+// huge pages (util_malloc_large): a fifth of a cold build went to faults.
 void* grid_alloc_large(size_t bytes) {
-  if (bytes < 2 * kHugePage) return grid_realloc(nullptr, bytes);
   if (usi3_alloc_fail_after == 0) {
     usi3_alloc_fail_after = -1;
     return nullptr;
   }
   if (usi3_alloc_fail_after > 0) usi3_alloc_fail_after--;
-  void* p = nullptr;
-  if (posix_memalign(&p, kHugePage, bytes) != 0) return nullptr;
-  // Advice only: where the system has no huge pages the block stays as it is.
-  madvise(p, bytes / kHugePage * kHugePage, MADV_HUGEPAGE);
-  return p;
+  return util_malloc_large(bytes);
 }
 
 // The next capacity of an array: the first one, then steps of at least
@@ -76,6 +66,33 @@ size_t next_capacity(size_t cap, size_t first, size_t step, size_t record, size_
   if (cap > most - grow) return cap < most ? most : 0;
   size_t n = cap + grow;
   return n > SIZE_MAX / record ? 0 : n;
+}
+
+// Whether the block lies in the grid's arena (any grid's, when none is
+// given): such a block is never freed or reallocated by itself.
+bool in_arena(const USI3GRID* g, const void* p) {
+  auto holds = [p](const USI3GRID& h) {
+    const unsigned char* q = static_cast<const unsigned char*>(p);
+    return h.arena && q >= h.arena && q < h.arena + h.arena_bytes;
+  };
+  if (!p) return false;
+  if (g) return holds(*g);
+  for (const USI3GRID& h : g_grids)
+    if (holds(h)) return true;
+  return false;
+}
+
+// A cell's array grown to `bytes` from `used` bytes: out of the arena by a
+// copy, else reallocated. Null (the array unchanged) on failure.
+void* grow_array(const USI3GRID* g, void* p, size_t used, size_t bytes) {
+  if (!in_arena(g, p)) return grid_realloc(p, bytes);
+  void* q = grid_realloc(nullptr, bytes);
+  if (q) std::memcpy(q, p, used);
+  return q;
+}
+
+void free_array(const USI3GRID* g, void* p) {
+  if (!in_arena(g, p)) util_free(p);
 }
 
 void add_bytes(USI3GRID* g, size_t added) {
@@ -132,6 +149,8 @@ void usi3_grid_reset(USI3GRID* g) {
   g->cell_count = 0;
   g->cells = nullptr;
   g->bytes = 0;
+  g->arena = nullptr;
+  g->arena_bytes = 0;
 }
 
 void usi3_grid_free(USI3GRID* g) {
@@ -139,6 +158,7 @@ void usi3_grid_free(USI3GRID* g) {
   if (g->cells)
     for (size_t i = 0; i < g->cell_count; i++) usi3_cell_free(nullptr, &g->cells[i]);
   util_free(g->cells);
+  util_free(g->arena);
   usi3_grid_reset(g);
 }
 
@@ -159,8 +179,8 @@ void usi3_cell_free(USI3GRID* g, USI3CELL* c) {
   take_bytes(g, c->point_capacity * sizeof(USI3PNT) + c->facet_capacity * sizeof(USI3FCT) +
                     c->free.capacity * sizeof(int32_t));
   bool facets = c->facets != nullptr;
-  util_free(c->points);
-  util_free(c->facets);
+  free_array(g, c->points);
+  free_array(g, c->facets);
   util_free(c->free.index);
   usi3_cell_init(c, c->min, c->max);
   if (g && facets) usi_alloc_show(g->bytes);
@@ -175,7 +195,9 @@ int32_t usi3_pnt_alloc(USI3GRID* g, USI3CELL* c, const double p[3], const float 
     if (c->point_count >= c->point_capacity) {
       size_t cap = next_capacity(c->point_capacity, USI3_PNT_FIRST, USI3_PNT_STEP,
                                  sizeof(USI3PNT), kPointMost);
-      void* q = cap ? grid_realloc(c->points, cap * sizeof(USI3PNT)) : nullptr;
+      void* q = cap ? grow_array(g, c->points, c->point_count * sizeof(USI3PNT),
+                                 cap * sizeof(USI3PNT))
+                    : nullptr;
       if (!q) {
         msg_status(msg_text(19, 4));
         sys_exit(1);
@@ -229,7 +251,9 @@ int32_t usi3_fct_alloc(USI3GRID* g, USI3CELL* c) {
   if (c->facet_count >= c->facet_capacity) {
     size_t cap = next_capacity(c->facet_capacity, USI3_FCT_FIRST, USI3_FCT_STEP, sizeof(USI3FCT),
                                kPointMost);
-    void* q = cap ? grid_realloc(c->facets, cap * sizeof(USI3FCT)) : nullptr;
+    void* q = cap ? grow_array(g, c->facets, c->facet_count * sizeof(USI3FCT),
+                               cap * sizeof(USI3FCT))
+                  : nullptr;
     if (!q) {
       // The cell keeps its previous array, still usable for what it holds.
       msg_status(msg_text(19, 5));
@@ -275,35 +299,50 @@ void usi3_facet_create(USI3GRID* g, USI3CELL* c, const USI3FCT* templ) {
   usi_facet_centre(c->points, &f);
 }
 
-void usi3_facet_clip_cell(USI3GRID* g, USI3CELL* c, const USI3FCT* templ, int n,
-                          const double (*points)[3], const float (*normals)[3]) {
+namespace {
+
+// Coordinates below this stay where they are when snapped again: x / 1000
+// times 1000 is within 1e-6 of x for every whole x below 1e9.
+constexpr double kSnapFixed = 1e6;
+
+// usi3_facet_clip_cell; `snapped`: the points are on the 0.001 grid already,
+// so that a piece wholly inside a cell of coordinates below kSnapFixed is
+// stored as it is, without copying or snapping it again.
+void clip_cell(USI3GRID* g, USI3CELL* c, const USI3FCT* templ, int n, const double (*points)[3],
+               const float (*normals)[3], bool snapped) {
   // Six planes add at most six vertices.
   constexpr int kMost = 64;
   if (n < 3 || n > kMost - 6) return;
-  double pa[kMost][3], pb[kMost][3];
-  float na[kMost][3], nb[kMost][3];
-  std::memcpy(pa, points, sizeof(double[3]) * n);
-  std::memcpy(na, normals, sizeof(float[3]) * n);
-  double(*in)[3] = pa, (*out)[3] = pb;
-  float(*nin)[3] = na, (*nout)[3] = nb;
-  int m = n;
   // A piece wholly inside the box passes the six planes unchanged.
   bool inside = true;
   for (int k = 0; k < n && inside; k++)
     for (int a = 0; a < 3; a++)
       if (!(points[k][a] >= c->min[a] - 1e-8 && points[k][a] <= c->max[a] + 1e-8)) inside = false;
-  for (int plane = 0; plane < 6 && m > 0 && !inside; plane++) {
-    int axis = plane / 2, side = plane % 2 ? 1 : -1;
-    double value = side < 0 ? c->min[axis] : c->max[axis];
-    m = usi3_clip_plane(m, in, nin, out, nout, axis, side, value);
-    std::swap(in, out);
-    std::swap(nin, nout);
-  }
-  if (m < 3) return;
   int32_t idx[kMost];
-  for (int k = 0; k < m; k++) {
-    snap(in[k]);
-    idx[k] = usi3_pnt_alloc(g, c, in[k], nin[k], 0);
+  int m = n;
+  if (inside && snapped && c->min[0] > -kSnapFixed && c->min[1] > -kSnapFixed &&
+      c->min[2] > -kSnapFixed && c->max[0] < kSnapFixed && c->max[1] < kSnapFixed &&
+      c->max[2] < kSnapFixed) {
+    for (int k = 0; k < n; k++) idx[k] = usi3_pnt_alloc(g, c, points[k], normals[k], 0);
+  } else {
+    double pa[kMost][3], pb[kMost][3];
+    float na[kMost][3], nb[kMost][3];
+    std::memcpy(pa, points, sizeof(double[3]) * n);
+    std::memcpy(na, normals, sizeof(float[3]) * n);
+    double(*in)[3] = pa, (*out)[3] = pb;
+    float(*nin)[3] = na, (*nout)[3] = nb;
+    for (int plane = 0; plane < 6 && m > 0 && !inside; plane++) {
+      int axis = plane / 2, side = plane % 2 ? 1 : -1;
+      double value = side < 0 ? c->min[axis] : c->max[axis];
+      m = usi3_clip_plane(m, in, nin, out, nout, axis, side, value);
+      std::swap(in, out);
+      std::swap(nin, nout);
+    }
+    if (m < 3) return;
+    for (int k = 0; k < m; k++) {
+      snap(in[k]);
+      idx[k] = usi3_pnt_alloc(g, c, in[k], nin[k], 0);
+    }
   }
   USI3FCT t = *templ;
   int k = 1;
@@ -323,6 +362,13 @@ void usi3_facet_clip_cell(USI3GRID* g, USI3CELL* c, const USI3FCT* templ, int n,
   }
   for (int j = 0; j < m; j++)
     if (c->points[idx[j]].use_count == 0) usi3_pnt_release(g, c, idx[j]);
+}
+
+}  // namespace
+
+void usi3_facet_clip_cell(USI3GRID* g, USI3CELL* c, const USI3FCT* templ, int n,
+                          const double (*points)[3], const float (*normals)[3]) {
+  clip_cell(g, c, templ, n, points, normals, false);
 }
 
 namespace {
@@ -346,12 +392,76 @@ void cell_range(const USI3GRID* g, int n, const double (*points)[3], int lo[3], 
   }
 }
 
+// The next `bytes` of the grid's arena, counted as an allocation (for the
+// tests of failures); a block of its own when there is no arena.
+void* arena_take(USI3GRID* g, size_t* used, size_t bytes) {
+  if (!g->arena) return grid_alloc_large(bytes);
+  if (usi3_alloc_fail_after == 0) {
+    usi3_alloc_fail_after = -1;
+    return nullptr;
+  }
+  if (usi3_alloc_fail_after > 0) usi3_alloc_fail_after--;
+  void* p = g->arena + *used;
+  *used += bytes;
+  return p;
+}
+
+bool reserves_facets(size_t facets) { return facets > USI3_FCT_STEP && facets < kPointMost; }
+bool reserves_points(size_t facets, size_t points) {
+  return facets > USI3_FCT_STEP && points > 0 && points < kPointMost;
+}
+
+// The room the model's facets will take in each cell of a grid of this
+// shape (its min, size and n), from their snapped points: a facet across
+// cells leaves a fan of up to n + 6 points in each.
+struct CellCount {
+  USI3GRID shape{};
+  std::vector<size_t> facets, points;
+  void start(const double min[3], const double max[3], const double n[3], size_t cells) {
+    for (int a = 0; a < 3; a++) {
+      shape.min[a] = min[a];
+      shape.max[a] = max[a];
+      shape.n[a] = static_cast<int32_t>(n[a]);
+      shape.size[a] = (max[a] - min[a]) / n[a];
+    }
+    facets.assign(cells, 0);
+    points.assign(cells, 0);
+  }
+  void add(int count, const double (*p)[3]) {
+    int lo[3], hi[3];
+    cell_range(&shape, count, p, lo, hi);
+    bool across = lo[0] != hi[0] || lo[1] != hi[1] || lo[2] != hi[2];
+    const size_t nx = static_cast<size_t>(shape.n[0]), ny = static_cast<size_t>(shape.n[1]);
+    for (int iz = lo[2]; iz <= hi[2]; iz++)
+      for (int iy = lo[1]; iy <= hi[1]; iy++)
+        for (int ix = lo[0]; ix <= hi[0]; ix++) {
+          size_t ci = (iz * ny + iy) * nx + ix;
+          facets[ci] += across ? (count + 6) / 2 : 1;
+          points[ci] += across ? count + 6 : count;
+        }
+  }
+};
+
+// The grid's cells per axis for a snapped box, and their count; 0 when the
+// box is flat on an axis.
+double grid_cells(const double lo[3], const double hi[3], double n[3]) {
+  double cells = 1;
+  for (int a = 0; a < 3; a++) {
+    if (!(hi[a] > lo[a])) return 0;
+    n[a] = std::trunc((hi[a] - lo[a]) / USI3_CELL_SIZE) + 1;
+    cells *= n[a];
+  }
+  return cells;
+}
+
 // Room for what the model will put in a cell, so that its arrays do not
-// grow by copying a step at a time; without it they simply grow.
-void reserve_cell(USI3GRID* g, USI3CELL* c, size_t facets, size_t points) {
+// grow by copying a step at a time; without it they simply grow. From the
+// arena, points at `points_used` and facets at `facets_used`.
+void reserve_cell(USI3GRID* g, USI3CELL* c, size_t facets, size_t points, size_t* facets_used,
+                  size_t* points_used) {
   if (facets > c->facet_capacity && facets < kPointMost) {
     void* q = c->facets ? grid_realloc(c->facets, facets * sizeof(USI3FCT))
-                        : grid_alloc_large(facets * sizeof(USI3FCT));
+                        : arena_take(g, facets_used, facets * sizeof(USI3FCT));
     if (q) {
       add_bytes(g, (facets - c->facet_capacity) * sizeof(USI3FCT));
       c->facets = static_cast<USI3FCT*>(q);
@@ -360,7 +470,7 @@ void reserve_cell(USI3GRID* g, USI3CELL* c, size_t facets, size_t points) {
   }
   if (points > c->point_capacity && points < kPointMost) {
     void* q = c->points ? grid_realloc(c->points, points * sizeof(USI3PNT))
-                        : grid_alloc_large(points * sizeof(USI3PNT));
+                        : arena_take(g, points_used, points * sizeof(USI3PNT));
     if (q) {
       add_bytes(g, (points - c->point_capacity) * sizeof(USI3PNT));
       c->points = static_cast<USI3PNT*>(q);
@@ -371,8 +481,10 @@ void reserve_cell(USI3GRID* g, USI3CELL* c, size_t facets, size_t points) {
 
 }  // namespace
 
-void usi3_grid_add_facet(USI3GRID* g, const USI3FCT* templ, int n, const double (*points)[3],
-                         const float (*normals)[3]) {
+namespace {
+
+void add_facet(USI3GRID* g, const USI3FCT* templ, int n, const double (*points)[3],
+               const float (*normals)[3], bool snapped) {
   if (!g->cells || n < 3) return;
   int lo[3], hi[3];
   cell_range(g, n, points, lo, hi);
@@ -380,7 +492,14 @@ void usi3_grid_add_facet(USI3GRID* g, const USI3FCT* templ, int n, const double 
   for (int iz = lo[2]; iz <= hi[2]; iz++)
     for (int iy = lo[1]; iy <= hi[1]; iy++)
       for (int ix = lo[0]; ix <= hi[0]; ix++)
-        usi3_facet_clip_cell(g, &g->cells[(iz * ny + iy) * nx + ix], templ, n, points, normals);
+        clip_cell(g, &g->cells[(iz * ny + iy) * nx + ix], templ, n, points, normals, snapped);
+}
+
+}  // namespace
+
+void usi3_grid_add_facet(USI3GRID* g, const USI3FCT* templ, int n, const double (*points)[3],
+                         const float (*normals)[3]) {
+  add_facet(g, templ, n, points, normals, false);
 }
 
 void usi3_grid_mark_outside(USI3GRID* g) {
@@ -416,22 +535,40 @@ int usi3_grid_build(int slot, const ECRAN* view, const int dims[2], int resoluti
   USI3GRID* g = usi3_grid_get(slot);
   BRUT3D* stock = usi_stock_get(slot);
   if (slot < 0 || !e || !g || !stock || !view) return 1;
+  // The room of each cell is counted during the check, in the same pass
+  // over the model, on the grid of the solid's box; it serves when the box
+  // of the facets checked turns out the same (it does unless some are
+  // hidden), else the facets are counted again.
+  CellCount pre;
+  double pre_lo[3], pre_hi[3], pre_n[3];
+  for (int a = 0; a < 3; a++) {
+    pre_lo[a] = e->solid.bounds_min[a];
+    pre_hi[a] = e->solid.bounds_max[a];
+  }
+  usi_snap_point(pre_lo);
+  usi_snap_point(pre_hi);
+  double pre_cells = grid_cells(pre_lo, pre_hi, pre_n);
+  bool fused = pre_cells >= 1 && pre_cells <= static_cast<double>(USI3_CELL_MOST);
+  for (int a = 0; a < 3; a++)
+    fused = fused && pre_lo[a] > -kSnapFixed && pre_hi[a] < kSnapFixed;
+  if (fused) pre.start(pre_lo, pre_hi, pre_n, static_cast<size_t>(pre_cells));
+  USI3_FACET_VISIT visit = [](void* data, int count, const double (*p)[3]) {
+    static_cast<CellCount*>(data)->add(count, p);
+  };
   USI3_MODEL_CHECK chk;
-  if (usi3_model_check_report(e, &chk) != USI3_MODEL_OK) return 1;
+  if (usi3_model_check_report(e, &chk, fused ? visit : nullptr, &pre) != USI3_MODEL_OK) return 1;
   // The box and the cell count are known before anything is freed: a grid
   // refused leaves the slot as it was.
   double lo[3] = {chk.min[0], chk.min[1], chk.min[2]}, hi[3] = {chk.max[0], chk.max[1], chk.max[2]};
   usi_snap_point(lo);
   usi_snap_point(hi);
-  double n[3], cells = 1;
-  for (int a = 0; a < 3; a++) {
-    if (!(hi[a] > lo[a])) {
-      msg_status(msg_own("usi.model_empty"));
-      return 1;
-    }
-    n[a] = std::trunc((hi[a] - lo[a]) / USI3_CELL_SIZE) + 1;
-    cells *= n[a];
+  double n[3];
+  double cells = grid_cells(lo, hi, n);
+  if (cells == 0) {
+    msg_status(msg_own("usi.model_empty"));
+    return 1;
   }
+  for (int a = 0; a < 3; a++) fused = fused && lo[a] == pre_lo[a] && hi[a] == pre_hi[a];
   if (!(cells <= static_cast<double>(USI3_CELL_MOST))) {
     msg_status(msg_text(19, 2));
     return 1;
@@ -484,27 +621,36 @@ int usi3_grid_build(int slot, const ECRAN* view, const int dims[2], int resoluti
     }
   };
   {
-    std::vector<size_t> facets(g->cell_count, 0), points(g->cell_count, 0);
-    const size_t nx = static_cast<size_t>(g->n[0]), ny = static_cast<size_t>(g->n[1]);
-    for (int i = 0; i < s->facet_count; i++) {
-      const FACETTE& f = s->facets[i];
-      if (f.count < 3 || f.count > 4 || !usi3_facet_visible(e, i)) continue;
-      double p[4][3];
-      snapped(f, p);
-      int lo[3], hi[3];
-      cell_range(g, f.count, p, lo, hi);
-      // A facet across cells leaves a fan of up to n + 6 points in each.
-      bool across = lo[0] != hi[0] || lo[1] != hi[1] || lo[2] != hi[2];
-      for (int iz = lo[2]; iz <= hi[2]; iz++)
-        for (int iy = lo[1]; iy <= hi[1]; iy++)
-          for (int ix = lo[0]; ix <= hi[0]; ix++) {
-            size_t ci = (iz * ny + iy) * nx + ix;
-            facets[ci] += across ? (f.count + 6) / 2 : 1;
-            points[ci] += across ? f.count + 6 : f.count;
-          }
+    CellCount counted;
+    if (!fused) {
+      counted.start(g->min, g->max, n, g->cell_count);
+      for (int i = 0; i < s->facet_count; i++) {
+        const FACETTE& f = s->facets[i];
+        if (f.count < 3 || f.count > 4 || !usi3_facet_visible(e, i)) continue;
+        double p[4][3];
+        snapped(f, p);
+        counted.add(f.count, p);
+      }
     }
+    const std::vector<size_t>& facets = fused ? pre.facets : counted.facets;
+    const std::vector<size_t>& points = fused ? pre.points : counted.points;
+    // The reserved arrays back to back in one block: each array a block of
+    // its own on huge pages would leave up to 2 MB cleared for nothing at
+    // its end, and one of less than 2 MB would take its pages one by one.
+    // Points first, so that a grid of one cell has them on a 2 MB boundary.
+    size_t point_bytes = 0, facet_bytes = 0;
+    for (size_t ci = 0; ci < g->cell_count; ci++) {
+      if (reserves_points(facets[ci], points[ci])) point_bytes += points[ci] * sizeof(USI3PNT);
+      if (reserves_facets(facets[ci])) facet_bytes += facets[ci] * sizeof(USI3FCT);
+    }
+    if (point_bytes + facet_bytes >= (size_t(2) << 20)) {
+      g->arena = static_cast<unsigned char*>(util_malloc_large(point_bytes + facet_bytes));
+      g->arena_bytes = g->arena ? point_bytes + facet_bytes : 0;
+    }
+    size_t points_used = 0, facets_used = point_bytes;
     for (size_t ci = 0; ci < g->cell_count; ci++)
-      if (facets[ci] > USI3_FCT_STEP) reserve_cell(g, &g->cells[ci], facets[ci], points[ci]);
+      if (facets[ci] > USI3_FCT_STEP)
+        reserve_cell(g, &g->cells[ci], facets[ci], points[ci], &facets_used, &points_used);
   }
   for (int i = 0; i < s->facet_count; i++) {
     const FACETTE& f = s->facets[i];
@@ -523,7 +669,7 @@ int usi3_grid_build(int slot, const ECRAN* view, const int dims[2], int resoluti
       snap(p[k]);
     }
     for (int a = 0; a < 3; a++) t.normal[a] = nv[0][a];
-    usi3_grid_add_facet(g, &t, f.count, p, nv);
+    add_facet(g, &t, f.count, p, nv, true);
   }
   usi3_grid_mark_outside(g);
   draw_cursor(2);

@@ -58,6 +58,10 @@ struct USI3GRID {
   size_t cell_count;
   USI3CELL* cells;        // cell (ix, iy, iz) at (iz * ny + iy) * nx + ix
   size_t bytes;           // memory of the cell array and of every cell's arrays
+  // One block holding the arrays reserved for the model's cells, back to
+  // back (a cell's arrays that grow past it move out of it).
+  unsigned char* arena;
+  size_t arena_bytes;
 };
 
 // The grid of slot 0..9; null for any other slot.

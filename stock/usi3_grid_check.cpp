@@ -60,7 +60,8 @@ int usi3_facet_visible(const ELEMENT* e, int facet) {
   return e->entities[f.entity].visible != 0;
 }
 
-int usi3_model_check(const ELEMENT* e, USI3_MODEL_CHECK* out) {
+int usi3_model_check(const ELEMENT* e, USI3_MODEL_CHECK* out, USI3_FACET_VISIT visit,
+                     void* data) {
   USI3_MODEL_CHECK r{0, -1, 0, {1e300, 1e300, 1e300}, {-1e300, -1e300, -1e300}};
   const SOLID* s = &e->solid;
   std::vector<uint64_t> parity(size_t(1) << kBucketBits, 0);
@@ -85,6 +86,12 @@ int usi3_model_check(const ELEMENT* e, USI3_MODEL_CHECK* out) {
     }
     if (r.bad_facet >= 0) break;
     r.facets++;
+    if (visit) {
+      double p[4][3];
+      for (int k = 0; k < f.count; k++)
+        for (int a = 0; a < 3; a++) p[k][a] = static_cast<double>(key[k][a]) / 1000.0;
+      visit(data, f.count, p);
+    }
     for (int k = 0; k < f.count; k++) {
       const int64_t* a = key[k];
       const int64_t* b = key[(k + 1) % f.count];
@@ -107,9 +114,10 @@ int usi3_model_check(const ELEMENT* e, USI3_MODEL_CHECK* out) {
   return code;
 }
 
-int usi3_model_check_report(const ELEMENT* e, USI3_MODEL_CHECK* out) {
+int usi3_model_check_report(const ELEMENT* e, USI3_MODEL_CHECK* out, USI3_FACET_VISIT visit,
+                            void* data) {
   USI3_MODEL_CHECK r;
-  int code = usi3_model_check(e, &r);
+  int code = usi3_model_check(e, &r, visit, data);
   char msg[400];
   msg[0] = 0;
   if (code == USI3_MODEL_NOT_FINITE)

@@ -19,7 +19,15 @@ enum { USI3_MODEL_OK = 0, USI3_MODEL_NOT_FINITE = 1, USI3_MODEL_OPEN = 2, USI3_M
 
 // 1 when the facet of the element is drawn (its entity shown, or none).
 int usi3_facet_visible(const ELEMENT* e, int facet);
-// One of USI3_MODEL_*: no facet or a flat box is EMPTY.
-int usi3_model_check(const ELEMENT* e, USI3_MODEL_CHECK* out);
+// Called for each facet the check takes (visible, of 3 or 4 finite points),
+// in order, with its points snapped to the 0.001 grid as usi_snap_point
+// places them; a check that fails may have called it for some facets.
+typedef void (*USI3_FACET_VISIT)(void* data, int count, const double (*snapped)[3]);
+
+// One of USI3_MODEL_*: no facet or a flat box is EMPTY. With a visit, each
+// facet taken goes through it as well (the same pass over the model).
+int usi3_model_check(const ELEMENT* e, USI3_MODEL_CHECK* out, USI3_FACET_VISIT visit = nullptr,
+                     void* data = nullptr);
 // The same with the refusal's message on the status line (none when OK).
-int usi3_model_check_report(const ELEMENT* e, USI3_MODEL_CHECK* out);
+int usi3_model_check_report(const ELEMENT* e, USI3_MODEL_CHECK* out,
+                            USI3_FACET_VISIT visit = nullptr, void* data = nullptr);

@@ -541,6 +541,96 @@ TEST_F(Grid, ACellOfManyPiecesTakesItsPointsInOneArrayOnAHugePageBoundary) {
   EXPECT_EQ(differ, 0u);
 }
 
+TEST_F(Grid, TheRoomCountedDuringTheCheckIsTheRoomOfASecondCount) {
+  // Each cell's room is counted in the check's pass, on the grid of the
+  // solid's box; a solid whose box is not its facets' (moved here by hand)
+  // has them counted again. Both give the same arrays and the same pieces.
+  load(test_cylinder(40, 40, 35, 0, 70, 600));
+  ECRAN v;
+  int dims[2];
+  top(1, 0, 0, 80, 80, &v, dims);
+  auto cells = [&]() {
+    std::vector<size_t> out{grid()->bytes};
+    for (size_t i = 0; i < grid()->cell_count; i++) {
+      const USI3CELL& c = grid()->cells[i];
+      out.insert(out.end(), {c.point_capacity, c.facet_capacity, c.point_count, c.facet_count});
+    }
+    return out;
+  };
+  ASSERT_EQ(usi3_grid_build(3, &v, dims, 1), 0);
+  std::vector<size_t> once = cells();
+  ASSERT_EQ(grid()->cell_count, 8u);
+  size_t reserved = 0;
+  for (size_t i = 0; i < grid()->cell_count; i++)
+    reserved += grid()->cells[i].facet_capacity > USI3_FCT_STEP;
+  EXPECT_EQ(reserved, 8u) << "every cell's arrays reserved from the count";
+  e->solid.bounds_max[0] += 1.0f;
+  ASSERT_EQ(usi3_grid_build(3, &v, dims, 1), 0);
+  EXPECT_EQ(cells(), once);
+}
+
+TEST_F(Grid, ArraysReservedInTheArenaGrowOutOfItWholeOrStayWhenTheyCannot) {
+  // One cell of 48,000 triangles: its points and facets lie in the grid's
+  // arena. Growing past that room moves an array out of it with every piece
+  // kept; a growth that fails (19.5) leaves the facets where they were.
+  load(test_cylinder(20, 20, 20, 0, 30, 12000));
+  ECRAN v;
+  int dims[2];
+  top(1, 0, 0, 40, 40, &v, dims);
+  const float n[3][3] = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
+  const double q[3][3] = {{1, 1, 1}, {3, 1, 1}, {1, 3, 1}};
+  USI3FCT t{};
+  t.normal[2] = 1;
+  for (bool fail : {false, true}) {
+    SCOPED_TRACE(fail ? "the facets' growth fails" : "both arrays grow");
+    ASSERT_EQ(usi3_grid_build(3, &v, dims, 1), 0);
+    USI3GRID* g = grid();
+    ASSERT_NE(g->arena, nullptr);
+    USI3CELL* c = &g->cells[0];
+    auto in_arena = [g](const void* p) {
+      auto* b = static_cast<const unsigned char*>(p);
+      return b >= g->arena && b < g->arena + g->arena_bytes;
+    };
+    ASSERT_TRUE(in_arena(c->points));
+    ASSERT_TRUE(in_arena(c->facets));
+    std::vector<USI3FCT> facets(c->facets, c->facets + c->facet_count);
+    std::vector<double> points;
+    for (size_t i = 0; i < c->point_count; i++)
+      points.insert(points.end(), {c->points[i].x, c->points[i].z});
+    // Up to a full facet array; then the points grow (out of the arena) and,
+    // with the next facet, the facet array.
+    while (c->facet_count < c->facet_capacity) usi3_facet_clip_cell(g, c, &t, 3, q, n);
+    size_t full = c->facet_count;
+    const USI3FCT* arena_facets = c->facets;
+    while (c->free.count) usi3_pnt_alloc(g, c, q[0], n[0], 1);
+    while (c->point_count < c->point_capacity) usi3_pnt_alloc(g, c, q[0], n[0], 1);
+    messages.clear();
+    usi3_alloc_fail_after = fail ? 1 : -1;
+    usi3_facet_clip_cell(g, c, &t, 3, q, n);
+    EXPECT_FALSE(in_arena(c->points));
+    if (fail) {
+      EXPECT_EQ(usi3_alloc_fail_after, -1) << "the failure came";
+      EXPECT_EQ(c->facets, arena_facets);
+      EXPECT_EQ(c->facet_count, full);
+      ASSERT_FALSE(messages.empty());
+      EXPECT_EQ(messages.front(), msg_text(19, 5));
+      usi3_facet_clip_cell(g, c, &t, 3, q, n);
+    }
+    EXPECT_FALSE(in_arena(c->facets));
+    EXPECT_EQ(c->facet_count, full + 1);
+    size_t differ = 0;
+    for (size_t i = 0; i < facets.size(); i++) {
+      for (int k = 0; k < 4; k++) differ += facets[i].vertices[k] != c->facets[i].vertices[k];
+      differ += facets[i].radius != c->facets[i].radius;
+    }
+    for (size_t i = 0; i < points.size() / 2; i++)
+      differ += c->points[i].x != points[2 * i] || c->points[i].z != points[2 * i + 1];
+    EXPECT_EQ(differ, 0u);
+    usi3_grid_free(g);
+    EXPECT_EQ(g->arena, nullptr);
+  }
+}
+
 TEST_F(Grid, APointArrayThatCannotGrowEndsTheProgram) {
   const float c[6] = {0, 0, 0, 10, 10, 10};
   box(c);
