@@ -19,6 +19,7 @@
 
 USI_REMOVE_STATS usi_remove_stats;
 int usi_remove_timing = 0;
+int usi_remove_row_lows = 1;
 
 namespace {
 
@@ -546,6 +547,11 @@ int bloc_subtract(BRUT3D* s, BLOC* b, BRUT3D* t, float tol, double* volume, List
   // Summed and counted here rather than through memory, in the same order.
   double sum = *volume;
   long changed = 0;
+  // What the rows knew of their lists holds until material is put back.
+  if (b->low_epoch != usi_material_epoch) {
+    for (BLOCROW& r : b->rows) r.low_known = 0;
+    b->low_epoch = usi_material_epoch;
+  }
   for (int y = 0; y < USI_BLOC_SIZE; y++) {
     BLOCROW& sr = b->rows[y];
     float tz0, tz1;
@@ -557,7 +563,7 @@ int bloc_subtract(BRUT3D* s, BLOC* b, BRUT3D* t, float tol, double* volume, List
     lists.cols(y, &xa, &xb);
     if constexpr (requires { &Lists::pixels; }) {
       row_level = lists.pixels(s, b, &sr, y, xa, xb, tol, sum, changed, top_lowered, row_top);
-    } else for (int x = xa; x <= xb; x++) {
+    } else for (int x = (sr.low_known = 0, xa); x <= xb; x++) {
       int32_t h = sr.heads[x];
       if (h < 0 || !lists.has(y, x)) continue;
       float was = s->recs[h].depth;
@@ -684,6 +690,13 @@ int usi_bloc_subtract_spans(BRUT3D* s, BLOC* b, const USI_SPANS* sp, uint32_t id
       const int32_t* shades = sp->bottom_shade[y];
       const uint32_t ident = pair[1].ident;
       const uint8_t colour = pair[1].colour;
+      // The second records of the row, read once while the lists keep
+      // their counts: a list of two whose interval's bottom lies below
+      // all of them by the tolerance is cut in place without its second.
+      if (sr->low_known == 0) usi_row_lows(s, sr);
+      const bool low = sr->low_known == 1 && usi_remove_row_lows;
+      const float low_max = sr->low_max;
+      bool walked = false;
       int level = 0;
       for (int x = x0; x <= x1; x++) {
         const int32_t h = sr->heads[x];
@@ -699,8 +712,12 @@ int usi_bloc_subtract_spans(BRUT3D* s, BLOC* b, const USI_SPANS* sp, uint32_t id
         // depth; it is changed in place.
         bool in_place = false;
         if (first.next >= 0 && top - was >= tol && was - bottom >= tol) {
-          const RECORD& second = s->recs[first.next];
-          in_place = second.next < 0 && bottom - second.depth >= tol;
+          if (low && bottom - low_max >= tol) {
+            in_place = true;
+          } else {
+            const RECORD& second = s->recs[first.next];
+            in_place = second.next < 0 && bottom - second.depth >= tol;
+          }
         }
         if (in_place) {
           sum += static_cast<double>(was) - bottom;
@@ -718,7 +735,8 @@ int usi_bloc_subtract_spans(BRUT3D* s, BLOC* b, const USI_SPANS* sp, uint32_t id
           double part = sum;
           r = usi_list_subtract(s, &sr->heads[x], t, 0, tol, &part);
           sum = part;
-          if (r) deep = true;
+          // A walk that changes nothing leaves the list as it was.
+          if (r) deep = walked = true;
         }
         // The immediate stock display shows the surface that went at once.
         if (immediate) {
@@ -731,6 +749,8 @@ int usi_bloc_subtract_spans(BRUT3D* s, BLOC* b, const USI_SPANS* sp, uint32_t id
         if (was >= row_top) top_lowered = true;
         if (r > level) level = r;
       }
+      // A walk that changed a list may have changed its count and second.
+      if (walked) sr->low_known = 0;
       return level;
     }
   } lists{sp, pair, &t, false};
