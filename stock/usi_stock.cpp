@@ -319,6 +319,8 @@ void usi_bloc_tidy(BRUT3D* s, BLOC* b) {
     if (row.zmin < b->zmin) b->zmin = row.zmin;
     if (row.zmax > b->zmax) b->zmax = row.zmax;
   }
+  // The tool tile is rasterised anew for every tile and never cut.
+  if (s == &usi_tool_stock) return;
   for (BLOCROW& row : b->rows) usi_row_lows(s, &row);
   b->low_epoch = usi_material_epoch;
 }
