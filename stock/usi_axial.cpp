@@ -415,6 +415,60 @@ bool clip_behind(const Geo& g, int bx, float py, int* x0, int* x1) {
   return *x0 <= *x1;
 }
 
+// The flat end moved across its axis over columns x0..x1 of a row, as
+// pixel<2, 0> gives each pixel, four pixels at a time: the band along the
+// trace (its depth follows the move, the end's beyond it) and the front
+// turn at the end, with the same operations in the same order, so that
+// every value is the one pixel<2, 0> gives. Columns outside are unused;
+// z0 and z1 bound the used intervals.
+typedef float V4F __attribute__((vector_size(16)));
+typedef int32_t V4I __attribute__((vector_size(16)));
+
+void flat_lateral_row(const Geo& g, int bx, float py, int x0, int x1, USI_SPANS* __restrict sp,
+                      int y, float* z0, float* z1) {
+  const float qy = py - g.ay, fy = py - g.by, dz = g.bz - g.az;
+  const V4F ax = g.ax - V4F{}, az = g.az - V4F{}, bxf = g.bx - V4F{}, bz = g.bz - V4F{};
+  const V4F tx = g.tx - V4F{}, ty = g.ty - V4F{}, len = g.len - V4F{};
+  const V4F len_ext = g.len_ext - V4F{}, R = g.R - V4F{}, R2 = g.R2 - V4F{};
+  const V4F nx = g.nx - V4F{}, ny = g.ny - V4F{}, top_h = g.top - V4F{}, dzv = dz - V4F{};
+  const V4F qyv = qy - V4F{}, fyv = fy - V4F{}, zero = V4F{}, one = 1.0f - V4F{};
+  const V4F none = kNone - V4F{}, none_neg = -kNone - V4F{};
+  const V4I turn_on = (g.turn != 0 ? -1 : 0) - V4I{}, turn_all = (g.turn == 2 ? -1 : 0) - V4I{};
+  const V4I flat = g.flat_shade - V4I{}, top_plain = g.top_shade - V4I{};
+  const V4I x0v = x0 - V4I{}, x1v = x1 - V4I{}, onei = 1 - V4I{};
+  V4F lo = none, hi = none_neg;
+  int32_t* used_ = sp->used[y];
+  for (int x = 0; x < USI_BLOC_SIZE; x++) used_[x] = 0;
+  static_assert(USI_SPAN_PAD % 4 == 0 && USI_SPAN_PAD >= ((USI_BLOC_SIZE + 3) & ~3));
+  for (int x = x0 & ~3; x <= x1; x += 4) {
+    const V4I xi = V4I{x, x + 1, x + 2, x + 3};
+    const V4F px = __builtin_convertvector(xi + bx, V4F);
+    V4F qx = px - ax;
+    V4F u = qx * tx + qyv * ty, e = qyv * tx - qx * ty;
+    V4F fx = px - bxf, rb2 = fx * fx + fyv * fyv;
+    V4I across = ~((e > R) | (e < -R));
+    V4I band = (u >= zero) & (u <= len_ext);
+    V4I front = (u > len) & turn_on & (rb2 <= R2) & (turn_all | (fx * nx + fyv * ny < zero));
+    V4F t = u / len;
+    V4F sc = u < len ? t : one;
+    V4F z = band ? az + dzv * sc : bz;
+    V4I use = across & (band | front) & (xi >= x0v) & (xi <= x1v);
+    V4F top = z + top_h;
+    V4I used = use & onei;
+    std::memcpy(&used_[x], &used, sizeof used);
+    std::memcpy(&sp->top[y][x], &top, sizeof top);
+    std::memcpy(&sp->bottom[y][x], &z, sizeof z);
+    std::memcpy(&sp->top_shade[y][x], &top_plain, sizeof top_plain);
+    std::memcpy(&sp->bottom_shade[y][x], &flat, sizeof flat);
+    lo = (use & (z < lo)) ? z : lo;
+    hi = (use & (top > hi)) ? top : hi;
+  }
+  // Only the sign of a zero can differ from the pixel by pixel order, and
+  // the bounds are only compared.
+  *z0 = std::min(std::min(lo[0], lo[1]), std::min(lo[2], lo[3]));
+  *z1 = std::max(std::max(hi[0], hi[1]), std::max(hi[2], hi[3]));
+}
+
 template <int CLS, int BALL>
 bool fill(const Geo& g, const BRUT3D* s, const BLOC* b, float tol, RowSpans* spans,
           USI_SPANS* sp) {
@@ -454,6 +508,8 @@ bool fill(const Geo& g, const BRUT3D* s, const BLOC* b, float tol, RowSpans* spa
       // not be narrower than the whole.
       z0 = -kNone;
       z1 = kNone;
+    } else if (CLS == 2 && !BALL && usi_axial_wide) {
+      flat_lateral_row(g, b->x0, py, x0, x1, sp, y, &z0, &z1);
     } else {
       for (int x = 0; x < USI_BLOC_SIZE; x++) used[x] = 0;
       for (int x = x0; x <= x1; x++) {

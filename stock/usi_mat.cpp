@@ -171,6 +171,11 @@ int load(BRUT3D* s, const std::string& data, int slot) {
   s->rec_count = s->rec_capacity = n;
   for (long k = 0; k < nt; k++) {
     BLOC& t = s->tiles[k];
+    t.low_epoch = usi_material_epoch;
+    for (BLOCROW& row : t.rows) {
+      row.low_known = 0;
+      row.low_max = 0;
+    }
     t.active = r.u8();
     t.modified = r.u8();
     r.skip(2);

@@ -19,6 +19,7 @@
 
 USI_REMOVE_STATS usi_remove_stats;
 int usi_remove_timing = 0;
+int usi_remove_row_lows = 1;
 
 namespace {
 
@@ -546,6 +547,11 @@ int bloc_subtract(BRUT3D* s, BLOC* b, BRUT3D* t, float tol, double* volume, List
   // Summed and counted here rather than through memory, in the same order.
   double sum = *volume;
   long changed = 0;
+  // What the rows knew of their lists holds until material is put back.
+  if (b->low_epoch != usi_material_epoch) {
+    for (BLOCROW& r : b->rows) r.low_known = 0;
+    b->low_epoch = usi_material_epoch;
+  }
   for (int y = 0; y < USI_BLOC_SIZE; y++) {
     BLOCROW& sr = b->rows[y];
     float tz0, tz1;
@@ -555,7 +561,9 @@ int bloc_subtract(BRUT3D* s, BLOC* b, BRUT3D* t, float tol, double* volume, List
     const float row_top = sr.zmax;
     lists.deep = false;
     lists.cols(y, &xa, &xb);
-    for (int x = xa; x <= xb; x++) {
+    if constexpr (requires { &Lists::pixels; }) {
+      row_level = lists.pixels(s, b, &sr, y, xa, xb, tol, sum, changed, top_lowered, row_top);
+    } else for (int x = (sr.low_known = 0, xa); x <= xb; x++) {
       int32_t h = sr.heads[x];
       if (h < 0 || !lists.has(y, x)) continue;
       float was = s->recs[h].depth;
@@ -658,6 +666,7 @@ int usi_bloc_subtract_spans(BRUT3D* s, BLOC* b, const USI_SPANS* sp, uint32_t id
   struct {
     const USI_SPANS* sp;
     RECORD* pair;
+    BRUT3D* t;
     bool deep;
     bool row(int y, float* z0, float* z1) const {
       *z0 = sp->row_zmin[y];
@@ -669,36 +678,82 @@ int usi_bloc_subtract_spans(BRUT3D* s, BLOC* b, const USI_SPANS* sp, uint32_t id
       *b = sp->row_x1[y];
     }
     bool has(int y, int x) const { return sp->used[y][x] != 0; }
-    int subtract(BRUT3D* s, int32_t* head, BRUT3D* t, int x, int y, float tol, double& sum) {
-      RECORD& first = s->recs[*head];
-      float top = sp->top[y][x], bottom = sp->bottom[y][x];
-      // An interval wholly above the pixel's material changes nothing.
-      if (bottom >= first.depth + tol) return -1;
-      // One block of material whose top the interval lowers: the list's
-      // walk would release the top record and take it back for the new
-      // depth; it is changed in place.
-      if (first.next >= 0 && top - first.depth >= tol && first.depth - bottom >= tol) {
-        const RECORD& second = s->recs[first.next];
-        if (second.next < 0 && bottom - second.depth >= tol) {
-          sum += static_cast<double>(first.depth) - bottom;
-          first.depth = bottom;
-          first.ident = pair[1].ident;
-          first.colour = pair[1].colour;
-          first.shade = static_cast<uint8_t>(sp->bottom_shade[y][x]);
-          return (first.shade & USI_SHADE_ALERT) ? 2 : 1;
+    // The pixels x0..x1 of row y, as the walk of bloc_subtract does them
+    // with a subtraction per pixel, in one loop: the row's level; changed
+    // and top_lowered as there.
+    int pixels(BRUT3D* s, BLOC* b, BLOCROW* sr, int y, int x0, int x1, float tol, double& sum,
+               long& changed, bool& top_lowered, float row_top) {
+      const bool immediate = ecran_opt_immediat != 0;
+      const int32_t* used = sp->used[y];
+      const float* tops = sp->top[y];
+      const float* bottoms = sp->bottom[y];
+      const int32_t* shades = sp->bottom_shade[y];
+      const uint32_t ident = pair[1].ident;
+      const uint8_t colour = pair[1].colour;
+      // The second records of the row, read once while the lists keep
+      // their counts: a list of two whose interval's bottom lies below
+      // all of them by the tolerance is cut in place without its second.
+      if (sr->low_known == 0) usi_row_lows(s, sr);
+      const bool low = sr->low_known == 1 && usi_remove_row_lows;
+      const float low_max = sr->low_max;
+      bool walked = false;
+      int level = 0;
+      for (int x = x0; x <= x1; x++) {
+        const int32_t h = sr->heads[x];
+        if (h < 0 || !used[x]) continue;
+        RECORD& first = s->recs[h];
+        const float was = first.depth, top = tops[x], bottom = bottoms[x];
+        const uint8_t was_shade = first.shade;
+        // An interval wholly above the pixel's material changes nothing.
+        if (bottom >= was + tol) continue;
+        int r = 0;
+        // One block of material whose top the interval lowers: the list's
+        // walk would release the top record and take it back for the new
+        // depth; it is changed in place.
+        bool in_place = false;
+        if (first.next >= 0 && top - was >= tol && was - bottom >= tol) {
+          if (low && bottom - low_max >= tol) {
+            in_place = true;
+          } else {
+            const RECORD& second = s->recs[first.next];
+            in_place = second.next < 0 && bottom - second.depth >= tol;
+          }
         }
+        if (in_place) {
+          sum += static_cast<double>(was) - bottom;
+          const uint8_t shade = static_cast<uint8_t>(shades[x]);
+          first.depth = bottom;
+          first.ident = ident;
+          first.colour = colour;
+          first.shade = shade;
+          r = (shade & USI_SHADE_ALERT) ? 2 : 1;
+        } else {
+          pair[0].depth = top;
+          pair[0].shade = static_cast<uint8_t>(sp->top_shade[y][x]);
+          pair[1].depth = bottom;
+          pair[1].shade = static_cast<uint8_t>(shades[x]);
+          double part = sum;
+          r = usi_list_subtract(s, &sr->heads[x], t, 0, tol, &part);
+          sum = part;
+          // A walk that changes nothing leaves the list as it was.
+          if (r) deep = walked = true;
+        }
+        // The immediate stock display shows the surface that went at once.
+        if (immediate) {
+          const int32_t now = sr->heads[x];
+          if (now < 0 || std::fabs(s->recs[now].depth - was) > 5e-5f)
+            zb_stock_point(b->x0 + x, b->y0 + y, was, static_cast<float>(was_shade) / 127.0f);
+        }
+        if (r <= 0) continue;
+        changed++;
+        if (was >= row_top) top_lowered = true;
+        if (r > level) level = r;
       }
-      pair[0].depth = top;
-      pair[0].shade = static_cast<uint8_t>(sp->top_shade[y][x]);
-      pair[1].depth = bottom;
-      pair[1].shade = static_cast<uint8_t>(sp->bottom_shade[y][x]);
-      double part = sum;
-      int r = usi_list_subtract(s, head, t, 0, tol, &part);
-      sum = part;
-      if (r) deep = true;
-      return r;
+      // A walk that changed a list may have changed its count and second.
+      if (walked) sr->low_known = 0;
+      return level;
     }
-  } lists{sp, pair, false};
+  } lists{sp, pair, &t, false};
   return bloc_subtract(s, b, &t, tol, volume, lists);
 }
 

@@ -51,7 +51,11 @@ struct USI_SPANS {
   float row_zmin[USI_SPAN_SIZE], row_zmax[USI_SPAN_SIZE];
 };
 // Subtracts the spans from the stock tile as usi_bloc_subtract does with a
-// tool tile holding those intervals as records of ident and colour.
+// tool tile holding those intervals as records of ident and colour. A list
+// of two records whose top the interval lowers is changed in place; where
+// the row's lists all hold two records, the greatest depth of their second
+// records (found once while material stays) tells that the interval ends
+// above them without reading them.
 int usi_bloc_subtract_spans(BRUT3D* stock, BLOC* tile, const USI_SPANS* spans, uint32_t ident,
                             uint8_t colour, float tol, double* volume);
 // The end of a removal: the dexel volume counted in model units, the stock's
@@ -68,6 +72,9 @@ struct USI_REMOVE_STATS {
 };
 extern USI_REMOVE_STATS usi_remove_stats;
 extern int usi_remove_timing;  // 1: the stages are timed
+// 1: the rows' second-record bound is used; 0: every second record is read
+// (the same stock, for comparison).
+extern int usi_remove_row_lows;
 
 // Adds the time of its scope to a stage when the stages are timed.
 struct USI_STAGE_TIMER {

@@ -109,8 +109,10 @@ void usi_stock_free(BRUT3D* s) {
 
 void usi_row_init(BLOCROW* r) {
   r->active = 0;
+  r->low_known = 0;
   r->zmin = USI_Z_EMPTY_MIN;
   r->zmax = USI_Z_EMPTY_MAX;
+  r->low_max = 0;
   for (int32_t& h : r->heads) h = -1;
 }
 
@@ -121,6 +123,7 @@ void usi_bloc_init(BLOC* b, int x0, int y0) {
   b->y0 = y0;
   b->zmin = USI_Z_EMPTY_MIN;
   b->zmax = USI_Z_EMPTY_MAX;
+  b->low_epoch = usi_material_epoch;
   for (BLOCROW& r : b->rows) usi_row_init(&r);
 }
 
@@ -316,6 +319,26 @@ void usi_bloc_tidy(BRUT3D* s, BLOC* b) {
     if (row.zmin < b->zmin) b->zmin = row.zmin;
     if (row.zmax > b->zmax) b->zmax = row.zmax;
   }
+  // The tool tile is rasterised anew for every tile and never cut.
+  if (s == &usi_tool_stock) return;
+  for (BLOCROW& row : b->rows) usi_row_lows(s, &row);
+  b->low_epoch = usi_material_epoch;
+}
+
+void usi_row_lows(const BRUT3D* s, BLOCROW* row) {
+  float most = USI_Z_EMPTY_MAX;
+  uint8_t known = 1;
+  for (int32_t h : row->heads) {
+    if (h < 0) continue;
+    const int32_t n = s->recs[h].next;
+    if (n < 0 || s->recs[n].next >= 0) {
+      known = 2;
+      break;
+    }
+    if (s->recs[n].depth > most) most = s->recs[n].depth;
+  }
+  row->low_known = row->active ? known : 0;
+  row->low_max = most;
 }
 
 void usi_stock_zrange(BRUT3D* s) {

@@ -31,7 +31,13 @@ struct RECORD {
 
 struct BLOCROW {
   uint8_t active;
+  // What the removal knows of the row's lists while the tile's low_epoch is
+  // the material epoch: 0 nothing; 1 every list holds none or two records
+  // and low_max is the greatest depth of their second records; 2 some list
+  // holds another count. Kept in memory only.
+  uint8_t low_known;
   float zmin, zmax;
+  float low_max;
   int32_t heads[USI_BLOC_SIZE];   // first record of each pixel, -1 empty
 };
 
@@ -40,6 +46,7 @@ struct BLOC {
   uint8_t modified;   // changed by a removal, cleared by the stock display
   int32_t x0, y0;     // first pixel (multiples of 30)
   float zmin, zmax;
+  uint32_t low_epoch;  // material epoch of the rows' low_known
   BLOCROW rows[USI_BLOC_SIZE];
 };
 
@@ -140,6 +147,9 @@ int usi_list_length(const BRUT3D* s, int32_t index);
 // Depth ranges of the active rows, then lists of 1 record emptied and of 3
 // records cut to their two ends; the tile's range is the union of its rows'.
 void usi_bloc_tidy(BRUT3D* s, BLOC* b);
+// What the removal knows of the row's lists (low_known, low_max) found from
+// them, as of the current material epoch.
+void usi_row_lows(const BRUT3D* s, BLOCROW* row);
 void usi_stock_tidy(BRUT3D* s);
 void usi_stock_zrange(BRUT3D* s);
 // Material of the stock in cubic model units: the lengths between records

@@ -43,6 +43,7 @@ class AxialRemoval : public ::testing::Test {
     usi_axial_enabled = 1;
     usi_axial_wide = 1;
     usi_axial_skip_start = 1;
+    usi_remove_row_lows = 1;
     outil_lib_vider(&lib);
     for (int slot : {1, 2}) {
       usi_stock_free(usi_stock_get(slot));
@@ -284,6 +285,52 @@ TEST_F(AxialRemoval, WideAndPlainLoopsGiveTheSameStock) {
 // out already, against computing them all.
 TEST_F(AxialRemoval, PassingOverACutStartGivesTheSameStock) {
   expect_same_either_way(&usi_axial_skip_start);
+}
+
+// The rows' bound of their second records against reading every one.
+TEST_F(AxialRemoval, RowBoundsGiveTheSameStock) {
+  expect_same_either_way(&usi_remove_row_lows);
+}
+
+// What a row knows of its lists goes with the lists it was found from: an
+// interval inside the material splits a pixel's block in two, and a cut
+// through both afterwards walks the list of four instead of lowering its
+// top in place.
+TEST_F(AxialRemoval, AListSplitInARowIsWalkedAfterwards) {
+  const float box[6] = {0, 0, -20, 82, 58, 0};
+  BRUT3D* s = usifx::box_stock(1, box, 10);
+  ASSERT_NE(s, nullptr);
+  BLOC* b = &s->tiles[s->columns + 1];
+  const int y = 5, x = 7;
+  const int32_t h = b->rows[y].heads[x];
+  ASSERT_GE(h, 0);
+  ASSERT_EQ(usi_list_length(s, h), 2);
+  const float top = s->recs[h].depth, bottom = s->recs[s->recs[h].next].depth;
+  ASSERT_GT(top - bottom, 190);
+  static USI_SPANS sp;
+  auto cut = [&](float hi, float lo) {
+    std::memset(&sp, 0, sizeof sp);
+    sp.used[y][x] = 1;
+    sp.top[y][x] = hi;
+    sp.bottom[y][x] = lo;
+    sp.row_any[y] = 1;
+    sp.row_x0[y] = sp.row_x1[y] = x;
+    sp.row_zmin[y] = lo;
+    sp.row_zmax[y] = hi;
+    double v = 0;
+    EXPECT_EQ(usi_bloc_subtract_spans(s, b, &sp, usi_ident(0, 7), 10, 1e-4f, &v), 1);
+    return v;
+  };
+  auto depths = [&] {
+    std::vector<float> d;
+    for (int32_t i = b->rows[y].heads[x]; i >= 0 && d.size() < 8; i = s->recs[i].next)
+      d.push_back(s->recs[i].depth);
+    return d;
+  };
+  EXPECT_NEAR(cut(top - 50, top - 100), 50, 1e-3);
+  EXPECT_EQ(depths(), (std::vector<float>{top, top - 50, top - 100, bottom}));
+  EXPECT_NEAR(cut(top + 50, top - 150), 100, 1e-3);
+  EXPECT_EQ(depths(), (std::vector<float>{top - 150, bottom}));
 }
 
 // Material put back (the stock built again) is cut again by a move from a
