@@ -184,7 +184,9 @@ TEST(TrajetPack, RecordsReadBackToTheBit) {
       size_t i = rng() % n;
       ASSERT_TRUE(same_record(s[i], want[i])) << "at " << i;
     }
-    if (n == 20000) EXPECT_LT(s.bytes(), n * sizeof(TREC) * 2 / 3);
+    if (n == 20000) {
+      EXPECT_LT(s.bytes(), n * sizeof(TREC) * 2 / 3);
+    }
   }
 }
 
