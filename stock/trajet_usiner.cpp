@@ -157,7 +157,7 @@ int trajet_usiner(int slot, int prog, int mode, int draw) {
         const TREC* r = record_at(t, link, k, &copy);
         if (!r) break;
         ui_flush_events();
-        if (list && ui_list_select_block(t, &t->links[static_cast<size_t>(link)], &list_file))
+        if (list && ui_list_select_block(t, t->links[static_cast<size_t>(link)], &list_file))
           list = false;
         int type = r->code & 0xff;
         const float* v = r->values;

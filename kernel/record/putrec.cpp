@@ -124,11 +124,11 @@ TLIEN* link_with_room(TRAJET* t) {
     msg_trace(msg_text(1, 5));
     return nullptr;
   }
-  TLIEN* l = &t->links[(size_t)t->current_link];
+  TLIEN* l = t->links.edit((size_t)t->current_link);
   if (l->record_count >= TREC_LINK_MAX) {
     // One statement goes on in a new link of the same source, level and offset.
     if (trajet_add_link(t, l->file, l->level, (long)l->source_offset) < 0) return nullptr;
-    l = &t->links[(size_t)t->current_link];
+    l = t->links.edit((size_t)t->current_link);
   }
   if (t->records.size() >= (size_t)INT32_MAX) {
     msg_trace(msg_fmt_long(1, 6, (long)t->records.size() + 1));

@@ -80,7 +80,7 @@ void trajet_liberer(TRAJET* t) {
   if (!t) return;
   delete_files(t);
   std::vector<TFILE*>().swap(t->files);
-  std::deque<TLIEN>().swap(t->links);
+  t->links.clear();
   t->records.clear();
   trajet_init(t);
 }

@@ -6,22 +6,11 @@
 #include <deque>
 #include <vector>
 
+#include "kernel/record/tlien_store.h"
 #include "kernel/record/trec_store.h"
 
 struct TFILE;
 struct TRAJET_INDEX;
-
-// One processed statement: 16 bytes, as a long program records two per
-// statement. Links are appended in order, so the next link of the chain is
-// always the following one (trajet_lien_suivant).
-struct TLIEN {
-  int32_t first_record = -1;
-  uint32_t source_offset = 0;
-  float time = 0;
-  uint32_t record_count : 15 = 0;   // at most 32001
-  uint32_t file : 13 = 0;           // below TRAJET_FILE_MAX
-  uint32_t level : 4 = 0;           // input level, 0 .. 8
-};
 
 constexpr int TRAJET_FILE_MAX = 8191;   // source texts of one store
 
@@ -47,7 +36,7 @@ struct TRAJET {
   std::vector<TFILE*> files;  // owned, in order of first use (file count = size)
   // In order of recording (link and record counts = sizes); in blocks, so a
   // long program never copies them all to grow nor holds twice their room.
-  std::deque<TLIEN> links;
+  TLIEN_STORE links;        // packed: a few bytes a link
   TREC_STORE records;       // the steps of arcs computed when read
   int32_t current_link = -1;
   int32_t current_file = -1;

@@ -194,8 +194,10 @@ void trajet_corriger_arc(int link, const float point[3]) {
     int type = rec.code & 0xff;
     if (type == TREC_ARC_CENTRE) centre = (const float*)std::memcpy(centre_v, rec.values, sizeof centre_v);
     else if (type == TREC_ARC_AXIS) axis = (const float*)std::memcpy(axis_v, rec.values, sizeof axis_v);
-    else if (type == TREC_OFFSET) offset = t->records.real(k)->values;
-    else if ((type == TREC_ARC_CW || type == TREC_ARC_CCW) && centre && axis && offset) {
+    else if (type == TREC_OFFSET) {
+      TREC* written = t->records.real(k);
+      if (written) offset = written->values;
+    }    else if ((type == TREC_ARC_CW || type == TREC_ARC_CCW) && centre && axis && offset) {
       float step[3], given[3], cr[3];
       util2_vadd(rec.values, offset, step);
       util2_vsub(centre, step, step);

@@ -135,7 +135,7 @@ void trajet_simuler_jusqua(int prog, int* target) {
          i = trajet_lien_suivant(t, i)) {
       if (stop_pressed()) break;
       ui_progress_step(i, static_cast<long>(t->links.size()));
-      if (stepping && ui_list_select_block(t, &t->links[(size_t)i], &list_file)) stepping = 0;
+      if (stepping && ui_list_select_block(t, t->links[(size_t)i], &list_file)) stepping = 0;
       each_record(t, i, [&](const TREC& r, size_t k) {
         ui_flush_events();
         int type = r.code & 0xff;
@@ -191,7 +191,7 @@ void trajet_collisions(int prog) {
     }
     ui_progress_step(i, static_cast<long>(t->links.size()));
     if (list) {
-      ui_list_select_block(t, &t->links[(size_t)i], &list_file);
+      ui_list_select_block(t, t->links[(size_t)i], &list_file);
       list = false;
     }
     bool hit = false;

@@ -121,7 +121,7 @@ void trajet_temps(float minutes) {
     return;
   }
   // A statement that makes several moves takes the time of them all.
-  float& link = t->links[(size_t)t->current_link].time;
+  float& link = t->links.edit((size_t)t->current_link)->time;
   link += minutes;
   if (ETAT* e = mach_etat_current()) {
     e->time += minutes;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "base/util2_vec.h"
 #include "kernel/record/trajet.h"
@@ -134,9 +135,12 @@ const TREC_ARC* TREC_STORE::arc_of(size_t k) const {
 TREC* TREC_STORE::real(size_t k) {
   if (k >= size()) return nullptr;
   const RUN* r = run_at(k);
-  if (!r) return &written_[k];
-  if (k < (size_t)r->index + r->count) return nullptr;
-  return &written_[k - r->before - r->count];
+  if (r && k < (size_t)r->index + r->count) return nullptr;
+  try {
+    return written_.edit(r ? k - r->before - r->count : k);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
 
 void TREC_STORE::push_back(const TREC& r) { written_.push_back(r); }
@@ -182,13 +186,13 @@ void TREC_STORE::resize(size_t n) {
       last.count = (uint32_t)(n - last.index);
     }
   }
-  written_.resize(n - computed_);
+  written_.truncate(n - computed_);
 }
 
 void TREC_STORE::clear() {
-  std::deque<TREC>().swap(written_);
+  written_.clear();
   std::deque<RUN>().swap(runs_);
-  std::deque<TREC_ARC>().swap(arcs_);
+  arcs_.clear();
   computed_ = 0;
   geom_arc_ = -1;
 }

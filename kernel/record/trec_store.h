@@ -17,23 +17,10 @@
 #include <iterator>
 #include <vector>
 
-// One recorded point or event.
-constexpr uint16_t TREC_INTERMEDIATE = 0x100;
-struct TREC {
-  uint16_t code = 0;          // low byte: record type
-  uint16_t colour = 0;
-  float values[3] = {0, 0, 0};
-};
+#include "kernel/record/trec_arc.h"
+#include "kernel/record/trec_arc_pack.h"
+#include "kernel/record/trec_pack.h"
 
-// A kept arc: what the arc recorder was given, from which its description
-// records and its steps are computed again, exactly as it computes them.
-struct TREC_ARC {
-  float centre[3], axis[3];
-  float start[6], end[6];       // point and tool axis
-  float radius, intol;          // intol: as the step count was taken from it
-  int32_t turns, steps;         // steps: the step count (even), steps + 1 points
-  uint16_t axis_colour, colour; // of the description records, of the steps
-};
 // What the recorder computes from it, in its precision.
 struct TREC_ARC_GEOM {
   double centre[3], axis[3], r0[3];   // centre on the start's plane, unit axis, start radius
@@ -65,7 +52,9 @@ class TREC_STORE {
   void resize(size_t n);
   void clear();
   void swap(TREC_STORE& o) noexcept;
-  const TREC_ARC* arc_of(size_t k) const;   // the arc of a computed record, null for a written one
+  // The arc of a computed record (valid until the next read), null for a
+  // written one.
+  const TREC_ARC* arc_of(size_t k) const;
   // f(record, index) for the records from..to-1 in order (to at most
   // size()), while it returns true: one look-up for the whole walk.
   template <class F>
@@ -101,9 +90,9 @@ class TREC_STORE {
   // The last run starting at or before k, null when none.
   const RUN* run_at(size_t k) const;
   TREC computed(const RUN& r, size_t k) const;
-  std::deque<TREC> written_;
+  TREC_PACK written_;        // packed: the bytes that differ from the records before
   std::deque<RUN> runs_;     // in blocks: no copy of them all to grow
-  std::deque<TREC_ARC> arcs_;
+  TREC_ARC_PACK arcs_;       // packed: mostly a centre and an end an arc
   size_t computed_ = 0;
   // The geometry of the arc read last: its records are read in a row.
   mutable int32_t geom_arc_ = -1;

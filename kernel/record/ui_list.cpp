@@ -60,7 +60,7 @@ void ui_goto(int channel, int level, int link, int with_state) {
 }
 
 // There is no program list to select a line in.
-int ui_list_select_block(TRAJET*, TLIEN*, int*) { return 0; }
+int ui_list_select_block(TRAJET*, const TLIEN&, int*) { return 0; }
 
 // The text windows the window registered are closed; the list forgets its file.
 void ui_close_texts() {

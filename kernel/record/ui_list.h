@@ -16,7 +16,7 @@ void ui_set_position(int channel, int link);
 void ui_goto(int channel, int level, int link, int with_state);
 // 1 when the program list now shows and selects the line of that link; 0
 // when there is no program list, no store or no link.
-int ui_list_select_block(TRAJET* t, TLIEN* link, int* current_file);
+int ui_list_select_block(TRAJET* t, const TLIEN& link, int* current_file);
 
 // Where the list was last put (channel, level, link; -1 before any).
 struct UI_LIST_POS {

@@ -104,7 +104,7 @@ struct Pick : TkTest {
     r.values[1] = y;
     r.values[2] = z;
     t->records.push_back(r);
-    t->links.back().record_count++;
+    t->links.edit(t->links.size() - 1)->record_count++;
   }
   // 0 start (0, 0), 1 feed (100, 0), 2 feed (100, 50), 3 an arc of four
   // steps to (60, 50) (its middle step the third), 4 feed (60, 100).

@@ -74,7 +74,7 @@ struct TrajetDraw : ::testing::Test {
     r.values[1] = y;
     r.values[2] = z;
     path.records.push_back(r);
-    path.links.back().record_count++;
+    path.links.edit(path.links.size() - 1)->record_count++;
   }
   // 0 start, 1 rapid, 2 a feed then nine within a pixel and one far, 3 a
   // tool axis and a feed, 4 an arc of 7 steps 10 pixels apart, 5 a rapid
@@ -276,9 +276,9 @@ TEST_F(TrajetDraw, PickFindsTheNearestPointWithinTenPixels) {
 
 TEST_F(TrajetDraw, RangeOfStatementsInTheSelectionColour) {
   program();
-  for (auto& l : path.links) l.level = 1;
-  path.links[3].level = 2;  // the to statement expanded into link 4
-  path.links[4].level = 3;
+  for (size_t i = 0; i < path.links.size(); i++) path.links.edit(i)->level = 1;
+  path.links.edit(3)->level = 2;  // the to statement expanded into link 4
+  path.links.edit(4)->level = 3;
   trajet_dessiner_troncon(&path, &view, 2, 3);
   // From the rapid point: 11 feeds, the feed of link 3, then no later link
   // is at link 3's level: the deeper link 4 and everything after is drawn.
@@ -292,7 +292,7 @@ TEST_F(TrajetDraw, RangeOfStatementsInTheSelectionColour) {
   lines.clear();
   // With every link at one level, the drawing stops after link 4's first
   // record (its step count, no motion).
-  for (auto& l : path.links) l.level = 0;
+  for (size_t i = 0; i < path.links.size(); i++) path.links.edit(i)->level = 0;
   trajet_dessiner_troncon(&path, &view, 2, 3);
   EXPECT_EQ(lines.size(), 12u);
   lines.clear();
@@ -311,8 +311,8 @@ TEST_F(TrajetDraw, BoxOfTheCuttingPointsAndAProgramOfRapidsOnly) {
   EXPECT_EQ(box[4], 100);
   TRAJET rapids;
   rapids.links.push_back(TLIEN{});
-  rapids.links.back().first_record = 0;
-  rapids.links.back().record_count = 2;
+  rapids.links.edit(rapids.links.size() - 1)->first_record = 0;
+  rapids.links.edit(rapids.links.size() - 1)->record_count = 2;
   TREC a, b;
   a.code = TREC_POSITION;
   b.code = TREC_RAPID;
@@ -337,8 +337,8 @@ TEST_F(TrajetDraw, DamagedRecordsDrawSafely) {
   rec(TREC_ARC_CW, red, 70, 0);
   // A link that claims records past the store.
   link();
-  path.links.back().first_record = 2;
-  path.links.back().record_count = 30000;
+  path.links.edit(path.links.size() - 1)->first_record = 2;
+  path.links.edit(path.links.size() - 1)->record_count = 30000;
   ASSERT_EQ(trajet_dessiner(&path, &view, 0, 0, 0), 1);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0].colour, gr_black);

@@ -367,7 +367,7 @@ TEST_F(PostFixture, BlockFlagsReturnToTheirModalValues) {
   m->prog_view = 1;
   mach_prog_vars_default(m, p);
   p->trajet.recording = 1;
-  p->trajet.links.emplace_back();
+  p->trajet.links.push_back(TLIEN{});
   p->trajet.current_link = 0;
   ETAT* e = &p->run;
   ASSERT_EQ(mach_etat_current(), e);

@@ -252,7 +252,7 @@ TEST_F(StateFixture, MachineStateWhenNoChannelIsInForce) {
   EXPECT_FLOAT_EQ(m->etat.FEDRAT.upm, 75.0f);
   EXPECT_EQ(e->plane, 1);
   p->trajet.records.clear();
-  p->trajet.links[0].record_count = 0;
+  p->trajet.links.edit(0)->record_count = 0;
   m->prog_view = 1;
   p->trajet.recording = 0;
   post_apply_gcode(18);
@@ -274,7 +274,7 @@ TEST_F(StateFixture, BlockReset) {
 }
 
 TEST_F(StateFixture, FullLinkContinuesOnANewLink) {
-  TLIEN& l0 = p->trajet.links[0];
+  TLIEN& l0 = *p->trajet.links.edit(0);
   l0.source_offset = 321;
   l0.level = 2;
   l0.file = 0;

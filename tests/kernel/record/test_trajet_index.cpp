@@ -28,7 +28,7 @@ struct TrajetIndex : TrajetEnv {
     int level = 1;
     for (int i = 0; i < links; i++) {
       putlien(level, i * 10);
-      t->links.back().time = (float)pick(100) / 64;
+      t->links.edit(t->links.size() - 1)->time = (float)pick(100) / 64;
       int records = pick(12) ? pick(6) : 60;
       for (int r = 0; r < records; r++) {
         static const int kTypes[] = {1, 1, 2, 3, 4, 5, 6, 7, 15, 16, 22, 23, 14, 8};

@@ -1,0 +1,313 @@
+// Packed links, written records and arcs read back to the bit what was appended, in
+// any order of reading, across blocks, after changes in place and moves.
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "kernel/record/tlien_store.h"
+#include "kernel/record/trec_arc_pack.h"
+#include "kernel/record/trec_pack.h"
+#include "kernel/record/trec_store.h"
+
+namespace {
+
+bool same_link(const TLIEN& a, const TLIEN& b) {
+  return a.first_record == b.first_record && a.source_offset == b.source_offset &&
+         std::memcmp(&a.time, &b.time, sizeof a.time) == 0 && a.record_count == b.record_count &&
+         a.file == b.file && a.level == b.level;
+}
+
+bool same_arc(const TREC_ARC& a, const TREC_ARC& b) {
+  return std::memcmp(a.centre, b.centre, sizeof a.centre) == 0 && std::memcmp(a.axis, b.axis, sizeof a.axis) == 0 &&
+         std::memcmp(a.start, b.start, sizeof a.start) == 0 && std::memcmp(a.end, b.end, sizeof a.end) == 0 &&
+         std::memcmp(&a.radius, &b.radius, 4) == 0 && std::memcmp(&a.intol, &b.intol, 4) == 0 &&
+         a.turns == b.turns && a.steps == b.steps && a.axis_colour == b.axis_colour && a.colour == b.colour;
+}
+
+TLIEN link(int32_t first, uint32_t offset, float time, uint32_t count, uint32_t file, uint32_t level) {
+  TLIEN l;
+  l.first_record = first;
+  l.source_offset = offset;
+  l.time = time;
+  l.record_count = count;
+  l.file = file;
+  l.level = level;
+  return l;
+}
+
+// Links as a long program records them (a tape block, then macro lines that
+// repeat, records following on), with the extremes of every field mixed in.
+std::vector<TLIEN> program_links(size_t n) {
+  std::mt19937 rng(45);
+  std::vector<TLIEN> v;
+  int32_t next = 0;
+  uint32_t tape = 0;
+  const float odd[] = {-0.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::denorm_min(),
+                       std::numeric_limits<float>::infinity(), 1e-30f, 3.5f};
+  for (size_t i = 0; v.size() < n; i++) {
+    tape += 20 + rng() % 30;
+    v.push_back(link(-1, tape, 0, 0, 0, 0));
+    for (uint32_t line = 0; line < 4 && v.size() < n; line++) {
+      uint32_t count = line == 2 ? 12 : line == 3 ? 1 : 0;
+      TLIEN l = link(count ? next : -1, line * 17, count ? 0.0125f * (float)(i % 9) : 0, count, 3, 1);
+      next += (int32_t)count;
+      v.push_back(l);
+    }
+    switch (i % 23) {
+      case 5: v.push_back(link(INT32_MAX, UINT32_MAX, odd[i % 6], 32001, 8190, 15)); break;
+      case 11: v.push_back(link(7, 0, odd[(i + 1) % 6], 0, 1, 8)); break;   // a first record without records
+      case 17: v.push_back(link(next - 40, 5, -2.5f, 3, 0, 2)); break;    // records of an earlier link
+      default: break;
+    }
+  }
+  v.resize(n);
+  return v;
+}
+
+TEST(TrajetPack, LinksReadBackInEveryOrder) {
+  for (size_t n : {size_t(1), TLIEN_BLOCK - 1, TLIEN_BLOCK, TLIEN_BLOCK + 1, size_t(5000)}) {
+    SCOPED_TRACE(n);
+    std::vector<TLIEN> want = program_links(n);
+    TLIEN_STORE s;
+    for (const TLIEN& l : want) s.push_back(l);
+    ASSERT_EQ(s.size(), n);
+    for (size_t i = 0; i < n; i++) ASSERT_TRUE(same_link(s[i], want[i])) << "forward " << i;
+    for (size_t i = n; i-- > 0;) ASSERT_TRUE(same_link(s[i], want[i])) << "back " << i;
+    std::mt19937 rng(7);
+    for (int k = 0; k < 2000; k++) {
+      size_t i = rng() % n;
+      ASSERT_TRUE(same_link(s[i], want[i])) << "at " << i;
+    }
+    EXPECT_TRUE(same_link(s.back(), want.back()));
+    size_t count = 0;
+    for (TLIEN l : s) EXPECT_TRUE(same_link(l, want[count++]));
+    EXPECT_EQ(count, n);
+  }
+}
+
+TEST(TrajetPack, LinksTakeAFewBytesEach) {
+  std::vector<TLIEN> want = program_links(100000);
+  TLIEN_STORE s;
+  for (const TLIEN& l : want) s.push_back(l);
+  EXPECT_LT(s.bytes(), want.size() * sizeof(TLIEN) / 2);
+}
+
+TEST(TrajetPack, LinksChangedInPlaceKeepTheirChange) {
+  std::vector<TLIEN> want = program_links(10 * TLIEN_BLOCK + 3);
+  TLIEN_STORE s;
+  for (const TLIEN& l : want) s.push_back(l);
+  // In a packed block, read just before (the cache holds it), and in the open block.
+  for (size_t i : {size_t(2 * TLIEN_BLOCK + 5), size_t(0), want.size() - 1}) {
+    (void)s[i];
+    TLIEN* l = s.edit(i);
+    l->time += 1;
+    l->record_count = 77;
+    want[i].time += 1;
+    want[i].record_count = 77;
+  }
+  // A change made through the same pointer twice, the block read between.
+  TLIEN* l = s.edit(3 * TLIEN_BLOCK);
+  (void)s[3 * TLIEN_BLOCK + 1];
+  l->level = 9;
+  want[3 * TLIEN_BLOCK].level = 9;
+  // Links appended after the changes.
+  for (int k = 0; k < 40; k++) {
+    want.push_back(link(k, (uint32_t)k, 0, 1, 2, 3));
+    s.push_back(want.back());
+  }
+  for (size_t i = 0; i < want.size(); i++) ASSERT_TRUE(same_link(s[i], want[i])) << i;
+}
+
+TEST(TrajetPack, LinksMoveAndClear) {
+  std::vector<TLIEN> want = program_links(3 * TLIEN_BLOCK + 7);
+  TLIEN_STORE a;
+  for (const TLIEN& l : want) a.push_back(l);
+  (void)a[4];
+  TLIEN_STORE b = std::move(a);
+  EXPECT_EQ(a.size(), 0u);
+  ASSERT_EQ(b.size(), want.size());
+  for (size_t i = 0; i < want.size(); i++) ASSERT_TRUE(same_link(b[i], want[i])) << i;
+  b.clear();
+  EXPECT_TRUE(b.empty());
+  b.push_back(want[5]);
+  EXPECT_TRUE(same_link(b[0], want[5]));
+}
+
+bool same_record(const TREC& a, const TREC& b) {
+  return a.code == b.code && a.colour == b.colour && std::memcmp(a.values, b.values, sizeof a.values) == 0;
+}
+
+// Records as a tape records them: two variables set in turn, moves, block
+// numbers; types that share a slot of the history (1 and 33, 4 and 36),
+// high code bytes, and values of every kind of float.
+std::vector<TREC> program_records(size_t n) {
+  std::mt19937 rng(12);
+  const float odd[] = {-0.0f, 0.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::denorm_min(),
+                       -std::numeric_limits<float>::infinity(), 2.5f};
+  std::vector<TREC> v;
+  for (size_t i = 0; v.size() < n; i++) {
+    auto add = [&](uint16_t code, uint16_t colour, float a, float b, float c) {
+      TREC r;
+      r.code = code;
+      r.colour = colour;
+      r.values[0] = a;
+      r.values[1] = b;
+      r.values[2] = c;
+      v.push_back(r);
+    };
+    float x = (float)(rng() % 8000) / 8, y = (float)(rng() % 8000) / 8;
+    add(1, 0, 17, 1, x);
+    add(1, 0, 18, 1, y);
+    add(4, 2, x, y, -0.125f);
+    if (i % 5 == 0) add(14, 0, (float)i, 0, 0);
+    if (i % 7 == 0) add(33, 0, 17, 2, x);
+    if (i % 9 == 0) add(36 | TREC_INTERMEDIATE, 5, odd[i % 6], odd[(i + 2) % 6], odd[(i + 4) % 6]);
+    if (i % 13 == 0) add(4, 2, odd[i % 6], y, odd[(i + 1) % 6]);
+  }
+  v.resize(n);
+  return v;
+}
+
+TEST(TrajetPack, RecordsReadBackToTheBit) {
+  for (size_t n : {size_t(1), TREC_PACK_BLOCK, TREC_PACK_BLOCK + 1, size_t(20000)}) {
+    SCOPED_TRACE(n);
+    std::vector<TREC> want = program_records(n);
+    TREC_PACK s;
+    for (const TREC& r : want) s.push_back(r);
+    ASSERT_EQ(s.size(), n);
+    for (size_t i = 0; i < n; i++) ASSERT_TRUE(same_record(s[i], want[i])) << "forward " << i;
+    for (size_t i = n; i-- > 0;) ASSERT_TRUE(same_record(s[i], want[i])) << "back " << i;
+    std::mt19937 rng(5);
+    for (int k = 0; k < 2000; k++) {
+      size_t i = rng() % n;
+      ASSERT_TRUE(same_record(s[i], want[i])) << "at " << i;
+    }
+    if (n == 20000) {
+      EXPECT_LT(s.bytes(), n * sizeof(TREC) * 2 / 3);
+    }
+  }
+}
+
+TEST(TrajetPack, RecordsChangedAndCutKeepWhatIsLeft) {
+  std::vector<TREC> want = program_records(10 * TREC_PACK_BLOCK + 4);
+  TREC_PACK s;
+  for (const TREC& r : want) s.push_back(r);
+  // Changes in a packed block (read just before) and in the open block.
+  for (size_t i : {size_t(TREC_PACK_BLOCK + 3), size_t(6 * TREC_PACK_BLOCK), want.size() - 2}) {
+    (void)s[i];
+    TREC* r = s.edit(i);
+    r->values[1] = -7.5f;
+    want[i].values[1] = -7.5f;
+  }
+  for (size_t i = 0; i < want.size(); i++) ASSERT_TRUE(same_record(s[i], want[i])) << i;
+  // Cut inside the changed packed block, then records appended.
+  s.truncate(6 * TREC_PACK_BLOCK + 9);
+  want.resize(6 * TREC_PACK_BLOCK + 9);
+  std::vector<TREC> more = program_records(3 * TREC_PACK_BLOCK);
+  for (const TREC& r : more) {
+    s.push_back(r);
+    want.push_back(r);
+  }
+  ASSERT_EQ(s.size(), want.size());
+  for (size_t i = 0; i < want.size(); i++) ASSERT_TRUE(same_record(s[i], want[i])) << "after the cut " << i;
+  // Cut inside the open block, and to nothing.
+  s.truncate(want.size() - 3);
+  want.resize(want.size() - 3);
+  for (size_t i = 0; i < want.size(); i++) ASSERT_TRUE(same_record(s[i], want[i])) << "short " << i;
+  s.truncate(0);
+  EXPECT_EQ(s.size(), 0u);
+  s.push_back(want[2]);
+  EXPECT_TRUE(same_record(s[0], want[2]));
+}
+
+TREC_ARC arc_at(float x, float y, float z, uint16_t colour) {
+  TREC_ARC a{};
+  const float c[3] = {x + 5, y, z}, ax[3] = {0, 0, -1};
+  std::memcpy(a.centre, c, sizeof c);
+  std::memcpy(a.axis, ax, sizeof ax);
+  const float s[6] = {x, y, z, 0, 0, 1}, e[6] = {x + 5, y + 5, z, 0, 0, 1};
+  std::memcpy(a.start, s, sizeof s);
+  std::memcpy(a.end, e, sizeof e);
+  a.radius = 5;
+  a.intol = 0.01f;
+  a.turns = 0;
+  a.steps = 14;
+  a.axis_colour = 3;
+  a.colour = colour;
+  return a;
+}
+
+TEST(TrajetPack, ArcsReadBackToTheBit) {
+  std::vector<TREC_ARC> want;
+  std::mt19937 rng(3);
+  for (int i = 0; want.size() < 20 * TREC_ARC_BLOCK + 9; i++) {
+    // Chained arcs (each starts where the one before ended), then loose ones.
+    TREC_ARC a = i % 3 == 2 && !want.empty()
+                     ? arc_at(want.back().end[0], want.back().end[1], want.back().end[2], 4)
+                     : arc_at((float)(rng() % 1000) / 8, (float)(rng() % 1000) / 8, -0.25f, 4);
+    switch (i % 11) {
+      case 1: a.start[2] = -0.0f; a.centre[2] = 0.0f; break;   // zeros of both signs are told apart
+      case 3: a.end[5] = -1; a.start[3] = std::numeric_limits<float>::quiet_NaN(); break;
+      case 4: a.radius = std::nextafter(5.0f, 6.0f); a.steps = 100000; a.turns = -3; break;
+      case 6: a.axis[2] = 1; a.intol = 0; a.colour = 65535; break;
+      case 8: a.end[2] = a.start[2] + 1; a.centre[1] = -0.0f; break;   // a helix
+      default: break;
+    }
+    want.push_back(a);
+  }
+  TREC_ARC_PACK s;
+  for (const TREC_ARC& a : want) s.push_back(a);
+  ASSERT_EQ(s.size(), want.size());
+  for (size_t i = 0; i < want.size(); i++) ASSERT_TRUE(same_arc(s[i], want[i])) << "forward " << i;
+  for (size_t i = want.size(); i-- > 0;) ASSERT_TRUE(same_arc(s[i], want[i])) << "back " << i;
+  for (int k = 0; k < 1000; k++) {
+    size_t i = rng() % want.size();
+    ASSERT_TRUE(same_arc(s[i], want[i])) << "at " << i;
+  }
+  TREC_ARC_PACK moved = std::move(s);
+  EXPECT_EQ(s.size(), 0u);
+  for (size_t i = 0; i < want.size(); i++) ASSERT_TRUE(same_arc(moved[i], want[i])) << "moved " << i;
+}
+
+// A store of many kept arcs reads every record as the arc computes it,
+// whichever block of arcs the record's arc was packed in.
+TEST(TrajetPack, StoreRecordsOfPackedArcs) {
+  TREC_STORE s;
+  std::vector<TREC_ARC> arcs;
+  for (int i = 0; i < 3 * (int)TREC_ARC_BLOCK + 5; i++) {
+    TREC_ARC a = arc_at((float)i, (float)(2 * i), 0, (uint16_t)(i % 5));
+    a.steps = 10 + 2 * (i % 3);
+    arcs.push_back(a);
+    int32_t k = s.add_arc(a);
+    ASSERT_EQ(k, i);
+    TREC w;
+    w.code = 4;
+    w.values[0] = (float)i;
+    s.push_back(w);
+    for (int32_t r = 0; r < TREC_ARC_DESCRIPTION + a.steps + 1; r++) s.push_step(k, r);
+  }
+  std::vector<TREC> want;
+  for (const TREC_ARC& a : arcs) {
+    TREC w;
+    w.code = 4;
+    w.values[0] = (float)(&a - arcs.data());
+    want.push_back(w);
+    TREC_ARC_GEOM g;
+    trec_arc_geom(a, &g);
+    for (int32_t r = 0; r < TREC_ARC_DESCRIPTION + a.steps + 1; r++) want.push_back(trec_arc_record(a, g, r));
+  }
+  ASSERT_EQ(s.size(), want.size());
+  auto same = [](const TREC& a, const TREC& b) {
+    return a.code == b.code && a.colour == b.colour && std::memcmp(a.values, b.values, sizeof a.values) == 0;
+  };
+  // Backwards first: every arc's block is read out of order.
+  for (size_t i = want.size(); i-- > 0;) ASSERT_TRUE(same(s[i], want[i])) << i;
+  s.walk(0, s.size(), [&](const TREC& r, size_t i) {
+    EXPECT_TRUE(same(r, want[i])) << i;
+    return true;
+  });
+}
+
+}  // namespace
