@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr uint32_t kChunk = 1u << 16;
 constexpr uint32_t kLinkMax = 1 + 2 + 3 + 10 + 10 + 4;   // bytes of one link at most
 constexpr uint8_t kFileSame = 0x10, kFirstFollows = 0x20, kTimeZero = 0x40, kCounted = 0x80;
 
@@ -111,8 +110,7 @@ const uint8_t* decode(const uint8_t* p, PREDICTION& pr, TLIEN* l) {
 }  // namespace
 
 void TLIEN_STORE::unpack(size_t block, TLIEN* out) const {
-  const PACKED& b = packed_[block];
-  const uint8_t* p = chunks_[b.chunk].get() + b.at;
+  const uint8_t* p = packed_.bytes(block);
   PREDICTION pr;
   for (size_t k = 0; k < TLIEN_BLOCK; k++) p = decode(p, pr, out + k);
 }
@@ -137,16 +135,7 @@ void TLIEN_STORE::pack_open() {
   PREDICTION pr;
   for (const TLIEN& l : open_) p = encode(l, pr, p);
   uint32_t n = (uint32_t)(p - bytes);
-  // Room first, doubling: nothing changes when the memory cannot be had.
-  if (packed_.size() == packed_.capacity()) packed_.reserve(packed_.size() * 2 + 16);
-  if (chunks_.empty() || chunk_used_ + n > kChunk) {
-    if (chunks_.size() == chunks_.capacity()) chunks_.reserve(chunks_.size() * 2 + 4);
-    chunks_.push_back(std::make_unique<uint8_t[]>(kChunk));
-    chunk_used_ = 0;
-  }
-  std::memcpy(chunks_.back().get() + chunk_used_, bytes, n);
-  packed_.push_back(PACKED{(uint32_t)(chunks_.size() - 1), chunk_used_});
-  chunk_used_ += n;
+  packed_.append(bytes, n);
 }
 
 void TLIEN_STORE::push_back(const TLIEN& l) {
@@ -169,18 +158,14 @@ TLIEN* TLIEN_STORE::edit(size_t i) {
 }
 
 void TLIEN_STORE::clear() {
-  std::vector<PACKED>().swap(packed_);
-  std::vector<std::unique_ptr<uint8_t[]>>().swap(chunks_);
+  packed_.clear();
   changed_.clear();
-  chunk_used_ = 0;
   size_ = 0;
   cached_ = SIZE_MAX;
 }
 
 void TLIEN_STORE::swap(TLIEN_STORE& o) noexcept {
   packed_.swap(o.packed_);
-  chunks_.swap(o.chunks_);
-  std::swap(chunk_used_, o.chunk_used_);
   changed_.swap(o.changed_);
   std::swap(open_, o.open_);
   std::swap(size_, o.size_);
@@ -189,6 +174,5 @@ void TLIEN_STORE::swap(TLIEN_STORE& o) noexcept {
 }
 
 size_t TLIEN_STORE::bytes() const {
-  return sizeof *this + packed_.capacity() * sizeof(PACKED) + chunks_.capacity() * sizeof(void*) +
-         chunks_.size() * kChunk + changed_.size() * (sizeof(BLOCK_LINKS) + 48);
+  return sizeof *this + packed_.footprint() + changed_.size() * (sizeof(BLOCK_LINKS) + 48);
 }

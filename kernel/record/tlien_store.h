@@ -18,6 +18,8 @@
 #include <memory>
 #include <vector>
 
+#include "kernel/record/pack_chunks.h"
+
 // One processed statement, as the navigation and the listings read it.
 // Links are appended in order, so the next link of the chain is always the
 // following one (trajet_lien_suivant).
@@ -81,16 +83,9 @@ class TLIEN_STORE {
 
  private:
   using BLOCK_LINKS = std::array<TLIEN, TLIEN_BLOCK>;
-  // A packed block: where its bytes start.
-  struct PACKED {
-    uint32_t chunk;
-    uint32_t at;
-  };
   void pack_open();
   void unpack(size_t block, TLIEN* out) const;
-  std::vector<PACKED> packed_;                       // blocks before the open one
-  std::vector<std::unique_ptr<uint8_t[]>> chunks_;   // the packed bytes
-  uint32_t chunk_used_ = 0;                          // bytes of the last chunk
+  PACK_CHUNKS packed_;                               // blocks before the open one
   std::map<size_t, BLOCK_LINKS> changed_;            // packed blocks changed since
   BLOCK_LINKS open_{};                               // the last block
   size_t size_ = 0;

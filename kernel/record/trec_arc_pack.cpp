@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr uint32_t kChunk = 1u << 16;
 constexpr uint32_t kArcMax = 2 + sizeof(TREC_ARC);
 
 enum : uint16_t {
@@ -111,8 +110,7 @@ const TREC_ARC& TREC_ARC_PACK::operator[](size_t i) const {
   size_t block = i / TREC_ARC_BLOCK, k = i % TREC_ARC_BLOCK;
   if (block == packed_.size()) return open_[k];
   if (cached_ != block) {
-    const PACKED& b = packed_[block];
-    const uint8_t* p = chunks_[b.chunk].get() + b.at;
+    const uint8_t* p = packed_.bytes(block);
     TREC_ARC none{};
     for (size_t j = 0; j < TREC_ARC_BLOCK; j++) p = decode(p, j ? cache_[j - 1] : none, &cache_[j]);
     cached_ = block;
@@ -126,16 +124,7 @@ void TREC_ARC_PACK::pack_open() {
   TREC_ARC none{};
   for (size_t j = 0; j < TREC_ARC_BLOCK; j++) p = encode(open_[j], j ? open_[j - 1] : none, p);
   uint32_t n = (uint32_t)(p - bytes);
-  // Room first, doubling: nothing changes when the memory cannot be had.
-  if (packed_.size() == packed_.capacity()) packed_.reserve(packed_.size() * 2 + 16);
-  if (chunks_.empty() || chunk_used_ + n > kChunk) {
-    if (chunks_.size() == chunks_.capacity()) chunks_.reserve(chunks_.size() * 2 + 4);
-    chunks_.push_back(std::make_unique<uint8_t[]>(kChunk));
-    chunk_used_ = 0;
-  }
-  std::memcpy(chunks_.back().get() + chunk_used_, bytes, n);
-  packed_.push_back(PACKED{(uint32_t)(chunks_.size() - 1), chunk_used_});
-  chunk_used_ += n;
+  packed_.append(bytes, n);
 }
 
 void TREC_ARC_PACK::push_back(const TREC_ARC& a) {
@@ -145,17 +134,13 @@ void TREC_ARC_PACK::push_back(const TREC_ARC& a) {
 }
 
 void TREC_ARC_PACK::clear() {
-  std::vector<PACKED>().swap(packed_);
-  std::vector<std::unique_ptr<uint8_t[]>>().swap(chunks_);
-  chunk_used_ = 0;
+  packed_.clear();
   size_ = 0;
   cached_ = SIZE_MAX;
 }
 
 void TREC_ARC_PACK::swap(TREC_ARC_PACK& o) noexcept {
   packed_.swap(o.packed_);
-  chunks_.swap(o.chunks_);
-  std::swap(chunk_used_, o.chunk_used_);
   std::swap(open_, o.open_);
   std::swap(size_, o.size_);
   std::swap(cached_, o.cached_);

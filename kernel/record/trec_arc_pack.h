@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "kernel/record/pack_chunks.h"
 #include "kernel/record/trec_arc.h"
 
 constexpr size_t TREC_ARC_BLOCK = 32;
@@ -40,14 +41,8 @@ class TREC_ARC_PACK {
 
  private:
   using BLOCK_ARCS = std::array<TREC_ARC, TREC_ARC_BLOCK>;
-  struct PACKED {
-    uint32_t chunk;
-    uint32_t at;
-  };
   void pack_open();
-  std::vector<PACKED> packed_;
-  std::vector<std::unique_ptr<uint8_t[]>> chunks_;
-  uint32_t chunk_used_ = 0;
+  PACK_CHUNKS packed_;
   BLOCK_ARCS open_{};
   size_t size_ = 0;
   mutable size_t cached_ = SIZE_MAX;

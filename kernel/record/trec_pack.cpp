@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr uint32_t kChunk = 1u << 16;
 constexpr uint32_t kRecordMax = 2 + 2 + 1 + 12;
 constexpr uint8_t kColourSame = 0x40, kHighSame = 0x80;
 enum : uint8_t { kGiven = 0, kLast = 1, kBefore = 2, kZero = 3 };
@@ -105,8 +104,7 @@ void TREC_PACK::unpack(size_t block, TREC* out) const {
     std::memcpy(static_cast<void*>(out), it->second.data(), sizeof(BLOCK_RECORDS));
     return;
   }
-  const PACKED& b = packed_[block];
-  const uint8_t* p = chunks_[b.chunk].get() + b.at;
+  const uint8_t* p = packed_.bytes(block);
   HISTORY h;
   for (size_t k = 0; k < TREC_PACK_BLOCK; k++) p = decode(p, h, out + k);
 }
@@ -131,16 +129,7 @@ void TREC_PACK::pack_open() {
   HISTORY h;
   for (const TREC& r : open_) p = encode(r, h, p);
   uint32_t n = (uint32_t)(p - bytes);
-  // Room first, doubling: nothing changes when the memory cannot be had.
-  if (packed_.size() == packed_.capacity()) packed_.reserve(packed_.size() * 2 + 16);
-  if (chunks_.empty() || chunk_used_ + n > kChunk) {
-    if (chunks_.size() == chunks_.capacity()) chunks_.reserve(chunks_.size() * 2 + 4);
-    chunks_.push_back(std::make_unique<uint8_t[]>(kChunk));
-    chunk_used_ = 0;
-  }
-  std::memcpy(chunks_.back().get() + chunk_used_, bytes, n);
-  packed_.push_back(PACKED{(uint32_t)(chunks_.size() - 1), chunk_used_});
-  chunk_used_ += n;
+  packed_.append(bytes, n);
 }
 
 void TREC_PACK::push_back(const TREC& r) {
@@ -168,10 +157,7 @@ void TREC_PACK::truncate(size_t n) {
   if (block < packed_.size()) {
     // That block becomes the open one again; the bytes after its start go.
     unpack(block, open_.data());
-    const PACKED b = packed_[block];
-    packed_.resize(block);
-    chunks_.resize(b.chunk + 1);
-    chunk_used_ = b.at;
+    packed_.truncate(block);
     changed_.erase(changed_.lower_bound(block), changed_.end());
     cached_ = SIZE_MAX;
   }
@@ -179,18 +165,14 @@ void TREC_PACK::truncate(size_t n) {
 }
 
 void TREC_PACK::clear() {
-  std::vector<PACKED>().swap(packed_);
-  std::vector<std::unique_ptr<uint8_t[]>>().swap(chunks_);
+  packed_.clear();
   changed_.clear();
-  chunk_used_ = 0;
   size_ = 0;
   cached_ = SIZE_MAX;
 }
 
 void TREC_PACK::swap(TREC_PACK& o) noexcept {
   packed_.swap(o.packed_);
-  chunks_.swap(o.chunks_);
-  std::swap(chunk_used_, o.chunk_used_);
   changed_.swap(o.changed_);
   std::swap(open_, o.open_);
   std::swap(size_, o.size_);
@@ -199,6 +181,5 @@ void TREC_PACK::swap(TREC_PACK& o) noexcept {
 }
 
 size_t TREC_PACK::bytes() const {
-  return sizeof *this + packed_.capacity() * sizeof(PACKED) + chunks_.capacity() * sizeof(void*) +
-         chunks_.size() * kChunk + changed_.size() * (sizeof(BLOCK_RECORDS) + 48);
+  return sizeof *this + packed_.footprint() + changed_.size() * (sizeof(BLOCK_RECORDS) + 48);
 }

@@ -17,6 +17,8 @@
 #include <memory>
 #include <vector>
 
+#include "kernel/record/pack_chunks.h"
+
 // One recorded point or event.
 constexpr uint16_t TREC_INTERMEDIATE = 0x100;
 struct TREC {
@@ -56,15 +58,9 @@ class TREC_PACK {
 
  private:
   using BLOCK_RECORDS = std::array<TREC, TREC_PACK_BLOCK>;
-  struct PACKED {
-    uint32_t chunk;
-    uint32_t at;
-  };
   void pack_open();
   void unpack(size_t block, TREC* out) const;
-  std::vector<PACKED> packed_;
-  std::vector<std::unique_ptr<uint8_t[]>> chunks_;
-  uint32_t chunk_used_ = 0;
+  PACK_CHUNKS packed_;
   std::map<size_t, BLOCK_RECORDS> changed_;
   BLOCK_RECORDS open_{};
   size_t size_ = 0;

@@ -1,0 +1,34 @@
+// The bytes of a store's packed blocks, back to back in chunks of 64 KiB:
+// a block is found by its chunk and its offset, and never moves once
+// written. The links, the written records and the kept arcs share it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct PACK_CHUNKS {
+  static constexpr uint32_t CHUNK = 1u << 16;
+  // A packed block: where its bytes start.
+  struct AT {
+    uint32_t chunk;
+    uint32_t at;
+  };
+  std::vector<AT> blocks;
+  std::vector<std::unique_ptr<uint8_t[]>> chunks;
+  uint32_t used = 0;  // bytes of the last chunk
+
+  size_t size() const { return blocks.size(); }
+  const uint8_t* bytes(size_t block) const {
+    const AT& b = blocks[block];
+    return chunks[b.chunk].get() + b.at;
+  }
+  // A block of n bytes (at most CHUNK) after the others.
+  void append(const uint8_t* bytes, uint32_t n);
+  // Block `block` and those after it go, with their bytes.
+  void truncate(size_t block);
+  void clear();
+  void swap(PACK_CHUNKS& o) noexcept;
+  size_t footprint() const;
+};
