@@ -21,6 +21,7 @@
 #include "base/msg.h"
 #include "tests/support/plat_test.h"
 #include "tests/support/tmpdir.h"
+#include "tests/support/x_session.h"
 #include "tests/support/xvfb.h"
 // Last: Xlib's macros (None, Bool) would clash with the names above.
 #include <X11/Xlib.h>
@@ -237,17 +238,7 @@ struct User {
     for (const auto& row : raised_rows(w)) n += static_cast<int>(row.size());
     return n;
   }
-  void close_by_manager(Window w) {
-    XEvent cm{};
-    cm.xclient.type = ClientMessage;
-    cm.xclient.window = w;
-    cm.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-    cm.xclient.format = 32;
-    cm.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-    cm.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d, w, False, 0, &cm);
-    XFlush(d);
-  }
+  void close_by_manager(Window w) { test_x_close_by_manager(d, w); }
 };
 
 // A dialog of the walk: the keys after F10 that open it from the bar (the
@@ -301,31 +292,10 @@ TEST_P(DialogsX11, EachDialogOpensFromTheBarAndClosesByItsButtonAndByTheManager)
         << "IGES= 2 model\\demo_fixture.igs\nSOLID= 2\nPOSELEM= 2 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000\n"
         << "MODEL= 2\n";
   }
-  pid_t pid = fork();
-  if (pid == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    FILE* f = std::freopen(log.c_str(), "w", stdout);
-    if (!f || dup2(fileno(stdout), 2) < 0 || chdir(env.c_str()) != 0) _exit(127);
-    setenv("DISPLAY", x.display.c_str(), 1);
-    setenv("TMX", env.c_str(), 1);
-    setenv("TMX_US", "1", 1);
-    setenv("TMPDIR", temp.c_str(), 1);
-    unsetenv("TMX_DATA");
-    const std::string exe = KORVEL_BUILD_DIR "/app/korvel";
-    execl(exe.c_str(), "korvel", "dialogs.cnf", (char*)nullptr);
-    _exit(127);
-  }
+  pid_t pid = test_korvel_start(x.display, env, temp, log, "dialogs.cnf");
+  ASSERT_GT(pid, 0);
   bool ended = false;
-  auto wait_exit = [&](int seconds) {
-    int status = 0;
-    for (int i = 0; i < seconds * 10; i++) {
-      if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      usleep(100000);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -2;
-  };
+  auto wait_exit = [&](int seconds) { return test_child_wait(pid, seconds); };
   struct Guard {
     std::function<int(int)> wait;
     pid_t pid;

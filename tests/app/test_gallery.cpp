@@ -20,6 +20,7 @@
 
 #include "tests/support/plat_test.h"
 #include "tests/support/tmpdir.h"
+#include "tests/support/x_session.h"
 #include "tests/support/xvfb.h"
 // Last: Xlib's macros (None, Bool) would clash with the names above.
 #include <X11/Xatom.h>
@@ -411,14 +412,7 @@ TEST(Gallery, AUsersSessionUnderTwmReachesEveryPartAndEndsCleanly) {
   EXPECT_TRUE(u.wait([&] { return u.find("About") == 0; })) << "the message box stayed";
 
   // Closed as the window manager closes it.
-  XEvent cm{};
-  cm.xclient.type = ClientMessage;
-  cm.xclient.window = u.form;
-  cm.xclient.message_type = XInternAtom(u.d, "WM_PROTOCOLS", False);
-  cm.xclient.format = 32;
-  cm.xclient.data.l[0] = static_cast<long>(XInternAtom(u.d, "WM_DELETE_WINDOW", False));
-  XSendEvent(u.d, u.form, False, 0, &cm);
-  XFlush(u.d);
+  test_x_close_by_manager(u.d, u.form);
   EXPECT_EQ(wait_gallery(pid, 10), 0);
   ended = true;
   EXPECT_EQ(file_text(err), "") << "no X error printed";

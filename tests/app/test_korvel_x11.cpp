@@ -17,6 +17,7 @@
 
 #include "tests/support/plat_test.h"
 #include "tests/support/tmpdir.h"
+#include "tests/support/x_session.h"
 #include "tests/support/xvfb.h"
 // Last: Xlib's macros (None, Bool) would clash with the names above.
 #include <X11/Xlib.h>
@@ -77,30 +78,9 @@ TEST(KorvelX11, UnderTwmTheDemoShowsItsSceneAndTheManagersCloseEndsItWithTheWhol
   fs::copy(KORVEL_SOURCE_DIR "/data/demo", env, fs::copy_options::recursive);
   fs::remove(env + "/apt/demo.nc");
   fs::create_directory(temp);
-  pid_t pid = fork();
-  if (pid == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    FILE* f = std::freopen(log.c_str(), "w", stdout);
-    if (!f || dup2(fileno(stdout), 2) < 0 || chdir(env.c_str()) != 0) _exit(127);
-    setenv("DISPLAY", x.display.c_str(), 1);
-    setenv("TMX", env.c_str(), 1);
-    setenv("TMX_US", "1", 1);
-    setenv("TMPDIR", temp.c_str(), 1);
-    unsetenv("TMX_DATA");
-    const std::string exe = KORVEL_BUILD_DIR "/app/korvel";
-    execl(exe.c_str(), "korvel", "demo.cnf", (char*)nullptr);
-    _exit(127);
-  }
-  auto wait_exit = [&](int seconds) {
-    int status = 0;
-    for (int i = 0; i < seconds * 10; i++) {
-      if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      usleep(100000);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -2;
-  };
+  pid_t pid = test_korvel_start(x.display, env, temp, log, "demo.cnf");
+  ASSERT_GT(pid, 0);
+  auto wait_exit = [&](int seconds) { return test_child_wait(pid, seconds); };
   Display* d = XOpenDisplay(x.display.c_str());
   ASSERT_NE(d, nullptr);
   XSetErrorHandler(ignore_x_error);
@@ -133,14 +113,7 @@ TEST(KorvelX11, UnderTwmTheDemoShowsItsSceneAndTheManagersCloseEndsItWithTheWhol
     EXPECT_EQ(px[static_cast<size_t>(h / 3) * w + 40], 0x000000u);
   }
   // Closed as the window manager closes it.
-  XEvent cm{};
-  cm.xclient.type = ClientMessage;
-  cm.xclient.window = win;
-  cm.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-  cm.xclient.format = 32;
-  cm.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-  XSendEvent(d, win, False, 0, &cm);
-  XFlush(d);
+  test_x_close_by_manager(d, win);
   EXPECT_EQ(wait_exit(20), 0) << test_read_file(log);
   EXPECT_EQ(test_read_file(env + "/apt/demo.nc"), expected_tape);
   XCloseDisplay(d);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "tests/support/plat_test.h"
+#include "tests/support/x_session.h"
 #include "tests/support/xvfb.h"
 #include "toolkit/platform/x11/plat_x11.h"
 // Last: Xlib's macros (None, Bool) would clash with the names above.
@@ -203,14 +204,7 @@ TEST_P(PlatX11Test, PressesKeysAndTheWindowManagersCloseArriveAsMessages) {
   auto chars = flog.of(PlatMsgKind::Char);
   ASSERT_EQ(chars.size(), 2u) << "a and Return give characters, Delete none";
 
-  XEvent cm{};
-  cm.xclient.type = ClientMessage;
-  cm.xclient.window = w;
-  cm.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-  cm.xclient.format = 32;
-  cm.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-  XSendEvent(d, w, False, 0, &cm);
-  XFlush(d);
+  test_x_close_by_manager(d, w);
   pump_until([&] { return !plat_win_valid(form); });
   EXPECT_EQ(flog.of(PlatMsgKind::Close).size(), 1u);
   EXPECT_FALSE(plat_win_valid(form)) << "the default of Close destroys";
