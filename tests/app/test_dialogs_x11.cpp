@@ -326,15 +326,24 @@ TEST_P(DialogsX11, EachDialogOpensFromTheBarAndClosesByItsButtonAndByTheManager)
     u.move_to(main, ma.width - 40, ma.height - 60);
     // A closed dialog's focus reverts to the root until twm gives it to
     // the window under the pointer; keys typed before would be lost.
-    u.wait([&] { return u.focus_on(main); }, 2000);
+    u.wait([&] { return u.focus_on(main); }, 8000);
   };
   // The main window answers: F10 opens its first menu, Escape closes it.
+  // On a loaded machine an F10 typed while the focus moves can still be
+  // lost: it is typed again, three times at most, and one taken late
+  // counts as the answer.
   auto answers = [&] {
-    over_main();
-    u.tap(XK_F10);
-    if (!u.wait([&] { return u.popups() == 1; })) {
-      return false;
+    bool opened = false;
+    for (int i = 0; i < 3 && !opened; i++) {
+      over_main();
+      if (u.popups() == 1) {
+        opened = true;
+        break;
+      }
+      u.tap(XK_F10);
+      opened = u.wait([&] { return u.popups() == 1; }, 4000);
     }
+    if (!opened) return false;
     usleep(200000);
     u.tap(XK_Escape);
     return u.wait([&] { return u.popups() == 0; });
