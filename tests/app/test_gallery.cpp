@@ -58,21 +58,9 @@ pid_t start_gallery(const std::vector<std::string>& args, const std::string& dis
   return pid;
 }
 
-// Its exit code, -1 when it had to be killed after the seconds given.
-int wait_gallery(pid_t pid, int seconds = 60) {
-  int status = 0;
-  for (int i = 0; i < seconds * 10; i++) {
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    usleep(100000);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-  return -1;
-}
-
 int run_gallery(const std::vector<std::string>& args, const std::string& display, const std::string& err = "",
                 const std::string& fontconfig = "") {
-  return wait_gallery(start_gallery(args, display, err, fontconfig));
+  return test_child_wait(start_gallery(args, display, err, fontconfig), 60);
 }
 
 std::string file_text(const std::string& path) {
@@ -330,7 +318,7 @@ TEST(Gallery, AUsersSessionUnderTwmReachesEveryPartAndEndsCleanly) {
     pid_t pid;
     bool* ended;
     ~Guard() {
-      if (!*ended) wait_gallery((kill(pid, SIGKILL), pid), 5);
+      if (!*ended) test_child_wait((kill(pid, SIGKILL), pid), 5);
     }
   } guard{pid, &ended};
   ASSERT_TRUE(u.wait([&] { return (u.form = u.find("korvel gallery")) != 0; })) << "the form never showed";
@@ -413,7 +401,7 @@ TEST(Gallery, AUsersSessionUnderTwmReachesEveryPartAndEndsCleanly) {
 
   // Closed as the window manager closes it.
   test_x_close_by_manager(u.d, u.form);
-  EXPECT_EQ(wait_gallery(pid, 10), 0);
+  EXPECT_EQ(test_child_wait(pid, 10), 0);
   ended = true;
   EXPECT_EQ(file_text(err), "") << "no X error printed";
   XCloseDisplay(u.d);
