@@ -289,6 +289,8 @@ const MSG_OWN kTable[] = {
     // stock: cell grid of a rough, comparison with a model
     {"usi.model_not_finite", " ERREUR modele refuse : un point de la facette %ld n'est pas un nombre fini",
      " ERROR model refused : a point of facet %ld is not a finite number"},
+    {"usi.model_too_far", " ERREUR modele refuse : un point de la facette %ld est au-dela de 1e12 mm",
+     " ERROR model refused : a point of facet %ld lies beyond 1e12 mm"},
     {"usi.model_open", " ERREUR modele refuse : %zu aretes ouvertes, le solide n'est pas ferme",
      " ERROR model refused : %zu open edges, the solid is not closed"},
     {"usi.model_empty", " ERREUR modele refuse : aucune facette ou aucune epaisseur",

@@ -62,7 +62,7 @@ int usi3_facet_visible(const ELEMENT* e, int facet) {
 
 int usi3_model_check(const ELEMENT* e, USI3_MODEL_CHECK* out, USI3_FACET_VISIT visit,
                      void* data) {
-  USI3_MODEL_CHECK r{0, -1, 0, {1e300, 1e300, 1e300}, {-1e300, -1e300, -1e300}};
+  USI3_MODEL_CHECK r{0, -1, 0, {1e300, 1e300, 1e300}, {-1e300, -1e300, -1e300}, false};
   const SOLID* s = &e->solid;
   std::vector<uint64_t> parity(size_t(1) << kBucketBits, 0);
   for (int i = 0; i < s->facet_count && r.bad_facet < 0; i++) {
@@ -75,6 +75,12 @@ int usi3_model_check(const ELEMENT* e, USI3_MODEL_CHECK* out, USI3_FACET_VISIT v
       if (p >= static_cast<uint32_t>(s->point_count) || !std::isfinite(s->points[p][0]) ||
           !std::isfinite(s->points[p][1]) || !std::isfinite(s->points[p][2])) {
         r.bad_facet = i;
+        break;
+      }
+      if (!(std::fabs(s->points[p][0]) < kUsi3ModelFar && std::fabs(s->points[p][1]) < kUsi3ModelFar &&
+            std::fabs(s->points[p][2]) < kUsi3ModelFar)) {
+        r.bad_facet = i;
+        r.bad_far = true;
         break;
       }
       for (int a = 0; a < 3; a++) {
@@ -102,7 +108,7 @@ int usi3_model_check(const ELEMENT* e, USI3_MODEL_CHECK* out, USI3_FACET_VISIT v
   }
   int code = USI3_MODEL_OK;
   if (r.bad_facet >= 0) {
-    code = USI3_MODEL_NOT_FINITE;
+    code = r.bad_far ? USI3_MODEL_TOO_FAR : USI3_MODEL_NOT_FINITE;
   } else if (r.facets == 0 || !(r.max[0] > r.min[0] && r.max[1] > r.min[1] && r.max[2] > r.min[2])) {
     code = USI3_MODEL_EMPTY;
   } else {
@@ -122,6 +128,8 @@ int usi3_model_check_report(const ELEMENT* e, USI3_MODEL_CHECK* out, USI3_FACET_
   msg[0] = 0;
   if (code == USI3_MODEL_NOT_FINITE)
     std::snprintf(msg, sizeof msg, msg_own("usi.model_not_finite"), r.bad_facet);
+  else if (code == USI3_MODEL_TOO_FAR)
+    std::snprintf(msg, sizeof msg, msg_own("usi.model_too_far"), r.bad_facet);
   else if (code == USI3_MODEL_OPEN)
     std::snprintf(msg, sizeof msg, msg_own("usi.model_open"), r.open_edges);
   else if (code == USI3_MODEL_EMPTY)

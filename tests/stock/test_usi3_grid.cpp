@@ -387,6 +387,9 @@ TEST_F(Grid, ModelsThatCannotBeFilledAreRefused) {
                {"not a number", whole, " ERROR model refused : a point of facet %d is not a finite number", 3,
                 std::nanf("")},
                {"infinite", whole, " ERROR model refused : a point of facet %d is not a finite number", 0, INFINITY},
+               // Beyond what the 0.001 grid's 64-bit keys can hold.
+               {"far", whole, " ERROR model refused : a point of facet %d lies beyond 1e12 mm", 5, 1e16f},
+               {"far below", whole, " ERROR model refused : a point of facet %d lies beyond 1e12 mm", 0, -2e12f},
                {"flat", flat, " ERROR model refused : no facet or no thickness", -1, 0}};
   ECRAN v;
   int dims[2];
