@@ -426,14 +426,22 @@ int Evaluator::strterm(const STRTERM& t, std::string& out, bool number_text) {
 }
 
 // A text buffer lent to one evaluation at a time: a nested one gets its own.
+// Lent by pointer, not swapped: a swap of two strings costs more than the
+// shortest terms it serves.
+std::string g_spare_text;
+bool g_spare_lent = false;
 struct LentText {
-  static std::string& spare() {
-    static std::string s;
-    return s;
+  std::string own;
+  bool borrowed = !g_spare_lent;
+  std::string& text = borrowed ? g_spare_text : own;
+  LentText() {
+    if (borrowed) g_spare_lent = true;
   }
-  std::string text;
-  LentText() { text.swap(spare()); }
-  ~LentText() { text.swap(spare()); }
+  ~LentText() {
+    if (borrowed) g_spare_lent = false;
+  }
+  LentText(const LentText&) = delete;
+  LentText& operator=(const LentText&) = delete;
 };
 
 }  // namespace
@@ -508,6 +516,15 @@ void expr_code_string(const EXPRCODE* code, std::string& out) {
   for (const STRTERM& t : code->terms) {
     if (t.kind == T_LITERAL) {
       out += t.text;
+    } else if (t.kind == T_STRCALL && t.enters && t.call->code == EXPR_FN_FORMAT) {
+      // As strterm and direct_strcall would give it, written in place.
+      expr_depth_enter();
+      float n = e.num_arg(t.call->args[0]);
+      float value = e.num_arg(t.call->args[1]);
+      size_t at = out.size();
+      expr_format_append(util_trunc_int(n), value, out);
+      if (out.size() - at > static_cast<size_t>(EXPR_TEXT_MAX)) out.resize(at + static_cast<size_t>(EXPR_TEXT_MAX));
+      expr_depth_leave();
     } else {
       e.strterm(t, term.text);
       out += term.text;

@@ -429,6 +429,10 @@ int expr_matfunc(VARTABLE* table, const char* text, float out[9]) {
 
 void expr_format(int n, float value, std::string& out) {
   out.clear();
+  expr_format_append(n, value, out);
+}
+
+void expr_format_append(int n, float value, std::string& out) {
   if (n < 0) {
     expr_append_f4(value, out);
     return;

@@ -84,6 +84,8 @@ float* expr_vector_arg_n(VARTABLE* table, const char* ref, int count);
 // Value written with format n: "%.4f" for n < 0, else post-processor
 // FORMAT n of the current machine (empty text when undefined).
 void expr_format(int n, float value, std::string& out);
+// The same text appended to out.
+void expr_format_append(int n, float value, std::string& out);
 // Field n (from 1) of text split by the characters of separators, into out
 // (at least 1024 bytes; the field is cut to 1023 characters).
 void expr_field(const char* text, int n, const char* separators, char* out);

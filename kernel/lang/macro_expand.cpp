@@ -19,6 +19,24 @@ void copy_text(char* out, const char* from, size_t n) {
   out[n] = '\0';
 }
 
+// A buffer kept between lines; a nested expansion takes its own. Lent by
+// pointer: swapping two strings in and out cost more than most lines' text.
+std::string g_line_text;
+bool g_line_text_lent = false;
+struct LentLine {
+  std::string own;
+  bool borrowed = !g_line_text_lent;
+  std::string& text = borrowed ? g_line_text : own;
+  LentLine() {
+    if (borrowed) g_line_text_lent = true;
+  }
+  ~LentLine() {
+    if (borrowed) g_line_text_lent = false;
+  }
+  LentLine(const LentLine&) = delete;
+  LentLine& operator=(const LentLine&) = delete;
+};
+
 }  // namespace
 
 void macro_expand_line_skip(CN* cn, MACROLINE* line, ACTION* a, int skipping) {
@@ -35,15 +53,12 @@ void macro_expand_line_skip(CN* cn, MACROLINE* line, ACTION* a, int skipping) {
     copy_text(a->args, text + offset, length - offset);
   } else if (line->arg_offset >= 0) {
     if (major->flags & GRAM_F_STREXPR) {
-      // A buffer kept between lines; a nested expansion takes its own.
-      static std::string spare;
-      std::string s;
-      s.swap(spare);
+      LentLine lent;
+      std::string& s = lent.text;
       action_guard_begin();
       expr_string_to(text + offset, s);
       action_guard_end();
       copy_text(a->text, s.data(), s.size());
-      s.swap(spare);
     } else {
       copy_text(a->text, text + offset, length - offset);
     }

@@ -314,6 +314,10 @@ void kin_gauge(CN* m, float g[3]) {
   if (!e) return;
   // The tool is looked up in the library in force, which is that of the
   // current machine: a machine being built is made current meanwhile.
+  if (mach_cn_current() == m) {
+    outil_jauge(e->loadtl.num, g);
+    return;
+  }
   int saved = mach_cn_cur;
   for (size_t i = 0; i < mach_cn_tab.size(); i++)
     if (mach_cn_tab[i].get() == m) mach_cn_cur = (int)i;

@@ -8,7 +8,9 @@ void PACK_CHUNKS::append(const uint8_t* bytes, uint32_t n) {
   if (blocks.size() == blocks.capacity()) blocks.reserve(blocks.size() * 2 + 16);
   if (chunks.empty() || used + n > CHUNK) {
     if (chunks.size() == chunks.capacity()) chunks.reserve(chunks.size() * 2 + 4);
-    chunks.push_back(std::make_unique<uint8_t[]>(CHUNK));
+    // Not zeroed: a block's bytes are read only after they are written, and
+    // zeroing a new chunk touched all of it once more.
+    chunks.push_back(std::unique_ptr<uint8_t[]>(new uint8_t[CHUNK]));
     used = 0;
   }
   std::memcpy(chunks.back().get() + used, bytes, n);

@@ -8,6 +8,8 @@
 
 #include "kernel/expr/expr_compile.h"
 #include "kernel/expr/expr_eval.h"
+#include "kernel/machine/mach.h"
+#include "kernel/post/post_format.h"
 #include "tests/kernel/test_expr_eval_sink.h"
 
 namespace {
@@ -199,6 +201,51 @@ TEST_F(ExprCompile, NestingBeyondTheLimitIsReportedAsFromTheText) {
     expr_cache_enable(true);
     for (int k = 0; k < 3; k++) expect_same(plain, by_text(N, text.c_str()), text.c_str(), "cached");
   }
+}
+
+TEST_F(ExprCompile, FormatTermsOfAMachineGiveTheTextReadersText) {
+  // The compiled form writes a FORMAT term straight into the whole text:
+  // the same characters, cut and messages as the term read alone.
+  struct Machine {
+    int saved = mach_cn_cur;
+    Machine() {
+      mach_cn_tab.emplace_back(new CN());
+      mach_cn_cur = static_cast<int>(mach_cn_tab.size()) - 1;
+    }
+    ~Machine() {
+      mach_cn_tab.pop_back();
+      mach_cn_cur = saved;
+    }
+  } machine;
+  CN* cn = mach_cn_current();
+  post_format_define(post_format_get(cn, 1), 0, 0, 5, 1, 0, 3);
+  post_format_define(post_format_get(cn, 2), 0, 0, 5, 0, 0, 0);
+  post_format_define(post_format_get(cn, 3), 1, 1, 4, 1, 1, 2);
+  t.value("N", {0.0f / 0.0f});
+  const struct {
+    const char* text;
+    const char* want;
+  } cases[] = {
+      {"'G'+FORMAT(2,ABS(A))+' X'+FORMAT(1,B[2])+' Y'+FORMAT(1,-B[3]/7)+' Z'+FORMAT(3,A*1000)",
+       "G3 X7. Y-1.143 Z+3000.00"},
+      {"FORMAT(2.9, C) + FORMAT(1, 123456.789) + FORMAT(1, 0) + FORMAT(3, -0.004)", "2123456.7890.+0000.00"},
+      {"FORMAT(1, N) + '|' + FORMAT(1, 2000000000) + '|' + FORMAT(4, 1) + FORMAT(500, 1) + FORMAT(-1, A)",
+       "0.|1000000000.|3.0000"},
+  };
+  for (const auto& c : cases) {
+    expr_cache_enable(false);
+    Result text = by_text(S, c.text);
+    EXPECT_EQ(text.text, c.want) << c.text;
+    EXPRCODE* code = expr_compile(S, c.text);
+    ASSERT_NE(code, nullptr) << c.text;
+    expect_same(text, by_code(code, S), c.text, "compiled");
+    expr_code_free(code);
+  }
+  // The last case's messages: a value that is not a number and one too
+  // large for the format (formats undefined or past the table are empty).
+  expr_cache_enable(false);
+  Result r = by_text(S, cases[2].text);
+  EXPECT_EQ(r.messages.size(), 2u) << r.text;
 }
 
 }  // namespace
