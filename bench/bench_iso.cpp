@@ -5,6 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -17,7 +19,9 @@
 #include "base/simul.h"
 #include "kernel/machine/mach.h"
 #include "kernel/run/trait.h"
+#include "kernel/record/tlien_store.h"
 #include "kernel/record/trajet.h"
+#include "kernel/record/trec_pack.h"
 #include "ui/ui_message.h"
 
 // Heap in use and its peak, counted by the global allocation functions.
@@ -140,6 +144,32 @@ void machine(bool mill) {
   mach_cn_cur = 0;
 }
 
+// FNV-1a over the recorded program (every link and record, as stored) and
+// the state the run ends in: a change of speed must leave it the same.
+uint32_t digest(const TRAJET* t) {
+  uint64_t h = 1469598103934665603ull;
+  auto add = [&h](const void* p, std::size_t n) {
+    for (std::size_t i = 0; i < n; i++) h = (h ^ static_cast<const unsigned char*>(p)[i]) * 1099511628211ull;
+  };
+  for (std::size_t k = 0; k < t->links.size(); k++) {
+    TLIEN l = t->links[k];
+    const uint32_t w[6] = {(uint32_t)l.first_record, l.source_offset, std::bit_cast<uint32_t>(l.time),
+                           l.record_count, l.file, l.level};
+    add(w, sizeof w);
+  }
+  for (std::size_t k = 0; k < t->records.size(); k++) {
+    TREC r = t->records[k];
+    add(&r.code, sizeof r.code);
+    add(&r.colour, sizeof r.colour);
+    add(r.values, sizeof r.values);
+  }
+  if (const ETAT* e = mach_etat_of_prog(0)) {
+    add(e->xyzabc, sizeof e->xyzabc);
+    add(e->pts, sizeof e->pts);
+  }
+  return (uint32_t)(h ^ (h >> 32));
+}
+
 void run_tape(benchmark::State& state, bool mill, bool arcs = false) {
   Fixture& fx = fixture();
   machine(mill);
@@ -159,6 +189,9 @@ void run_tape(benchmark::State& state, bool mill, bool arcs = false) {
   }
   state.counters["blocks/s"] = benchmark::Counter((double)blocks, benchmark::Counter::kIsRate);
   state.counters["peak bytes/block"] = per_block;
+  char label[32];
+  std::snprintf(label, sizeof label, "digest %08x", (unsigned)digest(mach_trajet_of_prog(0)));
+  state.SetLabel(label);
 }
 void BM_IsoTapeRun(benchmark::State& state) { run_tape(state, false); }
 void BM_IsoTapeRunMill3(benchmark::State& state) { run_tape(state, true); }

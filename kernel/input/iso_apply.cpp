@@ -196,7 +196,8 @@ namespace {
 void motion(CN* cn, ETAT* e, int32_t pending, const float values[13], ACTION* a) {
   float start[9], coords[9], before[9];
   for (int k = 0; k < 9; k++) before[k] = e->xyzabc[k];
-  kin_mach_to_part(cn, e, e->xyzabc, start);
+  // kin_part_to_mach below places the chain again before anything reads it.
+  kin_mach_to_part_values(cn, e, e->xyzabc, start);
   for (int k = 0; k < 9; k++) {
     coords[k] = start[k];
     if (pending & (1 << k)) coords[k] = e->mode == 1 ? coords[k] + values[k] : values[k];

@@ -39,6 +39,13 @@ bool moves(const AXE& k) { return (k.flags & (AXE_LINEAR | AXE_ROTARY)) && k.axi
 bool turns(const AXE& k) { return moves(k) && !(k.flags & AXE_LINEAR); }
 float amount_of(const AXE& k, const float v[9]) { return (v[k.axis] - k.origin_value) * k.scale; }
 bool same(const float* a, const float* b, size_t n) { return std::memcmp(a, b, n * sizeof(float)) == 0; }
+// Three floats as bits, without a call.
+bool same3(const float* a, const float* b) {
+  uint32_t x[3], y[3];
+  std::memcpy(x, a, sizeof x);
+  std::memcpy(y, b, sizeof y);
+  return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2])) == 0;
+}
 
 // An evaluation is a function of the tree, of each element's kind, axis and
 // direction, of the links, of the turning axes' amounts and, in KIN_WORLD, of
@@ -70,6 +77,7 @@ struct FrameMemo {
 static_assert(sizeof(LIEN) == 13 * sizeof(float), "links are compared as plain words");
 FrameMemo g_frames[4];
 uint64_t g_frames_clock = 0;
+int g_frames_last = 0;         // the memo of the last hit
 bool g_memo_on = true;
 
 ElemKey elem_key(const AXE& k, const float v[9]) {
@@ -94,10 +102,13 @@ bool memo_holds(const FrameMemo& f, const CN* m, int mode, const float v[9]) {
   }
   if (mode == KIN_WORLD && !same(f.root, m->axes[0].world_matrix, 9)) return false;
   const LIEN* l = f.links.data();
-  for (size_t i = 0; i < m->axes.size(); i++) {
-    const AXE& k = m->axes[i];
-    const ElemKey& e = f.elems[i];
-    if (e.flags != k.flags || e.axis != k.axis || !same(e.direction, k.direction, 3) ||
+  const size_t n = m->axes.size();
+  const AXE* axes = m->axes.data();
+  const ElemKey* keys = f.elems.data();
+  for (size_t i = 0; i < n; i++) {
+    const AXE& k = axes[i];
+    const ElemKey& e = keys[i];
+    if (e.flags != k.flags || e.axis != k.axis || !same3(e.direction, k.direction) ||
         e.links != k.links.size())
       return false;
     // With the same flags and axis, an element that turns is one of the
@@ -113,8 +124,22 @@ bool memo_holds(const FrameMemo& f, const CN* m, int mode, const float v[9]) {
 // motion, so nothing left by an earlier evaluation shows through.
 bool frames_pure(const CN* m) {
   size_t n = m->axes.size();
+  if (n <= 64) {
+    // The same test on a mask of the elements placed.
+    uint64_t placed = 0;
+    for (size_t i = 0; i < n; i++)
+      for (const LIEN& l : m->axes[i].links) {
+        if (l.child < 0 || (size_t)l.child >= n) continue;
+        if ((size_t)l.child <= i) return false;
+        placed |= uint64_t{1} << l.child;
+      }
+    uint64_t all = n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
+    uint64_t want = all & ~uint64_t{1};
+    return (placed & want) == want;
+  }
   static std::vector<char> placed;
-  placed.assign(n, 0);
+  if (placed.size() < n) placed.resize(n);
+  std::memset(placed.data(), 0, n);
   for (size_t i = 0; i < n; i++)
     for (const LIEN& l : m->axes[i].links) {
       if (l.child < 0 || (size_t)l.child >= n) continue;
@@ -162,27 +187,32 @@ void memo_store(const CN* m, int mode, const float v[9]) {
   f.mode = mode;
 }
 
-void place_origins(CN* m, const float O[3], const AXE& k, const FrameMemo& f, const float*& off) {
+inline void place_origins(AXE* axes, size_t n, const float O[3], const AXE& k, const float* frames,
+                          const float*& off) {
   for (const LIEN& l : k.links) {
-    AXE* c = element(m, l.child);
     const float* o = off;
     off += 3;
-    if (!c) continue;
+    if (l.child < 0 || (size_t)l.child >= n) continue;
+    AXE* c = &axes[l.child];
     util2_vadd(O, o, c->world_origin);
-    std::memcpy(c->world_matrix, &f.frames[(size_t)l.child * 9], 9 * sizeof(float));
+    std::memcpy(c->world_matrix, frames + (size_t)l.child * 9, 9 * sizeof(float));
   }
 }
 
 void chain_from_memo(CN* m, int mode, const float v[9], const FrameMemo& f) {
   const float* off = f.offsets.data();
+  const float* frames = f.frames.data();
+  const float* dirs = f.dirs.data();
   const float zero[3] = {0, 0, 0};
-  const AXE& root = m->axes[0];
-  place_origins(m, mode == KIN_WORLD ? root.world_origin : zero, root, f, off);
-  for (size_t i = 1; i < m->axes.size(); i++) {
-    AXE& k = m->axes[i];
+  AXE* axes = m->axes.data();
+  const size_t n = m->axes.size();
+  const AXE& root = axes[0];
+  place_origins(axes, n, mode == KIN_WORLD ? root.world_origin : zero, root, frames, off);
+  for (size_t i = 1; i < n; i++) {
+    AXE& k = axes[i];
     if (moves(k) && (k.flags & AXE_LINEAR))
-      util2_vaxpy(k.world_origin, &f.dirs[i * 3], amount_of(k, v), k.world_origin);
-    place_origins(m, k.world_origin, k, f, off);
+      util2_vaxpy(k.world_origin, dirs + i * 3, amount_of(k, v), k.world_origin);
+    place_origins(axes, n, k.world_origin, k, frames, off);
   }
 }
 
@@ -218,13 +248,24 @@ bool kin_chain_eval_memo(CN* m, int mode, const float v[9]) {
   if (!m) return false;
   mach_table_links(m);
   if (m->axes.empty()) return false;
-  if (g_memo_on)
-    for (FrameMemo& f : g_frames)
-      if (memo_holds(f, m, mode, v)) {
-        f.used = ++g_frames_clock;
-        chain_from_memo(m, mode, v, f);
-        return f.rotaries_only;
-      }
+  if (g_memo_on) {
+    // The memo of the last hit first: a tape's blocks mostly hit one. Any
+    // memo that holds gives the same frames.
+    FrameMemo& last = g_frames[g_frames_last];
+    if (memo_holds(last, m, mode, v)) {
+      last.used = ++g_frames_clock;
+      chain_from_memo(m, mode, v, last);
+      return last.rotaries_only;
+    }
+    for (int i = 0; i < 4; i++) {
+      FrameMemo& f = g_frames[i];
+      if (i == g_frames_last || !memo_holds(f, m, mode, v)) continue;
+      g_frames_last = i;
+      f.used = ++g_frames_clock;
+      chain_from_memo(m, mode, v, f);
+      return f.rotaries_only;
+    }
+  }
   const AXE& root = m->axes[0];
   if (mode == KIN_WORLD) {
     place_children(m, root.world_matrix, root.world_origin, root);
@@ -252,6 +293,8 @@ bool kin_chain_eval_memo(CN* m, int mode, const float v[9]) {
 }
 
 void kin_memo_set(int on) { g_memo_on = on != 0; }
+
+bool kin_chain_pure(const CN* m) { return m && !m->axes.empty() && frames_pure(m); }
 
 void kin_table_frame(CN* m, int relative, int table, float R[9], float O[3]) {
   identity(R, O);
@@ -390,10 +433,11 @@ void kin_axes_to_axis(const float v[9], float out[6]) {
 void kin_tool_vector(CN* m, const ETAT* s, float out[3]) {
   float r[3];
   std::memcpy(r, s->loadtl.length, sizeof r);
-  AXE* H = mach_tete_axe(m);
+  // Without RTCP the head's frame plays no part: the vector is the length.
+  AXE* H = s->bloc_rtcp ? mach_tete_axe(m) : nullptr;
   float p[3];
-  AXE* T = mach_tete_chain(m, s->head, p);
-  if (s->bloc_rtcp && H && T) {
+  AXE* T = H ? mach_tete_chain(m, s->head, p) : nullptr;
+  if (H && T) {
     util2_mxv(H->world_matrix, s->loadtl.length, r);
     for (int k = 0; k < 3; k++) r[k] += T->world_origin[k] + p[k] - H->world_origin[k];
   }
@@ -425,7 +469,8 @@ namespace {
 // when the machine has no element for it, so that the sum and the solve
 // stay each other's inverse whatever elements the machine has.
 void linear_direction(CN* m, int i, float out[3]) {
-  if (AXE* a = mach_axis_axe(m, i)) {
+  // mach_axis_axe, inline: i is 0, 1 or 2.
+  if (AXE* a = m ? element(m, m->axis_elem[i]) : nullptr) {
     std::memcpy(out, a->direction, 3 * sizeof(float));
     return;
   }

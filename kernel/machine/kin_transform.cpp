@@ -22,11 +22,26 @@ void turn_z(float v[3], float degrees) {
   v[1] = (float)(s * x + c * y);
 }
 
+// The inverse of the last datum rotation: a program keeps one datum for
+// many blocks, and the inverse is a function of the nine values alone.
+struct DatumInverse {
+  bool valid = false;
+  float rotation[9];
+  float inverse[9];
+  int status = 1;
+};
+DatumInverse g_datum;
+
 // p = Ri^-1 (p - ti); a datum without inverse only translates.
 void datum_inverse(const float datum[12], float p[3]) {
-  float d[3], inv[9];
+  float d[3];
   util2_vsub(datum + 9, p, d);
-  if (util2_minv(datum, inv) == 0) util2_mxv(inv, d, p);
+  if (!g_datum.valid || std::memcmp(g_datum.rotation, datum, sizeof g_datum.rotation) != 0) {
+    std::memcpy(g_datum.rotation, datum, sizeof g_datum.rotation);
+    g_datum.status = util2_minv(datum, g_datum.inverse);
+    g_datum.valid = true;
+  }
+  if (g_datum.status == 0) util2_mxv(g_datum.inverse, d, p);
   else std::memcpy(p, d, sizeof d);
 }
 
@@ -77,11 +92,13 @@ void kin_polar(int direction, const ETAT* s, float v[9]) {
   }
 }
 
-void kin_mach_to_part(CN* m, const ETAT* s, const float v[9], float out[9]) {
+namespace {
+
+void mach_to_part(CN* m, const ETAT* s, const float v[9], float out[9], bool place) {
   float p[9];
   std::memcpy(p, v, sizeof p);
   kin_oblique_sum(m, p, p);
-  kin_chain_eval(m, KIN_RELATIVE, p);
+  if (place) kin_chain_eval(m, KIN_RELATIVE, p);
   if (s->bloc_length) {
     float l[3];
     kin_tool_vector(m, s, l);
@@ -103,6 +120,19 @@ void kin_mach_to_part(CN* m, const ETAT* s, const float v[9], float out[9]) {
   for (int i = 0; i < 9; i++)
     if (s->convert[i] != 0) p[i] /= s->convert[i];
   std::memcpy(out, p, sizeof p);
+}
+
+}  // namespace
+
+void kin_mach_to_part(CN* m, const ETAT* s, const float v[9], float out[9]) {
+  mach_to_part(m, s, v, out, true);
+}
+
+void kin_mach_to_part_values(CN* m, const ETAT* s, const float v[9], float out[9]) {
+  // The values read the frames only through the two RTCPs; without them the
+  // evaluation is kept only when the next one would not place every frame again.
+  bool place = s->bloc_rtcp || s->bloc_rtcp1 || !kin_chain_pure(m);
+  mach_to_part(m, s, v, out, place);
 }
 
 void kin_part_to_mach(CN* m, const ETAT* s, const float p[9], float out[9]) {

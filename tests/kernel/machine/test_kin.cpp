@@ -679,3 +679,105 @@ TEST_F(KinFixture, AxesWithTheirToolAxisInOneEvaluationGiveTheTwoCalls) {
 }
 
 }  // namespace
+
+namespace {
+
+// Part values of machine axes followed by machine axes of part values, as a
+// block of a tape makes them: with kin_mach_to_part or with the values-only
+// kin_mach_to_part_values, the part values, the machine axes and the frames
+// the chain is left with are the same bits. The chain starts from another
+// evaluation, so a skipped evaluation that mattered would show.
+TEST_F(KinFixture, PartValuesBeforeAPlacementGiveTheFullTransform) {
+  struct Case {
+    const char* what;
+    void (*change)(CN* m, ETAT* s);
+  } cases[] = {
+      {"as defined", [](CN*, ETAT*) {}},
+      {"a tool length and two offsets, no RTCP",
+       [](CN*, ETAT* s) {
+         s->bloc_rtcp = s->bloc_rtcp1 = 0;
+         s->loadtl.length[2] = 80;
+         s->bloc_ofstno1 = 0;
+         s->bloc_ofstno2 = 1;
+       }},
+      {"no RTCP", [](CN*, ETAT* s) { s->bloc_rtcp = s->bloc_rtcp1 = 0; }},
+      {"RTCP on the head alone",
+       [](CN*, ETAT* s) {
+         s->bloc_rtcp = 1;
+         s->bloc_rtcp1 = 0;
+         s->loadtl.length[2] = 80;
+       }},
+      {"RTCP on the table alone",
+       [](CN*, ETAT* s) {
+         s->bloc_rtcp = 0;
+         s->bloc_rtcp1 = 1;
+       }},
+      {"a turned datum, TRANS and ZROT",
+       [](CN*, ETAT* s) {
+         util2_rot_axis(3, s->ISO_DATUM, 0.4f);
+         s->ISO_DATUM[9] = 5;
+         s->TRANS[1] = -3;
+         s->ZROT = 30;
+       }},
+      // An element no link places keeps what the last evaluation left, and
+      // a linear one adds its amount to it again at each evaluation.
+      {"an element no link places",
+       [](CN* m, ETAT*) {
+         for (AXE& a : m->axes)
+           for (size_t k = 0; k < a.links.size(); k++) {
+             AXE& c = m->axes[(size_t)a.links[k].child];
+             if ((c.flags & AXE_LINEAR) && c.axis >= 0) {
+               a.links.erase(a.links.begin() + (long)k);
+               return;
+             }
+           }
+       }},
+  };
+  const float other[9] = {-40, 30, -12, 20, -35, 60, 0, 0, 0};
+  for (const char* f : {"mill3_en.def", "head5_en.def", "table5_en.def", "headtable_en.def"})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(f) + ": " + c.what);
+      float part[2][9], mach[2][9];
+      std::vector<uint32_t> left[2];
+      for (int values_only : {0, 1}) {
+        CN* m = load(f);
+        ETAT* s = &m->etat;
+        c.change(m, s);
+        float v[9] = {10, -20, 5, 15, 25, 35, 0, 0, 0};
+        for (int block = 0; block < 3; block++) {
+          kin_chain_eval(m, KIN_WORLD, other);
+          if (values_only) kin_mach_to_part_values(m, s, v, part[1]);
+          else kin_mach_to_part(m, s, v, part[0]);
+          float* p = part[values_only];
+          p[0] += 7.5f;
+          p[1] -= 2.25f;
+          kin_part_to_mach(m, s, p, v);
+        }
+        std::memcpy(mach[values_only], v, sizeof v);
+        left[values_only] = placed_frames(m);
+      }
+      EXPECT_EQ(std::memcmp(part[0], part[1], sizeof part[0]), 0);
+      EXPECT_EQ(std::memcmp(mach[0], mach[1], sizeof mach[0]), 0);
+      EXPECT_EQ(left[0], left[1]);
+    }
+}
+
+// The inverse of the datum is kept between calls: a datum changed between
+// two calls must be the one that acts.
+TEST_F(KinFixture, ChangedDatumActsAtOnce) {
+  CN* m = load("mill3_en.def");
+  ETAT* s = &m->etat;
+  s->bloc_ofstno1 = s->bloc_ofstno2 = -1;
+  float v[9] = {12, -7, 3, 0, 0, 0, 0, 0, 0}, p[9];
+  kin_mach_to_part(m, s, v, p);
+  expect_near(p, {12, -7, 3});
+  // Datum turned 90 degrees about Z: machine (12, -7) is part (-7, -12).
+  util2_rot_axis(3, s->ISO_DATUM, 1.5707963f);
+  kin_mach_to_part(m, s, v, p);
+  expect_near(p, {-7, -12, 3});
+  util2_rot_axis(3, s->ISO_DATUM, 0);
+  kin_mach_to_part(m, s, v, p);
+  expect_near(p, {12, -7, 3});
+}
+
+}  // namespace
