@@ -288,7 +288,7 @@ bool span_flush(BRUT3D* t) {
       RECORD* first = usi_rec_alloc(t, head);
       *first = {p.top, t->ident, -1, colour, p.top_shade};
       int32_t fi = *head;
-      RECORD* second = usi_rec_alloc_after(t, head, fi);
+      RECORD* second = usi_rec_alloc(t, &t->recs[fi].next);
       *second = {p.bottom, t->ident, -1, colour, p.bottom_shade};
       if (p.top > row.zmax) row.zmax = p.top;
       if (p.bottom < row.zmin) row.zmin = p.bottom;
@@ -500,7 +500,7 @@ int usi_list_subtract(BRUT3D* s, int32_t* head, BRUT3D* t, int32_t th, float tol
       nt++;
     } else if (tr.depth > sd) {
       if (ns & 1) {
-        RECORD* r = usi_rec_alloc_after(s, head, link);
+        RECORD* r = usi_rec_alloc(s, link < 0 ? head : &s->recs[link].next);
         int32_t ni = link < 0 ? *head : s->recs[link].next;
         r->depth = tr.depth;
         r->ident = tr.ident;

@@ -47,7 +47,7 @@ void insert_sorted(BRUT3D* s, int32_t* head, float depth, uint32_t ident, uint8_
     prev = cur;
     cur = r.next;
   }
-  RECORD* r = usi_rec_alloc_after(s, head, prev);
+  RECORD* r = usi_rec_alloc(s, prev < 0 ? head : &s->recs[prev].next);
   *r = {depth, ident, cur, colour, shade};
 }
 
@@ -188,7 +188,7 @@ void usi_put_span(BRUT3D* t, int x, int y, float depth, float lighting) {
     RECORD* first = usi_rec_alloc(t, head);
     *first = {depth, t->ident, -1, usi_tool_colour(t->slot), shade};
     int32_t first_index = *head;
-    RECORD* second = usi_rec_alloc_after(t, head, first_index);
+    RECORD* second = usi_rec_alloc(t, &t->recs[first_index].next);
     *second = {depth, t->ident, -1, usi_tool_colour(t->slot), shade};
     return;
   }

@@ -229,16 +229,6 @@ RECORD* usi_rec_alloc(BRUT3D* s, int32_t* link) {
   return &s->recs[i];
 }
 
-RECORD* usi_rec_alloc_after(BRUT3D* s, int32_t* head, int32_t prev) {
-  int32_t i;
-  RECORD* r = usi_rec_alloc(s, &i);
-  if (prev < 0)
-    *head = i;
-  else
-    s->recs[prev].next = i;
-  return r;
-}
-
 void usi_rec_release(BRUT3D* s, int32_t index) {
   if (s->free_count >= s->free_capacity) {
     void* p = std::realloc(s->free_stack,

@@ -21,9 +21,6 @@ constexpr float USI_Z_EMPTY_MAX = -100000.0f;
 constexpr uint32_t USI_IDENT_STOCK = 0xFFFFFFFFu;  // surface of the initial stock
 constexpr uint8_t USI_SHADE_ALERT = 128;       // bit 7 of a record's shade
 
-// Packed to 14 bytes: a stock holds two records a dexel or more, and the
-// two bytes of padding were an eighth of its memory.
-#pragma pack(push, 2)
 struct RECORD {
   float depth;
   uint32_t ident;    // channel << 27 | link, USI_IDENT_STOCK for the initial stock
@@ -31,8 +28,6 @@ struct RECORD {
   uint8_t colour;    // below 10: element slot of the initial stock; else 10 + tool index
   uint8_t shade;     // bits 0-6 lighting 0..127, bit 7 alert or non-cutting surface
 };
-#pragma pack(pop)
-static_assert(sizeof(RECORD) == 14);
 
 struct BLOCROW {
   uint8_t active;
@@ -133,12 +128,8 @@ void usi_stock_save_view(int slot);
 // New record (fields left to the caller): the last released one, else the
 // end of the pool, which grows in steps of 10000, by at least half its
 // capacity at a time (failure: 18.3, exit 1). Its index
-// is written to *link, which lies outside the pool.
+// is written to *link before the pool may move; link may lie in the pool.
 RECORD* usi_rec_alloc(BRUT3D* s, int32_t* link);
-// The same, linked from record prev's next field once the pool has grown,
-// or from *head when prev is negative (a record's fields are not pointed
-// at: they may be unaligned).
-RECORD* usi_rec_alloc_after(BRUT3D* s, int32_t* head, int32_t prev);
 // The record goes on the free stack (growth failure: the stack is dropped).
 void usi_rec_release(BRUT3D* s, int32_t index);
 // First record of pixel (x, y), -1 outside the window or for an empty pixel.

@@ -71,15 +71,17 @@ struct UsiDraw : ::testing::Test {
   void list(int x, int y, std::initializer_list<Rec> recs) {
     int32_t* head = usi_dexel_head_ref(s, x, y);
     ASSERT_NE(head, nullptr);
-    int32_t prev = -1;
+    int32_t* link = head;
     for (const Rec& r : recs) {
-      RECORD* rec = usi_rec_alloc_after(s, head, prev);
+      int32_t at = -1;
+      RECORD* rec = usi_rec_alloc(s, &at);
       rec->depth = r.depth;
       rec->ident = r.ident;
       rec->colour = r.colour;
       rec->shade = r.shade;
       rec->next = -1;
-      prev = int32_t(rec - s->recs);
+      *link = at;
+      link = &s->recs[at].next;
     }
     BLOC& b = s->tiles[(y / 30) * s->columns + x / 30];
     b.active = 1;

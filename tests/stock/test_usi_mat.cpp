@@ -113,8 +113,8 @@ TEST_F(MatFile, RoundTripByteForByte) {
 
 // A stock cut through in places holds released records, whose stale
 // contents the file keeps with the rest of the pool in its order: the
-// whole file is pinned by its hash, taken from the stock as it was written
-// when each record took 16 bytes of memory.
+// whole file is pinned by its hash, so that a change of the records'
+// layout in memory or of their allocation order shows here.
 TEST_F(MatFile, AStockCutThroughWritesItsPoolAsBefore) {
   const float c[6] = {0, 0, -10, 20, 16, 0};
   BRUT3D* s = usifx::box_stock(1, c, 2);

@@ -37,11 +37,14 @@ class ListSubtract : public ::testing::Test {
   }
   static int32_t make(BRUT3D* b, std::initializer_list<float> depths, uint8_t shade = 0) {
     int32_t head = -1;
+    int32_t* link = &head;
     int32_t last = -1;
     for (float d : depths) {
-      RECORD* r = usi_rec_alloc_after(b, &head, last);
+      RECORD* r = usi_rec_alloc(b, link);
+      int32_t i = last < 0 ? head : b->recs[last].next;
       *r = {d, 7, -1, 12, shade};
-      last = int32_t(r - b->recs);
+      last = i;
+      link = &b->recs[i].next;
     }
     return head;
   }

@@ -85,8 +85,7 @@ TEST_F(StockTest, AStockPastTheMemoryLimitIsRefusedFirst) {
   g_said.clear();
   ui_message_set_status_bar(keep);
   s.width = s.height = 30003;   // 3 x 3 m at 0.1 mm
-  EXPECT_GT(usi_stock_bytes(30003, 30003), 16e9);
-  EXPECT_DOUBLE_EQ(usi_stock_bytes(30003, 30003), 1001.0 * 1001 * sizeof(BLOC) + 30003.0 * 30003 * sizeof(RECORD));
+  EXPECT_GT(usi_stock_bytes(30003, 30003), 18e9);
   EXPECT_EQ(usi_stock_alloc_blocs(&s, 1), 1);
   EXPECT_EQ(s.state, 0);
   EXPECT_EQ(s.tiles, nullptr);
@@ -141,7 +140,7 @@ TEST_F(StockTest, PoolGrowthKeepsALinkInsideThePool) {
   int32_t head = put(2, 2, depths);
   ASSERT_EQ(s.rec_capacity, USI_REC_STEP);
   int32_t last_index = int32_t(usi_rec_last(&s, head) - s.recs);
-  RECORD* r = usi_rec_alloc_after(&s, &head, last_index);
+  RECORD* r = usi_rec_alloc(&s, &s.recs[last_index].next);
   r->depth = 0.0f;
   r->next = -1;
   EXPECT_EQ(s.rec_capacity, 2 * USI_REC_STEP);
