@@ -111,6 +111,52 @@ TEST_F(MatFile, RoundTripByteForByte) {
   EXPECT_FALSE(std::ifstream(dir + "/none.mat").good());
 }
 
+// A stock cut through in places holds released records, whose stale
+// contents the file keeps with the rest of the pool in its order: the
+// whole file is pinned by its hash, so that a change of the records'
+// layout in memory or of their allocation order shows here.
+TEST_F(MatFile, AStockCutThroughWritesItsPoolAsBefore) {
+  const float c[6] = {0, 0, -10, 20, 16, 0};
+  BRUT3D* s = usifx::box_stock(1, c, 2);
+  ASSERT_NE(s, nullptr);
+  float travel = 0;
+  int refresh = 0;
+  const float path[][3] = {{5, 8, 5}, {5, 8, -4}, {15, 8, -4}, {15, 4, -12}, {5, 4, -12}};
+  for (int k = 1; k < 5; k++) {
+    float prev[9] = {path[k - 1][0], path[k - 1][1], path[k - 1][2], 0, 0, 1, 1, 0, 0};
+    USI_MOVE mv{1, &lib, 1, 1, 1, {path[k][0], path[k][1], path[k][2], 0, 0, 1, 1, 0, 0},
+                usi_ident(1, k)};
+    ASSERT_TRUE(usi_move_do(&mv, prev, nullptr, nullptr, 0, &travel, &refresh));
+  }
+  ASSERT_GT(s->free_count, 100);
+  std::string path_name = dir + "/through";
+  ASSERT_EQ(usi_mat_write(1, path_name.c_str()), 0);
+  std::string bytes = read_all(path_name + ".mat");
+  ASSERT_EQ(bytes.size(), 114u + 3980u * s->columns * s->rows + 16u * s->rec_count);
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char b : bytes) h = (h ^ b) * 1099511628211ull;
+  EXPECT_EQ(s->rec_count, 2560);
+  EXPECT_EQ(h, 0x7f36574880108d81ull);
+  // Read back and written again: every record keeps its depth and link in
+  // its place, released ones included (idents and colours now say initial
+  // stock of slot 3).
+  ELEMENT* e = elem_slot(3);
+  elem_free(e);
+  e->kind = ELEM_STOCK_FILE;
+  std::snprintf(e->file_name, ELEM_NAME_SIZE, "%s", (path_name + ".mat").c_str());
+  ASSERT_EQ(usi_mat_read(3), 0);
+  ASSERT_EQ(usi_mat_write(3, (dir + "/again").c_str()), 0);
+  std::string bytes2 = read_all(dir + "/again.mat");
+  ASSERT_EQ(bytes2.size(), bytes.size());
+  size_t pool = bytes.size() - 16u * s->rec_count;
+  EXPECT_EQ(bytes.substr(0, pool), bytes2.substr(0, pool));
+  int moved = 0;
+  for (size_t at = pool; at < bytes.size(); at += 16)
+    moved += bytes.compare(at, 4, bytes2, at, 4) != 0 || bytes.compare(at + 8, 4, bytes2, at + 8, 4) != 0 ||
+             bytes.compare(at + 14, 2, bytes2, at + 14, 2) != 0;
+  EXPECT_EQ(moved, 0);
+}
+
 TEST_F(MatFile, MalformedFilesEndCleanly) {
   machined();
   std::string path = dir + "/good";
