@@ -59,6 +59,13 @@ class TREC_STORE {
   // size()), while it returns true: one look-up for the whole walk.
   template <class F>
   void walk(size_t from, size_t to, F&& f) const;
+  // As walk, for readers that keep only the last point of the moves and
+  // pass over an arc's description records: of the computed records of an
+  // arc in a row, only the last step within from..to-1 is given (none when
+  // the row holds description records only). The state at a link needs no
+  // more.
+  template <class F>
+  void walk_last_points(size_t from, size_t to, F&& f) const;
 
   class const_iterator {
    public:
@@ -113,5 +120,25 @@ void TREC_STORE::walk(size_t from, size_t to, F&& f) const {
     else
       more = f(written_[k - (run ? (size_t)run->before + run->count : 0)], k);
     if (!more) return;
+  }
+}
+
+template <class F>
+void TREC_STORE::walk_last_points(size_t from, size_t to, F&& f) const {
+  if (to > size()) to = size();
+  auto next = std::upper_bound(runs_.begin(), runs_.end(), (uint64_t)from,
+                               [](uint64_t v, const RUN& r) { return v < (uint64_t)r.index; });
+  const RUN* run = next == runs_.begin() ? nullptr : &*(next - 1);
+  for (size_t k = from; k < to;) {
+    if (next != runs_.end() && k >= next->index) run = &*next++;
+    if (run && k < (size_t)run->index + run->count) {
+      size_t last = std::min((size_t)run->index + run->count, to) - 1;
+      k = last + 1;
+      if (run->first + (int64_t)(last - run->index) < TREC_ARC_DESCRIPTION) continue;
+      if (!f(computed(*run, last), last)) return;
+      continue;
+    }
+    if (!f(written_[k - (run ? (size_t)run->before + run->count : 0)], k)) return;
+    k++;
   }
 }
