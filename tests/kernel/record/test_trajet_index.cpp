@@ -183,7 +183,8 @@ TEST_F(TrajetIndex, KeptArcsGiveTheStatesOfTheirRecordsWritten) {
       seen.push_back(state_at(link, 0));
       seen.push_back(state_at(link, 1));
       int mode = -9, kind = -9;
-      float start[9], move[9], arc_end[9], arc[7] = {0, 0, 0, 0, 0, 0, 0};
+      // Outside the links only the start is set.
+      float start[9] = {}, move[9] = {}, arc_end[9] = {}, arc[7] = {};
       long next = -9;
       trajet_etat_outil(t, link, &mode, &kind, start, move, arc_end, arc, &next);
       std::vector<float> tool = {(float)mode, (float)kind, (float)next};
