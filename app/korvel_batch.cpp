@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ecran_options.h"
 #include "base/fs.h"
 #include "base/msg.h"
 #include "base/msg_own.h"
@@ -191,6 +192,8 @@ int main(int argc, char** argv) {
   }
   run_report.batch = 1;
   run_report.starting = 1;
+  // Nothing shows the graphic area: the recorded paths are not drawn.
+  ecran_sans_affichage = 1;
   // Ctrl-C interrupts the file being processed, as closing the progress
   // window does; the run then ends its macros, runs FINI and closes its files.
   ui_progress_install_signal();

@@ -17,6 +17,7 @@ int ecran_opt_courses = 0;
 int ecran_opt_immediat = 0;
 int ecran_opt_visible = 1;
 int ecran_opt_rapide = 1;
+int ecran_sans_affichage = 0;
 
 int ecran_flag_trajet() { return ecran_opt_depart; }
 int ecran_flag_b() { return ecran_opt_courant; }

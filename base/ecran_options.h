@@ -22,6 +22,11 @@ extern int ecran_opt_immediat;    // 322 immediate stock display (0)
 extern int ecran_opt_visible;     // 326 shown (1) or hidden (0) entities
 extern int ecran_opt_rapide;      // 328 rapid moves (1)
 
+// 1 when nothing ever shows the graphic area (the program with no window):
+// the scene redraw still places the machine and the workpieces, which the
+// engine reads, but draws no recorded path, whose only effect is pixels.
+extern int ecran_sans_affichage;
+
 int ecran_flag_trajet();  // Start
 int ecran_flag_b();       // Current
 int ecran_flag_repere();  // Axis

@@ -111,7 +111,8 @@ void draw_workpieces_and_paths(CN* cn, ECRAN* view, const ETAT* etat, int relati
     float R[9], O[3];
     table_frame(cn, relative, pe ? pe->table : -1, R, O);
     trajet_repere(R, O, t);
-    trajet_dessiner(t, view, ecran_flag_trajet(), ecran_flag_b(), ecran_opt_correcteur);
+    if (!ecran_sans_affichage)
+      trajet_dessiner(t, view, ecran_flag_trajet(), ecran_flag_b(), ecran_opt_correcteur);
   }
   colli_draw_pair(cn, view);
 }

@@ -1,6 +1,7 @@
 // Recording into the current channel's store: source texts, links and
 // records, appended in processing order. Allocation failures are noted on
 // the trace channel and the run goes on with nothing recorded.
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -190,4 +191,31 @@ int putrec_step(int32_t arc, int32_t k) {
     return -1;
   }
   return counted(l, index);
+}
+
+void putrec_steps(int32_t arc, int32_t k, int n) {
+  while (n > 0) {
+    TRAJET* t = trajet_recording();
+    if (!t || arc < 0) return;
+    TLIEN* l = link_with_room(t);
+    if (!l) {
+      k++, n--;
+      continue;
+    }
+    // As many as the link and the store take, one call for them all.
+    size_t m = std::min<size_t>({(size_t)n, (size_t)(TREC_LINK_MAX - l->record_count),
+                                 (size_t)INT32_MAX - t->records.size()});
+    int index = (int)t->records.size();
+    try {
+      t->records.push_steps(arc, k, (uint32_t)m);
+    } catch (const std::bad_alloc&) {
+      msg_trace(msg_fmt_long(1, 6, (long)t->records.size() + 1));
+      k++, n--;
+      continue;
+    }
+    if (l->record_count == 0) l->first_record = index;
+    l->record_count += (uint32_t)m;
+    k += (int32_t)m;
+    n -= (int)m;
+  }
 }

@@ -1,5 +1,6 @@
 // Circular and helical moves and the corner arcs of cutter compensation,
 // recorded as series of short steps after the records that describe them.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -103,7 +104,11 @@ float trajet_arc(const float centre[3], const float axis[3], float radius, const
   // own evaluation would leave it.
   KIN_LINEAR_FRAME frame;
   bool linear = kept >= 0 && kin_pos_to_axes_linear();
-  for (int i = 0; i <= steps; i++) {
+  // Kept on linear axes, the steps after the first are recorded in groups:
+  // their points and linear axes are computed as one by one, then recorded
+  // as trec_axes and trec_pas_arc would record each.
+  const int last_each = linear ? 0 : steps;
+  for (int i = 0; i <= last_each; i++) {
     TREC step = trec_arc_record(arc, g, TREC_ARC_DESCRIPTION + i);
     const float* point = step.values;
     float block[9];
@@ -141,6 +146,21 @@ float trajet_arc(const float centre[3], const float axis[3], float radius, const
     if (kept >= 0) trec_pas_arc(kept, TREC_ARC_DESCRIPTION + i, point);
     else trec_mouvement(2, point);
     for (int k = 0; k < 9; k++) run[k] += inc[k];
+  }
+  if (linear) {
+    constexpr int GROUP = 64;
+    float points[3 * GROUP], axes[3 * GROUP];
+    for (int i = 1; i <= steps;) {
+      int n = std::min(GROUP, steps + 1 - i);
+      for (int j = 0; j < n; j++) {
+        TREC step = trec_arc_record(arc, g, TREC_ARC_DESCRIPTION + i + j);
+        std::memcpy(points + 3 * j, step.values, 3 * sizeof(float));
+        kin_linear_solve(&frame, step.values, run);
+        std::memcpy(axes + 3 * j, run, 3 * sizeof(float));
+      }
+      trec_pas_arc_suite(kept, TREC_ARC_DESCRIPTION + i, n, points, axes, run + 3);
+      i += n;
+    }
   }
   return g.length;
 }

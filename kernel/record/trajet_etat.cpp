@@ -40,6 +40,20 @@ void each_record(const TRAJET* t, int link, F f) {
   });
 }
 
+// The same for the readers of the state: of a kept arc only its last step
+// (its description records change no state and each step replaces the one
+// before).
+template <class F>
+void each_record_last_points(const TRAJET* t, int link, F f) {
+  const TLIEN& l = t->links[(size_t)link];
+  if (l.first_record < 0) return;
+  size_t first = (size_t)l.first_record;
+  t->records.walk_last_points(first, first + l.record_count, [&](const TREC& r, size_t) {
+    f(r);
+    return true;
+  });
+}
+
 // What the records up to a link give; the assignments, the known flag and
 // the motion go to the sink, which applies them or keeps them.
 struct Replay {
@@ -53,7 +67,7 @@ template <class Sink>
 void replay_link(const TRAJET* t, int i, Replay& s, Sink& sink) {
   s.time += t->links[(size_t)i].time;
   s.last_time = t->links[(size_t)i].time;
-  each_record(t, i, [&](const TREC& r) {
+  each_record_last_points(t, i, [&](const TREC& r) {
     int type = r.code & 0xff;
     const float* v = r.values;
     switch (type) {
@@ -244,7 +258,7 @@ void trajet_etat_outil(TRAJET* t, int link, int* mode, int* kind, float start[9]
   bool has_point = false, has_axis = false, has_headx = false, has_trans = false;
   int i = 0;
   for (; i != -1 && i < link; i = chain_next(t, i)) {
-    each_record(t, i, [&](const TREC& r) {
+    each_record_last_points(t, i, [&](const TREC& r) {
       int type = r.code & 0xff;
       if (is_move(type)) std::memcpy(point, r.values, sizeof point), has_point = true;
       else if (type == TREC_TOOL_AXIS) std::memcpy(axis, r.values, sizeof axis), has_axis = true;

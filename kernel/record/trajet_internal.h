@@ -50,6 +50,15 @@ int trec_feed_colour();
 // Record k of the kept arc, a step at that point (the point the arc
 // computes for it), as trec_mouvement records a move of kind 2.
 void trec_pas_arc(int32_t arc, int32_t k, const float point[3]);
+// Records k .. k + n - 1 of the kept arc as n putrec_step calls would
+// record them (a full link is continued by a new one).
+void putrec_steps(int32_t arc, int32_t k, int n);
+// The steps k .. k + n - 1 of a kept arc at points[3 i] whose axes are
+// linear[3 i] for the linear ones and rest[6] for the others: what
+// trec_axes(axes, 0) then trec_pas_arc(arc, k + i, point) do for each, in
+// order, with the look-ups made once.
+void trec_pas_arc_suite(int32_t arc, int32_t k, int n, const float* points, const float* linear,
+                        const float rest[6]);
 // Appends a link of that source text, level and offset after the last link
 // and makes it current; its index, -1 when the memory cannot be had.
 int trajet_add_link(TRAJET* t, int file, int level, long source_offset);

@@ -134,3 +134,55 @@ void trec_pas_arc(int32_t arc, int32_t k, const float point[3]) {
   std::memcpy(trajet_recorder.last_position, point, 3 * sizeof(float));
   putrec_step(arc, k);
 }
+
+void trec_pas_arc_suite(int32_t arc, int32_t k, int n, const float* points, const float* linear,
+                        const float rest[6]) {
+  if (n <= 0 || !trajet_recording()) return;
+  PROG* p = mach_prog_current();
+  CN* cn = mach_cn_current();
+  float* last = trajet_recorder.last_axes;
+  int waiting = 0;   // steps before step i not recorded yet
+  auto flush = [&](int i) {
+    if (waiting) putrec_steps(arc, k + i - waiting, waiting);
+    waiting = 0;
+  };
+  for (int i = 0; i < n; i++) {
+    // Step i's axes, then the step, as trec_axes and trec_pas_arc do: the
+    // records and messages of its axes come after the steps before it.
+    float axes[9];
+    std::memcpy(axes, linear + 3 * i, 3 * sizeof(float));
+    std::memcpy(axes + 3, rest, 6 * sizeof(float));
+    // Axes 3 to 8 the very ones of the step before: nothing to record, and
+    // their ranges hold them already.
+    const bool same = std::memcmp(axes + 3, last + 3, 6 * sizeof(float)) == 0;
+    const int ranged = same ? 3 : 9;
+    if (!same) {
+      bool r456 = distance3(axes + 3, last + 3) > CHANGE_MIN, r789 = distance3(axes + 6, last + 6) > CHANGE_MIN;
+      if (r456 || r789) flush(i);
+      if (r456) putrec(TREC_AXES_456, 0, axes + 3);
+      if (r789) putrec(TREC_AXES_789, 0, axes + 6);
+    }
+    std::memcpy(last, axes, 9 * sizeof(float));
+    if (p) {
+      for (int a = 0; a < ranged; a++) {
+        if (axes[a] > p->LIMIT1.max[a]) p->LIMIT1.max[a] = axes[a];
+        if (axes[a] < p->LIMIT1.min[a]) p->LIMIT1.min[a] = axes[a];
+      }
+    }
+    bool reported = false;
+    if (cn) {
+      for (int a = 0; a < 9; a++)
+        if (axes[a] < cn->LIMIT0.min[a] || axes[a] > cn->LIMIT0.max[a]) {
+          flush(i);
+          report_limit(cn, a, axes[a]);
+          reported = true;
+        }
+    }
+    // A message may end the recording: this step and the ones after it are
+    // not recorded.
+    if (reported && !trajet_recording()) return;
+    std::memcpy(trajet_recorder.last_position, points + 3 * i, 3 * sizeof(float));
+    waiting++;
+  }
+  flush(n);
+}

@@ -170,6 +170,13 @@ void TREC_STORE::push_step(int32_t arc, int32_t k) {
   computed_++;
 }
 
+void TREC_STORE::push_steps(int32_t arc, int32_t k, uint32_t n) {
+  push_step(arc, k);
+  // The first made or continued the last run: the others follow on in it.
+  runs_.back().count += n - 1;
+  computed_ += n - 1;
+}
+
 void TREC_STORE::resize(size_t n) {
   while (size() < n) written_.push_back(TREC());
   if (size() == n) return;

@@ -48,6 +48,9 @@ class TREC_STORE {
   // A kept arc, its index; then its records (trec_arc_record's k) appended.
   int32_t add_arc(const TREC_ARC& arc);
   void push_step(int32_t arc, int32_t k);
+  // push_step of k .. k + n - 1 (n at least 1); it throws only before the
+  // first, leaving the store as it was.
+  void push_steps(int32_t arc, int32_t k, uint32_t n);
   // Keeps the first n records (n at most size()); more adds empty ones.
   void resize(size_t n);
   void clear();
@@ -59,6 +62,13 @@ class TREC_STORE {
   // size()), while it returns true: one look-up for the whole walk.
   template <class F>
   void walk(size_t from, size_t to, F&& f) const;
+  // As walk, for readers that keep only the last point of the moves and
+  // pass over an arc's description records: of the computed records of an
+  // arc in a row, only the last step within from..to-1 is given (none when
+  // the row holds description records only). The state at a link needs no
+  // more.
+  template <class F>
+  void walk_last_points(size_t from, size_t to, F&& f) const;
 
   class const_iterator {
    public:
@@ -89,6 +99,9 @@ class TREC_STORE {
   };
   // The last run starting at or before k, null when none.
   const RUN* run_at(size_t k) const;
+  // The position in runs_ of the first run starting after k: the walks of
+  // the links one after the other find it next to the one before.
+  size_t run_after(size_t k) const;
   TREC computed(const RUN& r, size_t k) const;
   TREC_PACK written_;        // packed: the bytes that differ from the records before
   std::deque<RUN> runs_;     // in blocks: no copy of them all to grow
@@ -97,13 +110,22 @@ class TREC_STORE {
   // The geometry of the arc read last: its records are read in a row.
   mutable int32_t geom_arc_ = -1;
   mutable TREC_ARC_GEOM geom_;
+  mutable size_t walked_ = 0;   // run_after's last answer
 };
+
+inline size_t TREC_STORE::run_after(size_t k) const {
+  const size_t n = runs_.size();
+  for (size_t h = walked_; h <= walked_ + 1 && h <= n; h++)
+    if ((h == 0 || runs_[h - 1].index <= k) && (h == n || runs_[h].index > k)) return walked_ = h;
+  auto it = std::upper_bound(runs_.begin(), runs_.end(), (uint64_t)k,
+                             [](uint64_t v, const RUN& r) { return v < (uint64_t)r.index; });
+  return walked_ = (size_t)(it - runs_.begin());
+}
 
 template <class F>
 void TREC_STORE::walk(size_t from, size_t to, F&& f) const {
   if (to > size()) to = size();
-  auto next = std::upper_bound(runs_.begin(), runs_.end(), (uint64_t)from,
-                               [](uint64_t v, const RUN& r) { return v < (uint64_t)r.index; });
+  auto next = runs_.begin() + (std::ptrdiff_t)run_after(from);
   const RUN* run = next == runs_.begin() ? nullptr : &*(next - 1);
   for (size_t k = from; k < to; k++) {
     if (next != runs_.end() && k >= next->index) run = &*next++;
@@ -114,4 +136,25 @@ void TREC_STORE::walk(size_t from, size_t to, F&& f) const {
       more = f(written_[k - (run ? (size_t)run->before + run->count : 0)], k);
     if (!more) return;
   }
+  walked_ = (size_t)(next - runs_.begin());
+}
+
+template <class F>
+void TREC_STORE::walk_last_points(size_t from, size_t to, F&& f) const {
+  if (to > size()) to = size();
+  auto next = runs_.begin() + (std::ptrdiff_t)run_after(from);
+  const RUN* run = next == runs_.begin() ? nullptr : &*(next - 1);
+  for (size_t k = from; k < to;) {
+    if (next != runs_.end() && k >= next->index) run = &*next++;
+    if (run && k < (size_t)run->index + run->count) {
+      size_t last = std::min((size_t)run->index + run->count, to) - 1;
+      k = last + 1;
+      if (run->first + (int64_t)(last - run->index) < TREC_ARC_DESCRIPTION) continue;
+      if (!f(computed(*run, last), last)) return;
+      continue;
+    }
+    if (!f(written_[k - (run ? (size_t)run->before + run->count : 0)], k)) return;
+    k++;
+  }
+  walked_ = (size_t)(next - runs_.begin());
 }

@@ -21,6 +21,7 @@
 #include "geometry/solid.h"
 #include "kernel/machine/colli.h"
 #include "kernel/machine/mach.h"
+#include "kernel/record/trajet.h"
 #include "stock/usi3_grid.h"
 #include "tests/support/box_solid.h"
 #include "toolkit/gr_draw.h"
@@ -224,6 +225,62 @@ TEST_F(Scene, CollidingPairIsDrawnInFrontWithItsFacetAndContact) {
   zb_image_free(&zb_image_ecran);
 }
 
+
+// With nothing to show the graphic area on, the redraw leaves the recorded
+// paths undrawn and still places the workpieces; shown, it draws them.
+TEST_F(Scene, PathsAreDrawnOnlyWhereTheAreaIsShown) {
+  mach_cn_free_all();
+  CN* cn = mach_cn_append(nullptr);
+  mach_cn_cur = 0;
+  const float o[3] = {0, 0, 0};
+  mach_axe_add(cn, -1, o);
+  mach_etat_alloc(&cn->etat, 1, 1, 1);
+  mach_prog_select(0);
+  PROG* p = cn->progs[0].get();
+  p->state = 1;
+  TRAJET* t = &p->trajet;
+  trajet_init(t);
+  TLIEN l;
+  l.first_record = 0;
+  l.record_count = 3;
+  t->links.push_back(l);
+  for (float x : {0.0f, 20.0f, 40.0f}) {
+    TREC r;
+    r.code = x == 0 ? TREC_POSITION : TREC_FEED;
+    r.colour = (uint16_t)gr_black;
+    r.values[0] = x;
+    r.values[1] = x;
+    r.values[2] = 0;
+    t->records.push_back(r);
+  }
+  ELEMENT* e = elem_slot(1);
+  e->kind = ELEM_BOX;
+  const float box[6] = {0, 0, 0, 10, 10, 10};
+  test_box_solid(&e->solid, box);
+  ecran_opt_repere = 0;
+  ecran_mode_affichage = 0;
+  auto path_lines = [&] {
+    int n = 0;
+    for (const Line& k : g_lines) n += k.colour == gr_black;
+    return n;
+  };
+  for (int unseen : {1, 0}) {
+    SCOPED_TRACE(unseen);
+    ecran_sans_affichage = unseen;
+    g_lines.clear();
+    e->solid.world_origin[0] = 99;
+    ecran_scene_redessiner(cn, nullptr, nullptr);
+    if (unseen) {
+      EXPECT_EQ(path_lines(), 0);
+    } else {
+      EXPECT_GT(path_lines(), 0);
+    }
+    EXPECT_EQ(e->solid.world_origin[0], 0);   // placed on its table all the same
+  }
+  ecran_sans_affichage = 0;
+  ecran_opt_repere = 1;
+  mach_cn_free_all();
+}
 }  // namespace
 
 namespace {

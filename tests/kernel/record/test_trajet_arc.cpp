@@ -3,9 +3,13 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "base/util2_vec.h"
+#include "kernel/lang/vocab.h"
+#include "kernel/post/post_code.h"
 #include "kernel/record/trajet_internal.h"
 #include "tests/kernel/test_trajet_env.h"
 
@@ -342,6 +346,65 @@ TEST_F(TrajetArc, KeptArcsAcrossLinksAndWrittenRecords) {
   EXPECT_EQ(store[10].code, 0);
   store.clear();
   EXPECT_TRUE(store.empty());
+}
+
+
+// A kept arc's steps update the program's axis ranges and report the steps
+// beyond the machine's travel exactly as the steps written one by one: the
+// same ranges, the same messages after the same records.
+TEST_F(TrajetArc, KeptArcsCheckTheirAxesAsTheStepsWrittenOneByOne) {
+  for (int axis : {0, 1}) {
+    CODE c;
+    c.state = 1;
+    c.letters[0] = axis ? 'Y' : 'X';
+    c.word = MAJOR_XCODE + axis;
+    m->codes.push_back(c);
+  }
+  static std::vector<std::pair<std::string, size_t>> said;
+  ui_message_set_status_bar([](const char* s) {
+    said.push_back({s ? s : "", mach_trajet_current()->records.size()});
+  });
+  struct Seen {
+    std::vector<TREC> records;
+    std::vector<float> ranges;
+    std::vector<std::pair<std::string, size_t>> said;
+    bool kept;
+  } seen[2];
+  for (int drift = 0; drift < 2; drift++) {
+    trajet_init(t);
+    trajet_activer(t);
+    putfile(2, "part.apt");
+    putlien(0, 0);
+    for (int a = 0; a < 9; a++) {
+      m->LIMIT0.min[a] = -100, m->LIMIT0.max[a] = 100;
+      p->LIMIT1.min[a] = 1e9f, p->LIMIT1.max[a] = -1e9f;
+    }
+    m->LIMIT0.max[0] = 5;   // the steps past x 5 and below y 2 are beyond
+    m->LIMIT0.min[1] = 2;
+    said.clear();
+    float s[9] = {10, 0, 0, 0, 0, 1, 1, 0, 0}, e[9] = {0, 10, 0, 0, 0, 1, 1, 0, 0};
+    float a0[9] = {}, a1[9] = {};
+    a1[8] = drift ? 1e-6f : 0.0f;
+    const float centre[3] = {0, 0, 0};
+    trajet_arc(centre, kZ, 10, s, e, 0, a0, a1, nullptr);
+    for (const TREC& r : t->records) seen[drift].records.push_back(r);
+    seen[drift].kept = t->records.arc_of(t->records.size() - 1) != nullptr;
+    // Axis 8 drifts by less than a record shows.
+    seen[drift].ranges.assign(p->LIMIT1.min, p->LIMIT1.min + 8);
+    seen[drift].ranges.insert(seen[drift].ranges.end(), p->LIMIT1.max, p->LIMIT1.max + 8);
+    seen[drift].said = said;
+  }
+  ui_message_set_status_bar([](const char* s) { trajet_test_shown().push_back(s ? s : ""); });
+  EXPECT_TRUE(seen[0].kept);
+  EXPECT_FALSE(seen[1].kept);   // the drift's steps are written
+  EXPECT_EQ(seen[0].records.size(), seen[1].records.size());
+  for (size_t k = 0; k < seen[0].records.size() && k < seen[1].records.size(); k++)
+    EXPECT_EQ(std::memcmp(&seen[0].records[k], &seen[1].records[k], sizeof(TREC)), 0) << k;
+  EXPECT_EQ(seen[0].ranges, seen[1].ranges);
+  EXPECT_FLOAT_EQ(seen[0].ranges[8 + 1], 10.0f);   // y up to the end
+  EXPECT_NEAR(seen[0].ranges[0], 0.0f, 1e-4f);     // x down to it
+  ASSERT_GT(seen[0].said.size(), 4u);
+  EXPECT_EQ(seen[0].said, seen[1].said);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The index of a finished store gives the moves and states that the walks
 // from link 0 give: random stores compared with and without it (a store
 // that records has none).
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -123,6 +124,85 @@ TEST_F(TrajetIndex, DroppedWhenTheStoreChanges) {
   EXPECT_EQ(t->index->links, 51u);
   trajet_init(t);
   EXPECT_EQ(t->index, nullptr);
+}
+
+
+// A program of kept arcs gives, at every link, the state and the tool's
+// positions that the same records written one by one give: rows of steps
+// that a link cuts, description records alone in a link, assignments and
+// moves between the arcs.
+TEST_F(TrajetIndex, KeptArcsGiveTheStatesOfTheirRecordsWritten) {
+  build(1);
+  auto program = [&](bool kept) {
+    trajet_init(t);
+    trajet_activer(t);
+    rng.seed(45);
+    putfile(2, "part.apt");
+    for (int i = 0; i < 300; i++) {
+      putlien(pick(3), i * 10);
+      for (int r = pick(3); r > 0; r--) {
+        float v[3] = {value(), value(), value()};
+        int type = pick(2) ? 4 : 1;
+        if (type == 1) {
+          v[0] = (float)vars[(size_t)pick((int)vars.size())];
+          v[1] = (float)pick(4);
+        }
+        putrec(type, 0, v);
+      }
+      if (pick(3) == 0) continue;
+      TREC_ARC a{};
+      const float c[3] = {value(), value(), value()}, ax[3] = {0, 0, pick(2) ? 1.0f : -1.0f};
+      const float st[6] = {c[0] + 5, c[1], c[2], 0, 0, 1}, en[6] = {c[0], c[1] + 5, c[2] - 1, 0, 0, 1};
+      std::memcpy(a.centre, c, sizeof c);
+      std::memcpy(a.axis, ax, sizeof ax);
+      std::memcpy(a.start, st, sizeof st);
+      std::memcpy(a.end, en, sizeof en);
+      a.radius = 5;
+      a.intol = 0.05f;
+      a.steps = 2 + 2 * pick(5);
+      a.axis_colour = 1;
+      a.colour = 2;
+      TREC_ARC_GEOM g;
+      trec_arc_geom(a, &g);
+      int32_t id = kept ? putrec_arc(a) : -1;
+      int32_t n = TREC_ARC_DESCRIPTION + a.steps + 1, cut = pick(2) ? pick(n) : -1;
+      for (int32_t k = 0; k < n; k++) {
+        if (k == cut) putlien(pick(3), i * 10 + 5);
+        if (kept) {
+          putrec_step(id, k);
+        } else {
+          TREC r = trec_arc_record(a, g, k);
+          putrec(r.code, r.colour, r.values);
+        }
+      }
+    }
+    trajet_desactiver(t);
+    std::vector<std::vector<float>> seen;
+    int last = (int)t->links.size() - 1;
+    for (int link = -1; link <= last + 1; link++) {
+      seen.push_back(state_at(link, 0));
+      seen.push_back(state_at(link, 1));
+      int mode = -9, kind = -9;
+      // Outside the links only the start is set.
+      float start[9] = {}, move[9] = {}, arc_end[9] = {}, arc[7] = {};
+      long next = -9;
+      trajet_etat_outil(t, link, &mode, &kind, start, move, arc_end, arc, &next);
+      std::vector<float> tool = {(float)mode, (float)kind, (float)next};
+      tool.insert(tool.end(), start, start + 9);
+      tool.insert(tool.end(), move, move + 9);
+      tool.insert(tool.end(), arc_end, arc_end + 9);
+      tool.insert(tool.end(), arc, arc + 7);
+      seen.push_back(tool);
+    }
+    return seen;
+  };
+  std::vector<std::vector<float>> written = program(false);
+  std::vector<std::vector<float>> kept = program(true);
+  size_t computed = 0;
+  for (size_t k = 0; k < t->records.size(); k++) computed += t->records.arc_of(k) != nullptr;
+  EXPECT_GT(computed, t->records.size() / 2);
+  ASSERT_EQ(kept.size(), written.size());
+  for (size_t i = 0; i < kept.size(); i++) ASSERT_EQ(kept[i], written[i]) << "link " << (int)(i / 3) - 1;
 }
 
 }  // namespace

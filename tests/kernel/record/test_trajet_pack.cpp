@@ -1,5 +1,6 @@
 // Packed links, written records and arcs read back to the bit what was appended, in
 // any order of reading, across blocks, after changes in place and moves.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "kernel/record/tlien_store.h"
+#include "kernel/record/trajet.h"
 #include "kernel/record/trec_arc_pack.h"
 #include "kernel/record/trec_pack.h"
 #include "kernel/record/trec_store.h"
@@ -308,6 +310,64 @@ TEST(TrajetPack, StoreRecordsOfPackedArcs) {
     EXPECT_TRUE(same(r, want[i])) << i;
     return true;
   });
+}
+
+
+// The walk for the last points gives the written records of a range and, of
+// every row of an arc's computed records in it, its last step only: none for
+// a row of description records, the last within the range for a row it cuts.
+TEST(TrajetPack, WalkOfLastPointsKeepsTheLastStepOfEveryRow) {
+  TREC_STORE s;
+  std::vector<int> row;   // per record: -1 written, else the row it belongs to
+  auto written = [&](float v) {
+    TREC w;
+    w.code = 4;
+    w.values[0] = v;
+    s.push_back(w);
+    row.push_back(-1);
+  };
+  auto steps = [&](int32_t arc, int32_t from, int32_t to, int id) {
+    for (int32_t k = from; k < to; k++) {
+      s.push_step(arc, k);
+      row.push_back(id);
+    }
+  };
+  TREC_ARC a = arc_at(0, 0, 0, 1), b = arc_at(10, 0, -1, 2);
+  a.steps = 4;
+  b.steps = 6;
+  int32_t ia = s.add_arc(a), ib = s.add_arc(b);
+  written(1);
+  steps(ia, 0, TREC_ARC_DESCRIPTION + 5, 0);   // a whole arc
+  written(2);
+  steps(ib, 0, 6, 1);                           // description records only
+  written(3);
+  steps(ib, 6, TREC_ARC_DESCRIPTION + 7, 2);   // the rest of it, steps included
+  steps(ia, 0, TREC_ARC_DESCRIPTION + 2, 3);   // the first arc again, right after
+  written(4);
+  ASSERT_EQ(s.size(), row.size());
+  auto same = [](const TREC& x, const TREC& y) {
+    return x.code == y.code && x.colour == y.colour && std::memcmp(x.values, y.values, sizeof x.values) == 0;
+  };
+  for (size_t from = 0; from <= s.size(); from++)
+    for (size_t to = from; to <= s.size() + 1; to++) {
+      SCOPED_TRACE(testing::Message() << from << ".." << to);
+      std::vector<size_t> want;
+      for (size_t k = from; k < std::min(to, s.size()); k++) {
+        bool last_of_row = k + 1 >= std::min(to, s.size()) || row[k + 1] != row[k];
+        if (row[k] < 0 || (last_of_row && (s[k].code & 0xff) == TREC_ARC_CW)) want.push_back(k);
+      }
+      std::vector<size_t> got;
+      s.walk_last_points(from, to, [&](const TREC& r, size_t k) {
+        EXPECT_TRUE(same(r, s[k])) << k;
+        got.push_back(k);
+        return true;
+      });
+      ASSERT_EQ(got, want);
+    }
+  // It stops when asked to.
+  int seen = 0;
+  s.walk_last_points(0, s.size(), [&](const TREC&, size_t) { return ++seen < 2; });
+  EXPECT_EQ(seen, 2);
 }
 
 }  // namespace
