@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/util_lent_text.h"
 #include "base/util_num.h"
 
 #include "kernel/expr/expr_eval.h"
@@ -425,24 +426,8 @@ int Evaluator::strterm(const STRTERM& t, std::string& out, bool number_text) {
   return result;
 }
 
-// A text buffer lent to one evaluation at a time: a nested one gets its own.
-// Lent by pointer, not swapped: a swap of two strings costs more than the
-// shortest terms it serves.
-std::string g_spare_text;
-bool g_spare_lent = false;
-struct LentText {
-  std::string own;
-  bool borrowed = !g_spare_lent;
-  std::string& text = borrowed ? g_spare_text : own;
-  LentText() {
-    if (borrowed) g_spare_lent = true;
-  }
-  ~LentText() {
-    if (borrowed) g_spare_lent = false;
-  }
-  LentText(const LentText&) = delete;
-  LentText& operator=(const LentText&) = delete;
-};
+// The term buffer, lent to one evaluation at a time.
+LENT_SPARE g_spare_text;
 
 }  // namespace
 
@@ -512,7 +497,7 @@ float expr_code_eval(const EXPRCODE* code) {
 void expr_code_string(const EXPRCODE* code, std::string& out) {
   out.clear();
   Evaluator e{code->text.c_str()};
-  LentText term;
+  LentText term(g_spare_text);
   for (const STRTERM& t : code->terms) {
     if (t.kind == T_LITERAL) {
       out += t.text;

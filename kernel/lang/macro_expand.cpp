@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/util_lent_text.h"
 #include "kernel/lang/action.h"
 #include "kernel/expr/expr_assign.h"
 #include "kernel/expr/expr_eval.h"
@@ -19,23 +20,8 @@ void copy_text(char* out, const char* from, size_t n) {
   out[n] = '\0';
 }
 
-// A buffer kept between lines; a nested expansion takes its own. Lent by
-// pointer: swapping two strings in and out cost more than most lines' text.
-std::string g_line_text;
-bool g_line_text_lent = false;
-struct LentLine {
-  std::string own;
-  bool borrowed = !g_line_text_lent;
-  std::string& text = borrowed ? g_line_text : own;
-  LentLine() {
-    if (borrowed) g_line_text_lent = true;
-  }
-  ~LentLine() {
-    if (borrowed) g_line_text_lent = false;
-  }
-  LentLine(const LentLine&) = delete;
-  LentLine& operator=(const LentLine&) = delete;
-};
+// The expanded text of a line, kept between lines.
+LENT_SPARE g_line_text;
 
 }  // namespace
 
@@ -53,7 +39,7 @@ void macro_expand_line_skip(CN* cn, MACROLINE* line, ACTION* a, int skipping) {
     copy_text(a->args, text + offset, length - offset);
   } else if (line->arg_offset >= 0) {
     if (major->flags & GRAM_F_STREXPR) {
-      LentLine lent;
+      LentText lent(g_line_text);
       std::string& s = lent.text;
       action_guard_begin();
       expr_string_to(text + offset, s);

@@ -28,30 +28,32 @@ bool is_move(int type) { return type >= TREC_POSITION && type <= TREC_ARC_CCW; }
 
 int chain_next(const TRAJET* t, int i) { return trajet_lien_suivant(t, i); }
 
-// The records of a link that lie within the store.
+// The records of a link that lie within the store; for the readers of the
+// state, of a kept arc only its last step (its description records change
+// no state and each step replaces the one before).
 template <class F>
-void each_record(const TRAJET* t, int link, F f) {
+void link_records(const TRAJET* t, int link, bool last_points, F f) {
   const TLIEN& l = t->links[(size_t)link];
   if (l.first_record < 0) return;
   size_t first = (size_t)l.first_record;
-  t->records.walk(first, first + l.record_count, [&](const TREC& r, size_t) {
+  auto each = [&](const TREC& r, size_t) {
     f(r);
     return true;
-  });
+  };
+  if (last_points)
+    t->records.walk_last_points(first, first + l.record_count, each);
+  else
+    t->records.walk(first, first + l.record_count, each);
 }
 
-// The same for the readers of the state: of a kept arc only its last step
-// (its description records change no state and each step replaces the one
-// before).
+template <class F>
+void each_record(const TRAJET* t, int link, F f) {
+  link_records(t, link, false, f);
+}
+
 template <class F>
 void each_record_last_points(const TRAJET* t, int link, F f) {
-  const TLIEN& l = t->links[(size_t)link];
-  if (l.first_record < 0) return;
-  size_t first = (size_t)l.first_record;
-  t->records.walk_last_points(first, first + l.record_count, [&](const TREC& r, size_t) {
-    f(r);
-    return true;
-  });
+  link_records(t, link, true, f);
 }
 
 // What the records up to a link give; the assignments, the known flag and
