@@ -19,6 +19,7 @@
 #include "display/usi_draw.h"
 #include "display/zb_image.h"
 #include "geometry/elem_slot.h"
+#include "geometry/outil_colour.h"
 #include "geometry/solid.h"
 #include "kernel/machine/colli.h"
 #include "kernel/machine/mach.h"
@@ -200,6 +201,9 @@ class SceneGolden : public ::testing::Test {
     ui_list_reset();
     for (int k = 0; k < 3; k++) mach_listing_base_set(k, nullptr);
     main_settings_init();
+    // Each reading of korvel.def adds its tool colours to the table: the next
+    // scene test in the process must start from an empty one.
+    outil_couleur_vider();
     for (auto& f : g_frames) plat_surface_free(f.second);
     g_frames.clear();
   }

@@ -22,6 +22,7 @@
 #include "display/zb_sprite.h"
 #include "geometry/colli_pair.h"
 #include "geometry/elem_slot.h"
+#include "geometry/outil_colour.h"
 #include "kernel/machine/colli.h"
 #include "kernel/machine/kin.h"
 #include "kernel/machine/mach.h"
@@ -189,6 +190,9 @@ class SceneReplay : public ::testing::Test {
     ui_list_reset();
     for (int k = 0; k < 3; k++) mach_listing_base_set(k, nullptr);
     main_settings_init();
+    // Each reading of korvel.def adds its tool colours to the table: the next
+    // scene test in the process must start from an empty one.
+    outil_couleur_vider();
     draw_set_area(0, 0);
     zb_sprite_free();
     for (auto& f : g_frames) plat_surface_free(f.second);
