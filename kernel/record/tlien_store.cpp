@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr uint32_t kLinkMax = 1 + 2 + 3 + 10 + 10 + 4;   // bytes of one link at most
 constexpr uint8_t kFileSame = 0x10, kFirstFollows = 0x20, kTimeZero = 0x40, kCounted = 0x80;
 
 uint8_t* put_varint(uint8_t* p, uint64_t v) {
@@ -109,70 +108,14 @@ const uint8_t* decode(const uint8_t* p, PREDICTION& pr, TLIEN* l) {
 
 }  // namespace
 
-void TLIEN_STORE::unpack(size_t block, TLIEN* out) const {
-  const uint8_t* p = packed_.bytes(block);
+uint32_t TLIEN_CODEC::encode(const TLIEN* block, uint8_t* out) {
+  uint8_t* p = out;
   PREDICTION pr;
-  for (size_t k = 0; k < TLIEN_BLOCK; k++) p = decode(p, pr, out + k);
+  for (size_t k = 0; k < TLIEN_BLOCK; k++) p = ::encode(block[k], pr, p);
+  return (uint32_t)(p - out);
 }
 
-TLIEN TLIEN_STORE::operator[](size_t i) const {
-  size_t block = i / TLIEN_BLOCK, k = i % TLIEN_BLOCK;
-  if (block == packed_.size()) return open_[k];
-  if (!changed_.empty()) {
-    auto it = changed_.find(block);
-    if (it != changed_.end()) return it->second[k];
-  }
-  if (cached_ != block) {
-    unpack(block, cache_.data());
-    cached_ = block;
-  }
-  return cache_[k];
-}
-
-void TLIEN_STORE::pack_open() {
-  uint8_t bytes[TLIEN_BLOCK * kLinkMax];
-  uint8_t* p = bytes;
+void TLIEN_CODEC::decode(const uint8_t* p, TLIEN* block) {
   PREDICTION pr;
-  for (const TLIEN& l : open_) p = encode(l, pr, p);
-  uint32_t n = (uint32_t)(p - bytes);
-  packed_.append(bytes, n);
-}
-
-void TLIEN_STORE::push_back(const TLIEN& l) {
-  if (size_ > 0 && size_ % TLIEN_BLOCK == 0) pack_open();
-  open_[size_ % TLIEN_BLOCK] = l;
-  size_++;
-}
-
-TLIEN* TLIEN_STORE::edit(size_t i) {
-  size_t block = i / TLIEN_BLOCK, k = i % TLIEN_BLOCK;
-  if (block == packed_.size()) return &open_[k];
-  auto it = changed_.find(block);
-  if (it == changed_.end()) {
-    BLOCK_LINKS links;
-    unpack(block, links.data());
-    it = changed_.emplace(block, links).first;
-  }
-  if (cached_ == block) cached_ = SIZE_MAX;
-  return &it->second[k];
-}
-
-void TLIEN_STORE::clear() {
-  packed_.clear();
-  changed_.clear();
-  size_ = 0;
-  cached_ = SIZE_MAX;
-}
-
-void TLIEN_STORE::swap(TLIEN_STORE& o) noexcept {
-  packed_.swap(o.packed_);
-  changed_.swap(o.changed_);
-  std::swap(open_, o.open_);
-  std::swap(size_, o.size_);
-  std::swap(cached_, o.cached_);
-  std::swap(cache_, o.cache_);
-}
-
-size_t TLIEN_STORE::bytes() const {
-  return sizeof *this + packed_.footprint() + changed_.size() * (sizeof(BLOCK_LINKS) + 48);
+  for (size_t k = 0; k < TLIEN_BLOCK; k++) p = ::decode(p, pr, block + k);
 }

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr uint32_t kArcMax = 2 + sizeof(TREC_ARC);
 
 enum : uint16_t {
   kStartIsEnd = 1 << 0,       // start point: the end of the arc before
@@ -106,43 +105,14 @@ const uint8_t* decode(const uint8_t* p, const TREC_ARC& prev, TREC_ARC* a) {
 
 }  // namespace
 
-const TREC_ARC& TREC_ARC_PACK::operator[](size_t i) const {
-  size_t block = i / TREC_ARC_BLOCK, k = i % TREC_ARC_BLOCK;
-  if (block == packed_.size()) return open_[k];
-  if (cached_ != block) {
-    const uint8_t* p = packed_.bytes(block);
-    TREC_ARC none{};
-    for (size_t j = 0; j < TREC_ARC_BLOCK; j++) p = decode(p, j ? cache_[j - 1] : none, &cache_[j]);
-    cached_ = block;
-  }
-  return cache_[k];
-}
-
-void TREC_ARC_PACK::pack_open() {
-  uint8_t bytes[TREC_ARC_BLOCK * kArcMax];
-  uint8_t* p = bytes;
+uint32_t TREC_ARC_CODEC::encode(const TREC_ARC* block, uint8_t* out) {
+  uint8_t* p = out;
   TREC_ARC none{};
-  for (size_t j = 0; j < TREC_ARC_BLOCK; j++) p = encode(open_[j], j ? open_[j - 1] : none, p);
-  uint32_t n = (uint32_t)(p - bytes);
-  packed_.append(bytes, n);
+  for (size_t j = 0; j < TREC_ARC_BLOCK; j++) p = ::encode(block[j], j ? block[j - 1] : none, p);
+  return (uint32_t)(p - out);
 }
 
-void TREC_ARC_PACK::push_back(const TREC_ARC& a) {
-  if (size_ > 0 && size_ % TREC_ARC_BLOCK == 0) pack_open();
-  open_[size_ % TREC_ARC_BLOCK] = a;
-  size_++;
-}
-
-void TREC_ARC_PACK::clear() {
-  packed_.clear();
-  size_ = 0;
-  cached_ = SIZE_MAX;
-}
-
-void TREC_ARC_PACK::swap(TREC_ARC_PACK& o) noexcept {
-  packed_.swap(o.packed_);
-  std::swap(open_, o.open_);
-  std::swap(size_, o.size_);
-  std::swap(cached_, o.cached_);
-  std::swap(cache_, o.cache_);
+void TREC_ARC_CODEC::decode(const uint8_t* p, TREC_ARC* block) {
+  TREC_ARC none{};
+  for (size_t j = 0; j < TREC_ARC_BLOCK; j++) p = ::decode(p, j ? block[j - 1] : none, &block[j]);
 }

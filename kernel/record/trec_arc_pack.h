@@ -12,39 +12,28 @@
 #include <memory>
 #include <vector>
 
-#include "kernel/record/pack_chunks.h"
+#include "kernel/record/pack_blocks.h"
 #include "kernel/record/trec_arc.h"
 
-constexpr size_t TREC_ARC_BLOCK = 32;
+constexpr size_t TREC_ARC_BLOCK = PACK_BLOCK;
 
+struct TREC_ARC_CODEC {
+  static constexpr size_t MAX = 2 + sizeof(TREC_ARC);  // bytes of one arc at most
+  static uint32_t encode(const TREC_ARC* block, uint8_t* out);
+  static void decode(const uint8_t* p, TREC_ARC* block);
+};
+
+// Arcs are read in place: a copy of an arc costs more than its reading.
 class TREC_ARC_PACK {
  public:
-  TREC_ARC_PACK() = default;
-  TREC_ARC_PACK(const TREC_ARC_PACK&) = delete;
-  TREC_ARC_PACK& operator=(const TREC_ARC_PACK&) = delete;
-  TREC_ARC_PACK(TREC_ARC_PACK&& o) noexcept { swap(o); }
-  TREC_ARC_PACK& operator=(TREC_ARC_PACK&& o) noexcept {
-    if (this != &o) {
-      clear();
-      swap(o);
-    }
-    return *this;
-  }
-
-  size_t size() const { return size_; }
+  size_t size() const { return arcs_.size(); }
   // The arc at i (below size()): valid until the next call on the pack.
-  const TREC_ARC& operator[](size_t i) const;
+  const TREC_ARC& operator[](size_t i) const { return arcs_.ref(i); }
   // May throw std::bad_alloc, leaving the pack as it was.
-  void push_back(const TREC_ARC& a);
-  void clear();
-  void swap(TREC_ARC_PACK& o) noexcept;
+  void push_back(const TREC_ARC& a) { arcs_.push_back(a); }
+  void clear() { arcs_.clear(); }
+  void swap(TREC_ARC_PACK& o) noexcept { arcs_.swap(o.arcs_); }
 
  private:
-  using BLOCK_ARCS = std::array<TREC_ARC, TREC_ARC_BLOCK>;
-  void pack_open();
-  PACK_CHUNKS packed_;
-  BLOCK_ARCS open_{};
-  size_t size_ = 0;
-  mutable size_t cached_ = SIZE_MAX;
-  mutable BLOCK_ARCS cache_{};
+  PACK_BLOCKS<TREC_ARC, TREC_ARC_CODEC> arcs_;
 };

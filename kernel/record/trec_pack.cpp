@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr uint32_t kRecordMax = 2 + 2 + 1 + 12;
 constexpr uint8_t kColourSame = 0x40, kHighSame = 0x80;
 enum : uint8_t { kGiven = 0, kLast = 1, kBefore = 2, kZero = 3 };
 
@@ -98,88 +97,14 @@ const uint8_t* decode(const uint8_t* p, HISTORY& h, TREC* r) {
 
 }  // namespace
 
-void TREC_PACK::unpack(size_t block, TREC* out) const {
-  auto it = changed_.find(block);
-  if (it != changed_.end()) {
-    std::memcpy(static_cast<void*>(out), it->second.data(), sizeof(BLOCK_RECORDS));
-    return;
-  }
-  const uint8_t* p = packed_.bytes(block);
+uint32_t TREC_CODEC::encode(const TREC* block, uint8_t* out) {
+  uint8_t* p = out;
   HISTORY h;
-  for (size_t k = 0; k < TREC_PACK_BLOCK; k++) p = decode(p, h, out + k);
+  for (size_t k = 0; k < TREC_PACK_BLOCK; k++) p = ::encode(block[k], h, p);
+  return (uint32_t)(p - out);
 }
 
-TREC TREC_PACK::operator[](size_t i) const {
-  size_t block = i / TREC_PACK_BLOCK, k = i % TREC_PACK_BLOCK;
-  if (block == packed_.size()) return open_[k];
-  if (!changed_.empty()) {
-    auto it = changed_.find(block);
-    if (it != changed_.end()) return it->second[k];
-  }
-  if (cached_ != block) {
-    unpack(block, cache_.data());
-    cached_ = block;
-  }
-  return cache_[k];
-}
-
-void TREC_PACK::pack_open() {
-  uint8_t bytes[TREC_PACK_BLOCK * kRecordMax];
-  uint8_t* p = bytes;
+void TREC_CODEC::decode(const uint8_t* p, TREC* block) {
   HISTORY h;
-  for (const TREC& r : open_) p = encode(r, h, p);
-  uint32_t n = (uint32_t)(p - bytes);
-  packed_.append(bytes, n);
-}
-
-void TREC_PACK::push_back(const TREC& r) {
-  if (size_ > 0 && size_ % TREC_PACK_BLOCK == 0) pack_open();
-  open_[size_ % TREC_PACK_BLOCK] = r;
-  size_++;
-}
-
-TREC* TREC_PACK::edit(size_t i) {
-  size_t block = i / TREC_PACK_BLOCK, k = i % TREC_PACK_BLOCK;
-  if (block == packed_.size()) return &open_[k];
-  auto it = changed_.find(block);
-  if (it == changed_.end()) {
-    BLOCK_RECORDS records;
-    unpack(block, records.data());
-    it = changed_.emplace(block, records).first;
-  }
-  if (cached_ == block) cached_ = SIZE_MAX;
-  return &it->second[k];
-}
-
-void TREC_PACK::truncate(size_t n) {
-  if (n >= size_) return;
-  size_t block = n / TREC_PACK_BLOCK;
-  if (block < packed_.size()) {
-    // That block becomes the open one again; the bytes after its start go.
-    unpack(block, open_.data());
-    packed_.truncate(block);
-    changed_.erase(changed_.lower_bound(block), changed_.end());
-    cached_ = SIZE_MAX;
-  }
-  size_ = n;
-}
-
-void TREC_PACK::clear() {
-  packed_.clear();
-  changed_.clear();
-  size_ = 0;
-  cached_ = SIZE_MAX;
-}
-
-void TREC_PACK::swap(TREC_PACK& o) noexcept {
-  packed_.swap(o.packed_);
-  changed_.swap(o.changed_);
-  std::swap(open_, o.open_);
-  std::swap(size_, o.size_);
-  std::swap(cached_, o.cached_);
-  std::swap(cache_, o.cache_);
-}
-
-size_t TREC_PACK::bytes() const {
-  return sizeof *this + packed_.footprint() + changed_.size() * (sizeof(BLOCK_RECORDS) + 48);
+  for (size_t k = 0; k < TREC_PACK_BLOCK; k++) p = ::decode(p, h, block + k);
 }

@@ -17,7 +17,7 @@
 #include <memory>
 #include <vector>
 
-#include "kernel/record/pack_chunks.h"
+#include "kernel/record/pack_blocks.h"
 
 // One recorded point or event.
 constexpr uint16_t TREC_INTERMEDIATE = 0x100;
@@ -27,43 +27,12 @@ struct TREC {
   float values[3] = {0, 0, 0};
 };
 
-constexpr size_t TREC_PACK_BLOCK = 32;
+constexpr size_t TREC_PACK_BLOCK = PACK_BLOCK;
 
-class TREC_PACK {
- public:
-  TREC_PACK() = default;
-  TREC_PACK(const TREC_PACK&) = delete;
-  TREC_PACK& operator=(const TREC_PACK&) = delete;
-  TREC_PACK(TREC_PACK&& o) noexcept { swap(o); }
-  TREC_PACK& operator=(TREC_PACK&& o) noexcept {
-    if (this != &o) {
-      clear();
-      swap(o);
-    }
-    return *this;
-  }
-
-  size_t size() const { return size_; }
-  TREC operator[](size_t i) const;
-  // May throw std::bad_alloc, leaving the pack as it was.
-  void push_back(const TREC& r);
-  // The record at i (below size()) to change in place; may throw
-  // std::bad_alloc for a record of a packed block.
-  TREC* edit(size_t i);
-  // Keeps the first n records (n at most size()).
-  void truncate(size_t n);
-  void clear();
-  void swap(TREC_PACK& o) noexcept;
-  size_t bytes() const;
-
- private:
-  using BLOCK_RECORDS = std::array<TREC, TREC_PACK_BLOCK>;
-  void pack_open();
-  void unpack(size_t block, TREC* out) const;
-  PACK_CHUNKS packed_;
-  std::map<size_t, BLOCK_RECORDS> changed_;
-  BLOCK_RECORDS open_{};
-  size_t size_ = 0;
-  mutable size_t cached_ = SIZE_MAX;
-  mutable BLOCK_RECORDS cache_{};
+struct TREC_CODEC {
+  static constexpr size_t MAX = 2 + 2 + 1 + 12;  // bytes of one record at most
+  static uint32_t encode(const TREC* block, uint8_t* out);
+  static void decode(const uint8_t* p, TREC* block);
 };
+
+using TREC_PACK = PACK_BLOCKS<TREC, TREC_CODEC>;

@@ -1,0 +1,155 @@
+// A store of fixed-size records in blocks of PACK_BLOCK: the last block
+// kept as it is, the ones before packed by a codec into PACK_CHUNKS, and
+// the packed block read last kept decoded, so that a walk in either
+// direction decodes each block once. The links, the records written one by
+// one and the kept arcs each give a codec.
+//
+// (1) operator[] gives a copy, ref() the record in the one-block cache
+//     (valid until the next call on the store); edit() gives the record to
+//     change in place. A record of a packed block that is changed keeps its
+//     block unpacked from then on (rare: the recorder changes its last ones).
+// (2) A pointer from edit() holds until the next push_back or truncate.
+//
+// A CODEC gives MAX (bytes of one record at most), encode (a whole block to
+// bytes, their count returned) and decode (those bytes to a whole block).
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <map>
+#include <utility>
+
+#include "kernel/record/pack_chunks.h"
+
+constexpr size_t PACK_BLOCK = 32;
+
+template <class T, class CODEC>
+class PACK_BLOCKS {
+ public:
+  PACK_BLOCKS() = default;
+  PACK_BLOCKS(const PACK_BLOCKS&) = delete;
+  PACK_BLOCKS& operator=(const PACK_BLOCKS&) = delete;
+  PACK_BLOCKS(PACK_BLOCKS&& o) noexcept { swap(o); }
+  PACK_BLOCKS& operator=(PACK_BLOCKS&& o) noexcept {
+    if (this != &o) {
+      clear();
+      swap(o);
+    }
+    return *this;
+  }
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  T operator[](size_t i) const { return ref(i); }
+  T back() const { return ref(size_ - 1); }
+
+  const T& ref(size_t i) const {
+    size_t block = i / PACK_BLOCK, k = i % PACK_BLOCK;
+    if (block == packed_.size()) return open_[k];
+    if (!changed_.empty()) {
+      auto it = changed_.find(block);
+      if (it != changed_.end()) return it->second[k];
+    }
+    if (cached_ != block) {
+      CODEC::decode(packed_.bytes(block), cache_.data());
+      cached_ = block;
+    }
+    return cache_[k];
+  }
+
+  // May throw std::bad_alloc, leaving the store as it was.
+  void push_back(const T& v) {
+    if (size_ > 0 && size_ % PACK_BLOCK == 0) pack_open();
+    open_[size_ % PACK_BLOCK] = v;
+    size_++;
+  }
+
+  // The record at i (below size()) to change in place; may throw
+  // std::bad_alloc for a record of a packed block.
+  T* edit(size_t i) {
+    size_t block = i / PACK_BLOCK, k = i % PACK_BLOCK;
+    if (block == packed_.size()) return &open_[k];
+    auto it = changed_.find(block);
+    if (it == changed_.end()) {
+      BLOCK_OF records;
+      CODEC::decode(packed_.bytes(block), records.data());
+      it = changed_.emplace(block, records).first;
+    }
+    if (cached_ == block) cached_ = SIZE_MAX;
+    return &it->second[k];
+  }
+
+  // Keeps the first n records (n at most size()).
+  void truncate(size_t n) {
+    if (n >= size_) return;
+    size_t block = n / PACK_BLOCK;
+    if (block < packed_.size()) {
+      // That block becomes the open one again; the bytes after its start go.
+      auto it = changed_.find(block);
+      if (it != changed_.end()) open_ = it->second;
+      else CODEC::decode(packed_.bytes(block), open_.data());
+      packed_.truncate(block);
+      changed_.erase(changed_.lower_bound(block), changed_.end());
+      cached_ = SIZE_MAX;
+    }
+    size_ = n;
+  }
+
+  void clear() {
+    packed_.clear();
+    changed_.clear();
+    size_ = 0;
+    cached_ = SIZE_MAX;
+  }
+
+  void swap(PACK_BLOCKS& o) noexcept {
+    packed_.swap(o.packed_);
+    changed_.swap(o.changed_);
+    std::swap(open_, o.open_);
+    std::swap(size_, o.size_);
+    std::swap(cached_, o.cached_);
+    std::swap(cache_, o.cache_);
+  }
+
+  // Bytes held, for the benchmarks' accounts.
+  size_t bytes() const {
+    return sizeof *this + packed_.footprint() + changed_.size() * (sizeof(BLOCK_OF) + 48);
+  }
+
+  class const_iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = T;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const T*;
+    using reference = T;
+    const_iterator(const PACK_BLOCKS* s, size_t k) : s_(s), k_(k) {}
+    T operator*() const { return (*s_)[k_]; }
+    const_iterator& operator++() {
+      ++k_;
+      return *this;
+    }
+    bool operator==(const const_iterator& o) const { return k_ == o.k_; }
+    bool operator!=(const const_iterator& o) const { return k_ != o.k_; }
+
+   private:
+    const PACK_BLOCKS* s_;
+    size_t k_;
+  };
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, size_}; }
+
+ private:
+  using BLOCK_OF = std::array<T, PACK_BLOCK>;
+  void pack_open() {
+    uint8_t bytes[PACK_BLOCK * CODEC::MAX];
+    packed_.append(bytes, CODEC::encode(open_.data(), bytes));
+  }
+  PACK_CHUNKS packed_;                   // blocks before the open one
+  std::map<size_t, BLOCK_OF> changed_;   // packed blocks changed since
+  BLOCK_OF open_{};                      // the last block
+  size_t size_ = 0;
+  mutable size_t cached_ = SIZE_MAX;     // the packed block read last
+  mutable BLOCK_OF cache_{};
+};
