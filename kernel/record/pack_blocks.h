@@ -4,6 +4,13 @@
 // direction decodes each block once. The links, the records written one by
 // one and the kept arcs each give a codec.
 //
+// Stepping through a program replays the state from the checkpoint before
+// each step, so the same few dozen blocks are read again at every step.
+// The second time a read goes back to a block before the one read last, the
+// store takes a direct-mapped cache of PACK_WAYS decoded blocks, enough for
+// the span between two checkpoints; a walk that only goes forward (the
+// recorder) or the one replay of a batch run's end never takes it.
+//
 // (1) operator[] gives a copy, ref() the record in the one-block cache
 //     (valid until the next call on the store); edit() gives the record to
 //     change in place. A record of a packed block that is changed keeps its
@@ -18,11 +25,14 @@
 #include <cstdint>
 #include <iterator>
 #include <map>
+#include <memory>
+#include <new>
 #include <utility>
 
 #include "kernel/record/pack_chunks.h"
 
 constexpr size_t PACK_BLOCK = 32;
+constexpr size_t PACK_WAYS = 64;
 
 template <class T, class CODEC>
 class PACK_BLOCKS {
@@ -47,11 +57,21 @@ class PACK_BLOCKS {
   const T& ref(size_t i) const {
     size_t block = i / PACK_BLOCK, k = i % PACK_BLOCK;
     if (block == packed_.size()) return open_[k];
+    // Changed blocks come first, so edit() leaves the decoded ones be.
     if (!changed_.empty()) {
       auto it = changed_.find(block);
       if (it != changed_.end()) return it->second[k];
     }
+    if (ways_) {
+      WAY& w = ways_[block % PACK_WAYS];
+      if (w.block != block) {
+        CODEC::decode(packed_.bytes(block), w.records.data());
+        w.block = block;
+      }
+      return w.records[k];
+    }
     if (cached_ != block) {
+      if (cached_ != SIZE_MAX && block < cached_ && backs_++ > 0 && take_ways()) return ref(i);
       CODEC::decode(packed_.bytes(block), cache_.data());
       cached_ = block;
     }
@@ -92,6 +112,9 @@ class PACK_BLOCKS {
       packed_.truncate(block);
       changed_.erase(changed_.lower_bound(block), changed_.end());
       cached_ = SIZE_MAX;
+      if (ways_)
+        for (size_t w = 0; w < PACK_WAYS; w++)
+          if (ways_[w].block >= block) ways_[w].block = SIZE_MAX;
     }
     size_ = n;
   }
@@ -101,6 +124,8 @@ class PACK_BLOCKS {
     changed_.clear();
     size_ = 0;
     cached_ = SIZE_MAX;
+    backs_ = 0;
+    ways_.reset();
   }
 
   void swap(PACK_BLOCKS& o) noexcept {
@@ -110,11 +135,14 @@ class PACK_BLOCKS {
     std::swap(size_, o.size_);
     std::swap(cached_, o.cached_);
     std::swap(cache_, o.cache_);
+    std::swap(backs_, o.backs_);
+    ways_.swap(o.ways_);
   }
 
   // Bytes held, for the benchmarks' accounts.
   size_t bytes() const {
-    return sizeof *this + packed_.footprint() + changed_.size() * (sizeof(BLOCK_OF) + 48);
+    return sizeof *this + packed_.footprint() + changed_.size() * (sizeof(BLOCK_OF) + 48) +
+           (ways_ ? PACK_WAYS * sizeof(WAY) : 0);
   }
 
   class const_iterator {
@@ -142,6 +170,15 @@ class PACK_BLOCKS {
 
  private:
   using BLOCK_OF = std::array<T, PACK_BLOCK>;
+  struct WAY {
+    size_t block = SIZE_MAX;
+    BLOCK_OF records;
+  };
+  // False when memory is short: the one-block cache serves on.
+  bool take_ways() const {
+    ways_.reset(new (std::nothrow) WAY[PACK_WAYS]);
+    return ways_ != nullptr;
+  }
   void pack_open() {
     uint8_t bytes[PACK_BLOCK * CODEC::MAX];
     packed_.append(bytes, CODEC::encode(open_.data(), bytes));
@@ -152,4 +189,6 @@ class PACK_BLOCKS {
   size_t size_ = 0;
   mutable size_t cached_ = SIZE_MAX;     // the packed block read last
   mutable BLOCK_OF cache_{};
+  mutable uint32_t backs_ = 0;           // reads that went back
+  mutable std::unique_ptr<WAY[]> ways_;  // once reads went back twice
 };

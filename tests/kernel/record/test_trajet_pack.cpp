@@ -179,15 +179,16 @@ TEST(TrajetPack, RecordsReadBackToTheBit) {
     TREC_PACK s;
     for (const TREC& r : want) s.push_back(r);
     ASSERT_EQ(s.size(), n);
+    // Packed, before any reading back takes the blocks of a step decoded.
+    if (n == 20000) {
+      EXPECT_LT(s.bytes(), n * sizeof(TREC) * 2 / 3);
+    }
     for (size_t i = 0; i < n; i++) ASSERT_TRUE(same_record(s[i], want[i])) << "forward " << i;
     for (size_t i = n; i-- > 0;) ASSERT_TRUE(same_record(s[i], want[i])) << "back " << i;
     std::mt19937 rng(5);
     for (int k = 0; k < 2000; k++) {
       size_t i = rng() % n;
       ASSERT_TRUE(same_record(s[i], want[i])) << "at " << i;
-    }
-    if (n == 20000) {
-      EXPECT_LT(s.bytes(), n * sizeof(TREC) * 2 / 3);
     }
   }
 }
@@ -222,6 +223,54 @@ TEST(TrajetPack, RecordsChangedAndCutKeepWhatIsLeft) {
   EXPECT_EQ(s.size(), 0u);
   s.push_back(want[2]);
   EXPECT_TRUE(same_record(s[0], want[2]));
+}
+
+// Stepping reads the span before a step again and again: a store read back
+// keeps many decoded blocks, which must follow every change, cut, swap and
+// clear; a store only read forward keeps none.
+TEST(TrajetPack, RecordsReadAgainAfterGoingBackFollowEveryChange) {
+  std::vector<TREC> want = program_records(200 * TREC_PACK_BLOCK + 5);
+  TREC_PACK s;
+  for (const TREC& r : want) s.push_back(r);
+  size_t forward_bytes = s.bytes();
+  for (size_t i = 0; i < want.size(); i++) ASSERT_TRUE(same_record(s[i], want[i])) << "forward " << i;
+  EXPECT_EQ(s.bytes(), forward_bytes);
+  auto span = [&](size_t from, size_t to, const char* what) {
+    for (int round = 0; round < 2; round++)
+      for (size_t i = from; i < to; i++) ASSERT_TRUE(same_record(s[i], want[i])) << what << " " << i;
+  };
+  span(40 * TREC_PACK_BLOCK, 110 * TREC_PACK_BLOCK, "span");
+  EXPECT_GT(s.bytes(), forward_bytes);
+  // A change in a block held decoded, seen at once.
+  TREC* r = s.edit(50 * TREC_PACK_BLOCK + 1);
+  r->values[0] = 123.25f;
+  want[50 * TREC_PACK_BLOCK + 1].values[0] = 123.25f;
+  span(40 * TREC_PACK_BLOCK, 110 * TREC_PACK_BLOCK, "changed");
+  // Cut inside the span and filled again with other records.
+  s.truncate(60 * TREC_PACK_BLOCK + 3);
+  want.resize(60 * TREC_PACK_BLOCK + 3);
+  std::vector<TREC> more = program_records(80 * TREC_PACK_BLOCK);
+  for (TREC& m : more) m.values[2] += 1000;
+  for (const TREC& m : more) {
+    s.push_back(m);
+    want.push_back(m);
+  }
+  span(40 * TREC_PACK_BLOCK, 130 * TREC_PACK_BLOCK, "refilled");
+  // Swapped with a store of other records, read back on both sides.
+  std::vector<TREC> other = program_records(100 * TREC_PACK_BLOCK);
+  for (TREC& o : other) o.colour = 9;
+  TREC_PACK t;
+  for (const TREC& o : other) t.push_back(o);
+  for (size_t i = other.size(); i-- > 0;) ASSERT_TRUE(same_record(t[i], other[i])) << "other " << i;
+  s.swap(t);
+  // Read back from the end, so that a block held before the swap is met
+  // before its place is taken.
+  for (size_t i = other.size(); i-- > 0;) ASSERT_TRUE(same_record(s[i], other[i])) << "swapped " << i;
+  for (size_t i = want.size(); i-- > 0;) ASSERT_TRUE(same_record(t[i], want[i])) << "swapped back " << i;
+  // Cleared and filled again.
+  t.clear();
+  for (const TREC& o : other) t.push_back(o);
+  for (size_t i = other.size(); i-- > 0;) ASSERT_TRUE(same_record(t[i], other[i])) << "cleared " << i;
 }
 
 TREC_ARC arc_at(float x, float y, float z, uint16_t colour) {
