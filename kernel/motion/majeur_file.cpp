@@ -184,12 +184,7 @@ void majeur_openw(const char* text) {
 }
 
 void majeur_tape_tick() {
-  if (g_tape_len == 0) return;
-  // The clock is asked every 16th statement only: statements come by the
-  // million a second, and a few of them more make no lateness one can see.
-  static unsigned ticks = 0;
-  if ((++ticks & 15u) != 0) return;
-  if (coarse_ms() - g_tape_flushed_ms < 50) return;
+  if (g_tape_len == 0 || coarse_ms() - g_tape_flushed_ms < 50) return;
   tape_flush();
 }
 
