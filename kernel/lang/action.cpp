@@ -57,11 +57,15 @@ bool action_grow(ACTION* a, int32_t slots, int32_t values) {
   if (ns > 0) {
     arr = static_cast<ACTIONSLOT*>(std::calloc((size_t)ns, sizeof(ACTIONSLOT)));
     if (!arr) alloc_fatal();
+    // The values of all the slots in one block, slot after slot: a save
+    // clears what it must in one stroke.
+    float* block = nullptr;
+    if (nv > 0) {
+      block = static_cast<float*>(std::calloc((size_t)ns * (size_t)nv, sizeof(float)));
+      if (!block) alloc_fatal();
+    }
     for (int32_t i = 0; i < ns; i++) {
-      if (nv > 0) {
-        arr[i].values = static_cast<float*>(std::calloc((size_t)nv, sizeof(float)));
-        if (!arr[i].values) alloc_fatal();
-      }
+      if (block) arr[i].values = block + (size_t)i * (size_t)nv;
       if (i < a->slot_capacity) {
         const ACTIONSLOT& o = a->slots[i];
         arr[i].minor_code = o.minor_code;
@@ -160,7 +164,8 @@ void action_alloc_slots(ACTION* a, int32_t slot_count, int32_t values_per_slot) 
 void action_free_slots(ACTION* a) {
   if (!a) return;
   if (a->slots) {
-    for (int32_t i = 0; i < a->slot_capacity; i++) std::free(a->slots[i].values);
+    // The first slot's values start the block of them all.
+    if (a->slot_capacity > 0) std::free(a->slots[0].values);
     std::free(a->slots);
   }
   a->slots = nullptr;
@@ -260,12 +265,39 @@ void action_save(ACTION* source, int i) {
   dst->slot_count = count;
   int32_t vcap = dst->value_capacity;
   bool tracked = i >= 1 && g_clear_from[i] != INT32_MAX;
-  int32_t clear_from = tracked ? g_clear_from[i] : dst->slot_capacity;
+  if (!tracked) {
+    // Anything may lie anywhere: the whole block is cleared at once, then
+    // the call's slots are copied into it.
+    if (dst->slot_capacity > 0 && vcap > 0)
+      std::memset(dst->slots[0].values, 0, sizeof(float) * (size_t)dst->slot_capacity * (size_t)vcap);
+    for (int32_t k = 0; k < count; k++) {
+      const ACTIONSLOT& s = source->slots[k];
+      ACTIONSLOT& d = dst->slots[k];
+      d.minor_code = s.minor_code;
+      d.minor_name = s.minor_name;
+      d.present = s.present;
+      int32_t nv = std::min(clamp_count(&s, source->value_capacity), vcap);
+      d.count = nv;
+      d.maximum = s.maximum;
+      if (nv > 0) std::memcpy(d.values, s.values, sizeof(float) * (size_t)nv);
+    }
+    for (int32_t k = count; k < dst->slot_capacity; k++) {
+      ACTIONSLOT& d = dst->slots[k];
+      d.minor_code = 0;
+      d.minor_name = nullptr;
+      d.maximum = 0;
+      d.present = 0;
+      d.count = 0;
+    }
+    if (i >= 1) g_clear_from[i] = count;
+    return;
+  }
+  int32_t clear_from = g_clear_from[i];
   for (int32_t k = 0; k < count; k++) {
     const ACTIONSLOT& s = source->slots[k];
     ACTIONSLOT& d = dst->slots[k];
     // What may be non-zero past the new count: up to the old count, or all.
-    int32_t dirty = !tracked ? vcap : k < clear_from ? std::clamp(d.count, 0, vcap) : 0;
+    int32_t dirty = k < clear_from ? std::clamp(d.count, 0, vcap) : 0;
     d.minor_code = s.minor_code;
     d.minor_name = s.minor_name;
     d.present = s.present;
@@ -280,7 +312,7 @@ void action_save(ACTION* source, int i) {
   int32_t end = std::min(clear_from, dst->slot_capacity);
   for (int32_t k = count; k < end; k++) {
     ACTIONSLOT& d = dst->slots[k];
-    int32_t dirty = tracked ? std::clamp(d.count, 0, vcap) : vcap;
+    int32_t dirty = std::clamp(d.count, 0, vcap);
     d.minor_code = 0;
     d.minor_name = nullptr;
     d.maximum = 0;
@@ -288,7 +320,7 @@ void action_save(ACTION* source, int i) {
     d.count = 0;
     clear_values(&d, 0, dirty);
   }
-  if (i >= 1) g_clear_from[i] = count;
+  g_clear_from[i] = count;
 }
 
 void action_reset_slots(ACTION* a) {

@@ -8,6 +8,14 @@
 namespace {
 // Beyond this many parts a constant surface speed move is no more exact.
 constexpr int kCssPartsMax = 1000000;
+
+// The larger of t and x as the library's fmax gives it (a NaN loses to a
+// number), without its call: a move asks for it ten times.
+inline float larger(float t, float x) {
+  if (std::isnan(x)) return t;
+  if (std::isnan(t)) return x;
+  return t > x ? t : x;
+}
 }
 
 float majeur_temps(int kind, float length, const float deltas[9], float a, float b) {
@@ -17,13 +25,13 @@ float majeur_temps(int kind, float length, const float deltas[9], float a, float
   if (cn)
     for (int i = 0; i < 9; i++)
       // A maximum feed of 0 would give an endless move: such an axis does not count.
-      if (cn->max_feed[i] > 0) t = std::fmax(t, std::fabs(deltas[i]) / cn->max_feed[i]);
+      if (cn->max_feed[i] > 0) t = larger(t, std::fabs(deltas[i]) / cn->max_feed[i]);
   if (kind == 0 || !e) return t;
   int mode = e->FEDRAT.mode;
   if (mode == 1 && trait_type_niveau() == TRAIT_KIND_NCTAPE) {
-    if (e->FEDRAT.inv > 1e-4f) t = std::fmax(t, 1.0f / e->FEDRAT.inv);
+    if (e->FEDRAT.inv > 1e-4f) t = larger(t, 1.0f / e->FEDRAT.inv);
   } else if (mode == 1 || mode == 2) {
-    if (e->FEDRAT.upm >= 1e-4f && length >= 1e-4f) t = std::fmax(t, length / e->FEDRAT.upm);
+    if (e->FEDRAT.upm >= 1e-4f && length >= 1e-4f) t = larger(t, length / e->FEDRAT.upm);
   } else if (mode == 3) {
     float f = e->FEDRAT.upr * e->mspindl.val;
     if (e->mspindl.on && f >= 1e-4f && length >= 1e-4f) {
@@ -40,7 +48,7 @@ float majeur_temps(int kind, float length, const float deltas[9], float a, float
       } else {
         tf = length / f;
       }
-      t = std::fmax(t, tf);
+      t = larger(t, tf);
     }
   }
   return t;

@@ -1,8 +1,10 @@
 #include "kernel/post/post_format.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "base/msg.h"
 #include "base/msg_own.h"
@@ -94,7 +96,30 @@ struct SmallText {
   size_t size() const { return n; }
   char& operator[](size_t i) { return buf[i]; }
   void resize(size_t k) { n = k; }
+  // Room for k more characters, written by the caller.
+  char* grow(size_t k) {
+    char* p = buf + n;
+    n += k;
+    return p;
+  }
 };
+
+static char* grow(SmallText& t, size_t k) { return t.grow(k); }
+static char* grow(std::string& s, size_t k) {
+  size_t old = s.size();
+  s.resize(old + k);
+  return &s[old];
+}
+
+// The count of decimal digits of v (at least one).
+static int digit_count(uint64_t v) {
+  int k = 1;
+  while (v >= 10) {
+    v /= 10;
+    k++;
+  }
+  return k;
+}
 
 // Decimal digits of v written backwards so that they end at end; returns
 // where they start (at least one digit).
@@ -168,9 +193,7 @@ static void format_into(const FORMAT* f, float value, OUT& out) {
   uint64_t m = n < 0 ? static_cast<uint64_t>(-n) : static_cast<uint64_t>(n);
   uint64_t q = m / static_cast<uint64_t>(scale);
   uint64_t r = m % static_cast<uint64_t>(scale);
-  char digits[24];
-  const char* dp = digits_before(q, digits + sizeof digits);
-  int nd = static_cast<int>(digits + sizeof digits - dp);
+  int nd = digit_count(q);
   int sign_len = sign ? 1 : 0;
   if (f->zero_mode > 0) {
     if (sign) out += sign;
@@ -182,7 +205,8 @@ static void format_into(const FORMAT* f, float value, OUT& out) {
   } else if (sign) {
     out += sign;
   }
-  out.append(dp, static_cast<size_t>(nd));
+  // The digits go straight to their place: no copy of a temporary.
+  digits_before(q, grow(out, static_cast<size_t>(nd)) + nd);
 
   if (r == 0) {
     if (point_mode < 0) return;
@@ -196,18 +220,18 @@ static void format_into(const FORMAT* f, float value, OUT& out) {
     // The decimals padded with zeros in front, then (unless kept) at most
     // dec trailing zeros dropped, all in place before they are appended.
     int dec = f->decimals;
-    char frac[48];
-    char* fend = frac + sizeof frac;
-    char* fp = digits_before(r, fend);
-    while (fend - fp < dec) *--fp = '0';
+    int width = std::max(digit_count(r), dec);
+    char* fp = grow(out, static_cast<size_t>(width));
+    char* fend = fp + width;
+    for (char* p = digits_before(r, fend); p > fp;) *--p = '0';
     if (!keep_zeros) {
       int removed = 0;
       while (fend > fp && removed < dec && fend[-1] == '0') {
         fend--;
         removed++;
       }
+      out.resize(out.size() - static_cast<size_t>(removed));
     }
-    out.append(fp, static_cast<size_t>(fend - fp));
   }
 }
 

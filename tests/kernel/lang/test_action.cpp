@@ -250,6 +250,31 @@ TEST_F(ActionStore, NestedCallsHoldWhatAWholeClearingLeaves) {
   }
 }
 
+// Call 0 and the stack's level 0 are written by others too (the ARG aliases,
+// the parser): a save into them leaves nothing of what lay anywhere in the
+// room, whatever the counts said.
+TEST_F(ActionStore, SavesIntoCallZeroAndTheStackClearTheWholeRoom) {
+  for (int target : {0, -1}) {
+    SCOPED_TRACE(target);
+    action_save(parse("GOTO/1,2,3,4"), 0);
+    ACTION* dst = target == 0 ? action_saved(0) : &action_pile[0];
+    for (int32_t k = 0; k < dst->slot_capacity; k++)
+      for (int32_t v = 0; v < dst->value_capacity; v++) dst->slots[k].values[v] = 99.0f + (float)(k * 100 + v);
+    ACTION source;
+    action_alloc_slots(&source, dst->slot_capacity, dst->value_capacity);
+    action_parse_text(cn, &source, "GOTO/7,8");
+    action_save(&source, target);
+    ASSERT_EQ(dst->slot_count, source.slot_count);
+    for (int32_t k = 0; k < dst->slot_capacity; k++)
+      for (int32_t v = 0; v < dst->value_capacity; v++) {
+        float want = k == 0 && v < 2 ? 7.0f + (float)v : 0.0f;
+        EXPECT_EQ(dst->slots[k].values[v], want) << k << " " << v;
+      }
+    EXPECT_EQ(dst->slots[0].count, 2);
+    action_free_slots(&source);
+  }
+}
+
 TEST_F(ActionStore, SavingAnEmptyStatementCopiesOnlyItsCode) {
   action_save(parse("GOTO/1,2,3"), 3);
   ACTION empty;

@@ -73,6 +73,32 @@ TEST_F(MachineWords, WordsWithoutBuiltinAreReported) {
   EXPECT_EQ(errors()[0], "ERROR non decoded major word : ROTABL");
 }
 
+// An axis whose move is not a number (a broken position) drops out of the
+// time as the library's fmax drops it; a NaN floor gives way to the axes.
+TEST_F(MachineWords, MoveTimeLeavesNotANumberOut) {
+  ETAT* e = mach_etat_current();
+  ASSERT_NE(e, nullptr);
+  for (float& f : cn->max_feed) f = 10000;
+  e->FEDRAT.mode = 2;
+  e->FEDRAT.upm = 1000;
+  const float nan = std::nanf("");
+  const struct { float block, d0, d1; int kind; float want; } cases[] = {
+      {0, 100, nan, 0, 0.01f},    // the NaN axis is left out
+      {0, nan, 200, 0, 0.02f},
+      {0, nan, nan, 0, 0.0f},     // nothing but the floor
+      {nan, 100, 0, 0, 0.01f},    // a NaN floor loses to the first axis
+      {0.5f, nan, 0, 0, 0.5f},
+      {0, 100, nan, 1, 0.1f},     // the feed still counts
+  };
+  for (const auto& c : cases) {
+    cn->block_time = c.block;
+    float d[9] = {c.d0, c.d1, 0, 0, 0, 0, 0, 0, 0};
+    float t = majeur_temps(c.kind, 100, d, 0, 0);
+    EXPECT_FLOAT_EQ(t, c.want) << c.block << " " << c.d0 << " " << c.d1 << " " << c.kind;
+  }
+  cn->block_time = 0;
+}
+
 TEST_F(MachineWords, MoveTimeByFeedMode) {
   ETAT* e = mach_etat_current();
   ASSERT_NE(e, nullptr);
