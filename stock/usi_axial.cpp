@@ -424,6 +424,9 @@ bool clip_behind(const Geo& g, int bx, float py, int* x0, int* x1) {
 typedef float V4F __attribute__((vector_size(16)));
 typedef int32_t V4I __attribute__((vector_size(16)));
 
+// LEVEL: the move keeps its depth (not zero), so that every used pixel
+// holds the one interval: only the marks are written.
+template <bool LEVEL>
 void flat_lateral_row(const Geo& g, int bx, float py, int x0, int x1, USI_SPANS* __restrict sp,
                       int y, float* z0, float* z1) {
   const float qy = py - g.ay, fy = py - g.by, dz = g.bz - g.az;
@@ -437,6 +440,7 @@ void flat_lateral_row(const Geo& g, int bx, float py, int x0, int x1, USI_SPANS*
   const V4I flat = g.flat_shade - V4I{}, top_plain = g.top_shade - V4I{};
   const V4I x0v = x0 - V4I{}, x1v = x1 - V4I{}, onei = 1 - V4I{};
   V4F lo = none, hi = none_neg;
+  V4I any = V4I{};
   int32_t* used_ = sp->used[y];
   for (int x = 0; x < USI_BLOC_SIZE; x++) used_[x] = 0;
   static_assert(USI_SPAN_PAD % 4 == 0 && USI_SPAN_PAD >= ((USI_BLOC_SIZE + 3) & ~3));
@@ -449,19 +453,34 @@ void flat_lateral_row(const Geo& g, int bx, float py, int x0, int x1, USI_SPANS*
     V4I across = ~((e > R) | (e < -R));
     V4I band = (u >= zero) & (u <= len_ext);
     V4I front = (u > len) & turn_on & (rb2 <= R2) & (turn_all | (fx * nx + fyv * ny < zero));
+    V4I use = across & (band | front) & (xi >= x0v) & (xi <= x1v);
+    V4I used = use & onei;
+    std::memcpy(&used_[x], &used, sizeof used);
+    if constexpr (LEVEL) {
+      any |= use;
+      continue;
+    }
     V4F t = u / len;
     V4F sc = u < len ? t : one;
     V4F z = band ? az + dzv * sc : bz;
-    V4I use = across & (band | front) & (xi >= x0v) & (xi <= x1v);
     V4F top = z + top_h;
-    V4I used = use & onei;
-    std::memcpy(&used_[x], &used, sizeof used);
     std::memcpy(&sp->top[y][x], &top, sizeof top);
     std::memcpy(&sp->bottom[y][x], &z, sizeof z);
     std::memcpy(&sp->top_shade[y][x], &top_plain, sizeof top_plain);
     std::memcpy(&sp->bottom_shade[y][x], &flat, sizeof flat);
     lo = (use & (z < lo)) ? z : lo;
     hi = (use & (top > hi)) ? top : hi;
+  }
+  if constexpr (LEVEL) {
+    // The band's depth plus a zero and the end's depth are both az.
+    if (any[0] | any[1] | any[2] | any[3]) {
+      *z0 = g.az;
+      *z1 = g.az + g.top;
+    } else {
+      *z0 = kNone;
+      *z1 = -kNone;
+    }
+    return;
   }
   // Only the sign of a zero can differ from the pixel by pixel order, and
   // the bounds are only compared.
@@ -474,9 +493,20 @@ bool fill(const Geo& g, const BRUT3D* s, const BLOC* b, float tol, RowSpans* spa
           USI_SPANS* sp) {
   float low = std::min(g.az, g.bz);
   bool any = false;
+  // A level lateral move of the flat end gives its used pixels one
+  // interval, unless its depth is a zero, whose sign the band's sum may
+  // change.
+  const bool level = CLS == 2 && !BALL && g.az == g.bz && g.az != 0.0f;
+  if (level) {
+    sp->flat_bottom = g.az;
+    sp->flat_top = g.az + g.top;
+    sp->flat_bottom_shade = g.flat_shade;
+    sp->flat_top_shade = g.top_shade;
+  }
   for (int y = 0; y < USI_BLOC_SIZE; y++) {
     const BLOCROW& row = b->rows[y];
     sp->row_any[y] = 0;
+    sp->row_flat[y] = 0;
     if (!row.active || row.zmax <= low) continue;
     float py = static_cast<float>(b->y0 + y);
     const RowSpans::Span& span = spans->get<CLS>(g, b->y0 + y);
@@ -509,7 +539,12 @@ bool fill(const Geo& g, const BRUT3D* s, const BLOC* b, float tol, RowSpans* spa
       z0 = -kNone;
       z1 = kNone;
     } else if (CLS == 2 && !BALL && usi_axial_wide) {
-      flat_lateral_row(g, b->x0, py, x0, x1, sp, y, &z0, &z1);
+      if (level) {
+        flat_lateral_row<true>(g, b->x0, py, x0, x1, sp, y, &z0, &z1);
+        sp->row_flat[y] = 1;
+      } else {
+        flat_lateral_row<false>(g, b->x0, py, x0, x1, sp, y, &z0, &z1);
+      }
     } else {
       for (int x = 0; x < USI_BLOC_SIZE; x++) used[x] = 0;
       for (int x = x0; x <= x1; x++) {
