@@ -839,10 +839,55 @@ int usi_bloc_subtract_spans(BRUT3D* s, BLOC* b, const USI_SPANS* sp, uint32_t id
         changed = count;
         top_lowered = lowered;
       };
-      if (sp->row_flat[y])
+      if (sp->row_flat[y] && fast) {
+        // The one interval of a flat row: what decides the common case
+        // for every pixel, found once.
+        const float top = sp->flat_top, bottom = sp->flat_bottom;
+        const int32_t shade_word = sp->flat_bottom_shade;
+        const uint8_t shade = static_cast<uint8_t>(shade_word);
+        const int r = (shade & USI_SHADE_ALERT) ? 2 : 1;
+        const bool below_seconds = bottom - low_max >= tol;
+        const double bottom_d = bottom;
+        RECORD* recs = s->recs;
+        const int32_t* heads = sr->heads;
+        double total = sum;
+        long count = changed;
+        bool lowered = top_lowered;
+        for (int x = x0; x <= x1; x++) {
+          const int32_t h = heads[x];
+          if (h < 0 || !used[x]) continue;
+          RECORD& first = recs[h];
+          const float was = first.depth;
+          if (bottom >= was + tol) continue;
+          if (below_seconds && first.next >= 0 && top - was >= tol && was - bottom >= tol) {
+            total += static_cast<double>(was) - bottom_d;
+            first.depth = bottom;
+            first.ident = ident;
+            first.colour = colour;
+            first.shade = shade;
+            count++;
+            lowered |= was >= row_top;
+            if (r > level) level = r;
+            continue;
+          }
+          w.sum = total;
+          w.changed = count;
+          w.top_lowered = lowered;
+          const int q = row_pixel(w, x, top, bottom, shade_word, sp->flat_top_shade);
+          total = w.sum;
+          count = w.changed;
+          lowered = w.top_lowered;
+          recs = s->recs;
+          if (q > level) level = q;
+        }
+        sum = total;
+        changed = count;
+        top_lowered = lowered;
+      } else if (sp->row_flat[y]) {
         run.template operator()<true>();
-      else
+      } else {
         run.template operator()<false>();
+      }
       const bool walked = w.walked;
       if (walked) deep = true;
       // A walk that changed a list may have changed its count and second.
