@@ -423,39 +423,55 @@ bool clip_behind(const Geo& g, int bx, float py, int* x0, int* x1) {
 // z0 and z1 bound the used intervals.
 typedef float V4F __attribute__((vector_size(16)));
 typedef int32_t V4I __attribute__((vector_size(16)));
+typedef float V8F __attribute__((vector_size(32)));
+typedef int32_t V8I __attribute__((vector_size(32)));
 
-void flat_lateral_row(const Geo& g, int bx, float py, int x0, int x1, USI_SPANS* __restrict sp,
-                      int y, float* z0, float* z1) {
+// LEVEL: the move keeps its depth (not zero), so that every used pixel
+// holds the one interval: only the marks are written. VF and VI: vectors
+// of four or eight lanes.
+template <bool LEVEL, class VF, class VI>
+inline __attribute__((always_inline)) void flat_lateral_body(const Geo& g, int bx, float py,
+                                                             int x0, int x1,
+                                                             USI_SPANS* __restrict sp, int y,
+                                                             float* z0, float* z1) {
+  constexpr int N = sizeof(VF) / sizeof(float);
   const float qy = py - g.ay, fy = py - g.by, dz = g.bz - g.az;
-  const V4F ax = g.ax - V4F{}, az = g.az - V4F{}, bxf = g.bx - V4F{}, bz = g.bz - V4F{};
-  const V4F tx = g.tx - V4F{}, ty = g.ty - V4F{}, len = g.len - V4F{};
-  const V4F len_ext = g.len_ext - V4F{}, R = g.R - V4F{}, R2 = g.R2 - V4F{};
-  const V4F nx = g.nx - V4F{}, ny = g.ny - V4F{}, top_h = g.top - V4F{}, dzv = dz - V4F{};
-  const V4F qyv = qy - V4F{}, fyv = fy - V4F{}, zero = V4F{}, one = 1.0f - V4F{};
-  const V4F none = kNone - V4F{}, none_neg = -kNone - V4F{};
-  const V4I turn_on = (g.turn != 0 ? -1 : 0) - V4I{}, turn_all = (g.turn == 2 ? -1 : 0) - V4I{};
-  const V4I flat = g.flat_shade - V4I{}, top_plain = g.top_shade - V4I{};
-  const V4I x0v = x0 - V4I{}, x1v = x1 - V4I{}, onei = 1 - V4I{};
-  V4F lo = none, hi = none_neg;
+  const VF ax = g.ax - VF{}, az = g.az - VF{}, bxf = g.bx - VF{}, bz = g.bz - VF{};
+  const VF tx = g.tx - VF{}, ty = g.ty - VF{}, len = g.len - VF{};
+  const VF len_ext = g.len_ext - VF{}, R = g.R - VF{}, R2 = g.R2 - VF{};
+  const VF nx = g.nx - VF{}, ny = g.ny - VF{}, top_h = g.top - VF{}, dzv = dz - VF{};
+  const VF qyv = qy - VF{}, fyv = fy - VF{}, zero = VF{}, one = 1.0f - VF{};
+  const VF none = kNone - VF{}, none_neg = -kNone - VF{};
+  const VI turn_on = (g.turn != 0 ? -1 : 0) - VI{}, turn_all = (g.turn == 2 ? -1 : 0) - VI{};
+  const VI flat = g.flat_shade - VI{}, top_plain = g.top_shade - VI{};
+  const VI x0v = x0 - VI{}, x1v = x1 - VI{}, onei = 1 - VI{};
+  VI lane;
+  for (int k = 0; k < N; k++) lane[k] = k;
+  VF lo = none, hi = none_neg;
+  VI any = VI{};
   int32_t* used_ = sp->used[y];
   for (int x = 0; x < USI_BLOC_SIZE; x++) used_[x] = 0;
-  static_assert(USI_SPAN_PAD % 4 == 0 && USI_SPAN_PAD >= ((USI_BLOC_SIZE + 3) & ~3));
-  for (int x = x0 & ~3; x <= x1; x += 4) {
-    const V4I xi = V4I{x, x + 1, x + 2, x + 3};
-    const V4F px = __builtin_convertvector(xi + bx, V4F);
-    V4F qx = px - ax;
-    V4F u = qx * tx + qyv * ty, e = qyv * tx - qx * ty;
-    V4F fx = px - bxf, rb2 = fx * fx + fyv * fyv;
-    V4I across = ~((e > R) | (e < -R));
-    V4I band = (u >= zero) & (u <= len_ext);
-    V4I front = (u > len) & turn_on & (rb2 <= R2) & (turn_all | (fx * nx + fyv * ny < zero));
-    V4F t = u / len;
-    V4F sc = u < len ? t : one;
-    V4F z = band ? az + dzv * sc : bz;
-    V4I use = across & (band | front) & (xi >= x0v) & (xi <= x1v);
-    V4F top = z + top_h;
-    V4I used = use & onei;
+  static_assert(USI_SPAN_PAD % 8 == 0 && USI_SPAN_PAD >= ((USI_BLOC_SIZE + 7) & ~7));
+  for (int x = x0 & ~(N - 1); x <= x1; x += N) {
+    const VI xi = x + lane;
+    const VF px = __builtin_convertvector(xi + bx, VF);
+    VF qx = px - ax;
+    VF u = qx * tx + qyv * ty, e = qyv * tx - qx * ty;
+    VF fx = px - bxf, rb2 = fx * fx + fyv * fyv;
+    VI across = ~((e > R) | (e < -R));
+    VI band = (u >= zero) & (u <= len_ext);
+    VI front = (u > len) & turn_on & (rb2 <= R2) & (turn_all | (fx * nx + fyv * ny < zero));
+    VI use = across & (band | front) & (xi >= x0v) & (xi <= x1v);
+    VI used = use & onei;
     std::memcpy(&used_[x], &used, sizeof used);
+    if constexpr (LEVEL) {
+      any |= use;
+      continue;
+    }
+    VF t = u / len;
+    VF sc = u < len ? t : one;
+    VF z = band ? az + dzv * sc : bz;
+    VF top = z + top_h;
     std::memcpy(&sp->top[y][x], &top, sizeof top);
     std::memcpy(&sp->bottom[y][x], &z, sizeof z);
     std::memcpy(&sp->top_shade[y][x], &top_plain, sizeof top_plain);
@@ -463,10 +479,60 @@ void flat_lateral_row(const Geo& g, int bx, float py, int x0, int x1, USI_SPANS*
     lo = (use & (z < lo)) ? z : lo;
     hi = (use & (top > hi)) ? top : hi;
   }
+  if constexpr (LEVEL) {
+    // The band's depth plus a zero and the end's depth are both az.
+    int32_t seen = 0;
+    for (int k = 0; k < N; k++) seen |= any[k];
+    if (seen) {
+      *z0 = g.az;
+      *z1 = g.az + g.top;
+    } else {
+      *z0 = kNone;
+      *z1 = -kNone;
+    }
+    return;
+  }
   // Only the sign of a zero can differ from the pixel by pixel order, and
   // the bounds are only compared.
-  *z0 = std::min(std::min(lo[0], lo[1]), std::min(lo[2], lo[3]));
-  *z1 = std::max(std::max(hi[0], hi[1]), std::max(hi[2], hi[3]));
+  float l = lo[0], h = hi[0];
+  for (int k = 1; k < N; k++) {
+    l = std::min(l, lo[k]);
+    h = std::max(h, hi[k]);
+  }
+  *z0 = l;
+  *z1 = h;
+}
+
+// The flat end moved across its axis over columns x0..x1 of a row, as
+// pixel<2, 0> gives each pixel, four pixels at a time: the band along the
+// trace (its depth follows the move, the end's beyond it) and the front
+// turn at the end, with the same operations in the same order, so that
+// every value is the one pixel<2, 0> gives. Columns outside are unused;
+// z0 and z1 bound the used intervals.
+template <bool LEVEL>
+void flat_lateral_row(const Geo& g, int bx, float py, int x0, int x1, USI_SPANS* __restrict sp,
+                      int y, float* z0, float* z1) {
+  flat_lateral_body<LEVEL, V4F, V4I>(g, bx, py, x0, x1, sp, y, z0, z1);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Eight pixels at a time, the same operations on each (no fused
+// multiply-add on this instruction set).
+template <bool LEVEL>
+__attribute__((target("avx2"))) void flat_lateral_row_avx2(const Geo& g, int bx, float py, int x0,
+                                                           int x1, USI_SPANS* __restrict sp, int y,
+                                                           float* z0, float* z1) {
+  flat_lateral_body<LEVEL, V8F, V8I>(g, bx, py, x0, x1, sp, y, z0, z1);
+}
+#endif
+
+using FlatRowFn = void (*)(const Geo&, int, float, int, int, USI_SPANS*, int, float*, float*);
+template <bool LEVEL>
+FlatRowFn flat_lateral_wide() {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (__builtin_cpu_supports("avx2")) return flat_lateral_row_avx2<LEVEL>;
+#endif
+  return flat_lateral_row<LEVEL>;
 }
 
 template <int CLS, int BALL>
@@ -474,9 +540,20 @@ bool fill(const Geo& g, const BRUT3D* s, const BLOC* b, float tol, RowSpans* spa
           USI_SPANS* sp) {
   float low = std::min(g.az, g.bz);
   bool any = false;
+  // A level lateral move of the flat end gives its used pixels one
+  // interval, unless its depth is a zero, whose sign the band's sum may
+  // change.
+  const bool level = CLS == 2 && !BALL && g.az == g.bz && g.az != 0.0f;
+  if (level) {
+    sp->flat_bottom = g.az;
+    sp->flat_top = g.az + g.top;
+    sp->flat_bottom_shade = g.flat_shade;
+    sp->flat_top_shade = g.top_shade;
+  }
   for (int y = 0; y < USI_BLOC_SIZE; y++) {
     const BLOCROW& row = b->rows[y];
     sp->row_any[y] = 0;
+    sp->row_flat[y] = 0;
     if (!row.active || row.zmax <= low) continue;
     float py = static_cast<float>(b->y0 + y);
     const RowSpans::Span& span = spans->get<CLS>(g, b->y0 + y);
@@ -509,7 +586,14 @@ bool fill(const Geo& g, const BRUT3D* s, const BLOC* b, float tol, RowSpans* spa
       z0 = -kNone;
       z1 = kNone;
     } else if (CLS == 2 && !BALL && usi_axial_wide) {
-      flat_lateral_row(g, b->x0, py, x0, x1, sp, y, &z0, &z1);
+      static const FlatRowFn level_row = flat_lateral_wide<true>();
+      static const FlatRowFn sloped_row = flat_lateral_wide<false>();
+      if (level) {
+        level_row(g, b->x0, py, x0, x1, sp, y, &z0, &z1);
+        sp->row_flat[y] = 1;
+      } else {
+        sloped_row(g, b->x0, py, x0, x1, sp, y, &z0, &z1);
+      }
     } else {
       for (int x = 0; x < USI_BLOC_SIZE; x++) used[x] = 0;
       for (int x = x0; x <= x1; x++) {

@@ -11,6 +11,7 @@
 #include "stock/usi3_move.h"
 #include "stock/usi3_poly.h"
 #include "stock/usi_init.h"
+#include "stock/usi_rows.h"
 #include "stock/usi_scan.h"
 #include "stock/usi_stock.h"
 #include "base/ecran_options.h"
@@ -552,9 +553,20 @@ int bloc_subtract(BRUT3D* s, BLOC* b, BRUT3D* t, float tol, double* volume, List
     for (BLOCROW& r : b->rows) r.low_known = 0;
     b->low_epoch = usi_material_epoch;
   }
+  // The first records of a row lie apart from the last row's: asked for
+  // two rows ahead, so that the memory works while this one is done.
+  auto ask_row = [&](int y) {
+    if (y >= USI_BLOC_SIZE || !b->rows[y].active) return;
+    const int32_t* heads = b->rows[y].heads;
+    for (int x = 0; x < USI_BLOC_SIZE; x += 3)
+      if (heads[x] >= 0) __builtin_prefetch(&s->recs[heads[x]], 1);
+  };
+  ask_row(0);
+  ask_row(1);
   for (int y = 0; y < USI_BLOC_SIZE; y++) {
     BLOCROW& sr = b->rows[y];
     float tz0, tz1;
+    ask_row(y + 2);
     if (!sr.active || !lists.row(y, &tz0, &tz1) || !(sr.zmax > tz0 && sr.zmin < tz1)) continue;
     int row_level = 0, xa, xb;
     bool top_lowered = false;  // a changed list held the row's greatest depth
@@ -589,20 +601,17 @@ int bloc_subtract(BRUT3D* s, BLOC* b, BRUT3D* t, float tol, double* volume, List
       // least depth, stay; its greatest stays unless a list that held it
       // was lowered.
       if (!deep) {
-        if (top_lowered) {
-          sr.zmax = USI_Z_EMPTY_MAX;
-          for (int32_t h : sr.heads)
-            if (h >= 0 && s->recs[h].depth > sr.zmax) sr.zmax = s->recs[h].depth;
-        }
+        if (top_lowered) sr.zmax = usi_row_top(s, &sr);
       } else {
-        sr.zmin = USI_Z_EMPTY_MIN;
-        sr.zmax = USI_Z_EMPTY_MAX;
+        float least = USI_Z_EMPTY_MIN, most = USI_Z_EMPTY_MAX;
         for (int32_t h : sr.heads) {
           if (h < 0) continue;
-          if (s->recs[h].depth > sr.zmax) sr.zmax = s->recs[h].depth;
+          if (s->recs[h].depth > most) most = s->recs[h].depth;
           float lo = usi_rec_last(s, h)->depth;
-          if (lo < sr.zmin) sr.zmin = lo;
+          if (lo < least) least = lo;
         }
+        sr.zmin = least;
+        sr.zmax = most;
       }
     }
     if (row_level > level) level = row_level;
@@ -655,6 +664,82 @@ int usi_bloc_subtract(BRUT3D* s, BLOC* b, BRUT3D* t, BLOC* tb, float tol, double
   return bloc_subtract(s, b, t, tol, volume, lists);
 }
 
+namespace {
+
+// A row of spans being subtracted, for the pixels the tight loop leaves.
+struct Row {
+  BRUT3D* s;
+  BLOC* b;
+  BLOCROW* sr;
+  int y;
+  float tol, row_top;
+  bool immediate, low;
+  float low_max;
+  uint32_t ident;
+  uint8_t colour;
+  RECORD* pair;
+  BRUT3D* t;
+  double sum;
+  long changed;
+  bool top_lowered;
+  bool walked = false;
+};
+
+// Pixel x of the row, whose interval reaches below its top: changed in
+// place or through the list's walk. Its level (0 unchanged).
+__attribute__((noinline)) int row_pixel(Row& w, int x, float top, float bottom, int32_t shade_word,
+                                        int32_t top_shade_word) {
+  BRUT3D* s = w.s;
+  int32_t* heads = w.sr->heads;
+  RECORD& first = s->recs[heads[x]];
+  const float was = first.depth, tol = w.tol;
+  const uint8_t was_shade = first.shade;
+  int r = 0;
+  // One block of material whose top the interval lowers: the list's walk
+  // would release the top record and take it back for the new depth; it
+  // is changed in place.
+  bool in_place = false;
+  if (first.next >= 0 && top - was >= tol && was - bottom >= tol) {
+    if (w.low && bottom - w.low_max >= tol) {
+      in_place = true;
+    } else {
+      const RECORD& second = s->recs[first.next];
+      in_place = second.next < 0 && bottom - second.depth >= tol;
+    }
+  }
+  if (in_place) {
+    w.sum += static_cast<double>(was) - bottom;
+    const uint8_t shade = static_cast<uint8_t>(shade_word);
+    first.depth = bottom;
+    first.ident = w.ident;
+    first.colour = w.colour;
+    first.shade = shade;
+    r = (shade & USI_SHADE_ALERT) ? 2 : 1;
+  } else {
+    w.pair[0].depth = top;
+    w.pair[0].shade = static_cast<uint8_t>(top_shade_word);
+    w.pair[1].depth = bottom;
+    w.pair[1].shade = static_cast<uint8_t>(shade_word);
+    double part = w.sum;
+    r = usi_list_subtract(s, &heads[x], w.t, 0, tol, &part);
+    w.sum = part;
+    // A walk that changes nothing leaves the list as it was.
+    if (r) w.walked = true;
+  }
+  // The immediate stock display shows the surface that went at once.
+  if (w.immediate) {
+    const int32_t now = heads[x];
+    if (now < 0 || std::fabs(s->recs[now].depth - was) > 5e-5f)
+      zb_stock_point(w.b->x0 + x, w.b->y0 + w.y, was, static_cast<float>(was_shade) / 127.0f);
+  }
+  if (r <= 0) return 0;
+  w.changed++;
+  if (was >= w.row_top) w.top_lowered = true;
+  return r;
+}
+
+}  // namespace
+
 int usi_bloc_subtract_spans(BRUT3D* s, BLOC* b, const USI_SPANS* sp, uint32_t ident,
                             uint8_t colour, float tol, double* volume) {
   // The interval of a pixel as a tool list of two records.
@@ -696,59 +781,115 @@ int usi_bloc_subtract_spans(BRUT3D* s, BLOC* b, const USI_SPANS* sp, uint32_t id
       if (sr->low_known == 0) usi_row_lows(s, sr);
       const bool low = sr->low_known == 1 && usi_remove_row_lows;
       const float low_max = sr->low_max;
-      bool walked = false;
+      const bool fast = low && !immediate;
+      Row w{s, b, sr, y, tol, row_top, immediate, low, low_max, ident, colour, pair, t, sum,
+            changed, top_lowered};
+      const int32_t* top_shades = sp->top_shade[y];
       int level = 0;
-      for (int x = x0; x <= x1; x++) {
-        const int32_t h = sr->heads[x];
-        if (h < 0 || !used[x]) continue;
-        RECORD& first = s->recs[h];
-        const float was = first.depth, top = tops[x], bottom = bottoms[x];
-        const uint8_t was_shade = first.shade;
-        // An interval wholly above the pixel's material changes nothing.
-        if (bottom >= was + tol) continue;
-        int r = 0;
-        // One block of material whose top the interval lowers: the list's
-        // walk would release the top record and take it back for the new
-        // depth; it is changed in place.
-        bool in_place = false;
-        if (first.next >= 0 && top - was >= tol && was - bottom >= tol) {
-          if (low && bottom - low_max >= tol) {
-            in_place = true;
-          } else {
-            const RECORD& second = s->recs[first.next];
-            in_place = second.next < 0 && bottom - second.depth >= tol;
+      // The row's pixels, their intervals from the words or, on a flat row,
+      // the one interval.
+      auto run = [&]<bool FLAT>() {
+        const float flat_top = sp->flat_top, flat_bottom = sp->flat_bottom;
+        const int32_t flat_shade = sp->flat_bottom_shade, flat_top_shade = sp->flat_top_shade;
+        // Kept in locals: the byte stores into the records may alias
+        // anything, and would make every field and count go through memory.
+        RECORD* recs = s->recs;
+        const int32_t* heads = sr->heads;
+        double total = sum;
+        long count = changed;
+        bool lowered = top_lowered;
+        for (int x = x0; x <= x1; x++) {
+          const int32_t h = heads[x];
+          if (h < 0 || !used[x]) continue;
+          RECORD& first = recs[h];
+          const float bottom = FLAT ? flat_bottom : bottoms[x];
+          const float was = first.depth;
+          // An interval wholly above the pixel's material changes nothing.
+          if (bottom >= was + tol) continue;
+          const float top = FLAT ? flat_top : tops[x];
+          const int32_t shade_word = FLAT ? flat_shade : shades[x];
+          // The common case, settled here: one block of material whose top
+          // the interval lowers, below every second record of the row.
+          if (fast && first.next >= 0 && top - was >= tol && was - bottom >= tol &&
+              bottom - low_max >= tol) {
+            total += static_cast<double>(was) - bottom;
+            const uint8_t shade = static_cast<uint8_t>(shade_word);
+            first.depth = bottom;
+            first.ident = ident;
+            first.colour = colour;
+            first.shade = shade;
+            const int r = (shade & USI_SHADE_ALERT) ? 2 : 1;
+            count++;
+            if (was >= row_top) lowered = true;
+            if (r > level) level = r;
+            continue;
           }
+          w.sum = total;
+          w.changed = count;
+          w.top_lowered = lowered;
+          const int r =
+              row_pixel(w, x, top, bottom, shade_word, FLAT ? flat_top_shade : top_shades[x]);
+          total = w.sum;
+          count = w.changed;
+          lowered = w.top_lowered;
+          recs = s->recs;
+          if (r > level) level = r;
         }
-        if (in_place) {
-          sum += static_cast<double>(was) - bottom;
-          const uint8_t shade = static_cast<uint8_t>(shades[x]);
-          first.depth = bottom;
-          first.ident = ident;
-          first.colour = colour;
-          first.shade = shade;
-          r = (shade & USI_SHADE_ALERT) ? 2 : 1;
-        } else {
-          pair[0].depth = top;
-          pair[0].shade = static_cast<uint8_t>(sp->top_shade[y][x]);
-          pair[1].depth = bottom;
-          pair[1].shade = static_cast<uint8_t>(shades[x]);
-          double part = sum;
-          r = usi_list_subtract(s, &sr->heads[x], t, 0, tol, &part);
-          sum = part;
-          // A walk that changes nothing leaves the list as it was.
-          if (r) deep = walked = true;
+        sum = total;
+        changed = count;
+        top_lowered = lowered;
+      };
+      if (sp->row_flat[y] && fast) {
+        // The one interval of a flat row: what decides the common case
+        // for every pixel, found once.
+        const float top = sp->flat_top, bottom = sp->flat_bottom;
+        const int32_t shade_word = sp->flat_bottom_shade;
+        const uint8_t shade = static_cast<uint8_t>(shade_word);
+        const int r = (shade & USI_SHADE_ALERT) ? 2 : 1;
+        const bool below_seconds = bottom - low_max >= tol;
+        const double bottom_d = bottom;
+        RECORD* recs = s->recs;
+        const int32_t* heads = sr->heads;
+        double total = sum;
+        long count = changed;
+        bool lowered = top_lowered;
+        for (int x = x0; x <= x1; x++) {
+          const int32_t h = heads[x];
+          if (h < 0 || !used[x]) continue;
+          RECORD& first = recs[h];
+          const float was = first.depth;
+          if (bottom >= was + tol) continue;
+          if (below_seconds && first.next >= 0 && top - was >= tol && was - bottom >= tol) {
+            total += static_cast<double>(was) - bottom_d;
+            first.depth = bottom;
+            first.ident = ident;
+            first.colour = colour;
+            first.shade = shade;
+            count++;
+            lowered |= was >= row_top;
+            if (r > level) level = r;
+            continue;
+          }
+          w.sum = total;
+          w.changed = count;
+          w.top_lowered = lowered;
+          const int q = row_pixel(w, x, top, bottom, shade_word, sp->flat_top_shade);
+          total = w.sum;
+          count = w.changed;
+          lowered = w.top_lowered;
+          recs = s->recs;
+          if (q > level) level = q;
         }
-        // The immediate stock display shows the surface that went at once.
-        if (immediate) {
-          const int32_t now = sr->heads[x];
-          if (now < 0 || std::fabs(s->recs[now].depth - was) > 5e-5f)
-            zb_stock_point(b->x0 + x, b->y0 + y, was, static_cast<float>(was_shade) / 127.0f);
-        }
-        if (r <= 0) continue;
-        changed++;
-        if (was >= row_top) top_lowered = true;
-        if (r > level) level = r;
+        sum = total;
+        changed = count;
+        top_lowered = lowered;
+      } else if (sp->row_flat[y]) {
+        run.template operator()<true>();
+      } else {
+        run.template operator()<false>();
       }
+      const bool walked = w.walked;
+      if (walked) deep = true;
       // A walk that changed a list may have changed its count and second.
       if (walked) sr->low_known = 0;
       return level;

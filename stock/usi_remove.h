@@ -49,6 +49,11 @@ struct USI_SPANS {
   int32_t used[USI_SPAN_SIZE][USI_SPAN_PAD];
   uint8_t row_any[USI_SPAN_SIZE], row_x0[USI_SPAN_SIZE], row_x1[USI_SPAN_SIZE];
   float row_zmin[USI_SPAN_SIZE], row_zmax[USI_SPAN_SIZE];
+  // Rows whose used pixels all hold the one interval flat_top..flat_bottom
+  // with its shades: their top, bottom and shade words are not written.
+  uint8_t row_flat[USI_SPAN_SIZE];
+  float flat_top, flat_bottom;
+  int32_t flat_top_shade, flat_bottom_shade;
 };
 // Subtracts the spans from the stock tile as usi_bloc_subtract does with a
 // tool tile holding those intervals as records of ident and colour. A list

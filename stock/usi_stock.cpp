@@ -325,22 +325,6 @@ void usi_bloc_tidy(BRUT3D* s, BLOC* b) {
   b->low_epoch = usi_material_epoch;
 }
 
-void usi_row_lows(const BRUT3D* s, BLOCROW* row) {
-  float most = USI_Z_EMPTY_MAX;
-  uint8_t known = 1;
-  for (int32_t h : row->heads) {
-    if (h < 0) continue;
-    const int32_t n = s->recs[h].next;
-    if (n < 0 || s->recs[n].next >= 0) {
-      known = 2;
-      break;
-    }
-    if (s->recs[n].depth > most) most = s->recs[n].depth;
-  }
-  row->low_known = row->active ? known : 0;
-  row->low_max = most;
-}
-
 void usi_stock_zrange(BRUT3D* s) {
   s->zmin = USI_Z_EMPTY_MIN;
   s->zmax = USI_Z_EMPTY_MAX;

@@ -276,7 +276,8 @@ void AxialRemoval::expect_same_either_way(int* on) {
   }
 }
 
-// The loop on the processor's widest vectors against the plain one.
+// The loop on the processor's widest vectors against the plain one (also
+// the level flat rows' one interval against the words of every pixel).
 TEST_F(AxialRemoval, WideAndPlainLoopsGiveTheSameStock) {
   expect_same_either_way(&usi_axial_wide);
 }

@@ -2,13 +2,16 @@
 // their tidying, and the engine's start and release.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "view/draw_area.h"
 #include "geometry/elem_slot.h"
 #include "stock/usi_init.h"
+#include "stock/usi_rows.h"
 #include "stock/usi_stock.h"
 #include "ui/ui_message.h"
 
@@ -221,6 +224,53 @@ TEST_F(StockTest, TidyingFixesShortOddListsAndKeepsLongOnes) {
   // 7-2; 50+70.
   s.view.scale = 1.0f;
   EXPECT_DOUBLE_EQ(usi_stock_volume(&s), 8 + 4 + 4 + 5 + 120);
+}
+
+// The greatest first depth of a row read on vectors against the scan in
+// the heads' order: the same bits, also where zeros of both signs tie (the
+// scan keeps the first), where no depth passes the empty row's value, in
+// the last pixels of the row and with empty pixels between.
+TEST_F(StockTest, RowTopOnVectorsIsTheScansToTheBit) {
+  const float nz = -0.0f, none = USI_Z_EMPTY_MAX;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, float>> firsts;  // pixel, first depth
+    float top;
+  };
+  const std::vector<Case> cases = {
+      {"no list", {}, none},
+      {"one list in the last pixel", {{29, 12.5f}}, 12.5f},
+      {"the greatest in the spare lanes' vector", {{0, 3}, {7, 5}, {25, 9}, {28, -2}}, 9},
+      {"a negative zero first ties a zero", {{3, -4}, {9, nz}, {17, 0.0f}, {26, -1}}, nz},
+      {"a zero first ties a negative zero", {{2, 0.0f}, {8, nz}, {24, nz}}, 0.0f},
+      {"a negative zero first, a zero in another lane", {{2, nz}, {9, 0.0f}}, nz},
+      {"a zero first, a negative zero in another lane", {{6, 0.0f}, {13, nz}}, 0.0f},
+      {"zeros below a greater depth", {{1, nz}, {12, 0.0f}, {29, 1e-30f}}, 1e-30f},
+      {"depths at and below the empty row's", {{4, none}, {5, -2e5f}}, none},
+      {"every pixel", {}, 0},
+  };
+  usi_rows_wide = 1;
+  grid(30, 30 * static_cast<int>(cases.size()));
+  for (size_t k = 0; k < cases.size(); k++) {
+    const Case& c = cases[k];
+    const int y = 30 * static_cast<int>(k) + 11;
+    std::vector<std::pair<int, float>> firsts = c.firsts;
+    float top = c.top;
+    if (firsts.empty() && k + 1 == cases.size()) {
+      for (int x = 0; x < 30; x++) firsts.push_back({x, std::sin(float(x)) * 40});
+      top = none;
+      for (auto& f : firsts) top = std::max(top, f.second);
+    }
+    for (auto [x, d] : firsts) put(x, y, {d, d - 50});
+    const BLOCROW* row = &s.tiles[(y / 30) * s.columns].rows[y % 30];
+    float wide = usi_row_top(&s, row), plain = usi_row_top_plain(&s, row);
+    uint32_t a, b, e;
+    std::memcpy(&a, &wide, 4);
+    std::memcpy(&b, &plain, 4);
+    std::memcpy(&e, &top, 4);
+    EXPECT_EQ(b, e) << c.what;
+    EXPECT_EQ(a, b) << c.what;
+  }
 }
 
 TEST_F(StockTest, ClearKeepsTheGridAndThePool) {
