@@ -405,8 +405,10 @@ int iso_comment_word(CN* cn, const char* line, int* col, int* line_done) {
   return 0;
 }
 
-int iso_code_word(CN* cn, const char* line, int* col) {
-  if (!index_current(cn)) index_build(cn);
+namespace {
+
+// iso_code_word with the code index known to be current.
+int code_word(CN* cn, const char* line, int* col) {
   unsigned char b = (unsigned char)line[*col];
   int32_t single = g_index.single[b];
   CODE* c = single >= 0 ? &cn->codes[(std::size_t)single] : iso_code_at(cn, line + *col);
@@ -426,6 +428,13 @@ int iso_code_word(CN* cn, const char* line, int* col) {
   *col = i;
   g_count++;
   return 1;
+}
+
+}  // namespace
+
+int iso_code_word(CN* cn, const char* line, int* col) {
+  if (!index_current(cn)) index_build(cn);
+  return code_word(cn, line, col);
 }
 
 int iso_decode_block(CN* cn, FILE* f, char* line, long* position, long read_limit) {
@@ -514,7 +523,7 @@ int iso_decode_block(CN* cn, FILE* f, char* line, long* position, long read_limi
         continue;
       }
     }
-    if (iso_code_word(cn, line, &col)) continue;
+    if (code_word(cn, line, &col)) continue;
     iso_undecoded_add((int32_t)pos, col);
     undecoded[nund++] = c;
     col++;

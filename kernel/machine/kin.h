@@ -47,6 +47,11 @@ void kin_part_to_mach(CN* m, const ETAT* s, const float p[9], float v[9]);
 // chain is evaluated only when they need it or when the next evaluation
 // would not place every frame again.
 void kin_mach_to_part_values(CN* m, const ETAT* s, const float v[9], float p[9]);
+// kin_part_to_mach for a caller that evaluates the chain again before
+// anything reads the element frames: the values are the same, and the
+// chain is evaluated only when they need it or when the next evaluation
+// would not place every frame again.
+void kin_part_to_mach_values(CN* m, const ETAT* s, const float p[9], float v[9]);
 // The rotations of the part-to-machine transform applied to a vector.
 void kin_part_to_iso(CN* m, const ETAT* s, const float a[9], const float w[3], float u[3]);
 // Polar step: direction non-zero machine to part, 0 part to machine.

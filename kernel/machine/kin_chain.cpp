@@ -187,6 +187,24 @@ void memo_store(const CN* m, int mode, const float v[9]) {
   f.mode = mode;
 }
 
+// a + b and a + s b as util2_vadd and util2_vaxpy compute them (in double,
+// each sum rounded to a float once), written out so that a memo hit makes
+// no calls: the floats are the same.
+inline void add3(const float a[3], const float b[3], float out[3]) {
+  const double x = (double)a[0] + (double)b[0], y = (double)a[1] + (double)b[1], z = (double)a[2] + (double)b[2];
+  out[0] = (float)x;
+  out[1] = (float)y;
+  out[2] = (float)z;
+}
+inline void axpy3(const float a[3], const float b[3], float s, float out[3]) {
+  const double d = s;
+  const double x = (double)a[0] + d * (double)b[0], y = (double)a[1] + d * (double)b[1],
+               z = (double)a[2] + d * (double)b[2];
+  out[0] = (float)x;
+  out[1] = (float)y;
+  out[2] = (float)z;
+}
+
 inline void place_origins(AXE* axes, size_t n, const float O[3], const AXE& k, const float* frames,
                           const float*& off) {
   for (const LIEN& l : k.links) {
@@ -194,7 +212,7 @@ inline void place_origins(AXE* axes, size_t n, const float O[3], const AXE& k, c
     off += 3;
     if (l.child < 0 || (size_t)l.child >= n) continue;
     AXE* c = &axes[l.child];
-    util2_vadd(O, o, c->world_origin);
+    add3(O, o, c->world_origin);
     std::memcpy(c->world_matrix, frames + (size_t)l.child * 9, 9 * sizeof(float));
   }
 }
@@ -211,7 +229,7 @@ void chain_from_memo(CN* m, int mode, const float v[9], const FrameMemo& f) {
   for (size_t i = 1; i < n; i++) {
     AXE& k = axes[i];
     if (moves(k) && (k.flags & AXE_LINEAR))
-      util2_vaxpy(k.world_origin, dirs + i * 3, amount_of(k, v), k.world_origin);
+      axpy3(k.world_origin, dirs + i * 3, amount_of(k, v), k.world_origin);
     place_origins(axes, n, k.world_origin, k, frames, off);
   }
 }
