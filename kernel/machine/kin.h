@@ -60,6 +60,9 @@ void kin_polar(int direction, const ETAT* s, float v[9]);
 // X, Y, Z values that reach a point (input and output may be one array).
 void kin_oblique_sum(CN* m, const float v[3], float out[3]);
 void kin_oblique_solve(CN* m, const float p[3], float out[3]);
+// kin_oblique_solve of n points (3 floats each) in turn, the directions
+// read once: the same values as n calls (input and output may be one array).
+void kin_oblique_solve_n(CN* m, int n, const float* p, float* out);
 // Travel box of the head relative to the table: min x y z, max x y z.
 void kin_travel_box(CN* m, const ETAT* s, float b[6]);
 // Sub-steps of a move of the current machine for its axis changes: at least
@@ -88,6 +91,9 @@ struct KIN_LINEAR_FRAME {
 };
 void kin_linear_frame(const float a[9], KIN_LINEAR_FRAME* f);
 void kin_linear_solve(const KIN_LINEAR_FRAME* f, const float p[3], float a[9]);
+// The linear axes of n points (3 floats each) under one frame, 3 floats
+// each into axes: the same values as kin_linear_solve of each point.
+void kin_linear_solve_n(const KIN_LINEAR_FRAME* f, int n, const float* points, float* axes);
 // kin_pos_to_axes, then kin_axes_to_axis at the axes found into axis (the
 // tool axis and head X direction), with the chain evaluated once when that
 // gives the same.

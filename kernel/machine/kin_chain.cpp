@@ -555,6 +555,26 @@ void kin_oblique_solve(CN* m, const float p[3], float out[3]) {
   std::memcpy(out, r, sizeof r);
 }
 
+void kin_oblique_solve_n(CN* m, int n, const float* p, float* out) {
+  float d[9];
+  for (int i = 0; i < 3; i++) linear_direction(m, i, d + 3 * i);
+  ObliqueMemo fresh;
+  ObliqueMemo& o = g_memo_on ? g_oblique : fresh;
+  if (!oblique_current(d, o)) oblique_prepare(d, o);
+  for (int k = 0; k < n; k++) {
+    const float* in = p + 3 * k;
+    float r[3];
+    for (int i = 0; i < 3; i++) {
+      r[i] = in[i];
+      // util2_dot written out: the same sum in double.
+      if (o.solved[i])
+        r[i] = (float)(((double)in[0] * o.n[i][0] + (double)in[1] * o.n[i][1] + (double)in[2] * o.n[i][2]) /
+                       o.dn[i]);
+    }
+    std::memcpy(out + 3 * k, r, sizeof r);
+  }
+}
+
 void kin_travel_box(CN* m, const ETAT* s, float b[6]) {
   for (int i = 0; i < 6; i++) b[i] = 0;
   AXE* H = mach_tete_chain(m, s->head, nullptr);

@@ -843,6 +843,42 @@ TEST_F(KinFixture, MachineAxesBeforeAPlacementGiveTheFullTransform) {
     }
 }
 
+// The linear axes of an arc's steps are solved in groups under one frame:
+// each must be the float kin_linear_solve gives for that point, on every
+// machine, with turned rotaries, with an oblique Y, with the memos and
+// without.
+TEST_F(KinFixture, LinearAxesOfAGroupAreThoseOfEachPoint) {
+  std::vector<float> points;
+  for (int k = 0; k < 40; k++)
+    points.insert(points.end(), {12.5f + 0.37f * k, -20.125f + 1.5f * k, 3.0f - 0.01f * k});
+  const int n = (int)points.size() / 3;
+  for (const char* f : {"mill3_en.def", "head5_en.def", "table5_en.def", "headtable_en.def"})
+    for (int oblique : {0, 1})
+      for (int memo : {1, 0}) {
+        SCOPED_TRACE(std::string(f) + (oblique ? " oblique Y" : "") + (memo ? "" : " no memo"));
+        CN* m = load(f);
+        if (oblique) {
+          AXE* y = mach_axis_axe(m, 1);
+          ASSERT_NE(y, nullptr);
+          y->direction[0] = std::sin(10 * 3.14159265f / 180);
+          y->direction[1] = std::cos(10 * 3.14159265f / 180);
+        }
+        kin_memo_set(memo);
+        const float axes[9] = {0, 0, 0, 15, -25, 35, 0, 0, 0};
+        KIN_LINEAR_FRAME frame;
+        kin_linear_frame(axes, &frame);
+        std::vector<float> group((size_t)n * 3);
+        kin_linear_solve_n(&frame, n, points.data(), group.data());
+        for (int k = 0; k < n; k++) {
+          float one[9];
+          std::memcpy(one, axes, sizeof one);
+          kin_linear_solve(&frame, &points[(size_t)k * 3], one);
+          EXPECT_EQ(std::memcmp(one, &group[(size_t)k * 3], 3 * sizeof(float)), 0) << "point " << k;
+        }
+        kin_memo_set(1);
+      }
+}
+
 // The inverse of the datum is kept between calls: a datum changed between
 // two calls must be the one that acts.
 TEST_F(KinFixture, ChangedDatumActsAtOnce) {
