@@ -147,7 +147,8 @@ void iso_apply_reset() {
 
 void iso_apply_word(CN* cn, int index, BUF* w, const float state[9]) {
   if (!cn || w->kind != ISO_WORD_CODE) return;
-  int32_t word = iso_word_code(cn, *w);
+  // iso_word_code, inline: a block applies every word.
+  int32_t word = w->code >= 0 && w->code < (int)cn->codes.size() ? cn->codes[(std::size_t)w->code].word : 0;
   if (word < MAJOR_NCODE || word > MAJOR_FCODE) return;
   switch (word) {
     case MAJOR_NCODE:
@@ -195,11 +196,13 @@ namespace {
 
 // Whether the MOVE a straight block hands out is run at once by the
 // built-in move, whose first step places the chain at the block's axes:
-// no macro of the word, no skipped statement, no drilling cycle, and a
-// move that does not split the rapid per axis (which may make no step).
+// no macro of the word, no control flag on it, no skipped statement, no
+// drilling cycle, and a move that does not split the rapid per axis (which
+// may make no step).
 bool move_places_chain(CN* cn, const ETAT* e) {
   const MAJOR* m = block_words(cn).move;
-  return m && !m->macro && !e->cycle && !trait_saut() && (e->move != 0 || cn->moderapide == 0);
+  return m && !m->macro && !(m->flags & (GRAM_F_CONTROL | GRAM_F_JUMP)) && !e->cycle && !trait_saut() &&
+         (e->move != 0 || cn->moderapide == 0);
 }
 
 // placed_next: the statement handed out places the chain again before

@@ -470,10 +470,18 @@ int iso_decode_block(CN* cn, FILE* f, char* line, long* position, long read_limi
     msg_trace(msg_fmt_str(2, 34, shown.c_str()));
   }
   if (!trait_recherche()) putlien(trait_niveau(), pos);
-  if (cn->modemajuscule)
-    for (char* p = line; *p; p++)
+  bool simple;
+  if (cn->modemajuscule) {
+    // The capitals and simple_block's test in one pass over the line.
+    bool ok = true;
+    for (char* p = line; *p; p++) {
       if (*p >= 'a' && *p <= 'z') *p = (char)(*p - 'a' + 'A');
-  bool simple = simple_block(line);
+      ok = ok && g_simple.ok[(unsigned char)*p];
+    }
+    simple = ok;
+  } else {
+    simple = simple_block(line);
+  }
   if (!index_current(cn)) index_build(cn);
 
   char undecoded[ISO_LINE_SIZE];
