@@ -210,15 +210,18 @@ bool move_places_chain(CN* cn, const ETAT* e) {
 void motion(CN* cn, ETAT* e, int32_t pending, const float values[13], ACTION* a, bool placed_next) {
   float start[9], coords[9], before[9];
   for (int k = 0; k < 9; k++) before[k] = e->xyzabc[k];
+  // Nothing below changes the element tree: whether an evaluation places
+  // every frame is asked once.
+  const int pure = kin_chain_pure(cn) ? 1 : 0;
   // kin_part_to_mach below places the chain again before anything reads it.
-  kin_mach_to_part_values(cn, e, e->xyzabc, start);
+  kin_mach_to_part_values(cn, e, e->xyzabc, start, pure);
   for (int k = 0; k < 9; k++) {
     coords[k] = start[k];
     if (pending & (1 << k)) coords[k] = e->mode == 1 ? coords[k] + values[k] : values[k];
   }
   // A circle reads the tip at these axes next, which places the chain.
   const bool circle = e->move == 2 || e->move == 3;
-  if (circle || placed_next) kin_part_to_mach_values(cn, e, coords, e->xyzabc);
+  if (circle || placed_next) kin_part_to_mach_values(cn, e, coords, e->xyzabc, pure);
   else kin_part_to_mach(cn, e, coords, e->xyzabc);
 
   if (e->move != 2 && e->move != 3) {
@@ -262,7 +265,7 @@ void motion(CN* cn, ETAT* e, int32_t pending, const float values[13], ACTION* a,
     }
     float m[9];
     // The tip of the centre is read at once, which places the chain.
-    kin_part_to_mach_values(cn, e, p, m);
+    kin_part_to_mach_values(cn, e, p, m, pure);
     iso_kin_tip(m, centre);
     float unit[3] = {axis[0], axis[1], axis[2]};
     float cs[3], ce[3];

@@ -42,16 +42,20 @@ void kin_tool_vector(CN* m, const ETAT* s, float out[3]);
 void kin_table_rtcp(CN* m, const ETAT* s, float R[9], float t[3]);
 void kin_mach_to_part(CN* m, const ETAT* s, const float v[9], float p[9]);
 void kin_part_to_mach(CN* m, const ETAT* s, const float p[9], float v[9]);
+// Whether every frame an evaluation leaves is placed by that evaluation
+// alone (nothing an earlier one left shows through); false without elements.
+bool kin_chain_pure(const CN* m);
 // kin_mach_to_part for a caller that evaluates the chain again before
 // anything reads the element frames: the values are the same, and the
 // chain is evaluated only when they need it or when the next evaluation
-// would not place every frame again.
-void kin_mach_to_part_values(CN* m, const ETAT* s, const float v[9], float p[9]);
+// would not place every frame again. pure: what kin_chain_pure gives, for
+// a caller that knows it (the tree unchanged since it asked), -1 to ask.
+void kin_mach_to_part_values(CN* m, const ETAT* s, const float v[9], float p[9], int pure = -1);
 // kin_part_to_mach for a caller that evaluates the chain again before
 // anything reads the element frames: the values are the same, and the
 // chain is evaluated only when they need it or when the next evaluation
-// would not place every frame again.
-void kin_part_to_mach_values(CN* m, const ETAT* s, const float p[9], float v[9]);
+// would not place every frame again; pure as for kin_mach_to_part_values.
+void kin_part_to_mach_values(CN* m, const ETAT* s, const float p[9], float v[9], int pure = -1);
 // The rotations of the part-to-machine transform applied to a vector.
 void kin_part_to_iso(CN* m, const ETAT* s, const float a[9], const float w[3], float u[3]);
 // Polar step: direction non-zero machine to part, 0 part to machine.

@@ -128,10 +128,10 @@ void kin_mach_to_part(CN* m, const ETAT* s, const float v[9], float out[9]) {
   mach_to_part(m, s, v, out, true);
 }
 
-void kin_mach_to_part_values(CN* m, const ETAT* s, const float v[9], float out[9]) {
+void kin_mach_to_part_values(CN* m, const ETAT* s, const float v[9], float out[9], int pure) {
   // The values read the frames only through the two RTCPs; without them the
   // evaluation is kept only when the next one would not place every frame again.
-  bool place = s->bloc_rtcp || s->bloc_rtcp1 || !kin_chain_pure(m);
+  bool place = s->bloc_rtcp || s->bloc_rtcp1 || !(pure < 0 ? kin_chain_pure(m) : pure != 0);
   mach_to_part(m, s, v, out, place);
 }
 
@@ -172,10 +172,10 @@ void part_to_mach(CN* m, const ETAT* s, const float p[9], float out[9], bool pla
 
 void kin_part_to_mach(CN* m, const ETAT* s, const float p[9], float out[9]) { part_to_mach(m, s, p, out, true); }
 
-void kin_part_to_mach_values(CN* m, const ETAT* s, const float p[9], float out[9]) {
+void kin_part_to_mach_values(CN* m, const ETAT* s, const float p[9], float out[9], int pure) {
   // The values read the frames of the last evaluation only through the
   // tool vector with RTCP (the table RTCP evaluates on its own first).
-  bool place = s->bloc_rtcp || !kin_chain_pure(m);
+  bool place = s->bloc_rtcp || !(pure < 0 ? kin_chain_pure(m) : pure != 0);
   part_to_mach(m, s, p, out, place);
 }
 
