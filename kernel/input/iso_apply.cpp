@@ -147,7 +147,8 @@ void iso_apply_reset() {
 
 void iso_apply_word(CN* cn, int index, BUF* w, const float state[9]) {
   if (!cn || w->kind != ISO_WORD_CODE) return;
-  int32_t word = iso_word_code(cn, *w);
+  // iso_word_code, inline: a block applies every word.
+  int32_t word = w->code >= 0 && w->code < (int)cn->codes.size() ? cn->codes[(std::size_t)w->code].word : 0;
   if (word < MAJOR_NCODE || word > MAJOR_FCODE) return;
   switch (word) {
     case MAJOR_NCODE:
@@ -193,16 +194,35 @@ void iso_apply_word(CN* cn, int index, BUF* w, const float state[9]) {
 
 namespace {
 
-void motion(CN* cn, ETAT* e, int32_t pending, const float values[13], ACTION* a) {
+// Whether the MOVE a straight block hands out is run at once by the
+// built-in move, whose first step places the chain at the block's axes:
+// no macro of the word, no control flag on it, no skipped statement, no
+// drilling cycle, and a move that does not split the rapid per axis (which
+// may make no step).
+bool move_places_chain(CN* cn, const ETAT* e) {
+  const MAJOR* m = block_words(cn).move;
+  return m && !m->macro && !(m->flags & (GRAM_F_CONTROL | GRAM_F_JUMP)) && !e->cycle && !trait_saut() &&
+         (e->move != 0 || cn->moderapide == 0);
+}
+
+// placed_next: the statement handed out places the chain again before
+// anything reads the element frames (see move_places_chain).
+void motion(CN* cn, ETAT* e, int32_t pending, const float values[13], ACTION* a, bool placed_next) {
   float start[9], coords[9], before[9];
   for (int k = 0; k < 9; k++) before[k] = e->xyzabc[k];
+  // Nothing below changes the element tree: whether an evaluation places
+  // every frame is asked once.
+  const int pure = kin_chain_pure(cn) ? 1 : 0;
   // kin_part_to_mach below places the chain again before anything reads it.
-  kin_mach_to_part_values(cn, e, e->xyzabc, start);
+  kin_mach_to_part_values(cn, e, e->xyzabc, start, pure);
   for (int k = 0; k < 9; k++) {
     coords[k] = start[k];
     if (pending & (1 << k)) coords[k] = e->mode == 1 ? coords[k] + values[k] : values[k];
   }
-  kin_part_to_mach(cn, e, coords, e->xyzabc);
+  // A circle reads the tip at these axes next, which places the chain.
+  const bool circle = e->move == 2 || e->move == 3;
+  if (circle || placed_next) kin_part_to_mach_values(cn, e, coords, e->xyzabc, pure);
+  else kin_part_to_mach(cn, e, coords, e->xyzabc);
 
   if (e->move != 2 && e->move != 3) {
     set_word(a, e->cycle ? block_words(cn).drill : block_words(cn).move);
@@ -244,7 +264,8 @@ void motion(CN* cn, ETAT* e, int32_t pending, const float values[13], ACTION* a)
       p[c] = relative ? start[c] + v : v;
     }
     float m[9];
-    kin_part_to_mach(cn, e, p, m);
+    // The tip of the centre is read at once, which places the chain.
+    kin_part_to_mach_values(cn, e, p, m, pure);
     iso_kin_tip(m, centre);
     float unit[3] = {axis[0], axis[1], axis[2]};
     float cs[3], ce[3];
@@ -285,7 +306,7 @@ void iso_motion(int32_t pending, const float values[13], ACTION* a) {
     action_clear(a);
     return;
   }
-  motion(cn, e, pending, values, a);
+  motion(cn, e, pending, values, a, false);
 }
 
 int iso_read_action(FILE* f, char* line, long* position, long read_limit, ACTION* a) {
@@ -335,7 +356,7 @@ int iso_read_action(FILE* f, char* line, long* position, long read_limit, ACTION
   }
   ETAT* e = mach_etat_current();
   // A coordinate read as no number would send the tool to a made-up place.
-  if ((iso_attente & ISO_PEND_MOTION) && e && !iso_bloc_illisible) motion(cn, e, iso_attente, iso_valeurs, a);
+  if ((iso_attente & ISO_PEND_MOTION) && e && !iso_bloc_illisible) motion(cn, e, iso_attente, iso_valeurs, a, move_places_chain(cn, e));
   else action_clear(a);
   iso_attente = 0;
   return 0;

@@ -405,8 +405,10 @@ int iso_comment_word(CN* cn, const char* line, int* col, int* line_done) {
   return 0;
 }
 
-int iso_code_word(CN* cn, const char* line, int* col) {
-  if (!index_current(cn)) index_build(cn);
+namespace {
+
+// iso_code_word with the code index known to be current.
+int code_word(CN* cn, const char* line, int* col) {
   unsigned char b = (unsigned char)line[*col];
   int32_t single = g_index.single[b];
   CODE* c = single >= 0 ? &cn->codes[(std::size_t)single] : iso_code_at(cn, line + *col);
@@ -426,6 +428,13 @@ int iso_code_word(CN* cn, const char* line, int* col) {
   *col = i;
   g_count++;
   return 1;
+}
+
+}  // namespace
+
+int iso_code_word(CN* cn, const char* line, int* col) {
+  if (!index_current(cn)) index_build(cn);
+  return code_word(cn, line, col);
 }
 
 int iso_decode_block(CN* cn, FILE* f, char* line, long* position, long read_limit) {
@@ -461,10 +470,18 @@ int iso_decode_block(CN* cn, FILE* f, char* line, long* position, long read_limi
     msg_trace(msg_fmt_str(2, 34, shown.c_str()));
   }
   if (!trait_recherche()) putlien(trait_niveau(), pos);
-  if (cn->modemajuscule)
-    for (char* p = line; *p; p++)
+  bool simple;
+  if (cn->modemajuscule) {
+    // The capitals and simple_block's test in one pass over the line.
+    bool ok = true;
+    for (char* p = line; *p; p++) {
       if (*p >= 'a' && *p <= 'z') *p = (char)(*p - 'a' + 'A');
-  bool simple = simple_block(line);
+      ok = ok && g_simple.ok[(unsigned char)*p];
+    }
+    simple = ok;
+  } else {
+    simple = simple_block(line);
+  }
   if (!index_current(cn)) index_build(cn);
 
   char undecoded[ISO_LINE_SIZE];
@@ -514,7 +531,7 @@ int iso_decode_block(CN* cn, FILE* f, char* line, long* position, long read_limi
         continue;
       }
     }
-    if (iso_code_word(cn, line, &col)) continue;
+    if (code_word(cn, line, &col)) continue;
     iso_undecoded_add((int32_t)pos, col);
     undecoded[nund++] = c;
     col++;

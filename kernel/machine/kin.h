@@ -42,11 +42,20 @@ void kin_tool_vector(CN* m, const ETAT* s, float out[3]);
 void kin_table_rtcp(CN* m, const ETAT* s, float R[9], float t[3]);
 void kin_mach_to_part(CN* m, const ETAT* s, const float v[9], float p[9]);
 void kin_part_to_mach(CN* m, const ETAT* s, const float p[9], float v[9]);
+// Whether every frame an evaluation leaves is placed by that evaluation
+// alone (nothing an earlier one left shows through); false without elements.
+bool kin_chain_pure(const CN* m);
 // kin_mach_to_part for a caller that evaluates the chain again before
 // anything reads the element frames: the values are the same, and the
 // chain is evaluated only when they need it or when the next evaluation
-// would not place every frame again.
-void kin_mach_to_part_values(CN* m, const ETAT* s, const float v[9], float p[9]);
+// would not place every frame again. pure: what kin_chain_pure gives, for
+// a caller that knows it (the tree unchanged since it asked), -1 to ask.
+void kin_mach_to_part_values(CN* m, const ETAT* s, const float v[9], float p[9], int pure = -1);
+// kin_part_to_mach for a caller that evaluates the chain again before
+// anything reads the element frames: the values are the same, and the
+// chain is evaluated only when they need it or when the next evaluation
+// would not place every frame again; pure as for kin_mach_to_part_values.
+void kin_part_to_mach_values(CN* m, const ETAT* s, const float p[9], float v[9], int pure = -1);
 // The rotations of the part-to-machine transform applied to a vector.
 void kin_part_to_iso(CN* m, const ETAT* s, const float a[9], const float w[3], float u[3]);
 // Polar step: direction non-zero machine to part, 0 part to machine.
@@ -55,6 +64,9 @@ void kin_polar(int direction, const ETAT* s, float v[9]);
 // X, Y, Z values that reach a point (input and output may be one array).
 void kin_oblique_sum(CN* m, const float v[3], float out[3]);
 void kin_oblique_solve(CN* m, const float p[3], float out[3]);
+// kin_oblique_solve of n points (3 floats each) in turn, the directions
+// read once: the same values as n calls (input and output may be one array).
+void kin_oblique_solve_n(CN* m, int n, const float* p, float* out);
 // Travel box of the head relative to the table: min x y z, max x y z.
 void kin_travel_box(CN* m, const ETAT* s, float b[6]);
 // Sub-steps of a move of the current machine for its axis changes: at least
@@ -83,6 +95,9 @@ struct KIN_LINEAR_FRAME {
 };
 void kin_linear_frame(const float a[9], KIN_LINEAR_FRAME* f);
 void kin_linear_solve(const KIN_LINEAR_FRAME* f, const float p[3], float a[9]);
+// The linear axes of n points (3 floats each) under one frame, 3 floats
+// each into axes: the same values as kin_linear_solve of each point.
+void kin_linear_solve_n(const KIN_LINEAR_FRAME* f, int n, const float* points, float* axes);
 // kin_pos_to_axes, then kin_axes_to_axis at the axes found into axis (the
 // tool axis and head X direction), with the chain evaluated once when that
 // gives the same.

@@ -187,6 +187,24 @@ void memo_store(const CN* m, int mode, const float v[9]) {
   f.mode = mode;
 }
 
+// a + b and a + s b as util2_vadd and util2_vaxpy compute them (in double,
+// each sum rounded to a float once), written out so that a memo hit makes
+// no calls: the floats are the same.
+inline void add3(const float a[3], const float b[3], float out[3]) {
+  const double x = (double)a[0] + (double)b[0], y = (double)a[1] + (double)b[1], z = (double)a[2] + (double)b[2];
+  out[0] = (float)x;
+  out[1] = (float)y;
+  out[2] = (float)z;
+}
+inline void axpy3(const float a[3], const float b[3], float s, float out[3]) {
+  const double d = s;
+  const double x = (double)a[0] + d * (double)b[0], y = (double)a[1] + d * (double)b[1],
+               z = (double)a[2] + d * (double)b[2];
+  out[0] = (float)x;
+  out[1] = (float)y;
+  out[2] = (float)z;
+}
+
 inline void place_origins(AXE* axes, size_t n, const float O[3], const AXE& k, const float* frames,
                           const float*& off) {
   for (const LIEN& l : k.links) {
@@ -194,7 +212,7 @@ inline void place_origins(AXE* axes, size_t n, const float O[3], const AXE& k, c
     off += 3;
     if (l.child < 0 || (size_t)l.child >= n) continue;
     AXE* c = &axes[l.child];
-    util2_vadd(O, o, c->world_origin);
+    add3(O, o, c->world_origin);
     std::memcpy(c->world_matrix, frames + (size_t)l.child * 9, 9 * sizeof(float));
   }
 }
@@ -211,7 +229,7 @@ void chain_from_memo(CN* m, int mode, const float v[9], const FrameMemo& f) {
   for (size_t i = 1; i < n; i++) {
     AXE& k = axes[i];
     if (moves(k) && (k.flags & AXE_LINEAR))
-      util2_vaxpy(k.world_origin, dirs + i * 3, amount_of(k, v), k.world_origin);
+      axpy3(k.world_origin, dirs + i * 3, amount_of(k, v), k.world_origin);
     place_origins(axes, n, k.world_origin, k, frames, off);
   }
 }
@@ -535,6 +553,26 @@ void kin_oblique_solve(CN* m, const float p[3], float out[3]) {
     if (o.solved[i]) r[i] = (float)(util2_dot(in, o.n[i]) / o.dn[i]);
   }
   std::memcpy(out, r, sizeof r);
+}
+
+void kin_oblique_solve_n(CN* m, int n, const float* p, float* out) {
+  float d[9];
+  for (int i = 0; i < 3; i++) linear_direction(m, i, d + 3 * i);
+  ObliqueMemo fresh;
+  ObliqueMemo& o = g_memo_on ? g_oblique : fresh;
+  if (!oblique_current(d, o)) oblique_prepare(d, o);
+  for (int k = 0; k < n; k++) {
+    const float* in = p + 3 * k;
+    float r[3];
+    for (int i = 0; i < 3; i++) {
+      r[i] = in[i];
+      // util2_dot written out: the same sum in double.
+      if (o.solved[i])
+        r[i] = (float)(((double)in[0] * o.n[i][0] + (double)in[1] * o.n[i][1] + (double)in[2] * o.n[i][2]) /
+                       o.dn[i]);
+    }
+    std::memcpy(out + 3 * k, r, sizeof r);
+  }
 }
 
 void kin_travel_box(CN* m, const ETAT* s, float b[6]) {

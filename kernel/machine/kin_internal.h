@@ -19,9 +19,6 @@ void kin_memo_set(int on);
 // holds at any linear values with these rotaries (kin_axes_to_axis at such
 // values would read the same frames).
 bool kin_chain_eval_memo(CN* m, int mode, const float v[9]);
-// Whether every frame an evaluation leaves is placed by that evaluation
-// alone (nothing an earlier one left shows through); false without elements.
-bool kin_chain_pure(const CN* m);
 // kin_axes_to_axis from the head and table frames the chain holds, for a
 // caller that has just placed them as kin_axes_to_axis would read them.
 void kin_head_axis_placed(CN* m, float out[6]);

@@ -188,6 +188,23 @@ void kin_linear_solve(const KIN_LINEAR_FRAME* f, const float p[3], float a[9]) {
   kin_oblique_solve(mach_cn_current(), q, a);
 }
 
+void kin_linear_solve_n(const KIN_LINEAR_FRAME* f, int n, const float* points, float* axes) {
+  // util2_mxv, util2_vadd and util2_vsub written out: each value summed in
+  // double in their order and rounded to a float where they round it.
+  const float* R = f->Rt;
+  for (int k = 0; k < n; k++) {
+    const double x = points[3 * k], y = points[3 * k + 1], z = points[3 * k + 2];
+    float q[3];
+    for (int i = 0; i < 3; i++) {
+      const float turned = (float)(R[3 * i] * x + R[3 * i + 1] * y + R[3 * i + 2] * z);
+      const float placed = (float)((double)turned + (double)f->Ot[i]);
+      q[i] = (float)((double)placed - (double)f->t0[i]);
+    }
+    std::memcpy(axes + 3 * k, q, sizeof q);
+  }
+  kin_oblique_solve_n(mach_cn_current(), n, axes, axes);
+}
+
 void kin_linear_axes(const float p[3], float a[9]) {
   a[0] = a[1] = a[2] = 0;
   KIN_LINEAR_FRAME f;

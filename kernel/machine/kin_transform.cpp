@@ -128,14 +128,16 @@ void kin_mach_to_part(CN* m, const ETAT* s, const float v[9], float out[9]) {
   mach_to_part(m, s, v, out, true);
 }
 
-void kin_mach_to_part_values(CN* m, const ETAT* s, const float v[9], float out[9]) {
+void kin_mach_to_part_values(CN* m, const ETAT* s, const float v[9], float out[9], int pure) {
   // The values read the frames only through the two RTCPs; without them the
   // evaluation is kept only when the next one would not place every frame again.
-  bool place = s->bloc_rtcp || s->bloc_rtcp1 || !kin_chain_pure(m);
+  bool place = s->bloc_rtcp || s->bloc_rtcp1 || !(pure < 0 ? kin_chain_pure(m) : pure != 0);
   mach_to_part(m, s, v, out, place);
 }
 
-void kin_part_to_mach(CN* m, const ETAT* s, const float p[9], float out[9]) {
+namespace {
+
+void part_to_mach(CN* m, const ETAT* s, const float p[9], float out[9], bool place) {
   float v[9];
   for (int i = 0; i < 9; i++) v[i] = p[i] * s->convert[i];
   turn_z(v, s->ZROT);
@@ -153,7 +155,10 @@ void kin_part_to_mach(CN* m, const ETAT* s, const float p[9], float out[9]) {
     util2_vadd(q, t, v);
   }
   add_offsets(m, s, v, 1);
-  kin_chain_eval(m, KIN_RELATIVE, v);
+  // Not placed, the table links are still brought up to date as the
+  // evaluation would: whatever reads them meanwhile reads the same.
+  if (place) kin_chain_eval(m, KIN_RELATIVE, v);
+  else mach_table_links(m);
   if (s->bloc_length) {
     float l[3];
     kin_tool_vector(m, s, l);
@@ -161,6 +166,17 @@ void kin_part_to_mach(CN* m, const ETAT* s, const float p[9], float out[9]) {
   }
   kin_oblique_solve(m, v, v);
   std::memcpy(out, v, sizeof v);
+}
+
+}  // namespace
+
+void kin_part_to_mach(CN* m, const ETAT* s, const float p[9], float out[9]) { part_to_mach(m, s, p, out, true); }
+
+void kin_part_to_mach_values(CN* m, const ETAT* s, const float p[9], float out[9], int pure) {
+  // The values read the frames of the last evaluation only through the
+  // tool vector with RTCP (the table RTCP evaluates on its own first).
+  bool place = s->bloc_rtcp || !(pure < 0 ? kin_chain_pure(m) : pure != 0);
+  part_to_mach(m, s, p, out, place);
 }
 
 void kin_part_to_iso(CN* m, const ETAT* s, const float a[9], const float w[3], float u[3]) {

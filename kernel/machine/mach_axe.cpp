@@ -1,5 +1,6 @@
 // Element tree construction, work offsets, working copies of the active
 // head and table, and the element lookups.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -277,12 +278,25 @@ struct TableLinkMemo {
 };
 TableLinkMemo g_table_memo[8];
 
+// The bits of n floats against those of others, as memcmp compares them,
+// without a call: the memo is compared at every evaluation of the chain.
+template <size_t n>
+inline uint32_t bits_differ(const float* a, const float* b) {
+  uint32_t d = 0;
+  for (size_t i = 0; i < n; i++) {
+    uint32_t x, y;
+    std::memcpy(&x, a + i, sizeof x);
+    std::memcpy(&y, b + i, sizeof y);
+    d |= x ^ y;
+  }
+  return d;
+}
+
 bool table_link_current(const TableLinkMemo& c, const LIEN* link, const float p[6], const TABLE& tb) {
-  return c.link == link && std::memcmp(c.position, p, sizeof c.position) == 0 &&
-         std::memcmp(c.base_matrix, tb.base_matrix, sizeof c.base_matrix) == 0 &&
-         std::memcmp(c.base_offset, tb.base_offset, sizeof c.base_offset) == 0 &&
-         std::memcmp(c.rotation, link->rotation, sizeof c.rotation) == 0 &&
-         std::memcmp(c.offset, link->offset, sizeof c.offset) == 0;
+  if (c.link != link) return false;
+  return (bits_differ<6>(c.position, p) | bits_differ<9>(c.base_matrix, tb.base_matrix) |
+          bits_differ<3>(c.base_offset, tb.base_offset) | bits_differ<9>(c.rotation, link->rotation) |
+          bits_differ<3>(c.offset, link->offset)) == 0;
 }
 
 }  // namespace

@@ -36,6 +36,32 @@ bool is_move(int type) { return type >= TREC_POSITION && type <= TREC_ARC_CCW; }
 
 }  // namespace
 
+void trajet_arc_points(const TREC_ARC& arc, const TREC_ARC_GEOM& g, int32_t first, int n, float* out) {
+  // Each point is the start radius turned about the axis as
+  // util2_rotate_vec_d turns it: what that takes from the radius and the
+  // axis alone, the same for every step, is worked out once, and only the
+  // cosine and sine of the step's angle per step, in the same operations.
+  const double p[3] = {g.r0[0], g.r0[1], g.r0[2]};
+  double ax[3] = {g.axis[0], g.axis[1], g.axis[2]}, w[3], u[3], a = 0, b = 0;
+  util2_cross_d(ax, p, w);
+  const bool turns = util2_normalize_d(w, 1e-11) == 0;
+  if (turns) {
+    util2_cross_d(w, ax, u);
+    a = util2_dot_d(p, u);
+    b = util2_dot_d(p, ax);
+  }
+  for (int j = 0; j < n; j++) {
+    const int32_t i = first + j;
+    double v[3] = {p[0], p[1], p[2]};
+    if (turns) {
+      double angle = g.angle * i / arc.steps;
+      double c = std::cos(angle) * a, s = std::sin(angle) * a;
+      for (int k = 0; k < 3; k++) v[k] = c * u[k] + s * w[k] + b * ax[k];
+    }
+    for (int c = 0; c < 3; c++) out[3 * j + c] = (float)(g.centre[c] + v[c] + g.rise * i / arc.steps * g.axis[c]);
+  }
+}
+
 float trajet_arc(const float centre[3], const float axis[3], float radius, const float start[9],
                  const float end[9], int turns, const float start_axes[9], const float end_axes[9],
                  const float* offset) {
@@ -152,12 +178,9 @@ float trajet_arc(const float centre[3], const float axis[3], float radius, const
     float points[3 * GROUP], axes[3 * GROUP];
     for (int i = 1; i <= steps;) {
       int n = std::min(GROUP, steps + 1 - i);
-      for (int j = 0; j < n; j++) {
-        TREC step = trec_arc_record(arc, g, TREC_ARC_DESCRIPTION + i + j);
-        std::memcpy(points + 3 * j, step.values, 3 * sizeof(float));
-        kin_linear_solve(&frame, step.values, run);
-        std::memcpy(axes + 3 * j, run, 3 * sizeof(float));
-      }
+      trajet_arc_points(arc, g, i, n, points);
+      kin_linear_solve_n(&frame, n, points, axes);
+      std::memcpy(run, axes + 3 * (n - 1), 3 * sizeof(float));
       trec_pas_arc_suite(kept, TREC_ARC_DESCRIPTION + i, n, points, axes, run + 3);
       i += n;
     }

@@ -8,6 +8,7 @@
 
 struct TRAJET;
 struct TREC_ARC;
+struct TREC_ARC_GEOM;
 
 // What the recorder wrote last, one for the whole kernel; trajet_init resets it.
 struct TRAJET_RECORDER {
@@ -45,6 +46,9 @@ TRAJET* trajet_recording();
 // putrec would record it: its index, -1 when nothing was recorded.
 int32_t putrec_arc(const TREC_ARC& arc);
 int putrec_step(int32_t arc, int32_t k);
+// The points of the steps first to first + n - 1 of an arc, 3 floats each:
+// the very floats of those steps' records (trec_arc_record).
+void trajet_arc_points(const TREC_ARC& arc, const TREC_ARC_GEOM& g, int32_t first, int n, float* out);
 // Colour of a feed move in the state in force.
 int trec_feed_colour();
 // Record k of the kept arc, a step at that point (the point the arc

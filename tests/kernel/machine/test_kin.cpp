@@ -762,6 +762,123 @@ TEST_F(KinFixture, PartValuesBeforeAPlacementGiveTheFullTransform) {
     }
 }
 
+// Machine axes of part values followed by the tool tip at those axes, as a
+// straight block and its move make them: with kin_part_to_mach or with the
+// values-only kin_part_to_mach_values, the axes, the tip and the frames the
+// chain is left with are the same bits. The chain starts from another
+// evaluation, so a skipped evaluation that mattered would show.
+TEST_F(KinFixture, MachineAxesBeforeAPlacementGiveTheFullTransform) {
+  struct Case {
+    const char* what;
+    void (*change)(CN* m, ETAT* s);
+  } cases[] = {
+      {"as defined", [](CN*, ETAT*) {}},
+      {"no RTCP, a tool length and two offsets",
+       [](CN*, ETAT* s) {
+         s->bloc_rtcp = s->bloc_rtcp1 = 0;
+         s->bloc_length = 1;
+         s->loadtl.length[2] = 80;
+         s->bloc_ofstno1 = 0;
+         s->bloc_ofstno2 = 1;
+       }},
+      // The tool vector follows the head's frame: the evaluation is needed.
+      {"RTCP on the head with a tool length",
+       [](CN*, ETAT* s) {
+         s->bloc_rtcp = 1;
+         s->bloc_rtcp1 = 0;
+         s->bloc_length = 1;
+         s->loadtl.length[2] = 80;
+       }},
+      {"RTCP on the table alone",
+       [](CN*, ETAT* s) {
+         s->bloc_rtcp = 0;
+         s->bloc_rtcp1 = 1;
+       }},
+      {"a turned datum, TRANS and ZROT",
+       [](CN*, ETAT* s) {
+         util2_rot_axis(3, s->ISO_DATUM, 0.4f);
+         s->ISO_DATUM[9] = 5;
+         s->TRANS[1] = -3;
+         s->ZROT = 30;
+       }},
+      // An element no link places keeps what the last evaluation left, and
+      // a linear one adds its amount to it again at each evaluation.
+      {"an element no link places",
+       [](CN* m, ETAT*) {
+         for (AXE& a : m->axes)
+           for (size_t k = 0; k < a.links.size(); k++) {
+             AXE& c = m->axes[(size_t)a.links[k].child];
+             if ((c.flags & AXE_LINEAR) && c.axis >= 0) {
+               a.links.erase(a.links.begin() + (long)k);
+               return;
+             }
+           }
+       }},
+  };
+  const float other[9] = {-40, 30, -12, 20, -35, 60, 0, 0, 0};
+  for (const char* f : {"mill3_en.def", "head5_en.def", "table5_en.def", "headtable_en.def"})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(f) + ": " + c.what);
+      float mach[2][9], tip[2][9];
+      std::vector<uint32_t> left[2];
+      for (int values_only : {0, 1}) {
+        CN* m = load(f);
+        ETAT* s = &m->etat;
+        c.change(m, s);
+        float p[9] = {10, -20, 5, 15, 25, 35, 0, 0, 0};
+        for (int block = 0; block < 3; block++) {
+          kin_chain_eval(m, KIN_WORLD, other);
+          if (values_only) kin_part_to_mach_values(m, s, p, mach[1]);
+          else kin_part_to_mach(m, s, p, mach[0]);
+          kin_axes_to_pts_of(m, mach[values_only], tip[values_only]);
+          p[0] += 7.5f;
+          p[1] -= 2.25f;
+          p[4] += 10;
+        }
+        left[values_only] = placed_frames(m);
+      }
+      EXPECT_EQ(std::memcmp(mach[0], mach[1], sizeof mach[0]), 0);
+      EXPECT_EQ(std::memcmp(tip[0], tip[1], sizeof tip[0]), 0);
+      EXPECT_EQ(left[0], left[1]);
+    }
+}
+
+// The linear axes of an arc's steps are solved in groups under one frame:
+// each must be the float kin_linear_solve gives for that point, on every
+// machine, with turned rotaries, with an oblique Y, with the memos and
+// without.
+TEST_F(KinFixture, LinearAxesOfAGroupAreThoseOfEachPoint) {
+  std::vector<float> points;
+  for (int k = 0; k < 40; k++)
+    points.insert(points.end(), {12.5f + 0.37f * k, -20.125f + 1.5f * k, 3.0f - 0.01f * k});
+  const int n = (int)points.size() / 3;
+  for (const char* f : {"mill3_en.def", "head5_en.def", "table5_en.def", "headtable_en.def"})
+    for (int oblique : {0, 1})
+      for (int memo : {1, 0}) {
+        SCOPED_TRACE(std::string(f) + (oblique ? " oblique Y" : "") + (memo ? "" : " no memo"));
+        CN* m = load(f);
+        if (oblique) {
+          AXE* y = mach_axis_axe(m, 1);
+          ASSERT_NE(y, nullptr);
+          y->direction[0] = std::sin(10 * 3.14159265f / 180);
+          y->direction[1] = std::cos(10 * 3.14159265f / 180);
+        }
+        kin_memo_set(memo);
+        const float axes[9] = {0, 0, 0, 15, -25, 35, 0, 0, 0};
+        KIN_LINEAR_FRAME frame;
+        kin_linear_frame(axes, &frame);
+        std::vector<float> group((size_t)n * 3);
+        kin_linear_solve_n(&frame, n, points.data(), group.data());
+        for (int k = 0; k < n; k++) {
+          float one[9];
+          std::memcpy(one, axes, sizeof one);
+          kin_linear_solve(&frame, &points[(size_t)k * 3], one);
+          EXPECT_EQ(std::memcmp(one, &group[(size_t)k * 3], 3 * sizeof(float)), 0) << "point " << k;
+        }
+        kin_memo_set(1);
+      }
+}
+
 // The inverse of the datum is kept between calls: a datum changed between
 // two calls must be the one that acts.
 TEST_F(KinFixture, ChangedDatumActsAtOnce) {

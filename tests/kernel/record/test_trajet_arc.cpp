@@ -407,4 +407,41 @@ TEST_F(TrajetArc, KeptArcsCheckTheirAxesAsTheStepsWrittenOneByOne) {
   EXPECT_EQ(seen[0].said, seen[1].said);
 }
 
+// The recorder takes the points of a kept arc's steps in groups, with the
+// rotation's work on the radius done once: every point must be the very
+// float of that step's record, whatever the plane, sense, rise and turns.
+TEST(TrajetArcPoints, GroupPointsAreTheStepRecords) {
+  struct Case {
+    const char* what;
+    TREC_ARC arc;
+  } cases[] = {
+      {"a quarter in XY", {{0, 0, 0}, {0, 0, 1}, {10, 0, 0, 0, 0, 1}, {0, 10, 0, 0, 0, 1}, 10, 0.01f, 0, 64, 3, 7}},
+      {"clockwise helix of two turns",
+       {{5.125f, -3.5f, 2}, {0, 0, -1}, {10.125f, -3.5f, 2, 0, 0, 1}, {5.125f, 1.5f, -4.75f, 0, 0, 1}, 5, 0.01f, 2,
+        500, 3, 7}},
+      {"tilted axis, centre off the start's plane",
+       {{1, 2, 30}, {0.3f, -0.2f, 0.9f}, {11, 2, 3, 0, 0, 1}, {1, 12, -1, 0, 0, 1}, 10, 0.001f, 0, 258, 3, 7}},
+      {"full circle far from the origin",
+       {{1234.567f, -987.125f, 40}, {0, 1, 0}, {1237.567f, -987.125f, 40, 0, 0, 1},
+        {1237.567f, -987.125f, 40, 0, 0, 1}, 3, 0.0001f, 0, 360, 3, 7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TREC_ARC_GEOM g;
+    trec_arc_geom(c.arc, &g);
+    ASSERT_FALSE(g.degenerate);
+    const int n = c.arc.steps + 1;
+    std::vector<float> all((size_t)n * 3), some(9);
+    trajet_arc_points(c.arc, g, 0, n, all.data());
+    trajet_arc_points(c.arc, g, 5, 3, some.data());
+    for (int i = 0; i < n; i++) {
+      TREC want = trec_arc_record(c.arc, g, TREC_ARC_DESCRIPTION + i);
+      EXPECT_EQ(std::memcmp(&all[(size_t)i * 3], want.values, 3 * sizeof(float)), 0) << "step " << i;
+      if (i >= 5 && i < 8) {
+        EXPECT_EQ(std::memcmp(&some[(size_t)(i - 5) * 3], want.values, 3 * sizeof(float)), 0);
+      }
+    }
+  }
+}
+
 }  // namespace
