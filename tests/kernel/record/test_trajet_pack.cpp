@@ -254,6 +254,7 @@ TEST(TrajetPack, ArcsReadBackToTheBit) {
       case 3: a.end[5] = -1; a.start[3] = std::numeric_limits<float>::quiet_NaN(); break;
       case 4: a.radius = std::nextafter(5.0f, 6.0f); a.steps = 100000; a.turns = -3; break;
       case 6: a.axis[2] = 1; a.intol = 0; a.colour = 65535; break;
+      case 7: case 9: a.axis[2] = 1; break;   // both senses in turn
       case 8: a.end[2] = a.start[2] + 1; a.centre[1] = -0.0f; break;   // a helix
       default: break;
     }
