@@ -96,6 +96,37 @@ TEST(TrajetPack, LinksTakeAFewBytesEach) {
   EXPECT_LT(s.bytes(), want.size() * sizeof(TLIEN) / 2);
 }
 
+// Links of a tape of straight moves and arcs in turn: each straight move
+// takes its own time, the arcs between them one time at one feed. The
+// arcs' times are told by the times before, the files by the link before
+// or given when they change; all read back to the bit.
+TEST(TrajetPack, LinksOfRepeatedTimesReadBackAndKeepNoTimeBytes) {
+  const float odd[] = {-0.0f, std::numeric_limits<float>::quiet_NaN(), 2.5f};
+  auto tape = [&](bool repeat) {
+    std::vector<TLIEN> v;
+    int32_t next = 0;
+    for (uint32_t i = 0; v.size() < 4000 * TLIEN_BLOCK; i++) {
+      float own = 0.001f * (float)(i + 1);
+      float arc = repeat ? 0.0785f + (float)(i / 500) : own + 0.5f;
+      uint32_t file = i % 37 == 36 ? 1 + i % 3 : 0;
+      float times[3] = {own, arc, i % 29 == 28 ? odd[i % 3] : repeat ? arc : own + 0.25f};
+      for (int m = 0; m < 3; m++) {
+        v.push_back(link(next, 30 * i + 10 * (uint32_t)m, times[m], 9, m == 2 ? file : 0, 0));
+        next += 9;
+      }
+    }
+    return v;
+  };
+  std::vector<TLIEN> want = tape(true);
+  TLIEN_STORE s, distinct;
+  for (const TLIEN& l : want) s.push_back(l);
+  for (const TLIEN& l : tape(false)) distinct.push_back(l);
+  for (size_t i = want.size(); i-- > 0;) ASSERT_TRUE(same_link(s[i], want[i])) << i;
+  // Two arcs in three links keep no time of theirs: 4 bytes each, less the
+  // byte of flags that says which time it is.
+  EXPECT_LT(s.bytes() + want.size() * 2 / 3 * 2, distinct.bytes());
+}
+
 TEST(TrajetPack, LinksChangedInPlaceKeepTheirChange) {
   std::vector<TLIEN> want = program_links(10 * TLIEN_BLOCK + 3);
   TLIEN_STORE s;
