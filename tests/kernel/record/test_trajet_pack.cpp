@@ -223,6 +223,39 @@ TEST(TrajetPack, RecordsReadBackToTheBit) {
   }
 }
 
+// A macro that keeps the point of the move just recorded writes variable
+// records of the move's values: told by the record they come from, they
+// read back to the bit whichever of the two records before holds them.
+TEST(TrajetPack, RecordsOfTheValuesJustRecordedReadBackAndKeepNoValueBytes) {
+  auto tape = [](bool kept) {
+    std::vector<TREC> v;
+    for (uint32_t i = 0; v.size() < 3000 * TREC_PACK_BLOCK; i++) {
+      TREC m;
+      m.code = 4;
+      m.colour = (uint16_t)(2 + i % 2);
+      for (int c = 0; c < 3; c++) m.values[c] = 0.125f * (float)(i * 3 + (uint32_t)c + 1);
+      v.push_back(m);
+      for (int c = 0; c < 3; c++) {
+        TREC r;
+        r.code = (uint16_t)(1 | (i % 11 == 0 ? TREC_INTERMEDIATE : 0));
+        r.values[0] = (float)(17 + c);
+        r.values[1] = 0;
+        // The third keeps a value of the record two before: the second's.
+        r.values[2] = kept ? (c < 2 ? m.values[c] : v.back().values[2]) : -0.5f * (float)(i * 3 + (uint32_t)c + 1);
+        v.push_back(r);
+      }
+    }
+    return v;
+  };
+  std::vector<TREC> want = tape(true);
+  TREC_PACK s, own;
+  for (const TREC& r : want) s.push_back(r);
+  for (const TREC& r : tape(false)) own.push_back(r);
+  for (size_t i = want.size(); i-- > 0;) ASSERT_TRUE(same_record(s[i], want[i])) << i;
+  // Three values in four records take a byte instead of four.
+  EXPECT_LT(s.bytes() + want.size() * 3 / 4 * 2, own.bytes());
+}
+
 TEST(TrajetPack, RecordsChangedAndCutKeepWhatIsLeft) {
   std::vector<TREC> want = program_records(10 * TREC_PACK_BLOCK + 4);
   TREC_PACK s;
