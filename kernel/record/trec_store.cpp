@@ -105,7 +105,9 @@ TREC trec_arc_record(const TREC_ARC& arc, const TREC_ARC_GEOM& g, int32_t k) {
 
 size_t TREC_STORE::runs_to(size_t k) const {
   const size_t n = runs_.size();
-  if (n == 0 || runs_.ref(0).index > k) return 0;
+  // The first index of a block is at hand: the ends are found without
+  // decoding a block (the last run is in the open one).
+  if (n == 0 || starts_[0] > k) return 0;
   if (runs_.ref(n - 1).index <= k) return n;
   // The block by its first run, then the run within it.
   size_t b = (size_t)(std::upper_bound(starts_.begin(), starts_.end(), (uint64_t)k,
