@@ -2,7 +2,10 @@
 // what its neighbours do not tell: the file when it changes, the record
 // count when not zero, the first record when it does not follow the records
 // of the links before it, the source offset as the step from the last link
-// of its level in the block, and the time when not zero.
+// of its level in the block, and the time when not zero nor one of the two
+// last times of the block (moves of one length at one feed: arcs on a
+// tape). A link whose file changes or whose time is one of those has a
+// second byte of flags.
 #include "kernel/record/tlien_store.h"
 
 #include <cstring>
@@ -10,7 +13,9 @@
 
 namespace {
 
-constexpr uint8_t kFileSame = 0x10, kFirstFollows = 0x20, kTimeZero = 0x40, kCounted = 0x80;
+constexpr uint8_t kPlain = 0x10, kFirstFollows = 0x20, kTimeZero = 0x40, kCounted = 0x80;
+// The second byte, without kPlain.
+constexpr uint8_t kFileGiven = 0x01, kTimeLast = 0x02, kTimeBefore = 0x04;
 
 uint8_t* put_varint(uint8_t* p, uint64_t v) {
   while (v >= 0x80) {
@@ -40,6 +45,7 @@ struct PREDICTION {
   uint32_t file = 0;
   int64_t next_first = -2;        // -2: not known
   uint32_t offset[16] = {};
+  uint32_t time_last = 0, time_before = 0;   // the two last unlike times not zero, as bits
   int32_t first(uint32_t count) const { return count == 0 ? -1 : (int32_t)next_first; }
   bool knows_first(const TLIEN& l) const {
     if (l.record_count == 0) return l.first_record == -1;
@@ -49,14 +55,27 @@ struct PREDICTION {
     file = l.file;
     if (l.first_record >= 0) next_first = (int64_t)l.first_record + l.record_count;
     offset[l.level] = l.source_offset;
+    uint32_t bits;
+    std::memcpy(&bits, &l.time, sizeof bits);
+    if (bits != 0 && bits != time_last) {
+      time_before = time_last;
+      time_last = bits;
+    }
   }
 };
 
 uint8_t* encode(const TLIEN& l, PREDICTION& pr, uint8_t* p) {
   uint8_t* head = p++;
-  uint8_t flags = (uint8_t)l.level;
-  if (l.file == pr.file) flags |= kFileSame;
-  else p = put_varint(p, l.file);
+  uint8_t flags = (uint8_t)l.level, more = 0;
+  uint32_t bits;
+  std::memcpy(&bits, &l.time, sizeof bits);
+  if (l.file != pr.file) more |= kFileGiven;
+  if (bits == 0) flags |= kTimeZero;
+  else if (bits == pr.time_last) more |= kTimeLast;
+  else if (bits == pr.time_before) more |= kTimeBefore;
+  if (more) *p++ = more;
+  else flags |= kPlain;
+  if (more & kFileGiven) p = put_varint(p, l.file);
   if (l.record_count) {
     flags |= kCounted;
     p = put_varint(p, l.record_count);
@@ -64,10 +83,7 @@ uint8_t* encode(const TLIEN& l, PREDICTION& pr, uint8_t* p) {
   if (pr.knows_first(l)) flags |= kFirstFollows;
   else p = put_varint(p, zigzag(l.first_record));
   p = put_varint(p, zigzag((int64_t)l.source_offset - (int64_t)pr.offset[l.level]));
-  uint32_t bits;
-  std::memcpy(&bits, &l.time, sizeof bits);
-  if (bits == 0) flags |= kTimeZero;
-  else {
+  if (bits != 0 && !(more & (kTimeLast | kTimeBefore))) {
     std::memcpy(p, &bits, sizeof bits);
     p += sizeof bits;
   }
@@ -78,9 +94,10 @@ uint8_t* encode(const TLIEN& l, PREDICTION& pr, uint8_t* p) {
 
 const uint8_t* decode(const uint8_t* p, PREDICTION& pr, TLIEN* l) {
   uint8_t flags = *p++;
+  uint8_t more = (flags & kPlain) ? 0 : *p++;
   uint64_t v;
   l->level = flags & 0xf;
-  if (flags & kFileSame) l->file = pr.file;
+  if (!(more & kFileGiven)) l->file = pr.file;
   else {
     p = get_varint(p, &v);
     l->file = (uint32_t)v;
@@ -98,6 +115,8 @@ const uint8_t* decode(const uint8_t* p, PREDICTION& pr, TLIEN* l) {
   p = get_varint(p, &v);
   l->source_offset = (uint32_t)((int64_t)pr.offset[l->level] + unzigzag(v));
   if (flags & kTimeZero) l->time = 0;
+  else if (more & kTimeLast) std::memcpy(&l->time, &pr.time_last, sizeof l->time);
+  else if (more & kTimeBefore) std::memcpy(&l->time, &pr.time_before, sizeof l->time);
   else {
     std::memcpy(&l->time, p, sizeof l->time);
     p += sizeof l->time;

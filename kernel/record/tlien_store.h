@@ -35,7 +35,7 @@ struct TLIEN {
 constexpr size_t TLIEN_BLOCK = PACK_BLOCK;
 
 struct TLIEN_CODEC {
-  static constexpr size_t MAX = 1 + 2 + 3 + 10 + 10 + 4;  // bytes of one link at most
+  static constexpr size_t MAX = 2 + 2 + 3 + 10 + 10 + 4;  // bytes of one link at most
   static uint32_t encode(const TLIEN* block, uint8_t* out);
   static void decode(const uint8_t* p, TLIEN* block);
 };

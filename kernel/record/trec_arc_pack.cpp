@@ -20,6 +20,7 @@ enum : uint16_t {
   kColoursSame = 1 << 8,
   kCentreOnStart = 1 << 9,    // three bits: centre coordinate c is the start's
   kEndOnStart = 1 << 12,      // three bits: end coordinate c is the start's
+  kAxisTwoBefore = 1 << 15,   // the axis of the arc two before (arcs of both senses in turn)
 };
 
 bool same(const void* a, const void* b, size_t n) { return std::memcmp(a, b, n) == 0; }
@@ -33,7 +34,7 @@ const uint8_t* get(const uint8_t* p, void* v, size_t n) {
   return p + n;
 }
 
-uint8_t* encode(const TREC_ARC& a, const TREC_ARC& prev, uint8_t* p) {
+uint8_t* encode(const TREC_ARC& a, const TREC_ARC& prev, const TREC_ARC& prev2, uint8_t* p) {
   uint8_t* head = p;
   p += 2;
   uint16_t f = 0;
@@ -50,6 +51,7 @@ uint8_t* encode(const TREC_ARC& a, const TREC_ARC& prev, uint8_t* p) {
     else p = put(p, &a.end[c], 4);
   }
   if (same(a.axis, prev.axis, 12)) f |= kAxisSame;
+  else if (same(a.axis, prev2.axis, 12)) f |= kAxisTwoBefore;
   else p = put(p, a.axis, 12);
   if (same(&a.radius, &prev.radius, 4)) f |= kRadiusSame;
   else p = put(p, &a.radius, 4);
@@ -68,7 +70,7 @@ uint8_t* encode(const TREC_ARC& a, const TREC_ARC& prev, uint8_t* p) {
   return p;
 }
 
-const uint8_t* decode(const uint8_t* p, const TREC_ARC& prev, TREC_ARC* a) {
+const uint8_t* decode(const uint8_t* p, const TREC_ARC& prev, const TREC_ARC& prev2, TREC_ARC* a) {
   uint16_t f;
   p = get(p, &f, 2);
   if (f & kStartIsEnd) std::memcpy(a->start, prev.end, 12);
@@ -84,6 +86,7 @@ const uint8_t* decode(const uint8_t* p, const TREC_ARC& prev, TREC_ARC* a) {
     else p = get(p, &a->end[c], 4);
   }
   if (f & kAxisSame) std::memcpy(a->axis, prev.axis, 12);
+  else if (f & kAxisTwoBefore) std::memcpy(a->axis, prev2.axis, 12);
   else p = get(p, a->axis, 12);
   if (f & kRadiusSame) a->radius = prev.radius;
   else p = get(p, &a->radius, 4);
@@ -108,11 +111,13 @@ const uint8_t* decode(const uint8_t* p, const TREC_ARC& prev, TREC_ARC* a) {
 uint32_t TREC_ARC_CODEC::encode(const TREC_ARC* block, uint8_t* out) {
   uint8_t* p = out;
   TREC_ARC none{};
-  for (size_t j = 0; j < TREC_ARC_BLOCK; j++) p = ::encode(block[j], j ? block[j - 1] : none, p);
+  for (size_t j = 0; j < TREC_ARC_BLOCK; j++)
+    p = ::encode(block[j], j ? block[j - 1] : none, j > 1 ? block[j - 2] : none, p);
   return (uint32_t)(p - out);
 }
 
 void TREC_ARC_CODEC::decode(const uint8_t* p, TREC_ARC* block) {
   TREC_ARC none{};
-  for (size_t j = 0; j < TREC_ARC_BLOCK; j++) p = ::decode(p, j ? block[j - 1] : none, &block[j]);
+  for (size_t j = 0; j < TREC_ARC_BLOCK; j++)
+    p = ::decode(p, j ? block[j - 1] : none, j > 1 ? block[j - 2] : none, &block[j]);
 }

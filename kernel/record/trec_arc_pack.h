@@ -1,7 +1,8 @@
 // The kept arcs of a store, packed: of an arc on a tape mostly its centre
 // and its end differ from the arc before (the axis, the tool axes, the
 // radius, the tolerance, the step count and the colours repeat, and the
-// start is often the end before). Arcs are kept in blocks of
+// start is often the end before; the axis is that of the arc before or,
+// arcs of both senses in turn, of the one before it). Arcs are kept in blocks of
 // TREC_ARC_BLOCK; the last block as it is, the others as the bytes that
 // differ, read back whole into a one-block cache. Every value reads back
 // to the bit.

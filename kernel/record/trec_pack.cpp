@@ -1,21 +1,29 @@
 // Packed records: the type, a byte of flags (each value: as the last or the
 // one before last record of the type in the block, a plain zero, or given;
-// the colour and the code's high byte: as the last of the type, or given),
-// then what the flags do not tell. Values are compared as bits.
+// the last value: given, or one of the values of the two records just
+// before, whatever their type (a macro keeping the point of the move just
+// recorded); the colour and the code's high byte: both as the last of the
+// type, or a byte tells which is given), then what the flags do not tell.
+// Values are compared as bits.
 #include "kernel/record/trec_pack.h"
 
 #include <cstring>
 
 namespace {
 
-constexpr uint8_t kColourSame = 0x40, kHighSame = 0x80;
+constexpr uint8_t kColourHighSame = 0x40, kRecent = 0x80;
+// The byte after the flags, without kColourHighSame.
+constexpr uint8_t kColourGiven = 0x01, kHighGiven = 0x02;
 enum : uint8_t { kGiven = 0, kLast = 1, kBefore = 2, kZero = 3 };
+
+bool same(const float& a, const float& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // The two last records of each type in the block, by type modulo 32.
 struct HISTORY {
   uint32_t valid = 0;
   uint8_t type[32];
   TREC last[32], before[32];
+  float recent[2][3] = {};   // the values of the record before, and of the one before it
   void find(uint8_t t, TREC* l, TREC* b) const {
     unsigned s = t & 31u;
     if ((valid >> s & 1u) && type[s] == t) {
@@ -32,10 +40,17 @@ struct HISTORY {
     type[s] = t;
     before[s] = l;
     last[s] = r;
+    std::memcpy(recent[1], recent[0], sizeof recent[0]);
+    std::memcpy(recent[0], r.values, sizeof recent[0]);
+  }
+  // 1 + (back * 3 + component) of a value of the two records before that
+  // has v's bits, 0 when none.
+  int find_recent(const float& v) const {
+    for (int j = 0; j < 6; j++)
+      if (same(recent[j / 3][j % 3], v)) return 1 + j;
+    return 0;
   }
 };
-
-bool same(const float& a, const float& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 uint8_t* encode(const TREC& r, HISTORY& h, uint8_t* p) {
   uint8_t t = (uint8_t)(r.code & 0xff);
@@ -43,7 +58,11 @@ uint8_t* encode(const TREC& r, HISTORY& h, uint8_t* p) {
   h.find(t, &l, &b);
   *p++ = t;
   uint8_t* flags = p++;
-  uint8_t f = 0;
+  uint8_t f = 0, more = 0;
+  if (r.colour != l.colour) more |= kColourGiven;
+  if ((r.code >> 8) != (l.code >> 8)) more |= kHighGiven;
+  if (more) *p++ = more;
+  else f |= kColourHighSame;
   const float zero = 0.0f;
   for (int c = 0; c < 3; c++) {
     uint8_t mode = kGiven;
@@ -51,18 +70,21 @@ uint8_t* encode(const TREC& r, HISTORY& h, uint8_t* p) {
     else if (same(r.values[c], b.values[c])) mode = kBefore;
     else if (same(r.values[c], zero)) mode = kZero;
     f |= (uint8_t)(mode << (2 * c));
-    if (mode == kGiven) {
+    if (mode != kGiven) continue;
+    int j = c == 2 ? h.find_recent(r.values[c]) : 0;
+    if (j) {
+      f |= kRecent;
+      *p++ = (uint8_t)(j - 1);
+    } else {
       std::memcpy(p, &r.values[c], 4);
       p += 4;
     }
   }
-  if (r.colour == l.colour) f |= kColourSame;
-  else {
+  if (more & kColourGiven) {
     std::memcpy(p, &r.colour, 2);
     p += 2;
   }
-  if ((r.code >> 8) == (l.code >> 8)) f |= kHighSame;
-  else *p++ = (uint8_t)(r.code >> 8);
+  if (more & kHighGiven) *p++ = (uint8_t)(r.code >> 8);
   *flags = f;
   h.after(t, r, l);
   return p;
@@ -71,6 +93,7 @@ uint8_t* encode(const TREC& r, HISTORY& h, uint8_t* p) {
 const uint8_t* decode(const uint8_t* p, HISTORY& h, TREC* r) {
   uint8_t t = *p++;
   uint8_t f = *p++;
+  uint8_t more = (f & kColourHighSame) ? 0 : *p++;
   TREC l, b;
   h.find(t, &l, &b);
   for (int c = 0; c < 3; c++) {
@@ -79,17 +102,23 @@ const uint8_t* decode(const uint8_t* p, HISTORY& h, TREC* r) {
       case kBefore: r->values[c] = b.values[c]; break;
       case kZero: r->values[c] = 0.0f; break;
       default:
-        std::memcpy(&r->values[c], p, 4);
-        p += 4;
+        if (c == 2 && (f & kRecent)) {
+          uint8_t j = *p++;
+          std::memcpy(&r->values[c], &h.recent[j / 3][j % 3], 4);
+        } else {
+          std::memcpy(&r->values[c], p, 4);
+          p += 4;
+        }
         break;
     }
   }
-  if (f & kColourSame) r->colour = l.colour;
-  else {
+  if (more & kColourGiven) {
     std::memcpy(&r->colour, p, 2);
     p += 2;
+  } else {
+    r->colour = l.colour;
   }
-  uint16_t high = (f & kHighSame) ? (uint16_t)(l.code >> 8) : *p++;
+  uint16_t high = (more & kHighGiven) ? *p++ : (uint16_t)(l.code >> 8);
   r->code = (uint16_t)(high << 8 | t);
   h.after(t, *r, l);
   return p;

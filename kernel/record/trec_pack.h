@@ -30,7 +30,7 @@ struct TREC {
 constexpr size_t TREC_PACK_BLOCK = PACK_BLOCK;
 
 struct TREC_CODEC {
-  static constexpr size_t MAX = 2 + 2 + 1 + 12;  // bytes of one record at most
+  static constexpr size_t MAX = 3 + 12 + 2 + 1;  // bytes of one record at most
   static uint32_t encode(const TREC* block, uint8_t* out);
   static void decode(const uint8_t* p, TREC* block);
 };

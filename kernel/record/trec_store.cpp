@@ -103,12 +103,23 @@ TREC trec_arc_record(const TREC_ARC& arc, const TREC_ARC_GEOM& g, int32_t k) {
   return r;
 }
 
-const TREC_STORE::RUN* TREC_STORE::run_at(size_t k) const {
-  if (runs_.empty() || runs_.front().index > k) return nullptr;
-  if (runs_.back().index <= k) return &runs_.back();
-  auto it = std::upper_bound(runs_.begin(), runs_.end(), (uint64_t)k,
-                             [](uint64_t v, const RUN& r) { return v < (uint64_t)r.index; });
-  return &*(it - 1);
+size_t TREC_STORE::runs_to(size_t k) const {
+  const size_t n = runs_.size();
+  // The first index of a block is at hand: the ends are found without
+  // decoding a block (the last run is in the open one).
+  if (n == 0 || starts_[0] > k) return 0;
+  if (runs_.ref(n - 1).index <= k) return n;
+  // The block by its first run, then the run within it.
+  size_t b = (size_t)(std::upper_bound(starts_.begin(), starts_.end(), (uint64_t)k,
+                                       [](uint64_t v, uint32_t at) { return v < (uint64_t)at; }) -
+                      starts_.begin());
+  size_t lo = (b - 1) * PACK_BLOCK, hi = std::min(n, b * PACK_BLOCK);
+  while (lo + 1 < hi) {
+    size_t mid = (lo + hi) / 2;
+    if (runs_.ref(mid).index <= k) lo = mid;
+    else hi = mid;
+  }
+  return lo + 1;
 }
 
 TREC TREC_STORE::computed(const RUN& r, size_t k) const {
@@ -121,23 +132,27 @@ TREC TREC_STORE::computed(const RUN& r, size_t k) const {
 }
 
 TREC TREC_STORE::operator[](size_t k) const {
-  const RUN* r = run_at(k);
-  if (!r) return written_[k];
-  if (k < (size_t)r->index + r->count) return computed(*r, k);
-  return written_[k - r->before - r->count];
+  size_t h = runs_to(k);
+  if (h == 0) return written_[k];
+  RUN r = runs_[h - 1];
+  if (k < (size_t)r.index + r.count) return computed(r, k);
+  return written_[k - r.before - r.count];
 }
 
 const TREC_ARC* TREC_STORE::arc_of(size_t k) const {
-  const RUN* r = run_at(k);
-  return r && k < (size_t)r->index + r->count ? &arcs_[(size_t)r->arc] : nullptr;
+  size_t h = runs_to(k);
+  if (h == 0) return nullptr;
+  const RUN& r = runs_.ref(h - 1);
+  return k < (size_t)r.index + r.count ? &arcs_[(size_t)r.arc] : nullptr;
 }
 
 TREC* TREC_STORE::real(size_t k) {
   if (k >= size()) return nullptr;
-  const RUN* r = run_at(k);
-  if (r && k < (size_t)r->index + r->count) return nullptr;
+  size_t h = runs_to(k);
+  RUN r = h ? runs_[h - 1] : RUN{};
+  if (k < (size_t)r.index + r.count) return nullptr;
   try {
-    return written_.edit(r ? k - r->before - r->count : k);
+    return written_.edit(k - r.before - r.count);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
@@ -153,9 +168,9 @@ int32_t TREC_STORE::add_arc(const TREC_ARC& arc) {
 void TREC_STORE::push_step(int32_t arc, int32_t k) {
   size_t at = size();
   if (!runs_.empty()) {
-    RUN& last = runs_.back();
+    const RUN& last = runs_.ref(runs_.size() - 1);
     if (last.arc == arc && (size_t)last.index + last.count == at && last.first + (int64_t)last.count == k) {
-      last.count++;
+      runs_.edit(runs_.size() - 1)->count++;
       computed_++;
       return;
     }
@@ -166,49 +181,81 @@ void TREC_STORE::push_step(int32_t arc, int32_t k) {
   r.count = 1;
   r.arc = arc;
   r.first = k;
-  runs_.push_back(r);
+  // A run opening a block is found by its index: both grow, or neither.
+  bool opens = runs_.size() % PACK_BLOCK == 0;
+  if (opens) starts_.push_back(r.index);
+  try {
+    runs_.push_back(r);
+  } catch (...) {
+    if (opens) starts_.pop_back();
+    throw;
+  }
   computed_++;
 }
 
 void TREC_STORE::push_steps(int32_t arc, int32_t k, uint32_t n) {
   push_step(arc, k);
   // The first made or continued the last run: the others follow on in it.
-  runs_.back().count += n - 1;
+  runs_.edit(runs_.size() - 1)->count += n - 1;
   computed_ += n - 1;
 }
+
+namespace {
+
+// Keeps the first n items of a block store. Cut to the end of a block, a
+// store would pack its last block again on the next append, over the one
+// it holds: it is cut one item shorter and given that item back.
+template <class STORE>
+void store_cut(STORE& s, size_t n) {
+  if (n >= s.size()) return;
+  if (n == 0 || n % PACK_BLOCK != 0) {
+    s.truncate(n);
+    return;
+  }
+  auto last = s[n - 1];
+  s.truncate(n - 1);
+  s.push_back(last);
+}
+
+}  // namespace
 
 void TREC_STORE::resize(size_t n) {
   while (size() < n) written_.push_back(TREC());
   if (size() == n) return;
   // Runs past the end go; a run across it is cut, and the written records
   // after the last run kept are cut to what is left.
-  while (!runs_.empty() && runs_.back().index >= n) {
-    computed_ -= runs_.back().count;
-    runs_.pop_back();
-  }
-  if (!runs_.empty()) {
-    RUN& last = runs_.back();
-    if ((size_t)last.index + last.count > n) {
-      computed_ -= (size_t)last.index + last.count - n;
-      last.count = (uint32_t)(n - last.index);
+  size_t h = n == 0 ? 0 : runs_to(n - 1);
+  for (size_t j = h; j < runs_.size(); j++) computed_ -= runs_.ref(j).count;
+  store_cut(runs_, h);
+  starts_.resize((h + PACK_BLOCK - 1) / PACK_BLOCK);
+  if (h > 0) {
+    RUN* last = runs_.edit(h - 1);
+    if ((size_t)last->index + last->count > n) {
+      computed_ -= (size_t)last->index + last->count - n;
+      last->count = (uint32_t)(n - last->index);
     }
   }
-  written_.truncate(n - computed_);
+  walked_ = 0;
+  store_cut(written_, n - computed_);
 }
 
 void TREC_STORE::clear() {
   written_.clear();
-  std::deque<RUN>().swap(runs_);
+  runs_.clear();
+  std::vector<uint32_t>().swap(starts_);
   arcs_.clear();
   computed_ = 0;
   geom_arc_ = -1;
+  walked_ = 0;
 }
 
 void TREC_STORE::swap(TREC_STORE& o) noexcept {
   written_.swap(o.written_);
   runs_.swap(o.runs_);
+  starts_.swap(o.starts_);
   arcs_.swap(o.arcs_);
   std::swap(computed_, o.computed_);
   std::swap(geom_arc_, o.geom_arc_);
   std::swap(geom_, o.geom_);
+  std::swap(walked_, o.walked_);
 }

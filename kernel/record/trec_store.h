@@ -13,13 +13,13 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <iterator>
 #include <vector>
 
 #include "kernel/record/trec_arc.h"
 #include "kernel/record/trec_arc_pack.h"
 #include "kernel/record/trec_pack.h"
+#include "kernel/record/trec_run_pack.h"
 
 // What the recorder computes from it, in its precision.
 struct TREC_ARC_GEOM {
@@ -90,21 +90,19 @@ class TREC_STORE {
   const_iterator end() const { return {this, size()}; }
 
  private:
-  // Indexes fit 32 bits: a store holds at most INT32_MAX records.
-  struct RUN {
-    uint32_t index;        // of its first record among all records
-    uint32_t before;       // computed records of the runs before it
-    uint32_t count;
-    int32_t arc, first;    // the arc and its first record (trec_arc_record's k)
-  };
-  // The last run starting at or before k, null when none.
-  const RUN* run_at(size_t k) const;
-  // The position in runs_ of the first run starting after k: the walks of
-  // the links one after the other find it next to the one before.
+  using RUN = TREC_RUN;
+  // How many runs start at or before k.
+  size_t runs_to(size_t k) const;
+  // The position of the first run starting after k: the walks of the links
+  // one after the other find it next to the one before.
   size_t run_after(size_t k) const;
   TREC computed(const RUN& r, size_t k) const;
+  // The run at h, or an empty one at 0 for none (h past the runs): a run
+  // that holds no record changes no index.
+  RUN run_or_none(size_t h) const { return h < runs_.size() ? runs_[h] : RUN{}; }
   TREC_PACK written_;        // packed: the bytes that differ from the records before
-  std::deque<RUN> runs_;     // in blocks: no copy of them all to grow
+  TREC_RUN_PACK runs_;       // packed: mostly the count and the gap from the run before
+  std::vector<uint32_t> starts_;   // index of the first run of each block of runs
   TREC_ARC_PACK arcs_;       // packed: mostly a centre and an end an arc
   size_t computed_ = 0;
   // The geometry of the arc read last: its records are read in a row.
@@ -116,45 +114,56 @@ class TREC_STORE {
 inline size_t TREC_STORE::run_after(size_t k) const {
   const size_t n = runs_.size();
   for (size_t h = walked_; h <= walked_ + 1 && h <= n; h++)
-    if ((h == 0 || runs_[h - 1].index <= k) && (h == n || runs_[h].index > k)) return walked_ = h;
-  auto it = std::upper_bound(runs_.begin(), runs_.end(), (uint64_t)k,
-                             [](uint64_t v, const RUN& r) { return v < (uint64_t)r.index; });
-  return walked_ = (size_t)(it - runs_.begin());
+    if ((h == 0 || runs_.ref(h - 1).index <= k) && (h == n || runs_.ref(h).index > k)) return walked_ = h;
+  return walked_ = runs_to(k);
 }
 
+// The run in force at k is the last one starting at or before it (none
+// before the first); k is one of its records below its end, else a written
+// one after the written records of the runs before it.
 template <class F>
 void TREC_STORE::walk(size_t from, size_t to, F&& f) const {
   if (to > size()) to = size();
-  auto next = runs_.begin() + (std::ptrdiff_t)run_after(from);
-  const RUN* run = next == runs_.begin() ? nullptr : &*(next - 1);
+  size_t h = run_after(from);
+  RUN run = h ? runs_[h - 1] : RUN{}, next = run_or_none(h);
+  size_t next_at = h < runs_.size() ? next.index : SIZE_MAX;
   for (size_t k = from; k < to; k++) {
-    if (next != runs_.end() && k >= next->index) run = &*next++;
+    if (k >= next_at) {
+      run = next;
+      next = run_or_none(++h);
+      next_at = h < runs_.size() ? next.index : SIZE_MAX;
+    }
     bool more;
-    if (run && k < (size_t)run->index + run->count)
-      more = f(computed(*run, k), k);
+    if (k < (size_t)run.index + run.count)
+      more = f(computed(run, k), k);
     else
-      more = f(written_[k - (run ? (size_t)run->before + run->count : 0)], k);
+      more = f(written_[k - ((size_t)run.before + run.count)], k);
     if (!more) return;
   }
-  walked_ = (size_t)(next - runs_.begin());
+  walked_ = h;
 }
 
 template <class F>
 void TREC_STORE::walk_last_points(size_t from, size_t to, F&& f) const {
   if (to > size()) to = size();
-  auto next = runs_.begin() + (std::ptrdiff_t)run_after(from);
-  const RUN* run = next == runs_.begin() ? nullptr : &*(next - 1);
+  size_t h = run_after(from);
+  RUN run = h ? runs_[h - 1] : RUN{}, next = run_or_none(h);
+  size_t next_at = h < runs_.size() ? next.index : SIZE_MAX;
   for (size_t k = from; k < to;) {
-    if (next != runs_.end() && k >= next->index) run = &*next++;
-    if (run && k < (size_t)run->index + run->count) {
-      size_t last = std::min((size_t)run->index + run->count, to) - 1;
+    if (k >= next_at) {
+      run = next;
+      next = run_or_none(++h);
+      next_at = h < runs_.size() ? next.index : SIZE_MAX;
+    }
+    if (k < (size_t)run.index + run.count) {
+      size_t last = std::min((size_t)run.index + run.count, to) - 1;
       k = last + 1;
-      if (run->first + (int64_t)(last - run->index) < TREC_ARC_DESCRIPTION) continue;
-      if (!f(computed(*run, last), last)) return;
+      if (run.first + (int64_t)(last - run.index) < TREC_ARC_DESCRIPTION) continue;
+      if (!f(computed(run, last), last)) return;
       continue;
     }
-    if (!f(written_[k - (run ? (size_t)run->before + run->count : 0)], k)) return;
+    if (!f(written_[k - ((size_t)run.before + run.count)], k)) return;
     k++;
   }
-  walked_ = (size_t)(next - runs_.begin());
+  walked_ = h;
 }

@@ -94,6 +94,22 @@ TEST(PlatDraw, PolygonFillsThePixelsWhoseCentresAreInside) {
   EXPECT_EQ(b.at(8, 1), 0u);
 }
 
+// A font is opened when first measured or drawn, not when asked for: a run
+// that never shows text loads none. Its face is looked for then.
+TEST(PlatFont, AFontIsOpenedWhenFirstMeasuredOrDrawn) {
+  if (!plat_font_ready()) GTEST_SKIP() << "DejaVu Sans Mono is not installed (fonts-dejavu-core)";
+  TestTmpDir empty;
+  plat_font_shutdown();   // none of the fonts made before
+  plat_font_set_dir(empty.path.c_str());
+  PlatFont f = plat_font_get("Courier", 23, 400);   // no face there: would draw nothing
+  plat_font_set_dir("");
+  EXPECT_EQ(plat_font_height(f), 23);
+  Surf a(40, 40);
+  plat_text(a.s, plat_surface_rect(a.s), f, 4, 4, "W", 1, 0xFFFFFF);
+  EXPECT_GT(a.count(0xFFFFFF), 10) << "opened when drawn, with the face found then";
+  plat_font_shutdown();
+}
+
 TEST(PlatFont, EveryFaceNameHasTheSameMonospaceMetrics) {
   if (!plat_font_ready()) GTEST_SKIP() << "DejaVu Sans Mono is not installed (fonts-dejavu-core)";
   struct Case {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/support/plat_test.h"
+#include "toolkit/platform/plat_internal.h"
 
 namespace {
 
@@ -210,6 +211,33 @@ TEST_F(PlatWinTest, ShowPaintsAndTheDefaultEraseLeavesTheButtonFace) {
   EXPECT_EQ(sizes.back().a, 80);
   EXPECT_EQ(sizes.back().b, 60);
   EXPECT_EQ(flog.of(PlatMsgKind::Paint).size(), 2u);
+}
+
+// A form nothing draws on (a batch run's) holds no pixels; shown or drawn
+// later, it is the button face at its size then, as if it had had them.
+TEST_F(PlatWinTest, AFormsPixelsAreMadeWhenFirstDrawnOrShownAtItsSizeThen) {
+  make();
+  plat_win_move(form, {100, 50, 500, 320}, true);
+  plat_win_move(a, {10, 10, 140, 90}, true);
+  plat_pump();
+  EXPECT_EQ(plat_w(form)->surface, nullptr);
+  EXPECT_EQ(plat_w(a)->surface, nullptr);
+  const PlatSurface* f = plat_win_frame(form);
+  ASSERT_NE(f, nullptr);
+  PlatRect cr = plat_client_rect(plat_w(form));
+  ASSERT_GT(cr.h, 200);
+  EXPECT_EQ(f->px[static_cast<size_t>(cr.y + 200) * f->stride + cr.x + 450], 0xC0C0C0u) << "the form's face";
+  EXPECT_EQ(f->px[static_cast<size_t>(cr.y + 10 + 85) * f->stride + cr.x + 10 + 135], 0xC0C0C0u)
+      << "the child's face, at its new size";
+  PlatSurface* s = plat_win_surface(b);
+  ASSERT_NE(s, nullptr);
+  PlatRect bc = plat_client_rect(plat_w(b));
+  EXPECT_EQ(s->w, bc.w);
+  EXPECT_EQ(s->h, bc.h);
+  EXPECT_EQ(s->px[static_cast<size_t>(s->h - 1) * s->stride + s->w - 1], 0xC0C0C0u);
+  PlatSurface* fs = plat_win_surface(form);
+  EXPECT_EQ(fs->w, cr.w);
+  EXPECT_EQ(fs->h, cr.h);
 }
 
 TEST_F(PlatWinTest, BeepsAreCountedAndTheCursorIsRecorded) {

@@ -23,6 +23,7 @@ struct Font {
   int height = 0;
   bool bold = false;
   FT_Face face = nullptr;
+  bool opened = false;   // the face is opened when first measured or drawn
   int advance = 0;
   int ascent = 0;
   Glyph glyphs[256];
@@ -64,13 +65,14 @@ std::string face_file(bool bold) {
   return found[bold];
 }
 
-Font* lookup(PlatFont f) {
+Font* known(PlatFont f) {
   uint32_t idx = (f & 0xFFFF) - 1;
   if ((f >> 16) != generation || idx >= fonts.size()) return nullptr;
   return fonts[idx].get();
 }
 
 void open_face(Font* font) {
+  font->opened = true;
   if (!library && !library_failed && FT_Init_FreeType(&library)) library_failed = true;
   if (library) {
     std::string path = face_file(font->bold);
@@ -89,6 +91,14 @@ void open_face(Font* font) {
   }
   font->advance = std::max(1, font->height * 6 / 10);
   font->ascent = font->height * 8 / 10;
+}
+
+// A font whose face is open: a run that never measures nor draws text (a
+// batch run) loads no font library nor file.
+Font* lookup(PlatFont f) {
+  Font* font = known(f);
+  if (font && !font->opened) open_face(font);
+  return font;
 }
 
 Glyph* glyph(Font* font, unsigned char c) {
@@ -129,7 +139,6 @@ PlatFont plat_font_get(const char*, int height, int weight) {
   auto font = std::make_unique<Font>();
   font->height = height;
   font->bold = bold;
-  open_face(font.get());
   fonts.push_back(std::move(font));
   return (generation << 16) | static_cast<uint32_t>(fonts.size());
 }
@@ -172,7 +181,7 @@ int plat_font_advance(PlatFont f) {
 }
 
 int plat_font_height(PlatFont f) {
-  Font* font = lookup(f);
+  Font* font = known(f);
   return font ? font->height : 0;
 }
 

@@ -52,6 +52,8 @@ struct PlatWindow {
   void* user = nullptr;
   PlatFilter filter = nullptr;
   void* filter_user = nullptr;
+  // Top-levels and children get theirs when first drawn or shown (a batch
+  // run never does): plat_surface_of. Popups and controls have one always.
   PlatSurface* surface = nullptr;
   std::vector<PlatWin> children;  // bottom first
   PlatMenu menu = 0;
@@ -120,6 +122,9 @@ inline PlatWindow* plat_w(PlatWin w) {
 PlatWindow* plat_top_of(PlatWindow* w);
 bool plat_is_control(PlatKind k);
 bool plat_is_top(PlatKind k);
+// The window's surface, made at its client size and filled with the button
+// face on first need (a top-level's or a child's is not made before).
+PlatSurface* plat_surface_of(PlatWindow* w);
 // The client rectangle in the window's outer coordinates.
 PlatRect plat_client_rect(const PlatWindow* w);
 PlatPoint plat_client_origin_screen(const PlatWindow* w);

@@ -48,7 +48,7 @@ void compose_child(PlatWindow* c, PlatSurface* frame, PlatRect clip, int px, int
   if (c->sb_visible) plat_vscroll_draw(c, frame, outer, ox, oy);
   PlatRect cr = plat_client_rect(c);
   PlatRect cclip = plat_rect_intersect(outer, {ox + cr.x, oy + cr.y, cr.w, cr.h});
-  if (c->surface) plat_blit(frame, cclip, ox + cr.x, oy + cr.y, c->surface, plat_surface_rect(c->surface));
+  if (PlatSurface* s = plat_surface_of(c)) plat_blit(frame, cclip, ox + cr.x, oy + cr.y, s, plat_surface_rect(s));
   for (PlatWin k : c->children)
     if (PlatWindow* kw = plat_w(k)) compose_child(kw, frame, cclip, ox + cr.x, oy + cr.y);
 }
@@ -73,8 +73,8 @@ void compose(PlatWindow* t) {
   t->damage = clip;
   PlatRect cr = plat_client_rect(t);
   PlatRect cclip = plat_rect_intersect(clip, cr);
-  if (t->surface && cclip.w > 0 && cclip.h > 0)
-    plat_blit(t->frame, cclip, cr.x, cr.y, t->surface, plat_surface_rect(t->surface));
+  if (cclip.w > 0 && cclip.h > 0)
+    if (PlatSurface* s = plat_surface_of(t)) plat_blit(t->frame, cclip, cr.x, cr.y, s, plat_surface_rect(s));
   if (cclip.w > 0 && cclip.h > 0)
     for (PlatWin k : t->children)
       if (PlatWindow* kw = plat_w(k)) compose_child(kw, t->frame, cclip, cr.x, cr.y);
@@ -84,12 +84,14 @@ void compose(PlatWindow* t) {
   t->full = false;
 }
 
+bool lazy_surface(PlatKind k) { return k == PlatKind::TopLevel || k == PlatKind::Child; }
+
 void resize_surface(PlatWindow* w) {
   PlatRect cr = plat_client_rect(w);
   if (!w->surface) {
-    w->surface = plat_surface_new(cr.w, cr.h);
-    plat_fill_rect(w->surface, plat_surface_rect(w->surface), plat_surface_rect(w->surface),
-                   plat_syscolor(PlatSysColor::ButtonFace));
+    // One not made yet is all button face: made later at the new size, it
+    // is the same.
+    if (!lazy_surface(w->kind)) plat_surface_of(w);
   } else if (cr.w != w->surface->w || cr.h != w->surface->h) {
     int ow = w->surface->w, oh = w->surface->h;
     plat_surface_resize(w->surface, cr.w, cr.h);
@@ -135,6 +137,16 @@ PlatWindow* plat_top_of(PlatWindow* w) {
 
 bool plat_is_control(PlatKind k) { return k != PlatKind::TopLevel && k != PlatKind::Popup && k != PlatKind::Child; }
 bool plat_is_top(PlatKind k) { return k == PlatKind::TopLevel || k == PlatKind::Popup; }
+
+PlatSurface* plat_surface_of(PlatWindow* w) {
+  if (!w->surface) {
+    PlatRect cr = plat_client_rect(w);
+    w->surface = plat_surface_new(cr.w, cr.h);
+    plat_fill_rect(w->surface, plat_surface_rect(w->surface), plat_surface_rect(w->surface),
+                   plat_syscolor(PlatSysColor::ButtonFace));
+  }
+  return w->surface;
+}
 
 PlatRect plat_client_rect(const PlatWindow* w) {
   PlatRect r{0, 0, w->r.w, w->r.h};
@@ -607,7 +619,7 @@ PlatSurface* plat_win_surface(PlatWin id) {
   PlatWindow* w = plat_w(id);
   if (!w) return nullptr;
   plat_dirty(w);
-  return w->surface;
+  return plat_surface_of(w);
 }
 
 void plat_surface_touched(PlatWin id) {

@@ -96,6 +96,37 @@ TEST(TrajetPack, LinksTakeAFewBytesEach) {
   EXPECT_LT(s.bytes(), want.size() * sizeof(TLIEN) / 2);
 }
 
+// Links of a tape of straight moves and arcs in turn: each straight move
+// takes its own time, the arcs between them one time at one feed. The
+// arcs' times are told by the times before, the files by the link before
+// or given when they change; all read back to the bit.
+TEST(TrajetPack, LinksOfRepeatedTimesReadBackAndKeepNoTimeBytes) {
+  const float odd[] = {-0.0f, std::numeric_limits<float>::quiet_NaN(), 2.5f};
+  auto tape = [&](bool repeat) {
+    std::vector<TLIEN> v;
+    int32_t next = 0;
+    for (uint32_t i = 0; v.size() < 4000 * TLIEN_BLOCK; i++) {
+      float own = 0.001f * (float)(i + 1);
+      float arc = repeat ? 0.0785f + (float)(i / 500) : own + 0.5f;
+      uint32_t file = i % 37 == 36 ? 1 + i % 3 : 0;
+      float times[3] = {own, arc, i % 29 == 28 ? odd[i % 3] : repeat ? arc : own + 0.25f};
+      for (int m = 0; m < 3; m++) {
+        v.push_back(link(next, 30 * i + 10 * (uint32_t)m, times[m], 9, m == 2 ? file : 0, 0));
+        next += 9;
+      }
+    }
+    return v;
+  };
+  std::vector<TLIEN> want = tape(true);
+  TLIEN_STORE s, distinct;
+  for (const TLIEN& l : want) s.push_back(l);
+  for (const TLIEN& l : tape(false)) distinct.push_back(l);
+  for (size_t i = want.size(); i-- > 0;) ASSERT_TRUE(same_link(s[i], want[i])) << i;
+  // Two arcs in three links keep no time of theirs: 4 bytes each, less the
+  // byte of flags that says which time it is.
+  EXPECT_LT(s.bytes() + want.size() * 2 / 3 * 2, distinct.bytes());
+}
+
 TEST(TrajetPack, LinksChangedInPlaceKeepTheirChange) {
   std::vector<TLIEN> want = program_links(10 * TLIEN_BLOCK + 3);
   TLIEN_STORE s;
@@ -191,6 +222,39 @@ TEST(TrajetPack, RecordsReadBackToTheBit) {
       ASSERT_TRUE(same_record(s[i], want[i])) << "at " << i;
     }
   }
+}
+
+// A macro that keeps the point of the move just recorded writes variable
+// records of the move's values: told by the record they come from, they
+// read back to the bit whichever of the two records before holds them.
+TEST(TrajetPack, RecordsOfTheValuesJustRecordedReadBackAndKeepNoValueBytes) {
+  auto tape = [](bool kept) {
+    std::vector<TREC> v;
+    for (uint32_t i = 0; v.size() < 3000 * TREC_PACK_BLOCK; i++) {
+      TREC m;
+      m.code = 4;
+      m.colour = (uint16_t)(2 + i % 2);
+      for (int c = 0; c < 3; c++) m.values[c] = 0.125f * (float)(i * 3 + (uint32_t)c + 1);
+      v.push_back(m);
+      for (int c = 0; c < 3; c++) {
+        TREC r;
+        r.code = (uint16_t)(1 | (i % 11 == 0 ? TREC_INTERMEDIATE : 0));
+        r.values[0] = (float)(17 + c);
+        r.values[1] = 0;
+        // The third keeps a value of the record two before: the second's.
+        r.values[2] = kept ? (c < 2 ? m.values[c] : v.back().values[2]) : -0.5f * (float)(i * 3 + (uint32_t)c + 1);
+        v.push_back(r);
+      }
+    }
+    return v;
+  };
+  std::vector<TREC> want = tape(true);
+  TREC_PACK s, own;
+  for (const TREC& r : want) s.push_back(r);
+  for (const TREC& r : tape(false)) own.push_back(r);
+  for (size_t i = want.size(); i-- > 0;) ASSERT_TRUE(same_record(s[i], want[i])) << i;
+  // Three values in four records take a byte instead of four.
+  EXPECT_LT(s.bytes() + want.size() * 3 / 4 * 2, own.bytes());
 }
 
 TEST(TrajetPack, RecordsChangedAndCutKeepWhatIsLeft) {
@@ -303,6 +367,7 @@ TEST(TrajetPack, ArcsReadBackToTheBit) {
       case 3: a.end[5] = -1; a.start[3] = std::numeric_limits<float>::quiet_NaN(); break;
       case 4: a.radius = std::nextafter(5.0f, 6.0f); a.steps = 100000; a.turns = -3; break;
       case 6: a.axis[2] = 1; a.intol = 0; a.colour = 65535; break;
+      case 7: case 9: a.axis[2] = 1; break;   // both senses in turn
       case 8: a.end[2] = a.start[2] + 1; a.centre[1] = -0.0f; break;   // a helix
       default: break;
     }
@@ -417,6 +482,163 @@ TEST(TrajetPack, WalkOfLastPointsKeepsTheLastStepOfEveryRow) {
   int seen = 0;
   s.walk_last_points(0, s.size(), [&](const TREC&, size_t) { return ++seen < 2; });
   EXPECT_EQ(seen, 2);
+}
+
+// A store of many runs (whole arcs, arcs split by written records, an arc
+// taken up again later, long gaps) reads every record, its arc and its
+// writability as a plain list of what was appended, across the blocks the
+// runs are packed in, walked from anywhere, and after cuts at and beside
+// block ends with more appended.
+TEST(TrajetPack, StoreOfManyRunsReadsAsWhatWasAppended) {
+  struct ITEM {
+    int32_t arc;   // -1: a written record
+    int32_t k;
+    float v;
+  };
+  TREC_STORE s;
+  std::vector<ITEM> model;
+  std::vector<TREC_ARC> arcs;
+  std::mt19937 rng(7);
+  auto written = [&]() {
+    TREC w;
+    w.code = 4;
+    w.values[0] = (float)model.size();
+    s.push_back(w);
+    model.push_back({-1, 0, w.values[0]});
+  };
+  auto steps = [&](int32_t arc, int32_t from, int32_t n) {
+    if (rng() % 2) s.push_steps(arc, from, (uint32_t)n);
+    else for (int32_t j = 0; j < n; j++) s.push_step(arc, from + j);
+    for (int32_t j = 0; j < n; j++) model.push_back({arc, from + j, 0});
+  };
+  auto new_arc = [&]() {
+    TREC_ARC a = arc_at((float)(arcs.size() % 50), (float)(arcs.size() % 7), 0, (uint16_t)(arcs.size() % 3));
+    a.steps = 4 + 2 * (int32_t)(rng() % 3);
+    arcs.push_back(a);
+    int32_t id = s.add_arc(a);
+    EXPECT_EQ(id, (int32_t)arcs.size() - 1);
+    return id;
+  };
+  auto grow = [&](int runs) {
+    for (int i = 0; i < runs; i++) {
+      int32_t id = new_arc();
+      int32_t all = TREC_ARC_DESCRIPTION + arcs[(size_t)id].steps + 1;
+      switch (rng() % 6) {
+        case 0:   // split by a written record
+          steps(id, 0, 5);
+          written();
+          steps(id, 5, all - 5);
+          break;
+        case 1:   // a long gap of written records
+          for (int g = 0; g < 140; g++) written();
+          steps(id, 0, all);
+          break;
+        case 2:   // an earlier arc again, from its middle
+          steps(id, 0, all);
+          steps(id > 3 ? id - 3 : id, 2, 6);
+          break;
+        default:
+          steps(id, 0, all);
+          break;
+      }
+      if (rng() % 2) written();
+    }
+  };
+  auto same = [](const TREC& a, const TREC& b) {
+    return a.code == b.code && a.colour == b.colour && std::memcmp(a.values, b.values, sizeof a.values) == 0;
+  };
+  auto want = [&](size_t k) {
+    const ITEM& it = model[k];
+    if (it.arc < 0) {
+      TREC w;
+      w.code = 4;
+      w.values[0] = it.v;
+      return w;
+    }
+    TREC_ARC_GEOM g;
+    trec_arc_geom(arcs[(size_t)it.arc], &g);
+    return trec_arc_record(arcs[(size_t)it.arc], g, it.k);
+  };
+  auto check = [&](const char* when) {
+    SCOPED_TRACE(when);
+    ASSERT_EQ(s.size(), model.size());
+    for (size_t k = model.size(); k-- > 0;) {
+      ASSERT_TRUE(same(s[k], want(k))) << k;
+      const TREC_ARC* a = s.arc_of(k);
+      if (model[k].arc < 0) {
+        ASSERT_EQ(a, nullptr) << k;
+        ASSERT_NE(s.real(k), nullptr) << k;
+      } else {
+        ASSERT_NE(a, nullptr) << k;
+        ASSERT_EQ(std::memcmp(a, &arcs[(size_t)model[k].arc], sizeof *a), 0) << k;
+        ASSERT_EQ(s.real(k), nullptr) << k;
+      }
+    }
+    for (int w = 0; w < 40; w++) {
+      size_t from = rng() % (model.size() + 1), to = from + rng() % 400;
+      size_t next = from;
+      s.walk(from, to, [&](const TREC& r, size_t k) {
+        EXPECT_EQ(k, next++);
+        EXPECT_TRUE(same(r, want(k))) << k;
+        return true;
+      });
+      EXPECT_EQ(next, std::min(to, model.size()));
+    }
+  };
+  grow(12 * (int)PACK_BLOCK + 5);
+  check("grown");
+  // Cuts: inside a run, at a run's start, then at a written record, each
+  // followed by more; then to the end of a block of runs, exactly.
+  for (int cut = 0; cut < 4; cut++) {
+    size_t n = model.size() * (size_t)(7 - cut) / 9;
+    if (cut == 1)
+      while (n > 0 && !(model[n].arc >= 0 && (model[n - 1].arc != model[n].arc || model[n].k == 0))) n--;
+    if (cut == 2)
+      while (n > 0 && model[n].arc >= 0) n--;
+    if (cut == 3) {
+      // At the start of run 2 * PACK_BLOCK: two whole blocks of runs kept.
+      size_t runs = 0;
+      for (n = 0; n < model.size(); n++) {
+        bool starts = model[n].arc >= 0 && (n == 0 || model[n - 1].arc != model[n].arc ||
+                                            model[n - 1].k + 1 != model[n].k);
+        if (starts && runs++ == 2 * PACK_BLOCK) break;
+      }
+      ASSERT_LT(n, model.size());
+    }
+    s.resize(n);
+    model.resize(n);
+    check("cut");
+    grow(3 * (int)PACK_BLOCK + cut);
+    check("grown after a cut");
+  }
+  s.resize(0);
+  model.clear();
+  grow(2);
+  check("from nothing");
+}
+
+// Cut to the end of a block of written records, a store keeps what comes
+// after.
+TEST(TrajetPack, StoreCutAtTheEndOfABlockKeepsWhatComesAfter) {
+  for (size_t n : {TREC_PACK_BLOCK, 2 * TREC_PACK_BLOCK, 2 * TREC_PACK_BLOCK - 1, 2 * TREC_PACK_BLOCK + 1}) {
+    SCOPED_TRACE(n);
+    TREC_STORE s;
+    TREC w;
+    w.code = 4;
+    for (int i = 0; i < 3 * (int)TREC_PACK_BLOCK; i++) {
+      w.values[0] = (float)i;
+      s.push_back(w);
+    }
+    s.resize(n);
+    w.values[0] = -1;
+    s.push_back(w);
+    w.values[0] = -2;
+    s.push_back(w);
+    ASSERT_EQ(s.size(), n + 2);
+    for (size_t k = 0; k < n; k++) ASSERT_EQ(s[k].values[0], (float)k) << k;
+    EXPECT_EQ(s[n].values[0], -1.0f);
+    EXPECT_EQ(s[n + 1].values[0], -2.0f);
+  }
 }
 
 }  // namespace
