@@ -103,7 +103,9 @@ class PACK_BLOCKS {
   // Keeps the first n records (n at most size()).
   void truncate(size_t n) {
     if (n >= size_) return;
-    size_t block = n / PACK_BLOCK;
+    // A cut at the end of a block keeps that block open, full: the next
+    // push_back packs it and starts the next one.
+    size_t block = n > 0 && n % PACK_BLOCK == 0 ? n / PACK_BLOCK - 1 : n / PACK_BLOCK;
     if (block < packed_.size()) {
       // That block becomes the open one again; the bytes after its start go.
       auto it = changed_.find(block);

@@ -200,25 +200,6 @@ void TREC_STORE::push_steps(int32_t arc, int32_t k, uint32_t n) {
   computed_ += n - 1;
 }
 
-namespace {
-
-// Keeps the first n items of a block store. Cut to the end of a block, a
-// store would pack its last block again on the next append, over the one
-// it holds: it is cut one item shorter and given that item back.
-template <class STORE>
-void store_cut(STORE& s, size_t n) {
-  if (n >= s.size()) return;
-  if (n == 0 || n % PACK_BLOCK != 0) {
-    s.truncate(n);
-    return;
-  }
-  auto last = s[n - 1];
-  s.truncate(n - 1);
-  s.push_back(last);
-}
-
-}  // namespace
-
 void TREC_STORE::resize(size_t n) {
   while (size() < n) written_.push_back(TREC());
   if (size() == n) return;
@@ -226,7 +207,7 @@ void TREC_STORE::resize(size_t n) {
   // after the last run kept are cut to what is left.
   size_t h = n == 0 ? 0 : runs_to(n - 1);
   for (size_t j = h; j < runs_.size(); j++) computed_ -= runs_.ref(j).count;
-  store_cut(runs_, h);
+  runs_.truncate(h);
   starts_.resize((h + PACK_BLOCK - 1) / PACK_BLOCK);
   if (h > 0) {
     RUN* last = runs_.edit(h - 1);
@@ -236,7 +217,7 @@ void TREC_STORE::resize(size_t n) {
     }
   }
   walked_ = 0;
-  store_cut(written_, n - computed_);
+  written_.truncate(n - computed_);
 }
 
 void TREC_STORE::clear() {

@@ -289,6 +289,27 @@ TEST(TrajetPack, RecordsChangedAndCutKeepWhatIsLeft) {
   EXPECT_TRUE(same_record(s[0], want[2]));
 }
 
+// A cut at the end of a block, then records appended: each reads back as
+// appended, the ones kept as they were.
+TEST(TrajetPack, RecordsCutAtTheEndOfABlockTakeWhatIsAppended) {
+  for (size_t cut : {size_t(0), TREC_PACK_BLOCK, 2 * TREC_PACK_BLOCK, 5 * TREC_PACK_BLOCK, 6 * TREC_PACK_BLOCK}) {
+    SCOPED_TRACE(cut);
+    std::vector<TREC> want = program_records(6 * TREC_PACK_BLOCK + 7);
+    TREC_PACK s;
+    for (const TREC& r : want) s.push_back(r);
+    s.truncate(cut);
+    want.resize(cut);
+    std::vector<TREC> more = program_records(2 * TREC_PACK_BLOCK + 3);
+    for (TREC& m : more) m.colour = 11;
+    for (const TREC& m : more) {
+      s.push_back(m);
+      want.push_back(m);
+    }
+    ASSERT_EQ(s.size(), want.size());
+    for (size_t i = 0; i < want.size(); i++) ASSERT_TRUE(same_record(s[i], want[i])) << i;
+  }
+}
+
 // Stepping reads the span before a step again and again: a store read back
 // keeps many decoded blocks, which must follow every change, cut, swap and
 // clear; a store only read forward keeps none.
