@@ -248,6 +248,29 @@ int32_t g_clear_from[ACTION_SAVED_COUNT] = {INT32_MAX, INT32_MAX, INT32_MAX, INT
                                             INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX};
 static_assert(ACTION_SAVED_COUNT == 9, "one entry per saved call");
 
+// A call's slot into a saved one of vcap values: its values up to its
+// count; the count written back.
+int32_t copy_slot(const ACTIONSLOT& s, int32_t source_capacity, ACTIONSLOT& d, int32_t vcap) {
+  d.minor_code = s.minor_code;
+  d.minor_name = s.minor_name;
+  d.present = s.present;
+  int32_t nv = std::min(clamp_count(&s, source_capacity), vcap);
+  d.count = nv;
+  d.maximum = s.maximum;
+  if (nv > 0) std::memcpy(d.values, s.values, sizeof(float) * (size_t)nv);
+  return nv;
+}
+
+// A saved slot past the call's count: no word, no values (its values are
+// cleared by the caller, as far as they may be filled).
+void empty_slot(ACTIONSLOT& d) {
+  d.minor_code = 0;
+  d.minor_name = nullptr;
+  d.maximum = 0;
+  d.present = 0;
+  d.count = 0;
+}
+
 }  // namespace
 
 void action_save(ACTION* source, int i) {
@@ -270,25 +293,8 @@ void action_save(ACTION* source, int i) {
     // the call's slots are copied into it.
     if (dst->slot_capacity > 0 && vcap > 0)
       std::memset(dst->slots[0].values, 0, sizeof(float) * (size_t)dst->slot_capacity * (size_t)vcap);
-    for (int32_t k = 0; k < count; k++) {
-      const ACTIONSLOT& s = source->slots[k];
-      ACTIONSLOT& d = dst->slots[k];
-      d.minor_code = s.minor_code;
-      d.minor_name = s.minor_name;
-      d.present = s.present;
-      int32_t nv = std::min(clamp_count(&s, source->value_capacity), vcap);
-      d.count = nv;
-      d.maximum = s.maximum;
-      if (nv > 0) std::memcpy(d.values, s.values, sizeof(float) * (size_t)nv);
-    }
-    for (int32_t k = count; k < dst->slot_capacity; k++) {
-      ACTIONSLOT& d = dst->slots[k];
-      d.minor_code = 0;
-      d.minor_name = nullptr;
-      d.maximum = 0;
-      d.present = 0;
-      d.count = 0;
-    }
+    for (int32_t k = 0; k < count; k++) copy_slot(source->slots[k], source->value_capacity, dst->slots[k], vcap);
+    for (int32_t k = count; k < dst->slot_capacity; k++) empty_slot(dst->slots[k]);
     if (i >= 1) g_clear_from[i] = count;
     return;
   }
@@ -298,13 +304,7 @@ void action_save(ACTION* source, int i) {
     ACTIONSLOT& d = dst->slots[k];
     // What may be non-zero past the new count: up to the old count, or all.
     int32_t dirty = k < clear_from ? std::clamp(d.count, 0, vcap) : 0;
-    d.minor_code = s.minor_code;
-    d.minor_name = s.minor_name;
-    d.present = s.present;
-    int32_t nv = std::min(clamp_count(&s, source->value_capacity), vcap);
-    d.count = nv;
-    d.maximum = s.maximum;
-    if (nv > 0) std::memcpy(d.values, s.values, sizeof(float) * (size_t)nv);
+    int32_t nv = copy_slot(s, source->value_capacity, d, vcap);
     clear_values(&d, nv, dirty);
   }
   // The ARG variables alias every slot: what a previous call left past this
@@ -313,11 +313,7 @@ void action_save(ACTION* source, int i) {
   for (int32_t k = count; k < end; k++) {
     ACTIONSLOT& d = dst->slots[k];
     int32_t dirty = std::clamp(d.count, 0, vcap);
-    d.minor_code = 0;
-    d.minor_name = nullptr;
-    d.maximum = 0;
-    d.present = 0;
-    d.count = 0;
+    empty_slot(d);
     clear_values(&d, 0, dirty);
   }
   g_clear_from[i] = count;

@@ -682,60 +682,80 @@ TEST_F(KinFixture, AxesWithTheirToolAxisInOneEvaluationGiveTheTwoCalls) {
 
 namespace {
 
+// Machine states a block of a tape may find the chain in, for the values-only
+// transforms against the full ones.
+struct ChainState {
+  const char* what;
+  void (*change)(CN* m, ETAT* s);
+};
+const ChainState kChainStates[] = {
+    {"as defined", [](CN*, ETAT*) {}},
+    {"a tool length and two offsets, no RTCP",
+     [](CN*, ETAT* s) {
+       s->bloc_rtcp = s->bloc_rtcp1 = 0;
+       s->loadtl.length[2] = 80;
+       s->bloc_ofstno1 = 0;
+       s->bloc_ofstno2 = 1;
+     }},
+    {"no RTCP, a tool length and two offsets",
+     [](CN*, ETAT* s) {
+       s->bloc_rtcp = s->bloc_rtcp1 = 0;
+       s->bloc_length = 1;
+       s->loadtl.length[2] = 80;
+       s->bloc_ofstno1 = 0;
+       s->bloc_ofstno2 = 1;
+     }},
+    {"no RTCP", [](CN*, ETAT* s) { s->bloc_rtcp = s->bloc_rtcp1 = 0; }},
+    {"RTCP on the head alone",
+     [](CN*, ETAT* s) {
+       s->bloc_rtcp = 1;
+       s->bloc_rtcp1 = 0;
+       s->loadtl.length[2] = 80;
+     }},
+    // The tool vector follows the head's frame: the evaluation is needed.
+    {"RTCP on the head with a tool length",
+     [](CN*, ETAT* s) {
+       s->bloc_rtcp = 1;
+       s->bloc_rtcp1 = 0;
+       s->bloc_length = 1;
+       s->loadtl.length[2] = 80;
+     }},
+    {"RTCP on the table alone",
+     [](CN*, ETAT* s) {
+       s->bloc_rtcp = 0;
+       s->bloc_rtcp1 = 1;
+     }},
+    {"a turned datum, TRANS and ZROT",
+     [](CN*, ETAT* s) {
+       util2_rot_axis(3, s->ISO_DATUM, 0.4f);
+       s->ISO_DATUM[9] = 5;
+       s->TRANS[1] = -3;
+       s->ZROT = 30;
+     }},
+    // An element no link places keeps what the last evaluation left, and
+    // a linear one adds its amount to it again at each evaluation.
+    {"an element no link places",
+     [](CN* m, ETAT*) {
+       for (AXE& a : m->axes)
+         for (size_t k = 0; k < a.links.size(); k++) {
+           AXE& c = m->axes[(size_t)a.links[k].child];
+           if ((c.flags & AXE_LINEAR) && c.axis >= 0) {
+             a.links.erase(a.links.begin() + (long)k);
+             return;
+           }
+         }
+     }},
+};
+
 // Part values of machine axes followed by machine axes of part values, as a
 // block of a tape makes them: with kin_mach_to_part or with the values-only
 // kin_mach_to_part_values, the part values, the machine axes and the frames
 // the chain is left with are the same bits. The chain starts from another
 // evaluation, so a skipped evaluation that mattered would show.
 TEST_F(KinFixture, PartValuesBeforeAPlacementGiveTheFullTransform) {
-  struct Case {
-    const char* what;
-    void (*change)(CN* m, ETAT* s);
-  } cases[] = {
-      {"as defined", [](CN*, ETAT*) {}},
-      {"a tool length and two offsets, no RTCP",
-       [](CN*, ETAT* s) {
-         s->bloc_rtcp = s->bloc_rtcp1 = 0;
-         s->loadtl.length[2] = 80;
-         s->bloc_ofstno1 = 0;
-         s->bloc_ofstno2 = 1;
-       }},
-      {"no RTCP", [](CN*, ETAT* s) { s->bloc_rtcp = s->bloc_rtcp1 = 0; }},
-      {"RTCP on the head alone",
-       [](CN*, ETAT* s) {
-         s->bloc_rtcp = 1;
-         s->bloc_rtcp1 = 0;
-         s->loadtl.length[2] = 80;
-       }},
-      {"RTCP on the table alone",
-       [](CN*, ETAT* s) {
-         s->bloc_rtcp = 0;
-         s->bloc_rtcp1 = 1;
-       }},
-      {"a turned datum, TRANS and ZROT",
-       [](CN*, ETAT* s) {
-         util2_rot_axis(3, s->ISO_DATUM, 0.4f);
-         s->ISO_DATUM[9] = 5;
-         s->TRANS[1] = -3;
-         s->ZROT = 30;
-       }},
-      // An element no link places keeps what the last evaluation left, and
-      // a linear one adds its amount to it again at each evaluation.
-      {"an element no link places",
-       [](CN* m, ETAT*) {
-         for (AXE& a : m->axes)
-           for (size_t k = 0; k < a.links.size(); k++) {
-             AXE& c = m->axes[(size_t)a.links[k].child];
-             if ((c.flags & AXE_LINEAR) && c.axis >= 0) {
-               a.links.erase(a.links.begin() + (long)k);
-               return;
-             }
-           }
-       }},
-  };
   const float other[9] = {-40, 30, -12, 20, -35, 60, 0, 0, 0};
   for (const char* f : {"mill3_en.def", "head5_en.def", "table5_en.def", "headtable_en.def"})
-    for (const Case& c : cases) {
+    for (const ChainState& c : kChainStates) {
       SCOPED_TRACE(std::string(f) + ": " + c.what);
       float part[2][9], mach[2][9];
       std::vector<uint32_t> left[2];
@@ -768,56 +788,9 @@ TEST_F(KinFixture, PartValuesBeforeAPlacementGiveTheFullTransform) {
 // chain is left with are the same bits. The chain starts from another
 // evaluation, so a skipped evaluation that mattered would show.
 TEST_F(KinFixture, MachineAxesBeforeAPlacementGiveTheFullTransform) {
-  struct Case {
-    const char* what;
-    void (*change)(CN* m, ETAT* s);
-  } cases[] = {
-      {"as defined", [](CN*, ETAT*) {}},
-      {"no RTCP, a tool length and two offsets",
-       [](CN*, ETAT* s) {
-         s->bloc_rtcp = s->bloc_rtcp1 = 0;
-         s->bloc_length = 1;
-         s->loadtl.length[2] = 80;
-         s->bloc_ofstno1 = 0;
-         s->bloc_ofstno2 = 1;
-       }},
-      // The tool vector follows the head's frame: the evaluation is needed.
-      {"RTCP on the head with a tool length",
-       [](CN*, ETAT* s) {
-         s->bloc_rtcp = 1;
-         s->bloc_rtcp1 = 0;
-         s->bloc_length = 1;
-         s->loadtl.length[2] = 80;
-       }},
-      {"RTCP on the table alone",
-       [](CN*, ETAT* s) {
-         s->bloc_rtcp = 0;
-         s->bloc_rtcp1 = 1;
-       }},
-      {"a turned datum, TRANS and ZROT",
-       [](CN*, ETAT* s) {
-         util2_rot_axis(3, s->ISO_DATUM, 0.4f);
-         s->ISO_DATUM[9] = 5;
-         s->TRANS[1] = -3;
-         s->ZROT = 30;
-       }},
-      // An element no link places keeps what the last evaluation left, and
-      // a linear one adds its amount to it again at each evaluation.
-      {"an element no link places",
-       [](CN* m, ETAT*) {
-         for (AXE& a : m->axes)
-           for (size_t k = 0; k < a.links.size(); k++) {
-             AXE& c = m->axes[(size_t)a.links[k].child];
-             if ((c.flags & AXE_LINEAR) && c.axis >= 0) {
-               a.links.erase(a.links.begin() + (long)k);
-               return;
-             }
-           }
-       }},
-  };
   const float other[9] = {-40, 30, -12, 20, -35, 60, 0, 0, 0};
   for (const char* f : {"mill3_en.def", "head5_en.def", "table5_en.def", "headtable_en.def"})
-    for (const Case& c : cases) {
+    for (const ChainState& c : kChainStates) {
       SCOPED_TRACE(std::string(f) + ": " + c.what);
       float mach[2][9], tip[2][9];
       std::vector<uint32_t> left[2];
