@@ -96,7 +96,6 @@ class PACK_BLOCKS {
       CODEC::decode(packed_.bytes(block), records.data());
       it = changed_.emplace(block, records).first;
     }
-    if (cached_ == block) cached_ = SIZE_MAX;
     return &it->second[k];
   }
 
