@@ -546,9 +546,17 @@ int iso_decode_block(CN* cn, FILE* f, char* line, long* position, long read_limi
     undecoded[nund] = '\0';
     msg_error(msg_fmt_str(9, 2, undecoded));
   }
+  // Up to the expressions, which may run macros, the codes and the words
+  // stay where they are: they are read through these.
+  const CODE* codes = cn->codes.data();
+  const int32_t ncodes = (int32_t)cn->codes.size();
+  BUF* words = g_mots.data();
+  auto word_of = [codes, ncodes](const BUF& w) -> int32_t {
+    return w.kind != ISO_WORD_CODE || w.code < 0 || w.code >= ncodes ? 0 : codes[w.code].word;
+  };
   for (int i = 0; !simple && i < g_count; i++) {
-    const BUF& w = g_mots[(std::size_t)i];
-    int32_t word = word_code(cn, w);
+    const BUF& w = words[i];
+    int32_t word = word_of(w);
     if ((word != MAJOR_GCODE && word != MAJOR_MCODE) || code_defined(cn, w, word)) continue;
     char text[ISO_LINE_SIZE + 200];
     std::snprintf(text, sizeof text, msg_own("iso.code_undefined"), cn->codes[(std::size_t)w.code].letters,
@@ -562,29 +570,33 @@ int iso_decode_block(CN* cn, FILE* f, char* line, long* position, long read_limi
   // characters alone (9.2) leave the block's words to act, as they always did.
   if (g_refused) return 0;
 
-  if (!simple) {
-    uint32_t ctx = 0;
-    for (int i = 0; i < g_count; i++) {
-      int32_t word = word_code(cn, g_mots[(std::size_t)i]);
-      if (word == MAJOR_GCODE || word == MAJOR_MCODE) ctx |= apply_table(cn, word, g_mots[(std::size_t)i].value);
-    }
-    for (int i = 0; i < g_count; i++) {
-      BUF& w = g_mots[(std::size_t)i];
-      if (w.kind != ISO_WORD_CODE) continue;
-      context_walk(cn, w, ctx);
-      ctx |= cn->codes[(std::size_t)w.code].ctx_set;
-    }
-  }
   // Expressions and variables may run macros: only then are the state values
   // taken before them; otherwise they are taken when a rotary word needs them,
-  // which gives the same values.
+  // which gives the same values. Both are seen in the words as their codes
+  // end up after the contexts.
   bool expressions = false, rotary = false;
-  for (int i = 0; i < g_count; i++) {
-    const BUF& w = g_mots[(std::size_t)i];
-    int32_t word = word_code(cn, w);
+  auto note = [&](const BUF& w) {
+    int32_t word = word_of(w);
     expressions = expressions || w.sub_code >= 0 || word == MAJOR_EVAL || word == MAJOR_VAR ||
                   word == MAJOR_OP_LBRACKET;
     rotary = rotary || (word >= MAJOR_ACODE && word <= MAJOR_WCODE);
+  };
+  if (!simple) {
+    uint32_t ctx = 0;
+    for (int i = 0; i < g_count; i++) {
+      int32_t word = word_of(words[i]);
+      if (word == MAJOR_GCODE || word == MAJOR_MCODE) ctx |= apply_table(cn, word, words[i].value);
+    }
+    for (int i = 0; i < g_count; i++) {
+      BUF& w = words[i];
+      if (w.kind == ISO_WORD_CODE) {
+        context_walk(cn, w, ctx);
+        ctx |= codes[w.code].ctx_set;
+      }
+      note(w);
+    }
+  } else {
+    for (int i = 0; i < g_count; i++) note(words[i]);
   }
   float state[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
   bool state_taken = false;

@@ -63,10 +63,17 @@ void datum_inverse(const float datum[12], float p[3]) {
   else std::memcpy(p, d, sizeof d);
 }
 
+// The offsets as mach_origine_get finds them, the machine's state looked up
+// once for both: every transform of a block adds them.
 void add_offsets(CN* m, const ETAT* s, float v[9], float sign) {
+  const ETAT* e = m ? mach_etat_of_cn(m) : nullptr;
+  if (!e) return;
+  const int n = (int)e->origines.size();
   for (int ofs : {s->bloc_ofstno1, s->bloc_ofstno2})
-    if (ORIGINE* o = mach_origine_get(m, ofs))
+    if (ofs >= 0 && ofs < n) {
+      const ORIGINE* o = &e->origines[(size_t)ofs];
       for (int i = 0; i < 9; i++) v[i] += sign * o->offsets[i];
+    }
 }
 
 }  // namespace
