@@ -255,6 +255,8 @@ CODE* iso_code_at(CN* cn, const char* text) {
 
 namespace {
 void parse_value(CN* cn, const char* line, int* col, const CODE* code, BUF* w);
+bool parse_reference(CN* cn, const char* line, int* col, int i, int sign, BUF* w);
+void number_errors(const char* line, int i, const CODE* code, const POST_READ& r, BUF* w, int* col);
 }  // namespace
 
 void iso_parse_value(CN* cn, const char* line, int* col, const CODE* code, BUF* w) {
@@ -264,9 +266,13 @@ void iso_parse_value(CN* cn, const char* line, int* col, const CODE* code, BUF* 
 
 namespace {
 
-// iso_parse_value with the code index known to be current.
-void parse_value(CN* cn, const char* line, int* col, const CODE* code, BUF* w) {
-  static int depth = 0;
+// The depth of the variable references being read.
+int g_reference_depth = 0;
+
+// iso_parse_value with the code index known to be current. A word's value
+// is read for every word of a tape: the variable references and the
+// malformed numbers are read and reported out of line.
+inline void parse_value(CN* cn, const char* line, int* col, const CODE* code, BUF* w) {
   const FORMAT* f = code->format >= 0 && (std::size_t)code->format < cn->formats.size()
                         ? &cn->formats[(std::size_t)code->format]
                         : nullptr;
@@ -297,26 +303,7 @@ void parse_value(CN* cn, const char* line, int* col, const CODE* code, BUF* w) {
   int sign = 0;
   if (line[i] == '+' || line[i] == '-') sign = line[i++] == '+' ? 1 : -1;
   w->sign = sign;
-  // A variable reference: the letters of a VAR code, then its number read by
-  // the VAR code's own format (a reference inside a reference is bounded).
-  int nvar = g_index.var_first[(unsigned char)line[i]] ? cn->varcode_count : 0;
-  for (int k = 0; k < nvar && depth < 4; k++) {
-    CODE* vc = post_varcode_get(k, nullptr);
-    if (!vc || !vc->letters[0]) continue;
-    std::size_t len = std::strlen(vc->letters);
-    if (std::strncmp(line + i, vc->letters, len) != 0) continue;
-    i += (int)len;
-    BUF sub;
-    depth++;
-    parse_value(cn, line, &i, vc, &sub);
-    depth--;
-    w->sub_code = k;
-    w->end = sub.end;
-    w->value = sub.value;
-    w->sign = sign ? sign : 1;
-    *col = i;
-    return;
-  }
+  if (g_index.var_first[(unsigned char)line[i]] && parse_reference(cn, line, col, i, sign, w)) return;
   POST_READ r;
   r.sign = sign;
   post_format_read_number(f, line, i, &r);
@@ -324,6 +311,38 @@ void parse_value(CN* cn, const char* line, int* col, const CODE* code, BUF* w) {
   w->end = r.used;
   w->value = r.value;
   *col = r.used;
+  if ((line[r.used] == '.' && std::memchr(line + i, '.', (std::size_t)(r.used - i))) || r.missing_dot || r.too_long)
+    number_errors(line, i, code, r, w, col);
+}
+
+// A variable reference: the letters of a VAR code, then its number read by
+// the VAR code's own format (a reference inside a reference is bounded).
+// False when no VAR code's letters are at i.
+__attribute__((noinline)) bool parse_reference(CN* cn, const char* line, int* col, int i, int sign, BUF* w) {
+  for (int k = 0; k < cn->varcode_count && g_reference_depth < 4; k++) {
+    CODE* vc = post_varcode_get(k, nullptr);
+    if (!vc || !vc->letters[0]) continue;
+    std::size_t len = std::strlen(vc->letters);
+    if (std::strncmp(line + i, vc->letters, len) != 0) continue;
+    i += (int)len;
+    BUF sub;
+    g_reference_depth++;
+    parse_value(cn, line, &i, vc, &sub);
+    g_reference_depth--;
+    w->sub_code = k;
+    w->end = sub.end;
+    w->value = sub.value;
+    w->sign = sign ? sign : 1;
+    *col = i;
+    return true;
+  }
+  return false;
+}
+
+// The reports of a number read from i: a second point, a missing point, too
+// many digits.
+__attribute__((noinline)) void number_errors(const char* line, int i, const CODE* code, const POST_READ& r,
+                                             BUF* w, int* col) {
   if (line[r.used] == '.' && std::memchr(line + i, '.', (std::size_t)(r.used - i))) {
     // A second point (X1.2.3): no value of the number is the one meant.
     int e = r.used;
