@@ -219,9 +219,10 @@ void motion(CN* cn, ETAT* e, int32_t pending, const float values[13], ACTION* a,
     coords[k] = start[k];
     if (pending & (1 << k)) coords[k] = e->mode == 1 ? coords[k] + values[k] : values[k];
   }
-  // A circle reads the tip at these axes next, which places the chain.
+  // A circle reads the tip at these axes next, which places the chain; so
+  // does the move handed out, and nothing reads the table links before.
   const bool circle = e->move == 2 || e->move == 3;
-  if (circle || placed_next) kin_part_to_mach_values(cn, e, coords, e->xyzabc, pure);
+  if (circle || placed_next) kin_part_to_mach_values(cn, e, coords, e->xyzabc, pure, true);
   else kin_part_to_mach(cn, e, coords, e->xyzabc);
 
   if (e->move != 2 && e->move != 3) {
@@ -265,7 +266,7 @@ void motion(CN* cn, ETAT* e, int32_t pending, const float values[13], ACTION* a,
     }
     float m[9];
     // The tip of the centre is read at once, which places the chain.
-    kin_part_to_mach_values(cn, e, p, m, pure);
+    kin_part_to_mach_values(cn, e, p, m, pure, true);
     iso_kin_tip(m, centre);
     float unit[3] = {axis[0], axis[1], axis[2]};
     float cs[3], ce[3];

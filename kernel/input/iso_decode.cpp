@@ -255,6 +255,8 @@ CODE* iso_code_at(CN* cn, const char* text) {
 
 namespace {
 void parse_value(CN* cn, const char* line, int* col, const CODE* code, BUF* w);
+bool parse_reference(CN* cn, const char* line, int* col, int i, int sign, BUF* w);
+void number_errors(const char* line, int i, const CODE* code, const POST_READ& r, BUF* w, int* col);
 }  // namespace
 
 void iso_parse_value(CN* cn, const char* line, int* col, const CODE* code, BUF* w) {
@@ -264,9 +266,13 @@ void iso_parse_value(CN* cn, const char* line, int* col, const CODE* code, BUF* 
 
 namespace {
 
-// iso_parse_value with the code index known to be current.
-void parse_value(CN* cn, const char* line, int* col, const CODE* code, BUF* w) {
-  static int depth = 0;
+// The depth of the variable references being read.
+int g_reference_depth = 0;
+
+// iso_parse_value with the code index known to be current. A word's value
+// is read for every word of a tape: the variable references and the
+// malformed numbers are read and reported out of line.
+inline void parse_value(CN* cn, const char* line, int* col, const CODE* code, BUF* w) {
   const FORMAT* f = code->format >= 0 && (std::size_t)code->format < cn->formats.size()
                         ? &cn->formats[(std::size_t)code->format]
                         : nullptr;
@@ -297,26 +303,7 @@ void parse_value(CN* cn, const char* line, int* col, const CODE* code, BUF* w) {
   int sign = 0;
   if (line[i] == '+' || line[i] == '-') sign = line[i++] == '+' ? 1 : -1;
   w->sign = sign;
-  // A variable reference: the letters of a VAR code, then its number read by
-  // the VAR code's own format (a reference inside a reference is bounded).
-  int nvar = g_index.var_first[(unsigned char)line[i]] ? cn->varcode_count : 0;
-  for (int k = 0; k < nvar && depth < 4; k++) {
-    CODE* vc = post_varcode_get(k, nullptr);
-    if (!vc || !vc->letters[0]) continue;
-    std::size_t len = std::strlen(vc->letters);
-    if (std::strncmp(line + i, vc->letters, len) != 0) continue;
-    i += (int)len;
-    BUF sub;
-    depth++;
-    parse_value(cn, line, &i, vc, &sub);
-    depth--;
-    w->sub_code = k;
-    w->end = sub.end;
-    w->value = sub.value;
-    w->sign = sign ? sign : 1;
-    *col = i;
-    return;
-  }
+  if (g_index.var_first[(unsigned char)line[i]] && parse_reference(cn, line, col, i, sign, w)) return;
   POST_READ r;
   r.sign = sign;
   post_format_read_number(f, line, i, &r);
@@ -324,6 +311,38 @@ void parse_value(CN* cn, const char* line, int* col, const CODE* code, BUF* w) {
   w->end = r.used;
   w->value = r.value;
   *col = r.used;
+  if ((line[r.used] == '.' && std::memchr(line + i, '.', (std::size_t)(r.used - i))) || r.missing_dot || r.too_long)
+    number_errors(line, i, code, r, w, col);
+}
+
+// A variable reference: the letters of a VAR code, then its number read by
+// the VAR code's own format (a reference inside a reference is bounded).
+// False when no VAR code's letters are at i.
+__attribute__((noinline)) bool parse_reference(CN* cn, const char* line, int* col, int i, int sign, BUF* w) {
+  for (int k = 0; k < cn->varcode_count && g_reference_depth < 4; k++) {
+    CODE* vc = post_varcode_get(k, nullptr);
+    if (!vc || !vc->letters[0]) continue;
+    std::size_t len = std::strlen(vc->letters);
+    if (std::strncmp(line + i, vc->letters, len) != 0) continue;
+    i += (int)len;
+    BUF sub;
+    g_reference_depth++;
+    parse_value(cn, line, &i, vc, &sub);
+    g_reference_depth--;
+    w->sub_code = k;
+    w->end = sub.end;
+    w->value = sub.value;
+    w->sign = sign ? sign : 1;
+    *col = i;
+    return true;
+  }
+  return false;
+}
+
+// The reports of a number read from i: a second point, a missing point, too
+// many digits.
+__attribute__((noinline)) void number_errors(const char* line, int i, const CODE* code, const POST_READ& r,
+                                             BUF* w, int* col) {
   if (line[r.used] == '.' && std::memchr(line + i, '.', (std::size_t)(r.used - i))) {
     // A second point (X1.2.3): no value of the number is the one meant.
     int e = r.used;
@@ -546,9 +565,17 @@ int iso_decode_block(CN* cn, FILE* f, char* line, long* position, long read_limi
     undecoded[nund] = '\0';
     msg_error(msg_fmt_str(9, 2, undecoded));
   }
+  // Up to the expressions, which may run macros, the codes and the words
+  // stay where they are: they are read through these.
+  const CODE* codes = cn->codes.data();
+  const int32_t ncodes = (int32_t)cn->codes.size();
+  BUF* words = g_mots.data();
+  auto word_of = [codes, ncodes](const BUF& w) -> int32_t {
+    return w.kind != ISO_WORD_CODE || w.code < 0 || w.code >= ncodes ? 0 : codes[w.code].word;
+  };
   for (int i = 0; !simple && i < g_count; i++) {
-    const BUF& w = g_mots[(std::size_t)i];
-    int32_t word = word_code(cn, w);
+    const BUF& w = words[i];
+    int32_t word = word_of(w);
     if ((word != MAJOR_GCODE && word != MAJOR_MCODE) || code_defined(cn, w, word)) continue;
     char text[ISO_LINE_SIZE + 200];
     std::snprintf(text, sizeof text, msg_own("iso.code_undefined"), cn->codes[(std::size_t)w.code].letters,
@@ -562,29 +589,33 @@ int iso_decode_block(CN* cn, FILE* f, char* line, long* position, long read_limi
   // characters alone (9.2) leave the block's words to act, as they always did.
   if (g_refused) return 0;
 
-  if (!simple) {
-    uint32_t ctx = 0;
-    for (int i = 0; i < g_count; i++) {
-      int32_t word = word_code(cn, g_mots[(std::size_t)i]);
-      if (word == MAJOR_GCODE || word == MAJOR_MCODE) ctx |= apply_table(cn, word, g_mots[(std::size_t)i].value);
-    }
-    for (int i = 0; i < g_count; i++) {
-      BUF& w = g_mots[(std::size_t)i];
-      if (w.kind != ISO_WORD_CODE) continue;
-      context_walk(cn, w, ctx);
-      ctx |= cn->codes[(std::size_t)w.code].ctx_set;
-    }
-  }
   // Expressions and variables may run macros: only then are the state values
   // taken before them; otherwise they are taken when a rotary word needs them,
-  // which gives the same values.
+  // which gives the same values. Both are seen in the words as their codes
+  // end up after the contexts.
   bool expressions = false, rotary = false;
-  for (int i = 0; i < g_count; i++) {
-    const BUF& w = g_mots[(std::size_t)i];
-    int32_t word = word_code(cn, w);
+  auto note = [&](const BUF& w) {
+    int32_t word = word_of(w);
     expressions = expressions || w.sub_code >= 0 || word == MAJOR_EVAL || word == MAJOR_VAR ||
                   word == MAJOR_OP_LBRACKET;
     rotary = rotary || (word >= MAJOR_ACODE && word <= MAJOR_WCODE);
+  };
+  if (!simple) {
+    uint32_t ctx = 0;
+    for (int i = 0; i < g_count; i++) {
+      int32_t word = word_of(words[i]);
+      if (word == MAJOR_GCODE || word == MAJOR_MCODE) ctx |= apply_table(cn, word, words[i].value);
+    }
+    for (int i = 0; i < g_count; i++) {
+      BUF& w = words[i];
+      if (w.kind == ISO_WORD_CODE) {
+        context_walk(cn, w, ctx);
+        ctx |= codes[w.code].ctx_set;
+      }
+      note(w);
+    }
+  } else {
+    for (int i = 0; i < g_count; i++) note(words[i]);
   }
   float state[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
   bool state_taken = false;

@@ -55,7 +55,10 @@ void kin_mach_to_part_values(CN* m, const ETAT* s, const float v[9], float p[9],
 // anything reads the element frames: the values are the same, and the
 // chain is evaluated only when they need it or when the next evaluation
 // would not place every frame again; pure as for kin_mach_to_part_values.
-void kin_part_to_mach_values(CN* m, const ETAT* s, const float p[9], float v[9], int pure = -1);
+// links_next: nothing reads the links of the tables either before that
+// evaluation, which brings them up to date itself: they are left as they are.
+void kin_part_to_mach_values(CN* m, const ETAT* s, const float p[9], float v[9], int pure = -1,
+                             bool links_next = false);
 // The rotations of the part-to-machine transform applied to a vector.
 void kin_part_to_iso(CN* m, const ETAT* s, const float a[9], const float w[3], float u[3]);
 // Polar step: direction non-zero machine to part, 0 part to machine.

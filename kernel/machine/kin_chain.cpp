@@ -247,6 +247,40 @@ const float* memo_frames(CN* m, int mode, const float v[9]) {
   return nullptr;
 }
 
+// The head's turn in the table, Rt^T Rh, for the last two frames: the
+// frames change only when a rotary turns, and a move reads the product.
+struct TurnMemo {
+  bool valid = false;
+  float t[9], h[9], r[9];
+};
+TurnMemo g_turn;
+
+bool same_bits(const float* a, const float* b, int n) {
+  uint32_t d = 0;
+  for (int i = 0; i < n; i++) {
+    uint32_t x, y;
+    std::memcpy(&x, a + i, sizeof x);
+    std::memcpy(&y, b + i, sizeof y);
+    d |= x ^ y;
+  }
+  return d == 0;
+}
+
+// kin_mmul3(t, h, out), from the memo when it holds those two.
+void head_turn(const float t[9], const float h[9], float out[9]) {
+  if (!g_memo_on) {
+    kin_mmul3(t, h, out);
+    return;
+  }
+  if (!g_turn.valid || !same_bits(g_turn.t, t, 9) || !same_bits(g_turn.h, h, 9)) {
+    std::memcpy(g_turn.t, t, sizeof g_turn.t);
+    std::memcpy(g_turn.h, h, sizeof g_turn.h);
+    kin_mmul3(t, h, g_turn.r);
+    g_turn.valid = true;
+  }
+  std::memcpy(out, g_turn.r, sizeof g_turn.r);
+}
+
 }  // namespace
 
 void kin_transpose(const float R[9], float out[9]) {
@@ -357,9 +391,9 @@ void kin_head_in_table(CN* m, const float v[9], float R[9], float O[3]) {
   kin_table_frame(m, 0, -1, Rt, Ot);
   float t[9], d[3];
   kin_transpose(Rt, t);
-  util2_mmul(t, Rh, R);
-  util2_vsub(Ot, Oh, d);
-  util2_mxv(t, d, O);
+  head_turn(t, Rh, R);
+  kin_sub3(Ot, Oh, d);
+  kin_mxv3(t, d, O);
 }
 
 void kin_table_vector(CN* m, const float vec[3], const float v[9], float out[3]) {
@@ -392,9 +426,9 @@ void kin_axes_to_pts_of(CN* m, const float v[9], float out[9]) {
   float R[9], O[3], g[3], rg[3];
   kin_head_in_table(m, v, R, O);
   kin_gauge(m, g);
-  util2_mxv(R, g, rg);
+  kin_mxv3(R, g, rg);
   float r[9];
-  util2_vsub(rg, O, r);
+  kin_sub3(rg, O, r);
   for (int k = 0; k < 3; k++) {
     r[3 + k] = R[3 * k + 2];
     r[6 + k] = R[3 * k];
@@ -437,7 +471,7 @@ void kin_axes_to_axis(const float v[9], float out[6]) {
     std::memcpy(Rh, h ? frame_of(h) : kIdentity, sizeof Rh);
     std::memcpy(Rt, t ? frame_of(t) : kIdentity, sizeof Rt);
     kin_transpose(Rt, tt);
-    util2_mmul(tt, Rh, R);
+    head_turn(tt, Rh, R);
   } else {
     float O[3];
     kin_head_in_table(m, v, R, O);
@@ -502,7 +536,9 @@ void kin_oblique_sum(CN* m, const float v[3], float out[3]) {
   float in[3] = {v[0], v[1], v[2]}, r[3] = {0, 0, 0}, d[3];
   for (int i = 0; i < 3; i++) {
     linear_direction(m, i, d);
-    util2_vaxpy(r, d, in[i], r);
+    // util2_vaxpy written out: the same sums in double.
+    const double s = in[i];
+    for (int c = 0; c < 3; c++) r[c] = (float)((double)r[c] + s * (double)d[c]);
   }
   std::memcpy(out, r, sizeof r);
 }
@@ -535,7 +571,22 @@ void oblique_prepare(const float d[9], ObliqueMemo& o) {
 }
 
 bool oblique_current(const float d[9], const ObliqueMemo& o) {
-  return o.valid && std::memcmp(o.directions, d, 9 * sizeof(float)) == 0;
+  if (!o.valid) return false;
+  uint32_t x[9], y[9], diff = 0;
+  std::memcpy(x, o.directions, sizeof x);
+  std::memcpy(y, d, sizeof y);
+  for (int i = 0; i < 9; i++) diff |= x[i] ^ y[i];
+  return diff == 0;
+}
+
+// One point solved as util2_dot over the normal gives it, the sum in double.
+inline void oblique_point(const ObliqueMemo& o, const float in[3], float r[3]) {
+  for (int i = 0; i < 3; i++) {
+    r[i] = in[i];
+    if (o.solved[i])
+      r[i] = (float)(((double)in[0] * o.n[i][0] + (double)in[1] * o.n[i][1] + (double)in[2] * o.n[i][2]) /
+                     o.dn[i]);
+  }
 }
 
 }  // namespace
@@ -548,10 +599,7 @@ void kin_oblique_solve(CN* m, const float p[3], float out[3]) {
   ObliqueMemo& o = g_memo_on ? g_oblique : fresh;
   if (!oblique_current(d, o)) oblique_prepare(d, o);
   float r[3];
-  for (int i = 0; i < 3; i++) {
-    r[i] = in[i];
-    if (o.solved[i]) r[i] = (float)(util2_dot(in, o.n[i]) / o.dn[i]);
-  }
+  oblique_point(o, in, r);
   std::memcpy(out, r, sizeof r);
 }
 
@@ -564,13 +612,7 @@ void kin_oblique_solve_n(CN* m, int n, const float* p, float* out) {
   for (int k = 0; k < n; k++) {
     const float* in = p + 3 * k;
     float r[3];
-    for (int i = 0; i < 3; i++) {
-      r[i] = in[i];
-      // util2_dot written out: the same sum in double.
-      if (o.solved[i])
-        r[i] = (float)(((double)in[0] * o.n[i][0] + (double)in[1] * o.n[i][1] + (double)in[2] * o.n[i][2]) /
-                       o.dn[i]);
-    }
+    oblique_point(o, in, r);
     std::memcpy(out + 3 * k, r, sizeof r);
   }
 }

@@ -3,6 +3,39 @@
 
 struct CN;
 
+// util2_mmul, util2_mxv, util2_vadd and util2_vsub written out, the same sums
+// in double each rounded to a float once, for the transforms every move makes
+// (the calls cost as much as the sums).
+inline void kin_mmul3(const float a[9], const float b[9], float out[9]) {
+  double r[9];
+  for (int i = 0; i < 3; i++)
+    for (int j = 0; j < 3; j++)
+      r[3 * i + j] = (double)a[3 * i] * b[j] + (double)a[3 * i + 1] * b[3 + j] + (double)a[3 * i + 2] * b[6 + j];
+  for (int k = 0; k < 9; k++) out[k] = (float)r[k];
+}
+inline void kin_mxv3(const float m[9], const float v[3], float out[3]) {
+  const double x = v[0], y = v[1], z = v[2];
+  double r[3];
+  for (int i = 0; i < 3; i++) r[i] = m[3 * i] * x + m[3 * i + 1] * y + m[3 * i + 2] * z;
+  out[0] = (float)r[0];
+  out[1] = (float)r[1];
+  out[2] = (float)r[2];
+}
+// a + b.
+inline void kin_add3(const float a[3], const float b[3], float out[3]) {
+  const double x = (double)a[0] + (double)b[0], y = (double)a[1] + (double)b[1], z = (double)a[2] + (double)b[2];
+  out[0] = (float)x;
+  out[1] = (float)y;
+  out[2] = (float)z;
+}
+// b - a, as util2_vsub.
+inline void kin_sub3(const float a[3], const float b[3], float out[3]) {
+  const double x = (double)b[0] - (double)a[0], y = (double)b[1] - (double)a[1], z = (double)b[2] - (double)a[2];
+  out[0] = (float)x;
+  out[1] = (float)y;
+  out[2] = (float)z;
+}
+
 // out = R^T v, for the orthonormal frames of the chain.
 void kin_mtxv(const float R[9], const float v[3], float out[3]);
 void kin_transpose(const float R[9], float out[9]);

@@ -2,6 +2,7 @@
 // tool length, work offsets, table RTCP, ISO datum, TRANS, polar mode, ZROT
 // and unit conversion, in that order and back.
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "base/util2_geom.h"
@@ -32,23 +33,47 @@ struct DatumInverse {
 };
 DatumInverse g_datum;
 
+// Nine floats as bits, as memcmp compares them, without a call.
+bool same9(const float* a, const float* b) {
+  uint32_t x[9], y[9], d = 0;
+  std::memcpy(x, a, sizeof x);
+  std::memcpy(y, b, sizeof y);
+  for (int i = 0; i < 9; i++) d |= x[i] ^ y[i];
+  return d == 0;
+}
+
+// Whether every conversion factor is 1, which leaves every value as it is.
+bool unit_factors(const float* c) {
+  uint32_t x[9], d = 0;
+  std::memcpy(x, c, sizeof x);
+  for (int i = 0; i < 9; i++) d |= x[i] ^ 0x3f800000u;
+  return d == 0;
+}
+
 // p = Ri^-1 (p - ti); a datum without inverse only translates.
 void datum_inverse(const float datum[12], float p[3]) {
   float d[3];
-  util2_vsub(datum + 9, p, d);
-  if (!g_datum.valid || std::memcmp(g_datum.rotation, datum, sizeof g_datum.rotation) != 0) {
+  kin_sub3(datum + 9, p, d);
+  if (!g_datum.valid || !same9(g_datum.rotation, datum)) {
     std::memcpy(g_datum.rotation, datum, sizeof g_datum.rotation);
     g_datum.status = util2_minv(datum, g_datum.inverse);
     g_datum.valid = true;
   }
-  if (g_datum.status == 0) util2_mxv(g_datum.inverse, d, p);
+  if (g_datum.status == 0) kin_mxv3(g_datum.inverse, d, p);
   else std::memcpy(p, d, sizeof d);
 }
 
+// The offsets as mach_origine_get finds them, the machine's state looked up
+// once for both: every transform of a block adds them.
 void add_offsets(CN* m, const ETAT* s, float v[9], float sign) {
+  const ETAT* e = m ? mach_etat_of_cn(m) : nullptr;
+  if (!e) return;
+  const int n = (int)e->origines.size();
   for (int ofs : {s->bloc_ofstno1, s->bloc_ofstno2})
-    if (ORIGINE* o = mach_origine_get(m, ofs))
+    if (ofs >= 0 && ofs < n) {
+      const ORIGINE* o = &e->origines[(size_t)ofs];
       for (int i = 0; i < 9; i++) v[i] += sign * o->offsets[i];
+    }
 }
 
 }  // namespace
@@ -102,7 +127,7 @@ void mach_to_part(CN* m, const ETAT* s, const float v[9], float out[9], bool pla
   if (s->bloc_length) {
     float l[3];
     kin_tool_vector(m, s, l);
-    util2_vsub(l, p, p);
+    kin_sub3(l, p, p);
   }
   add_offsets(m, s, p, -1);
   if (s->bloc_rtcp1) {
@@ -117,8 +142,9 @@ void mach_to_part(CN* m, const ETAT* s, const float v[9], float out[9], bool pla
   if (s->POLAIRE.mode) kin_polar(1, s, p);
   turn_z(p, -s->ZROT);
   // A conversion factor of 0 would lose the value: it is left as it is.
-  for (int i = 0; i < 9; i++)
-    if (s->convert[i] != 0) p[i] /= s->convert[i];
+  if (!unit_factors(s->convert))
+    for (int i = 0; i < 9; i++)
+      if (s->convert[i] != 0) p[i] /= s->convert[i];
   std::memcpy(out, p, sizeof p);
 }
 
@@ -137,7 +163,9 @@ void kin_mach_to_part_values(CN* m, const ETAT* s, const float v[9], float out[9
 
 namespace {
 
-void part_to_mach(CN* m, const ETAT* s, const float p[9], float out[9], bool place) {
+// place: evaluate the chain at the axes; links: when not placed, bring the
+// table links up to date as the evaluation would.
+void part_to_mach(CN* m, const ETAT* s, const float p[9], float out[9], bool place, bool links = true) {
   float v[9];
   for (int i = 0; i < 9; i++) v[i] = p[i] * s->convert[i];
   turn_z(v, s->ZROT);
@@ -145,8 +173,8 @@ void part_to_mach(CN* m, const ETAT* s, const float p[9], float out[9], bool pla
   if (s->bloc_trans)
     for (int i = 0; i < 9; i++) v[i] += s->TRANS[i];
   float q[3];
-  util2_mxv(s->ISO_DATUM, v, q);
-  util2_vadd(q, s->ISO_DATUM + 9, v);
+  kin_mxv3(s->ISO_DATUM, v, q);
+  kin_add3(q, s->ISO_DATUM + 9, v);
   if (s->bloc_rtcp1) {
     kin_chain_eval(m, KIN_RELATIVE, v);
     float R[9], t[3];
@@ -158,11 +186,11 @@ void part_to_mach(CN* m, const ETAT* s, const float p[9], float out[9], bool pla
   // Not placed, the table links are still brought up to date as the
   // evaluation would: whatever reads them meanwhile reads the same.
   if (place) kin_chain_eval(m, KIN_RELATIVE, v);
-  else mach_table_links(m);
+  else if (links) mach_table_links(m);
   if (s->bloc_length) {
     float l[3];
     kin_tool_vector(m, s, l);
-    util2_vadd(v, l, v);
+    kin_add3(v, l, v);
   }
   kin_oblique_solve(m, v, v);
   std::memcpy(out, v, sizeof v);
@@ -172,11 +200,11 @@ void part_to_mach(CN* m, const ETAT* s, const float p[9], float out[9], bool pla
 
 void kin_part_to_mach(CN* m, const ETAT* s, const float p[9], float out[9]) { part_to_mach(m, s, p, out, true); }
 
-void kin_part_to_mach_values(CN* m, const ETAT* s, const float p[9], float out[9], int pure) {
+void kin_part_to_mach_values(CN* m, const ETAT* s, const float p[9], float out[9], int pure, bool links_next) {
   // The values read the frames of the last evaluation only through the
   // tool vector with RTCP (the table RTCP evaluates on its own first).
   bool place = s->bloc_rtcp || !(pure < 0 ? kin_chain_pure(m) : pure != 0);
-  part_to_mach(m, s, p, out, place);
+  part_to_mach(m, s, p, out, place, !links_next);
 }
 
 void kin_part_to_iso(CN* m, const ETAT* s, const float a[9], const float w[3], float u[3]) {

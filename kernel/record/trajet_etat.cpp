@@ -130,20 +130,37 @@ struct ApplySink {
 
 // Keeps the last assignment of every variable element (an element below 1
 // is element 1), known flag and motion, with the order they were made in.
+// The known flag and the motion, set by every move record, are kept beside
+// the map of the variables: the same last effects, without a look-up a move.
 struct CollectSink {
   struct Last {
     uint64_t order;
     TRAJET_EFFECT effect;
   };
   std::unordered_map<uint64_t, Last> last;
+  Last known_last{}, move_last{};
+  bool has_known = false, has_move = false;
   uint64_t order = 0;
   void put(uint64_t key, TRAJET_EFFECT f) { last[key] = Last{order++, f}; }
   void var(int entry, int element, float value) {
     if (element < 1) element = 1;
     put(((uint64_t)(uint32_t)entry << 32) | (uint32_t)element, TRAJET_EFFECT{0, entry, element, value});
   }
-  void known(int v) { put(~0ull, TRAJET_EFFECT{1, 0, 0, (float)v}); }
-  void move(int v) { put(~1ull, TRAJET_EFFECT{2, 0, 0, (float)v}); }
+  void known(int v) {
+    known_last = Last{order++, TRAJET_EFFECT{1, 0, 0, (float)v}};
+    has_known = true;
+  }
+  void move(int v) {
+    move_last = Last{order++, TRAJET_EFFECT{2, 0, 0, (float)v}};
+    has_move = true;
+  }
+  size_t size() const { return last.size() + has_known + has_move; }
+  // Every last effect, in no order.
+  void all(std::vector<Last>& out) const {
+    for (auto& kv : last) out.push_back(kv.second);
+    if (has_known) out.push_back(known_last);
+    if (has_move) out.push_back(move_last);
+  }
 };
 
 bool build_checkpoints(const TRAJET* t, TRAJET_INDEX* ix) {
@@ -157,7 +174,7 @@ bool build_checkpoints(const TRAJET* t, TRAJET_INDEX* ix) {
       since += (size_t)std::max<int>(t->links[(size_t)i].record_count, 0);
       if (since < spacing) continue;
       since = 0;
-      spacing = std::max(CHECKPOINT_RECORDS, 4 * sink.last.size());
+      spacing = std::max(CHECKPOINT_RECORDS, 4 * sink.size());
       TRAJET_CHECKPOINT c;
       c.link = i;
       c.time = s.time;
@@ -170,7 +187,7 @@ bool build_checkpoints(const TRAJET* t, TRAJET_INDEX* ix) {
       c.has_pos = s.has_pos, c.has_axis = s.has_axis, c.has_headx = s.has_headx;
       c.has_offset = s.has_offset, c.has_a456 = s.has_a456, c.has_a789 = s.has_a789;
       sorted.clear();
-      for (auto& kv : sink.last) sorted.push_back(kv.second);
+      sink.all(sorted);
       std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.order < b.order; });
       c.effects_begin = (uint32_t)ix->effects.size();
       for (auto& l : sorted) ix->effects.push_back(l.effect);

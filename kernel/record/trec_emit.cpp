@@ -1,6 +1,7 @@
 // The record emitters of the motion, state and event records, with the
 // thresholds that keep unchanged axes and directions out of the store.
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -22,12 +23,33 @@ float distance3(const float* a, const float* b) {
   return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
+// Whether a moved from b by more than CHANGE_MIN. The same three floats are
+// at a distance of 0 (or not a number), which is no move: the distance is
+// then not computed, as for the axes a machine does not have.
+bool moved3(const float* a, const float* b) {
+  uint32_t x[3], y[3];
+  std::memcpy(x, a, sizeof x);
+  std::memcpy(y, b, sizeof y);
+  if (((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2])) == 0) return false;
+  return distance3(a, b) > CHANGE_MIN;
+}
+
+// The same three finite floats, at a distance of 0: a direction that stays
+// is not measured (an infinite one is, whose distance is not a number).
+bool same_finite3(const float* a, const float* b) {
+  uint32_t x[3], y[3];
+  std::memcpy(x, a, sizeof x);
+  std::memcpy(y, b, sizeof y);
+  return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2])) == 0 && std::isfinite(a[0]) && std::isfinite(a[1]) &&
+         std::isfinite(a[2]);
+}
+
 // A direction kept in the recorder's last position (from index at) and
 // recorded as type when it moved, or always when forced.
 void record_direction(const float v[3], int force, int at, int type) {
   if (!trajet_recording()) return;
   float* last = trajet_recorder.last_position + at;
-  if (!force && distance3(v, last) < CHANGE_MIN) return;
+  if (!force && (same_finite3(v, last) || distance3(v, last) < CHANGE_MIN)) return;
   std::memcpy(last, v, 3 * sizeof(float));
   putrec(type, 0, v);
 }
@@ -64,8 +86,8 @@ void trec_vecteur23(const float v[3], int force) { record_direction(v, force, 6,
 void trec_axes(const float axes[9], int force) {
   if (!trajet_recording()) return;
   float* last = trajet_recorder.last_axes;
-  if (force || distance3(axes + 3, last + 3) > CHANGE_MIN) putrec(TREC_AXES_456, 0, axes + 3);
-  if (force || distance3(axes + 6, last + 6) > CHANGE_MIN) putrec(TREC_AXES_789, 0, axes + 6);
+  if (force || moved3(axes + 3, last + 3)) putrec(TREC_AXES_456, 0, axes + 3);
+  if (force || moved3(axes + 6, last + 6)) putrec(TREC_AXES_789, 0, axes + 6);
   std::memcpy(last, axes, 9 * sizeof(float));
   if (PROG* p = mach_prog_current()) {
     for (int i = 0; i < 9; i++) {

@@ -783,37 +783,48 @@ TEST_F(KinFixture, PartValuesBeforeAPlacementGiveTheFullTransform) {
 }
 
 // Machine axes of part values followed by the tool tip at those axes, as a
-// straight block and its move make them: with kin_part_to_mach or with the
-// values-only kin_part_to_mach_values, the axes, the tip and the frames the
-// chain is left with are the same bits. The chain starts from another
-// evaluation, so a skipped evaluation that mattered would show.
+// straight block and its move make them: with kin_part_to_mach, with the
+// values-only kin_part_to_mach_values, and with it leaving the table links
+// to the evaluation of the tip, the axes, the tip and the frames the chain
+// is left with are the same bits. The chain starts from another evaluation,
+// so a skipped evaluation that mattered would show; the table moves between
+// the blocks, so links left as they were would show too.
 TEST_F(KinFixture, MachineAxesBeforeAPlacementGiveTheFullTransform) {
   const float other[9] = {-40, 30, -12, 20, -35, 60, 0, 0, 0};
   for (const char* f : {"mill3_en.def", "head5_en.def", "table5_en.def", "headtable_en.def"})
-    for (const ChainState& c : kChainStates) {
-      SCOPED_TRACE(std::string(f) + ": " + c.what);
-      float mach[2][9], tip[2][9];
-      std::vector<uint32_t> left[2];
-      for (int values_only : {0, 1}) {
-        CN* m = load(f);
-        ETAT* s = &m->etat;
-        c.change(m, s);
-        float p[9] = {10, -20, 5, 15, 25, 35, 0, 0, 0};
-        for (int block = 0; block < 3; block++) {
-          kin_chain_eval(m, KIN_WORLD, other);
-          if (values_only) kin_part_to_mach_values(m, s, p, mach[1]);
-          else kin_part_to_mach(m, s, p, mach[0]);
-          kin_axes_to_pts_of(m, mach[values_only], tip[values_only]);
-          p[0] += 7.5f;
-          p[1] -= 2.25f;
-          p[4] += 10;
+    for (const ChainState& c : kChainStates)
+      for (int moving_table : {0, 1}) {
+        SCOPED_TRACE(std::string(f) + ": " + c.what + (moving_table ? ", the table moving" : ""));
+        float mach[3][9], tip[3][9];
+        std::vector<uint32_t> left[3];
+        for (int kind : {0, 1, 2}) {
+          CN* m = load(f);
+          ETAT* s = &m->etat;
+          c.change(m, s);
+          float p[9] = {10, -20, 5, 15, 25, 35, 0, 0, 0};
+          for (int block = 0; block < 3; block++) {
+            if (moving_table) {
+              m->table_xyzabc[0] = 4.0f * (float)block;
+              m->table_xyzabc[5] = 15.0f * (float)block;
+              for (TABLE& t : m->etat.tables) std::memcpy(t.position, m->table_xyzabc, sizeof t.position);
+            }
+            kin_chain_eval(m, KIN_WORLD, other);
+            if (kind == 0) kin_part_to_mach(m, s, p, mach[0]);
+            else kin_part_to_mach_values(m, s, p, mach[kind], -1, kind == 2);
+            kin_axes_to_pts_of(m, mach[kind], tip[kind]);
+            p[0] += 7.5f;
+            p[1] -= 2.25f;
+            p[4] += 10;
+          }
+          left[kind] = placed_frames(m);
         }
-        left[values_only] = placed_frames(m);
+        for (int kind : {1, 2}) {
+          SCOPED_TRACE(kind == 1 ? "values only" : "values only, links left to the tip");
+          EXPECT_EQ(std::memcmp(mach[0], mach[kind], sizeof mach[0]), 0);
+          EXPECT_EQ(std::memcmp(tip[0], tip[kind], sizeof tip[0]), 0);
+          EXPECT_EQ(left[0], left[kind]);
+        }
       }
-      EXPECT_EQ(std::memcmp(mach[0], mach[1], sizeof mach[0]), 0);
-      EXPECT_EQ(std::memcmp(tip[0], tip[1], sizeof tip[0]), 0);
-      EXPECT_EQ(left[0], left[1]);
-    }
 }
 
 // The linear axes of an arc's steps are solved in groups under one frame:

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 
 #include "kernel/post/post_code.h"
 #include "kernel/post/post_format.h"
@@ -178,6 +179,51 @@ TEST_F(Trajet, DirectionsAndAxesOnlyWhenTheyMove) {
   EXPECT_FLOAT_EQ(p->LIMIT1.max[8], 1.0f);
   EXPECT_FLOAT_EQ(p->LIMIT1.min[0], 0.0f);
   EXPECT_FLOAT_EQ(p->LIMIT1.max[0], 5.0f);
+}
+
+// A direction or triple of axes the very same as the last one is taken as
+// no move without its distance: whether it is recorded must be what the
+// distance says, for infinite and undefined values and signed zeros too.
+TEST_F(Trajet, DirectionsAndAxesThatStayAreRecordedAsTheDistanceSays) {
+  putfile(2, "a.apt");
+  putlien(0, 0);
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* what;
+    float last[3], next[3];
+  };
+  const Case cases[] = {
+      {"the same", {0, 0, 1}, {0, 0, 1}},
+      {"the same, negative", {-0.25f, 3, -7}, {-0.25f, 3, -7}},
+      {"0 then -0", {0, 0, 1}, {-0.0f, 0, 1}},
+      {"0.00005 away", {0, 0, 1}, {0.00005f, 0, 1}},
+      {"0.001 away", {0, 0, 1}, {0.001f, 0, 1}},
+      {"the same infinite", {inf, 0, 1}, {inf, 0, 1}},
+      {"the same undefined", {nan, 0, 1}, {nan, 0, 1}},
+      {"infinite then finite", {inf, 0, 1}, {0, 0, 1}},
+  };
+  // The distance as the recorder measures it.
+  auto distance = [](const float* a, const float* b) {
+    float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool moved_direction = !(distance(c.next, c.last) < 0.0001f);
+    const bool moved_axes = distance(c.next, c.last) > 0.0001f;
+    for (int kind : {0, 1, 2}) {
+      float last[9] = {1, 2, 3, c.last[0], c.last[1], c.last[2], 0, 0, 0};
+      float next[9] = {1, 2, 3, c.next[0], c.next[1], c.next[2], 0, 0, 0};
+      if (kind == 0) trec_axe_outil(c.last, 1);
+      else if (kind == 1) trec_vecteur23(c.last, 1);
+      else trec_axes(last, 1);
+      size_t first = t->records.size();
+      if (kind == 0) trec_axe_outil(c.next, 0);
+      else if (kind == 1) trec_vecteur23(c.next, 0);
+      else trec_axes(next, 0);
+      EXPECT_EQ(t->records.size() - first, (kind == 2 ? moved_axes : moved_direction) ? 1u : 0u) << "kind " << kind;
+    }
+  }
 }
 
 TEST_F(Trajet, OutOfLimitsInTheFormatOfTheAxisCode) {

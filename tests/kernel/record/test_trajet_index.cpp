@@ -96,6 +96,30 @@ TEST_F(TrajetIndex, StatesMatchTheWalkFromLinkZero) {
   EXPECT_GT(t->index->checkpoints.size(), 5u);
 }
 
+// At a checkpoint and just after it the state comes from the checkpoint's
+// effects alone (the known flag, the motion and the variables, in the order
+// they were made), with few records of its own to cover a lost one.
+TEST_F(TrajetIndex, StatesAtTheCheckpointsMatchTheWalkFromLinkZero) {
+  build(3000);
+  int last = (int)t->links.size() - 1;
+  state_at(last, 1);
+  ASSERT_NE(t->index, nullptr);
+  ASSERT_GT(t->index->checkpoints.size(), 5u);
+  std::vector<int> links;
+  for (const TRAJET_CHECKPOINT& c : t->index->checkpoints)
+    for (int d : {0, 1, 2}) links.push_back(c.link + d);
+  for (int link : links) {
+    SCOPED_TRACE(link);
+    for (int from : {0, last}) {
+      // From a state with the flag and the motion the other way.
+      state_at(from, 0);
+      std::vector<float> slow = state_at(link, 0);
+      state_at(from, 0);
+      EXPECT_EQ(state_at(link, 1), slow);
+    }
+  }
+}
+
 TEST_F(TrajetIndex, MovesMatchTheWalkFromLinkZero) {
   opt_macro_step = 1;
   build(2000);
