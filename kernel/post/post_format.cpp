@@ -282,10 +282,10 @@ char* format_fast(const FORMAT* f, float value, char* o) {
     q = m / static_cast<uint64_t>(scale);
     r = m % static_cast<uint64_t>(scale);
   }
-  char digits[24];
-  char* const digits_end = digits + sizeof digits;
-  char* d = digits_before(q, digits_end);
-  int nd = static_cast<int>(digits_end - d);
+  // The count of digits first, so that they are written in their place
+  // (q <= 10^18: at most 19).
+  int nd = 1;
+  for (uint64_t p10 = 10; nd < 19 && q >= p10; p10 *= 10) nd++;
   if (f->zero_mode > 0) {
     if (sign) *o++ = sign;
     for (int k = f->int_digits - nd; k > 0; k--) *o++ = '0';
@@ -295,7 +295,8 @@ char* format_fast(const FORMAT* f, float value, char* o) {
   } else if (sign) {
     *o++ = sign;
   }
-  while (d < digits_end) *o++ = *d++;
+  o += nd;
+  digits_before(q, o);
   if (r == 0) {
     if (point_mode < 0) return o;
     if (n == 0 && point_mode == 0 && keep_zeros == 0) return o;
