@@ -285,11 +285,15 @@ void action_save(ACTION* source, int i) {
   if (!dst) return;
   dst->code = action_major_code(source);
   if (dst->code == 0) return;
-  size_t n = std::strlen(source->text);
+  // Most calls carry no text (a motion word's): no call to measure or copy it.
+  size_t n = source->text[0] ? std::strlen(source->text) : 0;
   while (n > 0 && source->text[n - 1] == ' ') source->text[--n] = '\0';
   if (dst == source) return;
   dst->major = source->major;
-  std::memcpy(dst->text, source->text, n + 1);
+  if (n == 0)
+    dst->text[0] = '\0';
+  else
+    std::memcpy(dst->text, source->text, n + 1);
   int32_t count = std::min(source->slot_count, std::min(source->slot_capacity, dst->slot_capacity));
   dst->slot_count = count;
   int32_t vcap = dst->value_capacity;
