@@ -116,10 +116,3 @@ int util_scan_double(const char* text, double* value, int* used) {
   auto none = [](const char*, int, double*) { return false; };
   return scan_real<double>(text, value, used, none, strtod_l);
 }
-
-int util_trunc_int(float v) {
-  if (v != v) return 0;
-  if (v >= 2147483648.0f) return INT_MAX;
-  if (v <= -2147483648.0f) return INT_MIN;
-  return static_cast<int>(v);
-}

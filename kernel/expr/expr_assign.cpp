@@ -120,6 +120,8 @@ VARIABLE* expr_assign(ACTION* act, int record) {
   while (*rhs == ' ') rhs++;
 
   for (const DefWord& d : DEF_WORDS) {
+    // The first letter tells most right sides from every word at once.
+    if (rhs[0] != d.word[0]) continue;
     size_t len = std::strlen(d.word);
     if (std::strncmp(rhs, d.word, len) != 0) continue;
     const char* p = rhs + len;
@@ -130,7 +132,7 @@ VARIABLE* expr_assign(ACTION* act, int record) {
     }
     return expr_geometry(act, p + 1, d.kind);
   }
-  if (std::strncmp(rhs, "EQUIV", 5) == 0) return eq_alias(tab, act, rhs + 5);
+  if (rhs[0] == 'E' && std::strncmp(rhs, "EQUIV", 5) == 0) return eq_alias(tab, act, rhs + 5);
 
   RightKind kind = classify(tab, rhs);
   if (kind == RK_NONE) return nullptr;

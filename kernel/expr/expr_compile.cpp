@@ -300,7 +300,7 @@ struct Evaluator {
 
 float Evaluator::expr(const NUMEXPR& e) {
   if (e.constant) return e.value;
-  expr_depth_enter();
+  expr_depth_enter_fitted();
   float v = term(e.first);
   for (const auto& [op, t] : e.rest) {
     float b = term(t);
@@ -400,7 +400,7 @@ int Evaluator::strterm(const STRTERM& t, std::string& out, bool number_text) {
     return EXPR_TERM_STRING;
   }
   if (!t.enters) return EXPR_TERM_UNKNOWN;
-  expr_depth_enter();
+  expr_depth_enter_fitted();
   int result = EXPR_TERM_UNKNOWN;
   if (t.kind == T_NUMCALL) {
     float v;
@@ -503,7 +503,7 @@ void expr_code_string(const EXPRCODE* code, std::string& out) {
       out += t.text;
     } else if (t.kind == T_STRCALL && t.enters && t.call->code == EXPR_FN_FORMAT) {
       // As strterm and direct_strcall would give it, written in place.
-      expr_depth_enter();
+      expr_depth_enter_fitted();
       float n = e.num_arg(t.call->args[0]);
       float value = e.num_arg(t.call->args[1]);
       size_t at = out.size();
@@ -611,6 +611,7 @@ std::shared_ptr<const EXPRCODE> expr_cache_get(int kind, const char* text, int l
 }
 
 void expr_cache_enable(bool on) { cache_on = on; }
+bool expr_cache_enabled() { return cache_on; }
 
 void expr_cache_clear() {
   for (int i = 0; i < kCacheSets * kWays; i++) slots()[i] = SLOT{};

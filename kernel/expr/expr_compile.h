@@ -29,4 +29,5 @@ float expr_code_condition(const EXPRCODE* code);
 std::shared_ptr<const EXPRCODE> expr_cache_get(int kind, const char* text, int len);
 // Off: every text is evaluated from its text (tests compare both ways).
 void expr_cache_enable(bool on);
+bool expr_cache_enabled();
 void expr_cache_clear();

@@ -15,21 +15,19 @@
 #include "kernel/expr/var.h"
 
 static VARTABLE* expr_table_override = nullptr;
-static int expr_depth = 0;
+int expr_depth_level = 0;
 
 void expr_set_table(VARTABLE* table) { expr_table_override = table; }
 VARTABLE* expr_table() { return expr_table_override ? expr_table_override : var_table_current(); }
 
 bool expr_depth_enter() {
-  if (expr_depth >= EXPR_MAX_DEPTH) {
+  if (expr_depth_level >= EXPR_MAX_DEPTH) {
     expr_report(5, 29);
     return false;
   }
-  expr_depth++;
+  expr_depth_level++;
   return true;
 }
-void expr_depth_leave() { expr_depth--; }
-int expr_depth_now() { return expr_depth; }
 
 void expr_report(int group, int index) { msg_error(msg_text(group, index)); }
 void expr_report_str(int group, int index, const char* text) {
@@ -652,6 +650,22 @@ void expr_string_to(const char* text, std::string& out) {
     out += term;
     p = q;
   }
+}
+
+void expr_string_kept_to(const char* text, EXPRCODE** code, int* tried, std::string& out) {
+  if (!text || !expr_cache_enabled()) {
+    expr_string_to(text, out);
+    return;
+  }
+  if (!*tried) {
+    *tried = 1;
+    *code = expr_compile(EXPR_CODE_STRING, text);
+  }
+  if (*code && expr_code_fits(*code)) {
+    expr_code_string(*code, out);
+    return;
+  }
+  expr_string_to(text, out);
 }
 
 char* expr_string(const char* text) {

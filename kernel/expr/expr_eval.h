@@ -9,6 +9,7 @@
 #include <string>
 
 struct VARTABLE;
+struct EXPRCODE;
 
 // Operator codes returned by expr_operator / expr_str_operator.
 constexpr int EXPR_OP_NONE = 0;
@@ -45,6 +46,11 @@ float expr_condition(const char* text);
 char* expr_string(const char* text);
 // The same into out (replaced), without allocating once out has grown.
 void expr_string_to(const char* text, std::string& out);
+// expr_string_to for a text that stays as it is while its owner lives (a
+// compiled macro line's): its compiled form is made at the first call into
+// *code (*tried set), for the owner to free with expr_code_free. With the
+// cache off, the text is read as expr_string_to reads it.
+void expr_string_kept_to(const char* text, EXPRCODE** code, int* tried, std::string& out);
 
 // The levels of expr_eval, reading from text at *pos and advancing it.
 float expr_term(const char* text, int* pos);

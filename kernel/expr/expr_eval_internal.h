@@ -90,8 +90,14 @@ void expr_strfunc_r(int code, const char* s, int* pos, int end, std::string& out
 
 // Nesting guard: false (and 5.29 reported) when the nesting is too deep.
 bool expr_depth_enter();
-void expr_depth_leave();
-int expr_depth_now();
+// The nesting in force; inline, as the compiled form enters and leaves it
+// at every term.
+extern int expr_depth_level;
+inline void expr_depth_leave() { expr_depth_level--; }
+inline int expr_depth_now() { return expr_depth_level; }
+// Entering without the check, for the compiled form: expr_code_fits made
+// room for its whole depth before it runs.
+inline void expr_depth_enter_fitted() { expr_depth_level++; }
 
 void expr_report(int group, int index);
 void expr_report_str(int group, int index, const char* text);

@@ -37,7 +37,10 @@ struct Guard {
   int32_t tmp_counter = 0;
   std::vector<SavedAction> stack;
 };
+// The guards open are the first g_guard_depth; the records past them are
+// kept with their room, so that a guard costs no allocation.
 std::vector<Guard> g_guards;
+size_t g_guard_depth = 0;
 
 template <class F>
 void for_each_action(F f) {
@@ -196,8 +199,8 @@ ACTION* action_stack(int op) {
     return &action_pile[g_level];
   }
   if (op == 0) {
-    for (Guard& g : g_guards)
-      if (!g.saved) snapshot(g);
+    for (size_t k = 0; k < g_guard_depth; k++)
+      if (!g_guards[k].saved) snapshot(g_guards[k]);
     g_level = 0;
     return action_clear(&action_pile[0]);
   }
@@ -206,13 +209,16 @@ ACTION* action_stack(int op) {
 
 int action_level() { return g_level; }
 
-void action_guard_begin() { g_guards.emplace_back(); }
+void action_guard_begin() {
+  if (g_guard_depth == g_guards.size()) g_guards.emplace_back();
+  g_guards[g_guard_depth++].saved = false;
+}
 
 void action_guard_end() {
-  if (g_guards.empty()) return;
-  Guard g = std::move(g_guards.back());
-  g_guards.pop_back();
+  if (g_guard_depth == 0) return;
+  Guard& g = g_guards[--g_guard_depth];
   if (g.saved) restore(g);
+  g.saved = false;
 }
 
 ACTION* action_clear(ACTION* a) {
@@ -279,11 +285,15 @@ void action_save(ACTION* source, int i) {
   if (!dst) return;
   dst->code = action_major_code(source);
   if (dst->code == 0) return;
-  size_t n = std::strlen(source->text);
+  // Most calls carry no text (a motion word's): no call to measure or copy it.
+  size_t n = source->text[0] ? std::strlen(source->text) : 0;
   while (n > 0 && source->text[n - 1] == ' ') source->text[--n] = '\0';
   if (dst == source) return;
   dst->major = source->major;
-  std::memcpy(dst->text, source->text, n + 1);
+  if (n == 0)
+    dst->text[0] = '\0';
+  else
+    std::memcpy(dst->text, source->text, n + 1);
   int32_t count = std::min(source->slot_count, std::min(source->slot_capacity, dst->slot_capacity));
   dst->slot_count = count;
   int32_t vcap = dst->value_capacity;

@@ -113,12 +113,13 @@ int action_parse_args(CN* cn, ACTION* a) {
       }
       while (i < n && t[i] == ' ') i++;
     } else if (!is_letter(c)) {
-      size_t end = i;
-      while (end < n && t[end] != ',' && t[end] != ' ' && !is_letter(t[end])) end++;
       float value = 0.0f;
       bool read;
-      if ((end == n || t[end] == ',') && util_plain_decimal(t + i, (int)(end - i), &value)) {
-        i = end;
+      // A plain number up to a comma or the end, read in one pass: what the
+      // scan to the next comma, blank or letter and util_plain_decimal read.
+      size_t used = (size_t)util_plain_decimal_prefix(t + i, (int)(n - i), &value);
+      if (used > 0 && (i + used == n || t[i + used] == ',')) {
+        i += used;
         read = true;
       } else {
         item.clear();

@@ -9,6 +9,7 @@
 #include "kernel/lang/gram.h"
 #include "kernel/machine/mach.h"
 #include "kernel/run/trait_read.h"
+#include "kernel/expr/expr_compile.h"
 #include "kernel/expr/var.h"
 #include "kernel/lang/vocab.h"
 
@@ -260,6 +261,7 @@ void macro_free_lines(MACRO* m) {
     std::free(l.target);
     std::free(l.arg_codes);
     std::free(l.arg_values);
+    expr_code_free(l.string_code);
   }
   std::free(m->lines);
   std::free(m->labels);

@@ -8,6 +8,7 @@ struct CN;
 struct MAJOR;
 struct ACTION;
 struct VARTABLE;
+struct EXPRCODE;
 
 // Argument codes of a compiled line besides minor codes.
 constexpr int32_t MACRO_ARG_NUMBER = 0;
@@ -36,6 +37,11 @@ struct MACROLINE {
   int32_t arg_count = 0;
   int32_t* arg_codes = nullptr;
   float* arg_values = nullptr;
+  // The text argument of a string-expression word compiled when the line is
+  // first expanded (owned), so that each run of the line evaluates it without
+  // finding it again by its text; null until then or when it cannot be.
+  EXPRCODE* string_code = nullptr;
+  int32_t string_code_tried = 0;
 };
 
 struct MACRO {

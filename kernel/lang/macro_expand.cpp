@@ -42,7 +42,7 @@ void macro_expand_line_skip(CN* cn, MACROLINE* line, ACTION* a, int skipping) {
       LentText lent(g_line_text);
       std::string& s = lent.text;
       action_guard_begin();
-      expr_string_to(text + offset, s);
+      expr_string_kept_to(text + offset, &line->string_code, &line->string_code_tried, s);
       action_guard_end();
       copy_text(a->text, s.data(), s.size());
     } else {

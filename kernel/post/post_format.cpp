@@ -235,7 +235,105 @@ static void format_into(const FORMAT* f, float value, OUT& out) {
   }
 }
 
+namespace {
+
+constexpr int64_t kPow10[POST_FORMAT_MAX_DECIMALS + 1] = {1,         10,         100,         1000,
+                                                         10000,     100000,     1000000,     10000000,
+                                                         100000000, 1000000000};
+static_assert(POST_FORMAT_MAX_DECIMALS == 9, "one power of ten per number of decimals");
+
+// Integer fill up to this width fits the fast writer's buffer.
+constexpr int kFastIntDigits = 64;
+
+// The formats and values a tape's numbers take: no message to give (the
+// value within the clamp, the decimals allowed) and the scale the format
+// line derived. Everything else goes through format_into.
+bool format_fast_fits(const FORMAT* f, float value) {
+  return f->decimals >= 0 && f->decimals <= POST_FORMAT_MAX_DECIMALS && f->scale == kPow10[f->decimals] &&
+         f->int_digits <= kFastIntDigits && value >= -POST_FORMAT_CLAMP && value <= POST_FORMAT_CLAMP;
+}
+
+// format_into for those, in one pass into o: the same text, without its
+// checks and its sink. Returns the end of the text.
+char* format_fast(const FORMAT* f, float value, char* o) {
+  const int dec = f->decimals;
+  const int64_t scale = kPow10[dec];
+  // post_round64 without its clamps, which such a value never reaches.
+  double p = static_cast<double>(value) * static_cast<double>(scale);
+  int64_t t = static_cast<int64_t>(p);
+  double rem = p - static_cast<double>(t);
+  int64_t n = rem > 0.5 ? t + 1 : rem < -0.5 ? t - 1 : t;
+  char sign = n < 0 ? '-' : f->sign_mode != 0 ? '+' : 0;
+  if (f->int_digits == 0 && dec == 0) {
+    if (sign) *o++ = sign;
+    return o;
+  }
+  int point_mode = f->point_mode;
+  int keep_zeros = f->keep_zeros;
+  if (point_mode == 3) {
+    point_mode = 0;
+    keep_zeros = 1;
+  } else if (point_mode == 4) {
+    point_mode = 1;
+  }
+  uint64_t m = n < 0 ? static_cast<uint64_t>(-n) : static_cast<uint64_t>(n);
+  uint64_t q = m, r = 0;
+  if (dec > 0) {
+    q = m / static_cast<uint64_t>(scale);
+    r = m % static_cast<uint64_t>(scale);
+  }
+  // The count of digits first, so that they are written in their place
+  // (q <= 10^18: at most 19).
+  int nd = 1;
+  for (uint64_t p10 = 10; nd < 19 && q >= p10; p10 *= 10) nd++;
+  if (f->zero_mode > 0) {
+    if (sign) *o++ = sign;
+    for (int k = f->int_digits - nd; k > 0; k--) *o++ = '0';
+  } else if (f->zero_mode < 0) {
+    for (int k = f->int_digits - nd - (sign ? 1 : 0); k > 0; k--) *o++ = ' ';
+    if (sign) *o++ = sign;
+  } else if (sign) {
+    *o++ = sign;
+  }
+  o += nd;
+  digits_before(q, o);
+  if (r == 0) {
+    if (point_mode < 0) return o;
+    if (n == 0 && point_mode == 0 && keep_zeros == 0) return o;
+  }
+  if (point_mode == 1 || point_mode == -1)
+    *o++ = '.';
+  else if (point_mode == 2 || point_mode == -2)
+    *o++ = ',';
+  if (dec > 0) {
+    // r < 10^dec: exactly dec digits, the trailing zeros dropped unless kept.
+    char* end = o + dec;
+    for (char* w = end; w > o;) {
+      *--w = static_cast<char>('0' + r % 10);
+      r /= 10;
+    }
+    if (!keep_zeros)
+      while (end > o && end[-1] == '0') end--;
+    o = end;
+  }
+  return o;
+}
+
+}  // namespace
+
 void post_format_append(const FORMAT* f, float value, std::string& out) {
+  if (!f || !f->defined) return;
+  if (format_fast_fits(f, value)) {
+    // Sign, fill up to 64, 19 integer digits, separator and 9 decimals fit.
+    char buf[128];
+    char* end = format_fast(f, value, buf);
+    out.append(buf, static_cast<size_t>(end - buf));
+    return;
+  }
+  post_format_append_general(f, value, out);
+}
+
+void post_format_append_general(const FORMAT* f, float value, std::string& out) {
   if (!f || !f->defined) return;
   // Sign, fill up to 64, 19 integer digits, separator and 9 decimals fit.
   if (f->int_digits <= 64) {

@@ -59,3 +59,6 @@ int64_t post_round64(float value, int64_t scale);
 void post_format_value(const FORMAT* f, float value, std::string& out);
 // The same, appended to out.
 void post_format_append(const FORMAT* f, float value, std::string& out);
+// The writer of every case, messages included. post_format_append writes the
+// common formats and values a shorter way, which must give this text.
+void post_format_append_general(const FORMAT* f, float value, std::string& out);

@@ -143,3 +143,41 @@ TEST(UtilNum, PlainDecimalsTakeOnlyWholeExactTexts) {
   ASSERT_TRUE(util_plain_decimal("2.5,7", 3, &v));
   EXPECT_EQ(v, 2.5f);
 }
+
+// The prefix reader stops where the plain number stops: what it takes reads
+// whole as the same value, and one more character never does.
+TEST(UtilNum, PlainDecimalPrefixIsTheLongestPlainStart) {
+  std::vector<std::string> texts = {"0.1,0.25,-1.5", "-3.5", "12.5.3", "1.5e3", "+.5 ", "16777217,1", "-,",
+                                    ".,", "7", "", "-0.0000000001,2", "5.,x", "99999999999"};
+  std::mt19937 rng(7);
+  const char alphabet[] = "0123456789.-+, eX";
+  for (int i = 0; i < 20000; i++) {
+    std::string t;
+    for (int k = (int)(rng() % 12); k > 0; k--) t += alphabet[rng() % (sizeof alphabet - 1)];
+    texts.push_back(t);
+  }
+  for (const std::string& t : texts) {
+    float got = -99.0f;
+    int n = util_plain_decimal_prefix(t.data(), (int)t.size(), &got);
+    float whole = -77.0f;
+    if (n == 0) {
+      EXPECT_EQ(got, -99.0f) << t;
+      for (size_t k = 1; k <= t.size(); k++) {
+        float w = 0;
+        // No start of the text is a plain number either, but for one that
+        // a longer run of digits and points spoils.
+        if (util_plain_decimal(t.data(), (int)k, &w) && k < t.size()) {
+          char c = t[k];
+          EXPECT_TRUE((c >= '0' && c <= '9') || c == '.') << t << " at " << k;
+        }
+      }
+      continue;
+    }
+    ASSERT_TRUE(util_plain_decimal(t.data(), n, &whole)) << t;
+    EXPECT_EQ(std::memcmp(&got, &whole, sizeof got), 0) << t;
+    if ((size_t)n < t.size()) {
+      float w = 0;
+      EXPECT_FALSE(util_plain_decimal(t.data(), n + 1, &w)) << t;
+    }
+  }
+}

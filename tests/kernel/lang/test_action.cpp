@@ -323,6 +323,29 @@ TEST_F(ActionStore, StatementSurvivesANestedRunThatResetsTheStack) {
   action_stack(-1);
 }
 
+// Guards nest: each puts back the stack as its first reset found it, and a
+// guard opened after others were closed starts with nothing saved.
+TEST_F(ActionStore, NestedGuardsEachPutBackTheirOwnStack) {
+  for (int round = 0; round < 3; round++) {
+    parse("GOTO/1,2");
+    action_guard_begin();
+    action_parse_text(cn, action_stack(0), "FEDRAT/IPM,9");
+    action_guard_begin();
+    action_parse_text(cn, action_stack(0), "GOTO/5");
+    action_guard_end();
+    ASSERT_EQ(action_pile[0].major->code, MAJOR_FEDRAT) << round;
+    EXPECT_EQ(action_find_slot(&action_pile[0], MINOR_IPM)->values[0], 9.0f) << round;
+    action_guard_end();
+    ASSERT_EQ(action_pile[0].major->code, MAJOR_GOTO) << round;
+    EXPECT_EQ(action_find_slot(&action_pile[0], MINOR_VALUE)->count, 2) << round;
+    // A guard whose run resets nothing puts nothing back.
+    action_guard_begin();
+    action_parse_text(cn, &action_pile[0], "FEDRAT/IPM,4");
+    action_guard_end();
+    EXPECT_EQ(action_pile[0].major->code, MAJOR_FEDRAT) << round;
+  }
+}
+
 TEST_F(ActionStore, ExpressionsAreEvaluatedIntoTemporaryVariables) {
   var_tmp_name(0);
   VARIABLE* v = var_new_value(&cn->vars, "V", nullptr, nullptr, 2);

@@ -13,6 +13,7 @@
 #include "kernel/expr/var.h"
 #include "kernel/lang/vocab.h"
 #include "tests/kernel/test_action_support.h"
+#include "tests/kernel/test_expr_eval_sink.h"
 #include "tests/support/tmpdir.h"
 
 namespace {
@@ -245,14 +246,68 @@ TEST(MacroReload, EditedMacroRunsItsNewText) {
     }
   };
   run("PC", 3.0f);
-  const char* print = "'P'+CHAR(65+A)";
-  EXPECT_TRUE(expr_cache_get(EXPR_CODE_STRING, print, (int)std::strlen(print)));
+  // The line runs from its own compiled form, kept on the line.
+  const MACROLINE& first = gram_find_major(cn, "TESTIF")->macro->lines[0];
+  EXPECT_TRUE(first.string_code);
   var_set_value(var_lookup(&cn->vars, "A", nullptr, nullptr), 1, 3.0f, 0);
   run("PD", 4.0f);
   test_write_file(dir / "macro/TESTIF", "PRINT/'R'+CHAR(65+A)\nFEDRAT/IPM,(A*2)\n");
   macro_free(gram_find_major(cn, "TESTIF"));
   macro_load_all(cn);
   run("RD", 6.0f);
+  EXPECT_TRUE(gram_find_major(cn, "TESTIF")->macro->lines[0].string_code);
+  stmt_release();
+}
+
+// A string-expression line keeps its compiled form: what it expands to is
+// what the text reader gives with the cache off, whatever was defined
+// between two runs of the line, and a form that cannot be compiled (a
+// bracket not closed) still reads from the text with its message.
+TEST(MacroLineCode, KeptFormExpandsAsTheText) {
+  TestTmpDir dir;
+  for (const char* f : {"major", "minor", "grammar"})
+    test_write_file(dir / f, test_read_file(kMacro + f));
+  fs_mkdir((dir / "macro").c_str());
+  test_write_file(dir / "macro/TESTIF",
+                  "PRINT/'P'+CHAR(65+A)+' '+B\nPRINT/'Q'+CHAR(65+(A)\nPRINT/'R'+FORMAT(-1,A*2)\n");
+  CN* cn = stmt_machine(dir.path + "/", "");
+  VARIABLE* a = var_new_value(&cn->vars, "A", nullptr, nullptr, 1);
+  var_set_value(a, 1, 2.0f, 0);
+  macro_load_all(cn);
+  MACRO* m = gram_find_major(cn, "TESTIF")->macro;
+  ASSERT_TRUE(m);
+  ASSERT_EQ(m->line_count, 3);
+  // The messages collected, the expressions reading the machine's table.
+  ui_message_set_status_bar(expr_test_collect);
+  expr_test_messages().clear();
+  auto expand = [&](bool cache) {
+    expr_cache_enable(cache);
+    std::string out;
+    for (int32_t i = 0; i < m->line_count; i++) {
+      ACTION* line = action_stack(0);
+      macro_expand_line_skip(cn, &m->lines[i], line, 0);
+      out += std::string(line->text) + "|";
+    }
+    for (const std::string& t : expr_test_messages()) out += t + "|";
+    expr_test_messages().clear();
+    expr_cache_enable(true);
+    return out;
+  };
+  std::string plain = expand(false);
+  EXPECT_FALSE(m->lines[0].string_code_tried);
+  EXPECT_EQ(expand(true), plain);
+  EXPECT_TRUE(m->lines[0].string_code);
+  EXPECT_TRUE(m->lines[1].string_code_tried);
+  EXPECT_FALSE(m->lines[1].string_code);  // not compiled: read from its text
+  EXPECT_EQ(expand(true), plain);
+  // B defined and A changed between two runs: the kept form reads them.
+  var_set_string(var_new_string(&cn->vars, "B", 8, nullptr), 0, "BEE");
+  var_set_value(a, 1, 3.0f, 0);
+  std::string plain2 = expand(false);
+  EXPECT_NE(plain2, plain);
+  EXPECT_NE(plain2.find("PD BEE|"), std::string::npos) << plain2;
+  EXPECT_EQ(expand(true), plain2);
+  ui_message_set_status_bar(nullptr);
   stmt_release();
 }
 

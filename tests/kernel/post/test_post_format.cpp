@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/msg.h"
 #include "kernel/machine/mach.h"
@@ -118,6 +119,46 @@ TEST(PostFormat, DigitSweepMatchesAPrintfModel) {
       }
   EXPECT_EQ(checked, 10 * 2 * 2 * 16);
   EXPECT_TRUE(expr_test_messages().empty());
+}
+
+// post_format_append writes the common formats a shorter way: for every
+// field of a format line, odd scales set by hand and values up to the clamp
+// and past it, its text and its messages are those of the general writer.
+TEST(PostFormat, ShortWayMatchesTheGeneralWriter) {
+  ExprTestTable sink;
+  std::vector<float> values = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, -0.5f, 0.0005f, -0.0005f, 0.0004999f, 1.25f,
+                               12.0f, 99.9995f, 123456.789f, -98765.4321f, 1e-9f, 5e8f, 1e9f, -1e9f, 1.0000001e9f,
+                               -2e9f, 3e38f, std::nanf(""), INFINITY, -INFINITY, 0.1f, 2.675f, 1e6f + 0.5f};
+  uint32_t seed = 12345;
+  for (int i = 0; i < 200; i++) {
+    seed = seed * 1664525u + 1013904223u;
+    float v = static_cast<float>(static_cast<int32_t>(seed)) / static_cast<float>(1 << (seed % 31));
+    values.push_back(v);
+  }
+  int compared = 0;
+  for (int sign : {0, 1})
+    for (int zero : {-1, 0, 1})
+      for (int idig : {-1, 0, 1, 3, 5, 64, 65})
+        for (int point : {-2, -1, 0, 1, 2, 3, 4})
+          for (int keep : {0, 1})
+            for (int dec : {-1, 0, 1, 2, 3, 4, 9}) {
+              FORMAT f = make(sign, zero, idig, point, keep, dec);
+              FORMAT odd = f;
+              odd.scale = 7;  // a scale no format line gives
+              for (const FORMAT* g : {&f, &odd})
+                for (float v : values) {
+                  std::string a = "x", b = "x";
+                  post_format_append(g, v, a);
+                  size_t na = expr_test_messages().size();
+                  post_format_append_general(g, v, b);
+                  ASSERT_EQ(a, b) << v << " sign " << sign << " zero " << zero << " int " << idig << " point "
+                                  << point << " keep " << keep << " dec " << dec << " scale " << g->scale;
+                  ASSERT_EQ(expr_test_messages().size(), 2 * na) << v;
+                  expr_test_messages().clear();
+                  compared++;
+                }
+            }
+  EXPECT_EQ(compared, 2 * 3 * 7 * 7 * 2 * 7 * 2 * static_cast<int>(values.size()));
 }
 
 TEST(PostFormat, DefineDerivesFields) {
