@@ -14,6 +14,7 @@
 #include "tests/kernel/test_demo_env.h"
 #include "tests/support/tk_test.h"
 #include "tests/support/tmpdir.h"
+#include "tests/ui/ui_case_reset.h"
 #include "ui/ui_main.h"
 
 class UiMenuEnv : public ::testing::Test {
@@ -45,6 +46,7 @@ class UiMenuEnv : public ::testing::Test {
       usi_stock_get(slot)->state = 0;
     }
     ui_main_reset();
+    ui_case_reset();
     run_env_release();
     startdef_reset();
   }
