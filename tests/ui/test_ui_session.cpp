@@ -272,3 +272,35 @@ TEST_F(UiSession, TheDemoProgramSteppedPickedMeasuredSavedAndLoadedBack) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string status_line() {
+  ITEM* it = tk_item_by_id(ui_win_status, 0);
+  return it && it->value ? it->value : "";
+}
+
+// Zoom asks for the window on the status line; once the band is released,
+// zoomed or too small to zoom, the zoom is over and so is its prompt.
+TEST_F(UiSession, TheZoomPromptGoesWhenTheBandIsReleased) {
+  run("demo", [] {
+    menu({"View", "Model"});
+    struct Band {
+      int x0, y0, x1, y1;
+      bool zooms;
+    };
+    const Band bands[] = {{234, 465, 339, 535, true}, {200, 200, 202, 260, false}};
+    for (const Band& b : bands) {
+      SCOPED_TRACE(testing::Message() << "band to " << b.x1 << "," << b.y1);
+      const float before = ecran_courant()->scale;
+      menu({"Zoom"});
+      ASSERT_EQ(status_line(), "Define the zoom window");
+      drag(b.x0, b.y0, b.x1, b.y1);
+      EXPECT_EQ(ecran_courant()->scale != before, b.zooms);
+      EXPECT_EQ(ecran_action_lire(), 0);
+      EXPECT_EQ(status_line(), "");
+    }
+  });
+}
+
+}  // namespace
