@@ -304,3 +304,46 @@ TEST_F(UiSession, TheZoomPromptGoesWhenTheBandIsReleased) {
 }
 
 }  // namespace
+
+namespace {
+
+// A program chosen in the File menu: the list shows it at once, on the line
+// of its current statement, with no key pressed; a program the
+// configuration left before its first statement (on a line of INIT) shows
+// that statement.
+TEST_F(UiSession, AProgramChosenInTheFileMenuIsShownAtItsCurrentStatement) {
+  run("demo", [] {
+    ui_hook_status_line(panel_line);
+    WINDOW* list = tk_win(ui_win_list);
+    ASSERT_NE(list, nullptr);
+    auto list_name = [list] { return std::string(list->tfile && list->tfile->name ? list->tfile->name : ""); };
+    ASSERT_EQ(mach_trajet_of_prog(0)->current_link, 0) << "demo.cnf leaves the part program on INIT";
+    struct Choice {
+      const char* entry;
+      int program;
+      const char* file;
+      int line;
+      const char* panel;
+      int downs;  // Down pressed after the choice
+    };
+    const Choice choices[] = {
+        {"apt\\demo.apt (A)", 0, "apt\\demo.apt", 1, "X=0. Y=0. Z=650.", 10},
+        {"apt\\demo.nc (N)", 1, "apt\\demo.nc", 1, nullptr, 0},
+        // Back to the part program: where it was left.
+        {"apt\\demo.apt (A)", 0, "apt\\demo.apt", 11, "X=47.5 Y=0. Z=-2.", 0},
+    };
+    for (const Choice& c : choices) {
+      SCOPED_TRACE(c.entry);
+      menu({"File", c.entry});
+      ASSERT_EQ(mach_prog_select(-2), c.program);
+      EXPECT_EQ(list_name(), c.file);
+      EXPECT_EQ(list->current, c.line);
+      if (c.panel) {
+        EXPECT_EQ(panel(), c.panel);
+      }
+      for (int i = 0; i < c.downs; i++) key(VK_DOWN);
+    }
+  });
+}
+
+}  // namespace
