@@ -7,6 +7,7 @@
 #include "base/cnf_hooks.h"
 #include "base/msg.h"
 #include "base/msg_hooks.h"
+#include "base/msg_own.h"
 #include "base/simul.h"
 #include "base/ui_hooks.h"
 #include "kernel/machine/mach.h"
@@ -121,7 +122,12 @@ void search() {
 void config_file(int save) {
   char path[256];
   cnf_hooked_path(path);
-  if (file_prompt(path, sizeof path, 20, 50, "Config", "*.cnf") != 0) return;
+  if (file_prompt(path, sizeof path, 20, 50, "Config", "*.cnf") != 0) {
+    // OK with no name saves nothing: the user is told so rather than left
+    // to think it saved.
+    if (save && file_select_ok_empty()) msg_status(msg_own("ui.cnf_no_name"));
+    return;
+  }
   if (save)
     cnf_hooked_save(path);
   else

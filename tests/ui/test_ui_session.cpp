@@ -4,6 +4,7 @@
 // configuration saved and loaded back to the same view and position.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "ui/ui_display.h"
 #include "ui/ui_main.h"
 #include "ui/ui_menubar.h"
+#include "ui/ui_message.h"
 #include "ui/ui_statusbar.h"
 #include "display/ecran_mouse.h"
 #include "view/ecran_proj.h"
@@ -342,6 +344,41 @@ TEST_F(UiSession, AProgramChosenInTheFileMenuIsShownAtItsCurrentStatement) {
         EXPECT_EQ(panel(), c.panel);
       }
       for (int i = 0; i < c.downs; i++) key(VK_DOWN);
+    }
+  });
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> files_in(const std::string& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Config / Save closed by OK with no name typed nor chosen saves nothing and
+// says so; closed by its frame it is cancelled and says nothing.
+TEST_F(UiSession, ConfigSaveWithNoNameSavesNothingAndSaysSo) {
+  run("demo", [this] {
+    const std::vector<std::string> before = files_in(env + "/config");
+    struct Answer {
+      const char* how;
+      std::function<void()> close;
+      const char* status;
+    };
+    const Answer answers[] = {
+        {"OK", [] { choose_file(nullptr); }, "Config: no file name given, nothing saved"},
+        {"frame", [] { plat_test_close(plat_active()); }, "-"},
+    };
+    for (const Answer& a : answers) {
+      SCOPED_TRACE(a.how);
+      ui_message("-");
+      menu({"Config", "Save"}, "Config", a.close);
+      EXPECT_EQ(status_line(), a.status);
+      EXPECT_EQ(files_in(env + "/config"), before);
     }
   });
 }
