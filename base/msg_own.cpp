@@ -328,6 +328,8 @@ const MSG_OWN kTable[] = {
     {"ui.shot_failed", "ERREUR l'image n'a pas pu etre ecrite dans %s", "ERROR the picture could not be written to %s"},
 
     // ui: the menu tree
+    {"ui.cnf_no_name", "Config : aucun nom de fichier donne, rien n'est sauve",
+     "Config: no file name given, nothing saved"},
     {"ui.menu_records_cut", "Menu Machine : %d environnements sur %d affiches, le menu n'en tient pas plus",
      "Machine menu: %d of %d environments listed, the menu holds no more"},
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "base/ecran_options.h"
+#include "base/msg_hooks.h"
 #include "base/ui_hooks.h"
 #include "base/util2_vec.h"
 #include "base/util_num.h"
@@ -283,10 +284,14 @@ void drag(int x, int y) {
 
 void release() {
   g.button = 0;
-  if (g.action == 1 && g.band_shown) {
-    draw_rubber(1, g.press_x, g.press_y, g.corner_x, g.corner_y);
-    g.band_shown = 0;
-    ecran_zoom_fenetre(g.press_x, g.press_y, g.corner_x, g.corner_y);
+  if (g.action == 1) {
+    if (g.band_shown) {
+      draw_rubber(1, g.press_x, g.press_y, g.corner_x, g.corner_y);
+      g.band_shown = 0;
+      ecran_zoom_fenetre(g.press_x, g.press_y, g.corner_x, g.corner_y);
+    }
+    // The band is done with: the prompt that asked for it goes.
+    msg_status(nullptr);
   } else if (g.action == 6) {
     g.action = 0;
     ecran_set_en_selection(0);

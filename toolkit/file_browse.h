@@ -33,6 +33,9 @@ extern int file_sel_list;
 int file_open_dialog(int window, char* path, size_t size, int x, int y, const char* title, const char* filter);
 // file_open_dialog owned by the first open form.
 int file_prompt(char* path, size_t size, int x, int y, const char* title, const char* filter);
+// 1 when the last selector or one-file chooser was closed by its OK button
+// with no name typed nor marked: a chooser then answers -1 as if cancelled.
+int file_select_ok_empty();
 // The modal selector: the names chosen (file_sel_buf) or null when
 // cancelled. dir (room dir_size) and mask (room mask_size; may be null)
 // receive the fields' values when OK is pressed.

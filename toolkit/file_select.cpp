@@ -36,6 +36,8 @@ struct SELECT_RUN {
   bool single = false;
 };
 SELECT_RUN g_run;
+// The last selector was closed by its OK button with no name chosen.
+bool g_ok_empty = false;
 
 bool ends_with_sep(const std::string& s) { return !s.empty() && (s.back() == '/' || s.back() == '\\'); }
 
@@ -259,6 +261,7 @@ const char* run_select(char* dir, size_t dir_size, int lines, int columns, const
 
   const char* answer = nullptr;
   f = tk_win(form);
+  g_ok_empty = false;
   if (f && f->used && ok < f->nitems && f->items[ok].state && file_select_reserve(FILE_SEL_STEP) == 0) {
     std::string d = field(form, ID_DIR);
     if (!ends_with_sep(d)) d += '/';
@@ -294,6 +297,7 @@ const char* run_select(char* dir, size_t dir_size, int lines, int columns, const
       }
       file_sel_buf[offset] = '\0';
       answer = file_sel_buf;
+      g_ok_empty = offset == 0;
     }
   }
   win_destroy(form);
@@ -417,3 +421,5 @@ int file_open_dialog(int window, char* path, size_t size, int, int, const char* 
 int file_prompt(char* path, size_t size, int x, int y, const char* title, const char* filter) {
   return file_open_dialog(tk_toplevel(-1), path, size, x, y, title, filter);
 }
+
+int file_select_ok_empty() { return g_ok_empty ? 1 : 0; }

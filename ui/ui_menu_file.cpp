@@ -7,6 +7,7 @@
 #include "base/cnf_hooks.h"
 #include "base/msg.h"
 #include "base/msg_hooks.h"
+#include "base/msg_own.h"
 #include "base/simul.h"
 #include "base/ui_hooks.h"
 #include "kernel/machine/mach.h"
@@ -86,6 +87,22 @@ void process_again() {
   }
 }
 
+// The link the list and the state go to when program p is chosen: its
+// current link, or the first statement of its level when the current link
+// lies before it (link 0 is a line of INIT, where a configuration's
+// FICHIER= line may leave it), so that the list shows the program's own
+// text and the panel the state at the line shown.
+int chosen_link(int p) {
+  const TRAJET* t = mach_trajet_of_prog(p);
+  if (!t || t->links.empty()) return -1;
+  const int level = t->current_level < 0 ? 0 : t->current_level;
+  const int count = static_cast<int>(t->links.size());
+  const int link = t->current_link < count ? t->current_link : count - 1;
+  const int at = link >= 0 ? trajet_lien_niveau(p, level, link) : -1;
+  if (at >= 0 && at < count && t->links[static_cast<size_t>(at)].level == level) return link;
+  return trajet_naviguer(p, level, 1, 0);
+}
+
 void toggle_edit() {
   ui_edit_mode(list_in_edit() ? -2 : 1);
   WINDOW* list = tk_win(ui_win_list);
@@ -105,7 +122,12 @@ void search() {
 void config_file(int save) {
   char path[256];
   cnf_hooked_path(path);
-  if (file_prompt(path, sizeof path, 20, 50, "Config", "*.cnf") != 0) return;
+  if (file_prompt(path, sizeof path, 20, 50, "Config", "*.cnf") != 0) {
+    // OK with no name saves nothing: the user is told so rather than left
+    // to think it saved.
+    if (save && file_select_ok_empty()) msg_status(msg_own("ui.cnf_no_name"));
+    return;
+  }
   if (save)
     cnf_hooked_save(path);
   else
@@ -156,7 +178,7 @@ void ui_file_menu(int window, ITEM* item, int, int) {
       char name[TRAJET_NOM_SIZE] = "";
       trajet_nom_prog(row, name);
       msg_status(name);
-      ui_goto(row, -1, -1, 0);
+      ui_goto(row, -1, chosen_link(row), 0);
       return;
     }
     case UI_CMD_CNF_LOAD:

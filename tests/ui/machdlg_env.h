@@ -23,6 +23,7 @@
 #include "tests/kernel/test_listings.h"
 #include "tests/support/tk_test.h"
 #include "tests/support/tmpdir.h"
+#include "tests/ui/ui_case_reset.h"
 #include "tests/support/plat_test.h"
 #include "toolkit/platform/plat.h"
 #include "toolkit/platform/plat_win.h"
@@ -200,6 +201,7 @@ struct MachDlgTest : ::testing::Test {
     opt_debug = 0;
     ui_main_reset();
     startdef_reset();
+    ui_case_reset();
     if (!old_cwd.empty()) fs::current_path(old_cwd);
   }
   void add_record(const char* name, const std::string& dir) {

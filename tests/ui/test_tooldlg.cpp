@@ -30,6 +30,7 @@
 #include "toolkit/tk_list.h"
 #include "ui/tooldlg.h"
 #include "ui/ui_layout.h"
+#include "tests/ui/ui_case_reset.h"
 
 namespace {
 
@@ -113,9 +114,7 @@ class ToolDlg : public TkTest {
     outil_lib_dialogue_poser(nullptr);
     mach_cn_free_all();
     simul_clear_all();
-    outil_couleur_vider();
-    outil_mode_rayon = 1;
-    outil_mode_longueur = 2;
+    ui_case_reset();
     msg_hook_status(nullptr);
     msg_language = 1;
     ui_colours = saved_colours_;

@@ -6,6 +6,7 @@
 #include "base/startdef_settings.h"
 #include "toolkit/tk_main.h"
 #include "ui/ui_layout.h"
+#include "tests/ui/ui_case_reset.h"
 
 // Beside the record, where the assertions find them.
 static bool operator==(const UI_RECT& a, const UI_RECT& b) {
@@ -26,6 +27,7 @@ class UiLayout : public ::testing::Test {
   void TearDown() override {
     startdef_reset();
     win_cleanup();
+    ui_case_reset();
   }
   int sb = 0;
 };

@@ -17,6 +17,7 @@
 #include "ui/ui_main.h"
 #include "ui/ui_menubar.h"
 #include "ui/ui_progress_win.h"
+#include "tests/ui/ui_case_reset.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ class UiProgressWin : public ::testing::Test {
   void TearDown() override {
     ui_progress_close();
     ui_main_reset();
+    ui_case_reset();
     ui_progress_reset();
     startdef_reset();
   }
@@ -102,6 +104,7 @@ class UiStopRun : public ::testing::Test {
   void TearDown() override {
     ui_progress_set_window(ui_progress_box());
     ui_main_reset();
+    ui_case_reset();
     run_env_release();
     startdef_reset();
   }

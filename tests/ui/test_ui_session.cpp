@@ -4,6 +4,7 @@
 // configuration saved and loaded back to the same view and position.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "ui/ui_display.h"
 #include "ui/ui_main.h"
 #include "ui/ui_menubar.h"
+#include "ui/ui_message.h"
 #include "ui/ui_statusbar.h"
 #include "display/ecran_mouse.h"
 #include "view/ecran_proj.h"
@@ -268,6 +270,116 @@ TEST_F(UiSession, TheDemoProgramSteppedPickedMeasuredSavedAndLoadedBack) {
     EXPECT_EQ(list->current, 12);
     EXPECT_EQ(panel(), "X=47.5 Y=31.25 Z=-2.");
     EXPECT_EQ(area_pixels(), shot);
+  });
+}
+
+}  // namespace
+
+namespace {
+
+std::string status_line() {
+  ITEM* it = tk_item_by_id(ui_win_status, 0);
+  return it && it->value ? it->value : "";
+}
+
+// Zoom asks for the window on the status line; once the band is released,
+// zoomed or too small to zoom, the zoom is over and so is its prompt.
+TEST_F(UiSession, TheZoomPromptGoesWhenTheBandIsReleased) {
+  run("demo", [] {
+    menu({"View", "Model"});
+    struct Band {
+      int x0, y0, x1, y1;
+      bool zooms;
+    };
+    const Band bands[] = {{234, 465, 339, 535, true}, {200, 200, 202, 260, false}};
+    for (const Band& b : bands) {
+      SCOPED_TRACE(testing::Message() << "band to " << b.x1 << "," << b.y1);
+      const float before = ecran_courant()->scale;
+      menu({"Zoom"});
+      ASSERT_EQ(status_line(), "Define the zoom window");
+      drag(b.x0, b.y0, b.x1, b.y1);
+      EXPECT_EQ(ecran_courant()->scale != before, b.zooms);
+      EXPECT_EQ(ecran_action_lire(), 0);
+      EXPECT_EQ(status_line(), "");
+    }
+  });
+}
+
+}  // namespace
+
+namespace {
+
+// A program chosen in the File menu: the list shows it at once, on the line
+// of its current statement, with no key pressed; a program the
+// configuration left before its first statement (on a line of INIT) shows
+// that statement.
+TEST_F(UiSession, AProgramChosenInTheFileMenuIsShownAtItsCurrentStatement) {
+  run("demo", [] {
+    ui_hook_status_line(panel_line);
+    WINDOW* list = tk_win(ui_win_list);
+    ASSERT_NE(list, nullptr);
+    auto list_name = [list] { return std::string(list->tfile && list->tfile->name ? list->tfile->name : ""); };
+    ASSERT_EQ(mach_trajet_of_prog(0)->current_link, 0) << "demo.cnf leaves the part program on INIT";
+    struct Choice {
+      const char* entry;
+      int program;
+      const char* file;
+      int line;
+      const char* panel;
+      int downs;  // Down pressed after the choice
+    };
+    const Choice choices[] = {
+        {"apt\\demo.apt (A)", 0, "apt\\demo.apt", 1, "X=0. Y=0. Z=650.", 10},
+        {"apt\\demo.nc (N)", 1, "apt\\demo.nc", 1, nullptr, 0},
+        // Back to the part program: where it was left.
+        {"apt\\demo.apt (A)", 0, "apt\\demo.apt", 11, "X=47.5 Y=0. Z=-2.", 0},
+    };
+    for (const Choice& c : choices) {
+      SCOPED_TRACE(c.entry);
+      menu({"File", c.entry});
+      ASSERT_EQ(mach_prog_select(-2), c.program);
+      EXPECT_EQ(list_name(), c.file);
+      EXPECT_EQ(list->current, c.line);
+      if (c.panel) {
+        EXPECT_EQ(panel(), c.panel);
+      }
+      for (int i = 0; i < c.downs; i++) key(VK_DOWN);
+    }
+  });
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> files_in(const std::string& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Config / Save closed by OK with no name typed nor chosen saves nothing and
+// says so; closed by its frame it is cancelled and says nothing.
+TEST_F(UiSession, ConfigSaveWithNoNameSavesNothingAndSaysSo) {
+  run("demo", [this] {
+    const std::vector<std::string> before = files_in(env + "/config");
+    struct Answer {
+      const char* how;
+      std::function<void()> close;
+      const char* status;
+    };
+    const Answer answers[] = {
+        {"OK", [] { choose_file(nullptr); }, "Config: no file name given, nothing saved"},
+        {"frame", [] { plat_test_close(plat_active()); }, "-"},
+    };
+    for (const Answer& a : answers) {
+      SCOPED_TRACE(a.how);
+      ui_message("-");
+      menu({"Config", "Save"}, "Config", a.close);
+      EXPECT_EQ(status_line(), a.status);
+      EXPECT_EQ(files_in(env + "/config"), before);
+    }
   });
 }
 

@@ -23,6 +23,7 @@
 #include "ui/ui_main.h"
 #include "ui/ui_statusbar.h"
 #include "ui/ui_textwin.h"
+#include "tests/ui/ui_case_reset.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ class UiStatusBar : public ::testing::Test {
     elem_slot(3)->kind = 0;
     elem_set_current(0);
     ui_main_reset();
+    ui_case_reset();
     run_env_release();
     startdef_reset();
   }

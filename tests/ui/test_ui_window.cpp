@@ -22,6 +22,7 @@
 #include "ui/ui_menubar.h"
 #include "ui/ui_message.h"
 #include "view/draw_area.h"
+#include "tests/ui/ui_case_reset.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ class UiWindow : public ::testing::Test {
   void TearDown() override {
     plat_test_steps_clear();
     ui_main_reset();
+    ui_case_reset();
     startdef_reset();
   }
   void build() {

@@ -33,6 +33,7 @@
 #include "ui/uielem_dlg.h"
 #include "ui/uielem_menu.h"
 #include "view/ecran_view.h"
+#include "tests/ui/ui_case_reset.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ class UiElem : public TkTest {
   void TearDown() override {
     uielem_close_on(-1);
     clear();
-    ecran_view_reset();
+    ui_case_reset();
     simul_clear_all();
     msg_hook_status(nullptr);
     msg_language = 1;

@@ -21,6 +21,7 @@
 #include "kernel/run/trait.h"
 #include "startup/cnf.h"
 #include "tests/kernel/test_demo_env.h"
+#include "tests/ui/ui_case_reset.h"
 #include "tests/support/tk_test.h"
 #include "toolkit/dlg_texts.h"
 #include "toolkit/file_browse.h"
@@ -57,7 +58,10 @@ class UiElemSession : public ::testing::Test {
  protected:
   TestTmpDir tmp;
   std::string root;
+  std::filesystem::path old_cwd;
   void SetUp() override {
+    // The case works in its copy, which goes with it.
+    old_cwd = std::filesystem::current_path();
     startdef_reset();
     startdef_text_width = 250;
     startdef_text_height = 100;
@@ -75,8 +79,10 @@ class UiElemSession : public ::testing::Test {
     uielem_close_on(-1);
     for (int slot = 0; slot < ELEM_SLOT_COUNT; slot++) elem_free(elem_slot(slot));
     ui_main_reset();
+    ui_case_reset();
     run_env_release();
     startdef_reset();
+    if (!old_cwd.empty()) std::filesystem::current_path(old_cwd);
   }
   // The entry of a top-level popup chosen (the n-th of that id), as the
   // menu bar builds it; a sub-menu entry answers the sub-popup it fills.

@@ -64,6 +64,7 @@
 #include "view/draw_area.h"
 #include "view/ecran_proj.h"
 #include "view/ecran_view.h"
+#include "tests/ui/ui_case_reset.h"
 
 namespace fs = std::filesystem;
 
@@ -232,8 +233,7 @@ class Machining : public ::testing::Test {
     for (int k = 0; k < 3; k++) mach_listing_base_set(k, nullptr);
     main_settings_init();
     draw_set_area(0, 0);
-    zb_sprite_free();
-    ecran_mouse_reset();
+    ui_case_reset();
   }
 
   // The rough window opened from the menu, the box chosen, then Execute.

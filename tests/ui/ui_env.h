@@ -19,6 +19,7 @@
 #include "startup/startdef.h"
 #include "tests/support/tk_test.h"
 #include "tests/support/tmpdir.h"
+#include "tests/ui/ui_case_reset.h"
 #include "ui/ui_main.h"
 
 inline std::function<void()>& ui_env_body() {
@@ -63,6 +64,7 @@ class UiEnv : public ::testing::Test {
     simul_clear_all();
     startdef_reset();
     ui_main_reset();
+    ui_case_reset();
     ui_list_reset();
     for (int k = 0; k < 3; k++) mach_listing_base_set(k, nullptr);
     main_settings_init();

@@ -14,6 +14,7 @@
 #include "tests/kernel/test_demo_env.h"
 #include "tests/support/tk_test.h"
 #include "tests/support/tmpdir.h"
+#include "tests/ui/ui_case_reset.h"
 #include "ui/ui_main.h"
 
 class UiMenuEnv : public ::testing::Test {
@@ -39,12 +40,12 @@ class UiMenuEnv : public ::testing::Test {
     plat_test_steps_clear();
     ui_mode(0);
     opt_debug = 0;
-    for (int slot = 0; slot < 9; slot++) {
-      elem_slot(slot)->kind = 0;
-      elem_slot(slot)->file_name[0] = '\0';
-      usi_stock_get(slot)->state = 0;
-    }
+    // Freed, not only marked free: the next case's models and stocks take
+    // these slots over.
+    for (int slot = 0; slot < ELEM_SLOT_COUNT; slot++) elem_free(elem_slot(slot));
+    for (int slot = 0; slot < 9; slot++) usi_stock_free(usi_stock_get(slot));
     ui_main_reset();
+    ui_case_reset();
     run_env_release();
     startdef_reset();
   }
