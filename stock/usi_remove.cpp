@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "base/msg.h"
@@ -18,9 +20,11 @@
 #include "base/msg_hooks.h"
 #include "base/scene_hooks.h"
 
+
 USI_REMOVE_STATS usi_remove_stats;
 int usi_remove_timing = 0;
 int usi_remove_row_lows = 1;
+int usi_remove_tight = 1;
 
 namespace {
 
@@ -738,6 +742,86 @@ __attribute__((noinline)) int row_pixel(Row& w, int x, float top, float bottom, 
   return r;
 }
 
+// A row's intervals for the loops that lower tops in place: one interval
+// for every pixel (flat) or the words of each.
+struct RowSpans {
+  const int32_t* used;
+  const float *tops, *bottoms;
+  const int32_t *shades, *top_shades;
+  float flat_top, flat_bottom;
+  int32_t flat_shade, flat_top_shade;
+};
+
+static_assert(sizeof(RECORD) == 16 && offsetof(RECORD, depth) == 0 && offsetof(RECORD, ident) == 4 &&
+                  offsetof(RECORD, colour) == 12 && offsetof(RECORD, shade) == 13,
+              "a top lowered in place is written as depth and ident, then colour and shade");
+
+// The row's pixels from x on while each lies above its interval or has its
+// top lowered in place (the fast case of the loops below, for rows whose
+// second records are known), in a loop without calls, so that its values
+// stay in registers: the first pixel left for row_pixel, or x1 + 1. A flat
+// row comes here only when its interval ends below the second records.
+template <bool FLAT>
+__attribute__((noinline)) int row_quick(Row& w, const RowSpans& rs, int x, int x1, int* level) {
+  RECORD* const recs = w.s->recs;
+  const int32_t* const heads = w.sr->heads;
+  const int32_t* const used = rs.used;
+  const float tol = w.tol, low_max = w.low_max, row_top = w.row_top;
+  const uint64_t ident_word = static_cast<uint64_t>(w.ident) << 32;
+  const uint8_t colour = w.colour;
+  const float flat_top = rs.flat_top, flat_bottom = rs.flat_bottom;
+  const double flat_bottom_d = flat_bottom;
+  uint32_t flat_bits;
+  std::memcpy(&flat_bits, &flat_bottom, 4);
+  const uint64_t flat_word = ident_word | flat_bits;
+  const uint16_t flat_tail =
+      static_cast<uint16_t>(colour | static_cast<uint8_t>(rs.flat_shade) << 8);
+  double total = w.sum;
+  long count = w.changed;
+  bool lowered = w.top_lowered;
+  int32_t marks = FLAT ? rs.flat_shade : 0;
+  bool any = false;
+  for (; x <= x1; x++) {
+    const int32_t h = heads[x];
+    if (h < 0 || !used[x]) continue;
+    RECORD& first = recs[h];
+    const float bottom = FLAT ? flat_bottom : rs.bottoms[x];
+    const float was = first.depth;
+    if (bottom >= was + tol) continue;
+    const float top = FLAT ? flat_top : rs.tops[x];
+    if (!((FLAT || bottom - low_max >= tol) && first.next >= 0 && top - was >= tol &&
+          was - bottom >= tol))
+      break;
+    char* at = reinterpret_cast<char*>(&first);
+    if constexpr (FLAT) {
+      total += static_cast<double>(was) - flat_bottom_d;
+      std::memcpy(at, &flat_word, 8);
+      std::memcpy(at + offsetof(RECORD, colour), &flat_tail, 2);
+    } else {
+      total += static_cast<double>(was) - bottom;
+      const int32_t shade = rs.shades[x];
+      uint32_t bits;
+      std::memcpy(&bits, &bottom, 4);
+      const uint64_t word = ident_word | bits;
+      const uint16_t tail = static_cast<uint16_t>(colour | static_cast<uint8_t>(shade) << 8);
+      std::memcpy(at, &word, 8);
+      std::memcpy(at + offsetof(RECORD, colour), &tail, 2);
+      marks |= shade;
+    }
+    any = true;
+    count++;
+    lowered |= was >= row_top;
+  }
+  if (any) {
+    const int r = (marks & USI_SHADE_ALERT) ? 2 : 1;
+    if (r > *level) *level = r;
+  }
+  w.sum = total;
+  w.changed = count;
+  w.top_lowered = lowered;
+  return x;
+}
+
 }  // namespace
 
 int usi_bloc_subtract_spans(BRUT3D* s, BLOC* b, const USI_SPANS* sp, uint32_t ident,
@@ -839,7 +923,22 @@ int usi_bloc_subtract_spans(BRUT3D* s, BLOC* b, const USI_SPANS* sp, uint32_t id
         changed = count;
         top_lowered = lowered;
       };
-      if (sp->row_flat[y] && fast) {
+      const bool flat = sp->row_flat[y] != 0;
+      if (fast && usi_remove_tight && (!flat || sp->flat_bottom - low_max >= tol)) {
+        const RowSpans rs{used, tops, bottoms, shades, top_shades, sp->flat_top, sp->flat_bottom,
+                          sp->flat_bottom_shade, sp->flat_top_shade};
+        for (int x = x0;; x++) {
+          x = flat ? row_quick<true>(w, rs, x, x1, &level) : row_quick<false>(w, rs, x, x1, &level);
+          if (x > x1) break;
+          const int r = flat ? row_pixel(w, x, rs.flat_top, rs.flat_bottom, rs.flat_shade,
+                                         rs.flat_top_shade)
+                             : row_pixel(w, x, tops[x], bottoms[x], shades[x], top_shades[x]);
+          if (r > level) level = r;
+        }
+        sum = w.sum;
+        changed = w.changed;
+        top_lowered = w.top_lowered;
+      } else if (sp->row_flat[y] && fast) {
         // The one interval of a flat row: what decides the common case
         // for every pixel, found once.
         const float top = sp->flat_top, bottom = sp->flat_bottom;
