@@ -20,7 +20,6 @@
 #include "base/msg_hooks.h"
 #include "base/scene_hooks.h"
 
-
 USI_REMOVE_STATS usi_remove_stats;
 int usi_remove_timing = 0;
 int usi_remove_row_lows = 1;
@@ -605,7 +604,7 @@ int bloc_subtract(BRUT3D* s, BLOC* b, BRUT3D* t, float tol, double* volume, List
       // least depth, stay; its greatest stays unless a list that held it
       // was lowered.
       if (!deep) {
-        if (top_lowered) sr.zmax = usi_row_top(s, &sr);
+        if (top_lowered) sr.zmax = lists.top(s, &sr);
       } else {
         float least = USI_Z_EMPTY_MIN, most = USI_Z_EMPTY_MAX;
         for (int32_t h : sr.heads) {
@@ -646,6 +645,7 @@ int usi_bloc_subtract(BRUT3D* s, BLOC* b, BRUT3D* t, BLOC* tb, float tol, double
   struct {
     const BLOC* tb;
     bool deep;
+    float top(const BRUT3D* s, const BLOCROW* r) const { return usi_row_top(s, r); }
     bool row(int y, float* z0, float* z1) const {
       *z0 = tb->rows[y].zmin;
       *z1 = tb->rows[y].zmax;
@@ -762,10 +762,15 @@ static_assert(sizeof(RECORD) == 16 && offsetof(RECORD, depth) == 0 && offsetof(R
 // stay in registers: the first pixel left for row_pixel, or x1 + 1. A flat
 // row comes here only when its interval ends below the second records.
 template <bool FLAT>
-__attribute__((noinline)) int row_quick(Row& w, const RowSpans& rs, int x, int x1, int* level) {
+__attribute__((noinline)) int row_quick(Row& w, const RowSpans& rs, int x, int x1, int* level,
+                                        float* most) {
   RECORD* const recs = w.s->recs;
   const int32_t* const heads = w.sr->heads;
+  // In locals: the stores into the records may alias anything.
   const int32_t* const used = rs.used;
+  const float* const tops = rs.tops;
+  const float* const bottoms = rs.bottoms;
+  const int32_t* const shades = rs.shades;
   const float tol = w.tol, low_max = w.low_max, row_top = w.row_top;
   const uint64_t ident_word = static_cast<uint64_t>(w.ident) << 32;
   const uint8_t colour = w.colour;
@@ -781,14 +786,24 @@ __attribute__((noinline)) int row_quick(Row& w, const RowSpans& rs, int x, int x
   bool lowered = w.top_lowered;
   int32_t marks = FLAT ? rs.flat_shade : 0;
   bool any = false;
+  // The greatest first depth after the changes, as the scan of the heads
+  // in their order with ">" finds it.
+  float top_now = *most;
   for (; x <= x1; x++) {
     const int32_t h = heads[x];
-    if (h < 0 || !used[x]) continue;
+    if (h < 0) continue;
     RECORD& first = recs[h];
-    const float bottom = FLAT ? flat_bottom : rs.bottoms[x];
     const float was = first.depth;
-    if (bottom >= was + tol) continue;
-    const float top = FLAT ? flat_top : rs.tops[x];
+    if (!used[x]) {
+      top_now = was > top_now ? was : top_now;
+      continue;
+    }
+    const float bottom = FLAT ? flat_bottom : bottoms[x];
+    if (bottom >= was + tol) {
+      top_now = was > top_now ? was : top_now;
+      continue;
+    }
+    const float top = FLAT ? flat_top : tops[x];
     if (!((FLAT || bottom - low_max >= tol) && first.next >= 0 && top - was >= tol &&
           was - bottom >= tol))
       break;
@@ -799,7 +814,7 @@ __attribute__((noinline)) int row_quick(Row& w, const RowSpans& rs, int x, int x
       std::memcpy(at + offsetof(RECORD, colour), &flat_tail, 2);
     } else {
       total += static_cast<double>(was) - bottom;
-      const int32_t shade = rs.shades[x];
+      const int32_t shade = shades[x];
       uint32_t bits;
       std::memcpy(&bits, &bottom, 4);
       const uint64_t word = ident_word | bits;
@@ -808,10 +823,12 @@ __attribute__((noinline)) int row_quick(Row& w, const RowSpans& rs, int x, int x
       std::memcpy(at + offsetof(RECORD, colour), &tail, 2);
       marks |= shade;
     }
+    top_now = bottom > top_now ? bottom : top_now;
     any = true;
     count++;
     lowered |= was >= row_top;
   }
+  *most = top_now;
   if (any) {
     const int r = (marks & USI_SHADE_ALERT) ? 2 : 1;
     if (r > *level) *level = r;
@@ -837,6 +854,11 @@ int usi_bloc_subtract_spans(BRUT3D* s, BLOC* b, const USI_SPANS* sp, uint32_t id
     RECORD* pair;
     BRUT3D* t;
     bool deep;
+    // The row's greatest first depth after its changes, when the pixels'
+    // loop found it (top_known).
+    bool top_known;
+    float top_most;
+    float top(const BRUT3D* s, const BLOCROW* r) const { return top_known ? top_most : usi_row_top(s, r); }
     bool row(int y, float* z0, float* z1) const {
       *z0 = sp->row_zmin[y];
       *z1 = sp->row_zmax[y];
@@ -852,6 +874,7 @@ int usi_bloc_subtract_spans(BRUT3D* s, BLOC* b, const USI_SPANS* sp, uint32_t id
     // and top_lowered as there.
     int pixels(BRUT3D* s, BLOC* b, BLOCROW* sr, int y, int x0, int x1, float tol, double& sum,
                long& changed, bool& top_lowered, float row_top) {
+      top_known = false;
       const bool immediate = ecran_opt_immediat != 0;
       const int32_t* used = sp->used[y];
       const float* tops = sp->top[y];
@@ -927,9 +950,15 @@ int usi_bloc_subtract_spans(BRUT3D* s, BLOC* b, const USI_SPANS* sp, uint32_t id
       if (fast && usi_remove_tight && (!flat || sp->flat_bottom - low_max >= tol)) {
         const RowSpans rs{used, tops, bottoms, shades, top_shades, sp->flat_top, sp->flat_bottom,
                           sp->flat_bottom_shade, sp->flat_top_shade};
+        // A row done whole by one pass of the loop has its greatest first
+        // depth found on the way.
+        float most = USI_Z_EMPTY_MAX;
+        top_known = x0 == 0 && x1 == USI_BLOC_SIZE - 1;
         for (int x = x0;; x++) {
-          x = flat ? row_quick<true>(w, rs, x, x1, &level) : row_quick<false>(w, rs, x, x1, &level);
+          x = flat ? row_quick<true>(w, rs, x, x1, &level, &most)
+                   : row_quick<false>(w, rs, x, x1, &level, &most);
           if (x > x1) break;
+          top_known = false;
           const int r = flat ? row_pixel(w, x, rs.flat_top, rs.flat_bottom, rs.flat_shade,
                                          rs.flat_top_shade)
                              : row_pixel(w, x, tops[x], bottoms[x], shades[x], top_shades[x]);
@@ -938,6 +967,7 @@ int usi_bloc_subtract_spans(BRUT3D* s, BLOC* b, const USI_SPANS* sp, uint32_t id
         sum = w.sum;
         changed = w.changed;
         top_lowered = w.top_lowered;
+        top_most = most;
       } else if (sp->row_flat[y] && fast) {
         // The one interval of a flat row: what decides the common case
         // for every pixel, found once.
@@ -993,7 +1023,7 @@ int usi_bloc_subtract_spans(BRUT3D* s, BLOC* b, const USI_SPANS* sp, uint32_t id
       if (walked) sr->low_known = 0;
       return level;
     }
-  } lists{sp, pair, &t, false};
+  } lists{sp, pair, &t, false, false, 0};
   return bloc_subtract(s, b, &t, tol, volume, lists);
 }
 

@@ -257,11 +257,19 @@ TEST_F(AxialRemoval, SameChipsListsAndAlertsAsTheEnvelopes) {
 }
 
 // Pixels whose lists lie at other places of the two pools, and whether
-// the pools' counts and free stacks differ.
+// the pools' counts and free stacks or any bit of the tiles' and rows'
+// depth ranges differ.
 int differing_places(const BRUT3D* a, const BRUT3D* b) {
   int differ = a->rec_count != b->rec_count || a->free_count != b->free_count;
   for (int k = 0; !differ && k < a->free_count; k++)
     if (a->free_stack[k] != b->free_stack[k]) differ = 1;
+  auto bits_differ = [](float p, float q) { return std::memcmp(&p, &q, sizeof p) != 0; };
+  for (int k = 0; k < a->columns * a->rows; k++) {
+    const BLOC &p = a->tiles[k], &q = b->tiles[k];
+    differ += bits_differ(p.zmin, q.zmin) + bits_differ(p.zmax, q.zmax);
+    for (int y = 0; y < USI_BLOC_SIZE; y++)
+      differ += bits_differ(p.rows[y].zmin, q.rows[y].zmin) + bits_differ(p.rows[y].zmax, q.rows[y].zmax);
+  }
   for (int y = 0; y < a->height; y++)
     for (int x = 0; x < a->width; x++) {
       int32_t i = usi_dexel_head(a, x, y), j = usi_dexel_head(b, x, y);
@@ -312,7 +320,8 @@ TEST_F(AxialRemoval, PassingOverACutStartGivesTheSameStock) {
 
 // The tops lowered in place by a loop of their own against the one loop of
 // every pixel: the same records in the same places of the pool (the walks
-// in between release and take them in the same order).
+// in between release and take them in the same order), and the same rows'
+// ranges, which that loop finds on its way through a whole row.
 TEST_F(AxialRemoval, TightAndPlainSubtractionsGiveTheSamePool) {
   expect_same_either_way(&usi_remove_tight, true);
 }
