@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "base/msg.h"
@@ -762,8 +763,8 @@ static_assert(sizeof(RECORD) == 16 && offsetof(RECORD, depth) == 0 && offsetof(R
 // stay in registers: the first pixel left for row_pixel, or x1 + 1. A flat
 // row comes here only when its interval ends below the second records.
 template <bool FLAT>
-__attribute__((noinline)) int row_quick(Row& w, const RowSpans& rs, int x, int x1, int* level,
-                                        float* most) {
+inline __attribute__((always_inline)) int row_quick_body(Row& w, const RowSpans& rs, int x, int x1,
+                                                         int* level, float* most) {
   RECORD* const recs = w.s->recs;
   const int32_t* const heads = w.sr->heads;
   // In locals: the stores into the records may alias anything.
@@ -785,7 +786,8 @@ __attribute__((noinline)) int row_quick(Row& w, const RowSpans& rs, int x, int x
   long count = w.changed;
   bool lowered = w.top_lowered;
   int32_t marks = FLAT ? rs.flat_shade : 0;
-  bool any = false;
+  const long counted = count;
+  float was_top = -std::numeric_limits<float>::infinity();  // of the pixels lowered
   // The greatest first depth after the changes, as the scan of the heads
   // in their order with ">" finds it.
   float top_now = *most;
@@ -799,14 +801,15 @@ __attribute__((noinline)) int row_quick(Row& w, const RowSpans& rs, int x, int x
       continue;
     }
     const float bottom = FLAT ? flat_bottom : bottoms[x];
-    if (bottom >= was + tol) {
+    // Lowered by the tolerance at least, the interval cannot lie above
+    // the material (the tolerance is positive here): that test comes second.
+    if (!(was - bottom >= tol)) {
+      if (!(bottom >= was + tol)) break;
       top_now = was > top_now ? was : top_now;
       continue;
     }
     const float top = FLAT ? flat_top : tops[x];
-    if (!((FLAT || bottom - low_max >= tol) && first.next >= 0 && top - was >= tol &&
-          was - bottom >= tol))
-      break;
+    if (!((FLAT || bottom - low_max >= tol) && first.next >= 0 && top - was >= tol)) break;
     char* at = reinterpret_cast<char*>(&first);
     if constexpr (FLAT) {
       total += static_cast<double>(was) - flat_bottom_d;
@@ -824,12 +827,13 @@ __attribute__((noinline)) int row_quick(Row& w, const RowSpans& rs, int x, int x
       marks |= shade;
     }
     top_now = bottom > top_now ? bottom : top_now;
-    any = true;
+    was_top = was > was_top ? was : was_top;
     count++;
-    lowered |= was >= row_top;
   }
   *most = top_now;
-  if (any) {
+  if (count != counted) {
+    // Some pixel held the row's greatest depth when its greatest was.
+    if (was_top >= row_top) lowered = true;
     const int r = (marks & USI_SHADE_ALERT) ? 2 : 1;
     if (r > *level) *level = r;
   }
@@ -837,6 +841,31 @@ __attribute__((noinline)) int row_quick(Row& w, const RowSpans& rs, int x, int x
   w.changed = count;
   w.top_lowered = lowered;
   return x;
+}
+
+template <bool FLAT>
+__attribute__((noinline)) int row_quick_plain(Row& w, const RowSpans& rs, int x, int x1, int* level,
+                                              float* most) {
+  return row_quick_body<FLAT>(w, rs, x, x1, level, most);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same loop in the three-operand encoding, which spares the register
+// copies (no fused multiply-add: the same numbers).
+template <bool FLAT>
+__attribute__((noinline, target("avx2"))) int row_quick_avx2(Row& w, const RowSpans& rs, int x,
+                                                            int x1, int* level, float* most) {
+  return row_quick_body<FLAT>(w, rs, x, x1, level, most);
+}
+#endif
+
+template <bool FLAT>
+int row_quick(Row& w, const RowSpans& rs, int x, int x1, int* level, float* most) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return row_quick_avx2<FLAT>(w, rs, x, x1, level, most);
+#endif
+  return row_quick_plain<FLAT>(w, rs, x, x1, level, most);
 }
 
 }  // namespace
@@ -947,7 +976,7 @@ int usi_bloc_subtract_spans(BRUT3D* s, BLOC* b, const USI_SPANS* sp, uint32_t id
         top_lowered = lowered;
       };
       const bool flat = sp->row_flat[y] != 0;
-      if (fast && usi_remove_tight && (!flat || sp->flat_bottom - low_max >= tol)) {
+      if (fast && usi_remove_tight && tol > 0 && (!flat || sp->flat_bottom - low_max >= tol)) {
         const RowSpans rs{used, tops, bottoms, shades, top_shades, sp->flat_top, sp->flat_bottom,
                           sp->flat_bottom_shade, sp->flat_top_shade};
         // A row done whole by one pass of the loop has its greatest first
