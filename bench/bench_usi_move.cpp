@@ -57,7 +57,9 @@ struct Setup {
     // the exact sweep, for comparison.
     const char* env = std::getenv("KORVEL_BENCH_ENVELOPES");
     usi_sweep_enabled = env && *env == '1' ? 0 : 1;
-    // KORVEL_BENCH_PLAIN=remove, rows or both: those loops pixel by pixel.
+    // KORVEL_BENCH_PLAIN=remove: the tops lowered in place through the one
+    // loop of every pixel; rows: the rows' greatest depths read pixel by
+    // pixel; both: the two (the same stocks, for comparison).
     const char* plain = std::getenv("KORVEL_BENCH_PLAIN");
     std::string p = plain ? plain : "";
     usi_remove_tight = p == "remove" || p == "both" ? 0 : 1;
