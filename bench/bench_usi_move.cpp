@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "view/draw_area.h"
@@ -24,6 +25,7 @@
 #include "stock/usi_init.h"
 #include "stock/usi_move.h"
 #include "stock/usi_remove.h"
+#include "stock/usi_rows.h"
 #include "stock/usi_stock.h"
 #include "stock/usi_stock_create.h"
 #include "stock/usi_sweep.h"
@@ -55,6 +57,13 @@ struct Setup {
     // the exact sweep, for comparison.
     const char* env = std::getenv("KORVEL_BENCH_ENVELOPES");
     usi_sweep_enabled = env && *env == '1' ? 0 : 1;
+    // KORVEL_BENCH_PLAIN=remove: the tops lowered in place through the one
+    // loop of every pixel; rows: the rows' greatest depths read pixel by
+    // pixel; both: the two (the same stocks, for comparison).
+    const char* plain = std::getenv("KORVEL_BENCH_PLAIN");
+    std::string p = plain ? plain : "";
+    usi_remove_tight = p == "remove" || p == "both" ? 0 : 1;
+    usi_rows_wide = p == "rows" || p == "both" ? 0 : 1;
     outil_lib_init(&lib);
     add(1, 0);  // flat end mill D10
     add(2, 5);  // ball end mill R5

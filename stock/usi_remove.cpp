@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 #include "base/msg.h"
@@ -21,6 +24,7 @@
 USI_REMOVE_STATS usi_remove_stats;
 int usi_remove_timing = 0;
 int usi_remove_row_lows = 1;
+int usi_remove_tight = 1;
 
 namespace {
 
@@ -601,7 +605,7 @@ int bloc_subtract(BRUT3D* s, BLOC* b, BRUT3D* t, float tol, double* volume, List
       // least depth, stay; its greatest stays unless a list that held it
       // was lowered.
       if (!deep) {
-        if (top_lowered) sr.zmax = usi_row_top(s, &sr);
+        if (top_lowered) sr.zmax = lists.top(s, &sr);
       } else {
         float least = USI_Z_EMPTY_MIN, most = USI_Z_EMPTY_MAX;
         for (int32_t h : sr.heads) {
@@ -642,6 +646,7 @@ int usi_bloc_subtract(BRUT3D* s, BLOC* b, BRUT3D* t, BLOC* tb, float tol, double
   struct {
     const BLOC* tb;
     bool deep;
+    float top(const BRUT3D* s, const BLOCROW* r) const { return usi_row_top(s, r); }
     bool row(int y, float* z0, float* z1) const {
       *z0 = tb->rows[y].zmin;
       *z1 = tb->rows[y].zmax;
@@ -738,6 +743,131 @@ __attribute__((noinline)) int row_pixel(Row& w, int x, float top, float bottom, 
   return r;
 }
 
+// A row's intervals for the loops that lower tops in place: one interval
+// for every pixel (flat) or the words of each.
+struct RowSpans {
+  const int32_t* used;
+  const float *tops, *bottoms;
+  const int32_t *shades, *top_shades;
+  float flat_top, flat_bottom;
+  int32_t flat_shade, flat_top_shade;
+};
+
+static_assert(sizeof(RECORD) == 16 && offsetof(RECORD, depth) == 0 && offsetof(RECORD, ident) == 4 &&
+                  offsetof(RECORD, colour) == 12 && offsetof(RECORD, shade) == 13,
+              "a top lowered in place is written as depth and ident, then colour and shade");
+
+// The row's pixels from x on while each lies above its interval or has its
+// top lowered in place (the fast case of the loops below, for rows whose
+// second records are known), in a loop without calls, so that its values
+// stay in registers: the first pixel left for row_pixel, or x1 + 1. A flat
+// row comes here only when its interval ends below the second records.
+template <bool FLAT>
+inline __attribute__((always_inline)) int row_quick_body(Row& w, const RowSpans& rs, int x, int x1,
+                                                         int* level, float* most) {
+  RECORD* const recs = w.s->recs;
+  const int32_t* const heads = w.sr->heads;
+  // In locals: the stores into the records may alias anything.
+  const int32_t* const used = rs.used;
+  const float* const tops = rs.tops;
+  const float* const bottoms = rs.bottoms;
+  const int32_t* const shades = rs.shades;
+  const float tol = w.tol, low_max = w.low_max, row_top = w.row_top;
+  const uint64_t ident_word = static_cast<uint64_t>(w.ident) << 32;
+  const uint8_t colour = w.colour;
+  const float flat_top = rs.flat_top, flat_bottom = rs.flat_bottom;
+  const double flat_bottom_d = flat_bottom;
+  uint32_t flat_bits;
+  std::memcpy(&flat_bits, &flat_bottom, 4);
+  const uint64_t flat_word = ident_word | flat_bits;
+  const uint16_t flat_tail =
+      static_cast<uint16_t>(colour | static_cast<uint8_t>(rs.flat_shade) << 8);
+  double total = w.sum;
+  long count = w.changed;
+  bool lowered = w.top_lowered;
+  int32_t marks = FLAT ? rs.flat_shade : 0;
+  const long counted = count;
+  float was_top = -std::numeric_limits<float>::infinity();  // of the pixels lowered
+  // The greatest first depth after the changes, as the scan of the heads
+  // in their order with ">" finds it.
+  float top_now = *most;
+  for (; x <= x1; x++) {
+    const int32_t h = heads[x];
+    if (h < 0) continue;
+    RECORD& first = recs[h];
+    const float was = first.depth;
+    if (!used[x]) {
+      top_now = was > top_now ? was : top_now;
+      continue;
+    }
+    const float bottom = FLAT ? flat_bottom : bottoms[x];
+    // Lowered by the tolerance at least, the interval cannot lie above
+    // the material (the tolerance is positive here): that test comes second.
+    if (!(was - bottom >= tol)) {
+      if (!(bottom >= was + tol)) break;
+      top_now = was > top_now ? was : top_now;
+      continue;
+    }
+    const float top = FLAT ? flat_top : tops[x];
+    if (!((FLAT || bottom - low_max >= tol) && first.next >= 0 && top - was >= tol)) break;
+    char* at = reinterpret_cast<char*>(&first);
+    if constexpr (FLAT) {
+      total += static_cast<double>(was) - flat_bottom_d;
+      std::memcpy(at, &flat_word, 8);
+      std::memcpy(at + offsetof(RECORD, colour), &flat_tail, 2);
+    } else {
+      total += static_cast<double>(was) - bottom;
+      const int32_t shade = shades[x];
+      uint32_t bits;
+      std::memcpy(&bits, &bottom, 4);
+      const uint64_t word = ident_word | bits;
+      const uint16_t tail = static_cast<uint16_t>(colour | static_cast<uint8_t>(shade) << 8);
+      std::memcpy(at, &word, 8);
+      std::memcpy(at + offsetof(RECORD, colour), &tail, 2);
+      marks |= shade;
+    }
+    top_now = bottom > top_now ? bottom : top_now;
+    was_top = was > was_top ? was : was_top;
+    count++;
+  }
+  *most = top_now;
+  if (count != counted) {
+    // Some pixel held the row's greatest depth when its greatest was.
+    if (was_top >= row_top) lowered = true;
+    const int r = (marks & USI_SHADE_ALERT) ? 2 : 1;
+    if (r > *level) *level = r;
+  }
+  w.sum = total;
+  w.changed = count;
+  w.top_lowered = lowered;
+  return x;
+}
+
+template <bool FLAT>
+__attribute__((noinline)) int row_quick_plain(Row& w, const RowSpans& rs, int x, int x1, int* level,
+                                              float* most) {
+  return row_quick_body<FLAT>(w, rs, x, x1, level, most);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same loop in the three-operand encoding, which spares the register
+// copies (no fused multiply-add: the same numbers).
+template <bool FLAT>
+__attribute__((noinline, target("avx2"))) int row_quick_avx2(Row& w, const RowSpans& rs, int x,
+                                                            int x1, int* level, float* most) {
+  return row_quick_body<FLAT>(w, rs, x, x1, level, most);
+}
+#endif
+
+template <bool FLAT>
+int row_quick(Row& w, const RowSpans& rs, int x, int x1, int* level, float* most) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return row_quick_avx2<FLAT>(w, rs, x, x1, level, most);
+#endif
+  return row_quick_plain<FLAT>(w, rs, x, x1, level, most);
+}
+
 }  // namespace
 
 int usi_bloc_subtract_spans(BRUT3D* s, BLOC* b, const USI_SPANS* sp, uint32_t ident,
@@ -753,6 +883,11 @@ int usi_bloc_subtract_spans(BRUT3D* s, BLOC* b, const USI_SPANS* sp, uint32_t id
     RECORD* pair;
     BRUT3D* t;
     bool deep;
+    // The row's greatest first depth after its changes, when the pixels'
+    // loop found it (top_known).
+    bool top_known;
+    float top_most;
+    float top(const BRUT3D* s, const BLOCROW* r) const { return top_known ? top_most : usi_row_top(s, r); }
     bool row(int y, float* z0, float* z1) const {
       *z0 = sp->row_zmin[y];
       *z1 = sp->row_zmax[y];
@@ -768,6 +903,7 @@ int usi_bloc_subtract_spans(BRUT3D* s, BLOC* b, const USI_SPANS* sp, uint32_t id
     // and top_lowered as there.
     int pixels(BRUT3D* s, BLOC* b, BLOCROW* sr, int y, int x0, int x1, float tol, double& sum,
                long& changed, bool& top_lowered, float row_top) {
+      top_known = false;
       const bool immediate = ecran_opt_immediat != 0;
       const int32_t* used = sp->used[y];
       const float* tops = sp->top[y];
@@ -839,7 +975,29 @@ int usi_bloc_subtract_spans(BRUT3D* s, BLOC* b, const USI_SPANS* sp, uint32_t id
         changed = count;
         top_lowered = lowered;
       };
-      if (sp->row_flat[y] && fast) {
+      const bool flat = sp->row_flat[y] != 0;
+      if (fast && usi_remove_tight && tol > 0 && (!flat || sp->flat_bottom - low_max >= tol)) {
+        const RowSpans rs{used, tops, bottoms, shades, top_shades, sp->flat_top, sp->flat_bottom,
+                          sp->flat_bottom_shade, sp->flat_top_shade};
+        // A row done whole by one pass of the loop has its greatest first
+        // depth found on the way.
+        float most = USI_Z_EMPTY_MAX;
+        top_known = x0 == 0 && x1 == USI_BLOC_SIZE - 1;
+        for (int x = x0;; x++) {
+          x = flat ? row_quick<true>(w, rs, x, x1, &level, &most)
+                   : row_quick<false>(w, rs, x, x1, &level, &most);
+          if (x > x1) break;
+          top_known = false;
+          const int r = flat ? row_pixel(w, x, rs.flat_top, rs.flat_bottom, rs.flat_shade,
+                                         rs.flat_top_shade)
+                             : row_pixel(w, x, tops[x], bottoms[x], shades[x], top_shades[x]);
+          if (r > level) level = r;
+        }
+        sum = w.sum;
+        changed = w.changed;
+        top_lowered = w.top_lowered;
+        top_most = most;
+      } else if (sp->row_flat[y] && fast) {
         // The one interval of a flat row: what decides the common case
         // for every pixel, found once.
         const float top = sp->flat_top, bottom = sp->flat_bottom;
@@ -894,7 +1052,7 @@ int usi_bloc_subtract_spans(BRUT3D* s, BLOC* b, const USI_SPANS* sp, uint32_t id
       if (walked) sr->low_known = 0;
       return level;
     }
-  } lists{sp, pair, &t, false};
+  } lists{sp, pair, &t, false, false, 0};
   return bloc_subtract(s, b, &t, tol, volume, lists);
 }
 

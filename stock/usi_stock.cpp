@@ -82,8 +82,18 @@ void free_slot(int slot) {
     (elem_hook_stock(reset_slot, free_slot), ecran_hook_stock_extent(usi_stock_extent), true);
 }  // namespace
 
+namespace {
+// The tool stock holds envelopes rasterised anew for every tile, never
+// material that a removal keeps anything of: its changes leave what the
+// removal knows of the other stocks true (the lists' second records that
+// the tidy of a new stock found).
+void material_may_change(const BRUT3D* s) {
+  if (s != &usi_tool_stock) usi_material_epoch++;
+}
+}  // namespace
+
 void usi_stock_reset(BRUT3D* s) {
-  usi_material_epoch++;
+  material_may_change(s);
   s->state = 0;
   s->slot = 0;
   s->ident = USI_IDENT_STOCK;
@@ -137,7 +147,7 @@ double usi_stock_bytes(int width, int height) {
 }
 
 int usi_stock_alloc_blocs(BRUT3D* s, int slot) {
-  usi_material_epoch++;
+  material_may_change(s);
   std::free(s->tiles);
   s->tiles = nullptr;
   s->rec_count = 0;
@@ -178,7 +188,7 @@ int usi_stock_alloc_blocs(BRUT3D* s, int slot) {
 }
 
 void usi_stock_clear(BRUT3D* s) {
-  usi_material_epoch++;
+  material_may_change(s);
   s->rec_count = 0;
   s->free_count = 0;
   int n = s->tiles ? s->columns * s->rows : 0;

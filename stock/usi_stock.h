@@ -77,9 +77,9 @@ struct BRUT3D {
 extern BRUT3D usi_stock_minus;
 extern BRUT3D usi_stock_plus;
 extern BRUT3D usi_tool_stock;
-// Changed whenever material may be put into any stock (a stock built,
-// cleared, reset, scanned or read), never by a removal: what a removal
-// knows of a stock stays true while it is unchanged.
+// Changed whenever material may be put into any stock but the tool stock
+// (a stock built, cleared, reset, scanned or read), never by a removal:
+// what a removal knows of a stock stays true while it is unchanged.
 extern uint32_t usi_material_epoch;
 
 // Ident of a move: channel in bits 27-31, link in bits 0-26. A channel

@@ -44,6 +44,7 @@ class AxialRemoval : public ::testing::Test {
     usi_axial_wide = 1;
     usi_axial_skip_start = 1;
     usi_remove_row_lows = 1;
+    usi_remove_tight = 1;
     outil_lib_vider(&lib);
     for (int slot : {1, 2}) {
       usi_stock_free(usi_stock_get(slot));
@@ -54,7 +55,9 @@ class AxialRemoval : public ::testing::Test {
     draw_set_area(0, 0);
     ui_message_set_status_bar(nullptr);
   }
-  void expect_same_either_way(int* on);
+  // same_pool: also the same records at the same places of the pool, and
+  // the same free stack (what a material file writes).
+  void expect_same_either_way(int* on, bool same_pool = false);
   int enveloped = 0;  // moves that built an envelope
   // Runs the path on the slot's stock from `from`, the chip volume and the
   // alerts of each move; the direction of the following move is handed on.
@@ -253,9 +256,35 @@ TEST_F(AxialRemoval, SameChipsListsAndAlertsAsTheEnvelopes) {
   }
 }
 
+// Pixels whose lists lie at other places of the two pools, and whether
+// the pools' counts and free stacks or any bit of the tiles' and rows'
+// depth ranges differ.
+int differing_places(const BRUT3D* a, const BRUT3D* b) {
+  int differ = a->rec_count != b->rec_count || a->free_count != b->free_count;
+  for (int k = 0; !differ && k < a->free_count; k++)
+    if (a->free_stack[k] != b->free_stack[k]) differ = 1;
+  auto bits_differ = [](float p, float q) { return std::memcmp(&p, &q, sizeof p) != 0; };
+  for (int k = 0; k < a->columns * a->rows; k++) {
+    const BLOC &p = a->tiles[k], &q = b->tiles[k];
+    differ += bits_differ(p.zmin, q.zmin) + bits_differ(p.zmax, q.zmax);
+    for (int y = 0; y < USI_BLOC_SIZE; y++)
+      differ += bits_differ(p.rows[y].zmin, q.rows[y].zmin) + bits_differ(p.rows[y].zmax, q.rows[y].zmax);
+  }
+  for (int y = 0; y < a->height; y++)
+    for (int x = 0; x < a->width; x++) {
+      int32_t i = usi_dexel_head(a, x, y), j = usi_dexel_head(b, x, y);
+      while (i >= 0 && i == j) {
+        i = a->recs[i].next;
+        j = b->recs[j].next;
+      }
+      if (i != j) differ++;
+    }
+  return differ;
+}
+
 // Each case run on two stocks with the switch on and off: the same lists
 // to the bit, the same chips and alerts.
-void AxialRemoval::expect_same_either_way(int* on) {
+void AxialRemoval::expect_same_either_way(int* on, bool same_pool) {
   const float box[6] = {0, 0, -20, 82, 58, 0};
   for (const Case& c : cases) {
     BRUT3D* s[2];
@@ -273,6 +302,7 @@ void AxialRemoval::expect_same_either_way(int* on) {
     int records = 0;
     EXPECT_EQ(differing_lists(s[0], s[1], &records), 0) << c.what;
     EXPECT_GT(records, 820 * 580) << c.what;
+    if (same_pool) EXPECT_EQ(differing_places(s[0], s[1]), 0) << c.what;
   }
 }
 
@@ -286,6 +316,14 @@ TEST_F(AxialRemoval, WideAndPlainLoopsGiveTheSameStock) {
 // out already, against computing them all.
 TEST_F(AxialRemoval, PassingOverACutStartGivesTheSameStock) {
   expect_same_either_way(&usi_axial_skip_start);
+}
+
+// The tops lowered in place by a loop of their own against the one loop of
+// every pixel: the same records in the same places of the pool (the walks
+// in between release and take them in the same order), and the same rows'
+// ranges, which that loop finds on its way through a whole row.
+TEST_F(AxialRemoval, TightAndPlainSubtractionsGiveTheSamePool) {
+  expect_same_either_way(&usi_remove_tight, true);
 }
 
 // The rows' bound of their second records against reading every one.

@@ -11,6 +11,7 @@
 #include "view/draw_area.h"
 #include "geometry/elem_slot.h"
 #include "stock/usi_init.h"
+#include "stock/usi_remove.h"
 #include "stock/usi_rows.h"
 #include "stock/usi_stock.h"
 #include "ui/ui_message.h"
@@ -271,6 +272,27 @@ TEST_F(StockTest, RowTopOnVectorsIsTheScansToTheBit) {
     EXPECT_EQ(b, e) << c.what;
     EXPECT_EQ(a, b) << c.what;
   }
+}
+
+// The tidy of a stock finds its rows' second records; building the tool
+// tile anew (a machining replay starting) leaves that true, while a change
+// of any other stock makes it unknown.
+TEST_F(StockTest, BuildingTheToolTileKeepsWhatIsKnownOfAStock) {
+  grid(40, 30);
+  for (int x = 0; x < 40; x++) put(x, 4, {9, 1.5f});
+  usi_stock_tidy(&s);
+  const BLOC& b = s.tiles[0];
+  ASSERT_EQ(b.low_epoch, usi_material_epoch);
+  ASSERT_EQ(b.rows[4].low_known, 1);
+  EXPECT_EQ(b.rows[4].low_max, 1.5f);
+  usi_stock_free(&usi_tool_stock);
+  ASSERT_EQ(usi_toolbloc_init(), 0);
+  usi_stock_clear(&usi_tool_stock);
+  EXPECT_EQ(b.low_epoch, usi_material_epoch);
+  BRUT3D other{};
+  usi_stock_reset(&other);
+  EXPECT_NE(b.low_epoch, usi_material_epoch);
+  usi_stock_free(&usi_tool_stock);
 }
 
 TEST_F(StockTest, ClearKeepsTheGridAndThePool) {
