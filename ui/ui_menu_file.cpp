@@ -57,6 +57,22 @@ void load_from(int kind, char* dir, size_t size, const char* title) {
   ui_load_file(kind, dir, chosen.c_str());
 }
 
+// The link the list and the state go to when program p is chosen: its
+// current link, or the first statement of its level when the current link
+// lies before it (link 0 is a line of INIT, where a configuration's
+// FICHIER= line may leave it), so that the list shows the program's own
+// text and the panel the state at the line shown.
+int chosen_link(int p) {
+  const TRAJET* t = mach_trajet_of_prog(p);
+  if (!t || t->links.empty()) return -1;
+  const int level = t->current_level < 0 ? 0 : t->current_level;
+  const int count = static_cast<int>(t->links.size());
+  const int link = t->current_link < count ? t->current_link : count - 1;
+  const int at = link >= 0 ? trajet_lien_niveau(p, level, link) : -1;
+  if (at >= 0 && at < count && t->links[static_cast<size_t>(at)].level == level) return link;
+  return trajet_naviguer(p, level, 1, 0);
+}
+
 void clear_programs() {
   int selection[50] = {};
   int answer = 0;
@@ -67,7 +83,7 @@ void clear_programs() {
   for (int p = 0; p < channels(); p++)
     if (trajet_nom_prog(p, nullptr)) {
       mach_prog_select(p);
-      ui_goto(p, -1, -1, 0);
+      ui_goto(p, -1, chosen_link(p), 0);
       return;
     }
 }
@@ -85,22 +101,6 @@ void process_again() {
     mach_prog_select(current);
     ui_return_to_line(current, line);
   }
-}
-
-// The link the list and the state go to when program p is chosen: its
-// current link, or the first statement of its level when the current link
-// lies before it (link 0 is a line of INIT, where a configuration's
-// FICHIER= line may leave it), so that the list shows the program's own
-// text and the panel the state at the line shown.
-int chosen_link(int p) {
-  const TRAJET* t = mach_trajet_of_prog(p);
-  if (!t || t->links.empty()) return -1;
-  const int level = t->current_level < 0 ? 0 : t->current_level;
-  const int count = static_cast<int>(t->links.size());
-  const int link = t->current_link < count ? t->current_link : count - 1;
-  const int at = link >= 0 ? trajet_lien_niveau(p, level, link) : -1;
-  if (at >= 0 && at < count && t->links[static_cast<size_t>(at)].level == level) return link;
-  return trajet_naviguer(p, level, 1, 0);
 }
 
 void toggle_edit() {

@@ -422,6 +422,9 @@ TEST_F(UiMenu, ChoosingAProgramMakesItCurrentAndClosesTheListings) {
 TEST_F(UiMenu, SupressClearsTheTickedProgramsAndTheNextOneBecomesCurrent) {
   process("demo.apt");
   process("collide.apt");
+  // The second program left on its INIT macro, as a configuration's
+  // FICHIER= line leaves it.
+  ui_goto(1, -1, 0, 0);
   mach_prog_select(0);
   plat_test_step("", [] {
     // The path dialog: the first program ticked, then Execute.
@@ -436,6 +439,10 @@ TEST_F(UiMenu, SupressClearsTheTickedProgramsAndTheNextOneBecomesCurrent) {
   EXPECT_NE(trajet_nom_prog(1, nullptr), 0);
   EXPECT_EQ(mach_prog_select(-2), 1);
   EXPECT_EQ(ui_list_position().channel, 1);
+  // The list shows the program's own text, not its INIT macro.
+  const WINDOW* list = tk_win(ui_win_list);
+  ASSERT_TRUE(list && list->tfile && list->tfile->name);
+  EXPECT_EQ(std::string(list->tfile->name), root + "apt/collide.apt");
 }
 
 // With no program holding files the path dialog does not open: Update and
