@@ -282,14 +282,10 @@ bool sliding_kept(const FrameMemo& f, const AXE* axes) {
 // its key; placement gets their name, 0 when none are kept. The key is what
 // the placement follows from besides the memo: the axis values, the sliding
 // elements' origin values and scales, and in KIN_WORLD the root's origin.
+// A caller that asks for no name places afresh and leaves the key as it is:
+// the frames kept are a function of their key whoever placed since, and a
+// tape's blocks, which place at new values each, pay nothing.
 void place_from_memo(CN* m, int mode, const float v[9], FrameMemo& f, uint64_t* placement) {
-  // A caller that does not ask for the name places afresh and leaves the
-  // key as it is: the frames kept are a function of their key whoever placed
-  // since, and a tape's blocks, which place at new values each, pay nothing.
-  if (!placement) {
-    chain_from_memo(m, mode, v, f);
-    return;
-  }
   AXE* axes = m->axes.data();
   const size_t n = m->axes.size();
   const bool same_key =
@@ -390,10 +386,13 @@ void kin_mtxv(const float R[9], const float v[3], float out[3]) {
 
 void kin_chain_eval(CN* m, int mode, const float v[9]) { kin_chain_eval_memo(m, mode, v); }
 
-bool kin_chain_eval_memo(CN* m, int mode, const float v[9]) { return kin_chain_eval_placed(m, mode, v, nullptr); }
+namespace {
 
-bool kin_chain_eval_placed(CN* m, int mode, const float v[9], uint64_t* placement) {
-  if (placement) *placement = 0;
+// kin_chain_eval_placed; named false for a caller that asks for no name,
+// which places from a memo as it always did.
+template <bool named>
+bool chain_eval(CN* m, int mode, const float v[9], uint64_t* placement) {
+  if (named) *placement = 0;
   if (!m) return false;
   mach_table_links(m);
   if (m->axes.empty()) return false;
@@ -403,7 +402,8 @@ bool kin_chain_eval_placed(CN* m, int mode, const float v[9], uint64_t* placemen
     FrameMemo& last = g_frames[g_frames_last];
     if (memo_holds(last, m, mode, v)) {
       last.used = ++g_frames_clock;
-      place_from_memo(m, mode, v, last, placement);
+      if (named) place_from_memo(m, mode, v, last, placement);
+      else chain_from_memo(m, mode, v, last);
       return last.rotaries_only;
     }
     for (int i = 0; i < 4; i++) {
@@ -411,7 +411,8 @@ bool kin_chain_eval_placed(CN* m, int mode, const float v[9], uint64_t* placemen
       if (i == g_frames_last || !memo_holds(f, m, mode, v)) continue;
       g_frames_last = i;
       f.used = ++g_frames_clock;
-      place_from_memo(m, mode, v, f, placement);
+      if (named) place_from_memo(m, mode, v, f, placement);
+      else chain_from_memo(m, mode, v, f);
       return f.rotaries_only;
     }
   }
@@ -439,6 +440,14 @@ bool kin_chain_eval_placed(CN* m, int mode, const float v[9], uint64_t* placemen
   for (const FrameMemo& f : g_frames)
     if (f.used == g_frames_clock) return f.rotaries_only;
   return false;
+}
+
+}  // namespace
+
+bool kin_chain_eval_memo(CN* m, int mode, const float v[9]) { return chain_eval<false>(m, mode, v, nullptr); }
+
+bool kin_chain_eval_placed(CN* m, int mode, const float v[9], uint64_t* placement) {
+  return chain_eval<true>(m, mode, v, placement);
 }
 
 void kin_memo_set(int on) { g_memo_on = on != 0; }
