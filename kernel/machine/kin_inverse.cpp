@@ -209,8 +209,10 @@ bool linear_frame(const float a[9], KIN_LINEAR_FRAME* f, LinearMemo** kept = nul
   util2_mxv(Rh, g, rg);
   util2_vsub(rg, Oh, f->t0);
   kin_table_frame(m, 0, -1, f->Rt, f->Ot);
-  k.placement = placement;
+  // Without a name nothing is kept, and what is kept stays: it still
+  // holds for its own name.
   if (placement) {
+    k.placement = placement;
     k.head = head;
     k.table = table;
     std::memcpy(k.gauge, g, sizeof k.gauge);

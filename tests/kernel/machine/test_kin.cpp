@@ -886,8 +886,11 @@ TEST_F(KinFixture, ChangedDatumActsAtOnce) {
 // KIN_WORLD at the start axes (asking for the placement's name, so that its
 // frames are kept too), then the axes and tool axis of a point solved from
 // them, with the frames left each time. Enough rounds that the placements'
-// frames and the linear frame are kept and then read back.
-std::vector<uint32_t> kept_rounds(CN* m, const float start[9], const float pos[3]) {
+// frames and the linear frame are kept and then read back. With the memos
+// on, the solve leaves the frames of the chain at the start's rotaries with
+// the linear axes at 0 (the fixtures turn no element with X, Y or Z); plain,
+// those frames are evaluated after it.
+std::vector<uint32_t> kept_rounds(CN* m, const float start[9], const float pos[3], bool plain) {
   std::vector<uint32_t> r;
   for (int round = 0; round < 5; round++) {
     uint64_t placement = 0;
@@ -897,6 +900,12 @@ std::vector<uint32_t> kept_rounds(CN* m, const float start[9], const float pos[3
     float axes[9], axis[6];
     std::memcpy(axes, start, sizeof axes);
     kin_pos_to_axes_axis(pos, 3, axes, axis);
+    if (plain) {
+      float z[9];
+      std::memcpy(z, start, sizeof z);
+      z[0] = z[1] = z[2] = 0;
+      kin_chain_eval(m, KIN_RELATIVE, z);
+    }
     std::vector<uint32_t> left = placed_frames(m);
     r.insert(r.end(), left.begin(), left.end());
     uint32_t bits[15];
@@ -945,6 +954,11 @@ TEST_F(KinFixture, KeptPlacementAndLinearFrameGiveThePlainEvaluation) {
          t->xcor = -1.25f;
        }},
       {"another tool", [](CN* m, float*, float*) { m->etat.loadtl.num = 8; }},
+      {"the head on another element",
+       [](CN* m, float*, float*) {
+         TETE& h = m->etat.tetes[(size_t)m->etat.head];
+         h.element = m->axes[(size_t)h.element].parent;
+       }},
       {"RTCP on", [](CN* m, float*, float*) { m->etat.bloc_rtcp = m->etat.rtcp = 1; }},
       {"RTCP off", [](CN* m, float*, float*) { m->etat.bloc_rtcp = m->etat.rtcp = 0; }},
       {"a rotary that becomes linear",
@@ -968,13 +982,13 @@ TEST_F(KinFixture, KeptPlacementAndLinearFrameGiveThePlainEvaluation) {
     }
     float start[9] = {10, -20, 5, 15, 25, 35, 0, 0, 0};
     float pos[3] = {12.5f, -7.25f, 3};
-    kept_rounds(m, start, pos);
+    kept_rounds(m, start, pos, false);
     for (const Step& s : steps) {
       SCOPED_TRACE(std::string(f) + ": " + s.what);
       s.change(m, start, pos);
-      std::vector<uint32_t> kept = kept_rounds(m, start, pos);
+      std::vector<uint32_t> kept = kept_rounds(m, start, pos, false);
       kin_memo_set(0);
-      std::vector<uint32_t> plain = kept_rounds(m, start, pos);
+      std::vector<uint32_t> plain = kept_rounds(m, start, pos, true);
       kin_memo_set(1);
       EXPECT_EQ(kept, plain);
     }
