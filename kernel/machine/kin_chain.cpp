@@ -73,10 +73,25 @@ struct FrameMemo {
   std::vector<float> offsets;  // 3 per link
   uint64_t used = 0;           // the clock of its last use: the least used goes first
   bool rotaries_only = false;  // no turning element on X, Y or Z: holds at any linear values
+  // A placement from the memo follows from it and from the linear amounts
+  // and, in KIN_WORLD, the root's origin alone. The last axis values seen
+  // are kept with, once a placement at them came twice in a row, the frames
+  // and origins it leaves on the elements after the root (12 floats each)
+  // and the sliding elements' origin values and scales: a placement at the
+  // same ones then copies them, the same floats. A tape whose linear values
+  // change every block keeps its values alone.
+  std::vector<size_t> sliding;  // the elements that move along their direction
+  std::vector<float> amounts;   // their origin values and scales, with the frames
+  float key_values[9];
+  float root_origin[3];
+  bool key_kept = false;
+  std::vector<float> placed;    // the frames at the key, when placed_id
+  uint64_t placed_id = 0;       // names those frames; 0 when none are kept
 };
 static_assert(sizeof(LIEN) == 13 * sizeof(float), "links are compared as plain words");
 FrameMemo g_frames[4];
 uint64_t g_frames_clock = 0;
+uint64_t g_placed_clock = 0;   // the names given to kept placements
 int g_frames_last = 0;         // the memo of the last hit
 bool g_memo_on = true;
 
@@ -162,6 +177,9 @@ void memo_store(const CN* m, int mode, const float v[9]) {
   std::memcpy(f.root, m->axes[0].world_matrix, sizeof f.root);
   f.elems.clear();
   f.turning.clear();
+  f.sliding.clear();
+  f.key_kept = false;
+  f.placed_id = 0;
   f.links.clear();
   f.frames.resize(n * 9);
   f.dirs.assign(n * 3, 0.0f);
@@ -175,7 +193,10 @@ void memo_store(const CN* m, int mode, const float v[9]) {
       if (k.axis < 3) f.rotaries_only = false;
     }
     std::memcpy(&f.frames[i * 9], k.world_matrix, 9 * sizeof(float));
-    if (moves(k) && (k.flags & AXE_LINEAR)) util2_mxv(k.world_matrix, k.direction, &f.dirs[i * 3]);
+    if (moves(k) && (k.flags & AXE_LINEAR)) {
+      util2_mxv(k.world_matrix, k.direction, &f.dirs[i * 3]);
+      if (i > 0) f.sliding.push_back(i);
+    }
     const float* R = i > 0 || mode == KIN_WORLD ? k.world_matrix : kIdentity;
     for (const LIEN& l : k.links) {
       f.links.push_back(l);
@@ -232,6 +253,75 @@ void chain_from_memo(CN* m, int mode, const float v[9], const FrameMemo& f) {
       axpy3(k.world_origin, dirs + i * 3, amount_of(k, v), k.world_origin);
     place_origins(axes, n, k.world_origin, k, frames, off);
   }
+}
+
+// Whether n floats are the same bits, stopped at the first that differs:
+// axis values that differ mostly differ in their first.
+inline bool same_words(const float* a, const float* b, size_t n) {
+  for (size_t i = 0; i < n; i++) {
+    uint32_t x, y;
+    std::memcpy(&x, a + i, sizeof x);
+    std::memcpy(&y, b + i, sizeof y);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// Whether the sliding elements' origin values and scales are those kept.
+bool sliding_kept(const FrameMemo& f, const AXE* axes) {
+  const float* k = f.amounts.data();
+  for (size_t i : f.sliding) {
+    const float w[2] = {axes[i].origin_value, axes[i].scale};
+    if (!same_words(w, k, 2)) return false;
+    k += 2;
+  }
+  return true;
+}
+
+// A placement from f at v, copied from the frames kept when they are those of
+// its key; placement gets their name, 0 when none are kept. The key is what
+// the placement follows from besides the memo: the axis values, the sliding
+// elements' origin values and scales, and in KIN_WORLD the root's origin.
+// A caller that asks for no name places afresh and leaves the key as it is:
+// the frames kept are a function of their key whoever placed since, and a
+// tape's blocks, which place at new values each, pay nothing.
+void place_from_memo(CN* m, int mode, const float v[9], FrameMemo& f, uint64_t* placement) {
+  AXE* axes = m->axes.data();
+  const size_t n = m->axes.size();
+  const bool same_key =
+      f.key_kept && same_words(v, f.key_values, 9) && (mode != KIN_WORLD || same3(f.root_origin, axes[0].world_origin));
+  if (same_key && f.placed_id && sliding_kept(f, axes)) {
+    const float* p = f.placed.data();
+    for (size_t i = 1; i < n; i++, p += 12) {
+      std::memcpy(axes[i].world_matrix, p, 9 * sizeof(float));
+      std::memcpy(axes[i].world_origin, p + 9, 3 * sizeof(float));
+    }
+    *placement = f.placed_id;
+    return;
+  }
+  chain_from_memo(m, mode, v, f);
+  *placement = 0;
+  if (same_key && !f.placed_id) {
+    // The second placement at these values in a row: its frames are kept.
+    f.placed.resize((n - 1) * 12);
+    float* p = f.placed.data();
+    for (size_t i = 1; i < n; i++, p += 12) {
+      std::memcpy(p, axes[i].world_matrix, 9 * sizeof(float));
+      std::memcpy(p + 9, axes[i].world_origin, 3 * sizeof(float));
+    }
+    f.amounts.clear();
+    for (size_t i : f.sliding) {
+      f.amounts.push_back(axes[i].origin_value);
+      f.amounts.push_back(axes[i].scale);
+    }
+    f.placed_id = ++g_placed_clock;
+    *placement = f.placed_id;
+    return;
+  }
+  std::memcpy(f.key_values, v, sizeof f.key_values);
+  std::memcpy(f.root_origin, axes[0].world_origin, sizeof f.root_origin);
+  f.key_kept = true;
+  f.placed_id = 0;
 }
 
 // The element frames (9 floats each) an evaluation at v would leave, when a
@@ -296,7 +386,13 @@ void kin_mtxv(const float R[9], const float v[3], float out[3]) {
 
 void kin_chain_eval(CN* m, int mode, const float v[9]) { kin_chain_eval_memo(m, mode, v); }
 
-bool kin_chain_eval_memo(CN* m, int mode, const float v[9]) {
+namespace {
+
+// kin_chain_eval_placed; named false for a caller that asks for no name,
+// which places from a memo as it always did.
+template <bool named>
+bool chain_eval(CN* m, int mode, const float v[9], uint64_t* placement) {
+  if (named) *placement = 0;
   if (!m) return false;
   mach_table_links(m);
   if (m->axes.empty()) return false;
@@ -306,7 +402,8 @@ bool kin_chain_eval_memo(CN* m, int mode, const float v[9]) {
     FrameMemo& last = g_frames[g_frames_last];
     if (memo_holds(last, m, mode, v)) {
       last.used = ++g_frames_clock;
-      chain_from_memo(m, mode, v, last);
+      if (named) place_from_memo(m, mode, v, last, placement);
+      else chain_from_memo(m, mode, v, last);
       return last.rotaries_only;
     }
     for (int i = 0; i < 4; i++) {
@@ -314,7 +411,8 @@ bool kin_chain_eval_memo(CN* m, int mode, const float v[9]) {
       if (i == g_frames_last || !memo_holds(f, m, mode, v)) continue;
       g_frames_last = i;
       f.used = ++g_frames_clock;
-      chain_from_memo(m, mode, v, f);
+      if (named) place_from_memo(m, mode, v, f, placement);
+      else chain_from_memo(m, mode, v, f);
       return f.rotaries_only;
     }
   }
@@ -342,6 +440,14 @@ bool kin_chain_eval_memo(CN* m, int mode, const float v[9]) {
   for (const FrameMemo& f : g_frames)
     if (f.used == g_frames_clock) return f.rotaries_only;
   return false;
+}
+
+}  // namespace
+
+bool kin_chain_eval_memo(CN* m, int mode, const float v[9]) { return chain_eval<false>(m, mode, v, nullptr); }
+
+bool kin_chain_eval_placed(CN* m, int mode, const float v[9], uint64_t* placement) {
+  return chain_eval<true>(m, mode, v, placement);
 }
 
 void kin_memo_set(int on) { g_memo_on = on != 0; }

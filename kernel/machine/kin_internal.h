@@ -1,6 +1,8 @@
 // Shared by the kinematics files.
 #pragma once
 
+#include <cstdint>
+
 struct CN;
 
 // util2_mmul, util2_mxv, util2_vadd and util2_vsub written out, the same sums
@@ -52,6 +54,11 @@ void kin_memo_set(int on);
 // holds at any linear values with these rotaries (kin_axes_to_axis at such
 // values would read the same frames).
 bool kin_chain_eval_memo(CN* m, int mode, const float v[9]);
+// kin_chain_eval_memo; placement gets a name for the frames and origins it
+// left on every element after the root, the same for two evaluations that
+// leave the same floats there, or 0 when none is known (the memo off, the
+// frames not kept). The root's own frame is not part of what it names.
+bool kin_chain_eval_placed(CN* m, int mode, const float v[9], uint64_t* placement);
 // kin_axes_to_axis from the head and table frames the chain holds, for a
 // caller that has just placed them as kin_axes_to_axis would read them.
 void kin_head_axis_placed(CN* m, float out[6]);

@@ -159,20 +159,67 @@ void kin_uvw_last(const float* position, float out[3]) {
 
 namespace {
 
+// The last linear frame with the head axis of its placement, for the name
+// of the placement it was read from, the head and table elements and the
+// tool's gauge: a 3-axis GOTO after another finds the same placement, and
+// the frame follows from those alone (what the placement left on the
+// elements, and the gauge), so it is not read again.
+struct LinearMemo {
+  uint64_t placement = 0;  // 0: nothing kept
+  int head = -1, table = -1;
+  float gauge[3];
+  KIN_LINEAR_FRAME frame;
+  bool axis_kept = false;
+  float axis[6];
+};
+LinearMemo g_linear;
+
+bool same_bits3(const float* a, const float* b) { return std::memcmp(a, b, 3 * sizeof(float)) == 0; }
+
 // kin_linear_frame; true when the chain's frames are then those that
-// kin_axes_to_axis reads at the same rotaries.
-bool linear_frame(const float a[9], KIN_LINEAR_FRAME* f) {
+// kin_axes_to_axis reads at the same rotaries. kept, when given, gets the
+// memo that holds the frame, null when none does.
+bool linear_frame(const float a[9], KIN_LINEAR_FRAME* f, LinearMemo** kept = nullptr) {
   CN* m = mach_cn_current();
   float z[9];
   std::memcpy(z, a, sizeof z);
   z[0] = z[1] = z[2] = 0;
-  bool placed = kin_chain_eval_memo(m, KIN_RELATIVE, z);
-  float Rh[9], Oh[3], g[3], rg[3];
-  kin_tete_frame(m, Rh, Oh);
+  uint64_t placement = 0;
+  bool placed = kin_chain_eval_placed(m, KIN_RELATIVE, z, &placement);
+  if (kept) *kept = nullptr;
+  float g[3];
   kin_gauge(m, g);
+  int head = -1, table = -1;
+  if (placement) {
+    const AXE* h = mach_tete_axe(m);
+    const AXE* t = mach_table_axe(m);
+    head = h ? (int)(h - m->axes.data()) : -1;
+    table = t ? (int)(t - m->axes.data()) : -1;
+    // The root's frame is its own, which the placement's name does not cover.
+    if (head == 0 || table == 0) placement = 0;
+  }
+  LinearMemo& k = g_linear;
+  if (placement && k.placement == placement && k.head == head && k.table == table && same_bits3(k.gauge, g)) {
+    *f = k.frame;
+    if (kept) *kept = &k;
+    return placed;
+  }
+  float Rh[9], Oh[3], rg[3];
+  kin_tete_frame(m, Rh, Oh);
   util2_mxv(Rh, g, rg);
   util2_vsub(rg, Oh, f->t0);
   kin_table_frame(m, 0, -1, f->Rt, f->Ot);
+  // Without a name nothing is kept, and what is kept stays: it still
+  // holds for its own name.
+  if (placement) {
+    k.placement = placement;
+    k.head = head;
+    k.table = table;
+    std::memcpy(k.gauge, g, sizeof k.gauge);
+    k.frame = *f;
+    k.axis_kept = false;
+    if (kept) *kept = &k;
+  }
   return placed;
 }
 
@@ -239,12 +286,24 @@ void kin_pos_to_axes_axis(const float* position, int n, float axes[9], float axi
   }
   axes[0] = axes[1] = axes[2] = 0;
   KIN_LINEAR_FRAME f;
-  bool placed = linear_frame(axes, &f);
-  kin_linear_solve(&f, position, axes);
+  LinearMemo* kept = nullptr;
+  bool placed = linear_frame(axes, &f, &kept);
+  // The solve written out, the same floats as kin_linear_solve.
+  kin_linear_solve_n(&f, 1, position, axes);
   // The solve moves the linear axes alone, and nothing since the frame has
-  // touched the chain: the frames the evaluation placed are the axis's.
-  if (placed) kin_head_axis_placed(m, axis);
-  else kin_axes_to_axis(axes, axis);
+  // touched the chain: the frames the evaluation placed are the axis's, the
+  // same as those of the kept frame when it holds.
+  if (!placed) {
+    kin_axes_to_axis(axes, axis);
+  } else if (kept && kept->axis_kept) {
+    std::memcpy(axis, kept->axis, sizeof kept->axis);
+  } else {
+    kin_head_axis_placed(m, axis);
+    if (kept) {
+      std::memcpy(kept->axis, axis, sizeof kept->axis);
+      kept->axis_kept = true;
+    }
+  }
 }
 
 float kin_rotary_unwind(int axis, int sense, float previous, float value) {

@@ -18,6 +18,7 @@
 #include "base/simul.h"
 #include "kernel/expr/expr_func.h"
 #include "base/util2_vec.h"
+#include "geometry/outil_lib.h"
 #include "kernel/machine/kin.h"
 #include "kernel/machine/kin_internal.h"
 #include "kernel/machine/mach.h"
@@ -879,6 +880,119 @@ TEST_F(KinFixture, ChangedDatumActsAtOnce) {
   util2_rot_axis(3, s->ISO_DATUM, 0);
   kin_mach_to_part(m, s, v, p);
   expect_near(p, {12, -7, 3});
+}
+
+// What repeated GOTOs give and leave, as raw bits: the chain evaluated in
+// KIN_WORLD at the start axes (asking for the placement's name, so that its
+// frames are kept too), then the axes and tool axis of a point solved from
+// them, with the frames left each time. Enough rounds that the placements'
+// frames and the linear frame are kept and then read back. With the memos
+// on, the solve leaves the frames of the chain at the start's rotaries with
+// the linear axes at 0 (the fixtures turn no element with X, Y or Z); plain,
+// those frames are evaluated after it.
+std::vector<uint32_t> kept_rounds(CN* m, const float start[9], const float pos[3], bool plain) {
+  std::vector<uint32_t> r;
+  for (int round = 0; round < 5; round++) {
+    uint64_t placement = 0;
+    kin_chain_eval_placed(m, KIN_WORLD, start, &placement);
+    std::vector<uint32_t> world = placed_frames(m);
+    r.insert(r.end(), world.begin(), world.end());
+    float axes[9], axis[6];
+    std::memcpy(axes, start, sizeof axes);
+    kin_pos_to_axes_axis(pos, 3, axes, axis);
+    if (plain) {
+      float z[9];
+      std::memcpy(z, start, sizeof z);
+      z[0] = z[1] = z[2] = 0;
+      kin_chain_eval(m, KIN_RELATIVE, z);
+    }
+    std::vector<uint32_t> left = placed_frames(m);
+    r.insert(r.end(), left.begin(), left.end());
+    uint32_t bits[15];
+    std::memcpy(bits, axes, sizeof axes);
+    std::memcpy(bits + 9, axis, sizeof axis);
+    r.insert(r.end(), bits, bits + 15);
+  }
+  return r;
+}
+
+TEST_F(KinFixture, KeptPlacementAndLinearFrameGiveThePlainEvaluation) {
+  // Each step changes one thing the frames or the solve depend on, written
+  // into the records directly as code does; the rounds after it, with the
+  // memos kept from the rounds before, must give what the plain evaluation
+  // gives.
+  struct Step {
+    const char* what;
+    void (*change)(CN* m, float start[9], float pos[3]);
+  } steps[] = {
+      {"nothing", [](CN*, float*, float*) {}},
+      {"another point", [](CN*, float*, float* p) { p[0] += 4.5f; }},
+      {"a rotary axis", [](CN*, float* v, float*) { v[4] += 12; v[5] -= 30; }},
+      {"a U value", [](CN*, float* v, float*) { v[6] = 2.5f; }},
+      {"an element moved",
+       [](CN* m, float*, float*) {
+         for (AXE& a : m->axes)
+           if (!a.links.empty()) a.links.back().offset[0] += 4;
+       }},
+      {"a linear axis's origin value",
+       [](CN* m, float*, float*) {
+         for (AXE& a : m->axes)
+           if (a.flags & AXE_LINEAR) a.origin_value = 3;
+       }},
+      {"a linear axis's scale",
+       [](CN* m, float*, float*) {
+         for (AXE& a : m->axes)
+           if (a.flags & AXE_LINEAR) a.scale = 0.5f;
+       }},
+      {"the table's position", [](CN* m, float*, float*) { m->table_xyzabc[1] = -15; }},
+      {"the root's origin", [](CN* m, float*, float*) { m->axes[0].world_origin[2] = 35; }},
+      {"a tool loaded", [](CN* m, float*, float*) { m->etat.loadtl.num = 7; }},
+      {"the tool's gauges",
+       [](CN*, float*, float*) {
+         OUTIL* t = outil_get(mach_outilib_current(), 7);
+         t->lcor = 12.5f;
+         t->xcor = -1.25f;
+       }},
+      {"another tool", [](CN* m, float*, float*) { m->etat.loadtl.num = 8; }},
+      {"the head on another element",
+       [](CN* m, float*, float*) {
+         TETE& h = m->etat.tetes[(size_t)m->etat.head];
+         h.element = m->axes[(size_t)h.element].parent;
+       }},
+      {"RTCP on", [](CN* m, float*, float*) { m->etat.bloc_rtcp = m->etat.rtcp = 1; }},
+      {"RTCP off", [](CN* m, float*, float*) { m->etat.bloc_rtcp = m->etat.rtcp = 0; }},
+      {"a rotary that becomes linear",
+       [](CN* m, float*, float*) {
+         for (AXE& a : m->axes)
+           if (a.flags & AXE_ROTARY) {
+             a.flags = (a.flags & ~AXE_ROTARY) | AXE_LINEAR;
+             break;
+           }
+       }},
+  };
+  for (const char* f : {"mill3_en.def", "head5_en.def", "table5_en.def", "headtable_en.def"}) {
+    CN* m = load(f);
+    OUTILIB* lib = mach_outilib_current();
+    ASSERT_NE(lib, nullptr);
+    for (int number : {7, 8}) {
+      int i = outil_ajouter(lib);
+      ASSERT_GE(i, 0);
+      lib->tools[(size_t)i].number = number;
+      lib->tools[(size_t)i].lcor = number == 7 ? 40 : 65;
+    }
+    float start[9] = {10, -20, 5, 15, 25, 35, 0, 0, 0};
+    float pos[3] = {12.5f, -7.25f, 3};
+    kept_rounds(m, start, pos, false);
+    for (const Step& s : steps) {
+      SCOPED_TRACE(std::string(f) + ": " + s.what);
+      s.change(m, start, pos);
+      std::vector<uint32_t> kept = kept_rounds(m, start, pos, false);
+      kin_memo_set(0);
+      std::vector<uint32_t> plain = kept_rounds(m, start, pos, true);
+      kin_memo_set(1);
+      EXPECT_EQ(kept, plain);
+    }
+  }
 }
 
 }  // namespace
