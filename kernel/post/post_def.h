@@ -84,3 +84,55 @@ int post_format_read(const FORMAT* f, const char* text, POST_READ* r);
 // The digits and separator part alone, from text[i], with r->sign already
 // set by the caller (the sign is applied to the value).
 int post_format_read_number(const FORMAT* f, const char* text, int i, POST_READ* r);
+// The reader of every number text. post_format_read_number reads the common
+// ones (a '.' or no separator, at most 15 digits, a width up to 32) in line
+// and must give these fields for them.
+int post_format_read_number_general(const FORMAT* f, const char* text, int i, POST_READ* r);
+
+// Powers of ten up to the longest fraction whose digits a double holds exactly.
+inline constexpr double POST_POW10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Every word of a tape reads a number: the common texts are read here, in
+// the decoder's loop, and the rest by the general reader.
+inline int post_format_read_number(const FORMAT* f, const char* text, int i, POST_READ* r) {
+  const int pm = f->point_mode;
+  const int width = f->width;
+  if (pm == 2 || pm == -2 || width > 32) return post_format_read_number_general(f, text, i, r);
+  const bool dot = pm == 1 || pm == 3 || pm == 4 || pm == -1;
+  const int stop = i + width;
+  int k = i;
+  uint64_t m = 0;
+  unsigned d;
+  while (k < stop && (d = (unsigned)(unsigned char)text[k] - '0') <= 9) {
+    m = m * 10 + d;
+    k++;
+  }
+  int point = -1, decimals = 0;
+  if (dot && k < stop && text[k] == '.') {
+    point = k++;
+    const int first = k;
+    while (k < stop && (d = (unsigned)(unsigned char)text[k] - '0') <= 9) {
+      m = m * 10 + d;
+      k++;
+    }
+    decimals = k - first;
+  }
+  const int digits = k - i - (point >= 0 ? 1 : 0);
+  if (digits > 15) return post_format_read_number_general(f, text, i, r);
+  r->point = point;
+  r->used = k;
+  r->value = 0;
+  if (k == i) return 0;
+  float v = 0;
+  if (digits > 0) {
+    // The integer of the digits over a power of ten is exact in a double and
+    // correctly rounded.
+    const double q = (double)(int64_t)m / POST_POW10[decimals];
+    v = (float)(r->sign < 0 ? -q : q);
+  }
+  if (point < 0 && pm == 3 && f->scale > 0) v /= static_cast<float>(f->scale);
+  if (point < 0 && pm == 4) r->missing_dot = 1;
+  r->value = v;
+  return 1;
+}

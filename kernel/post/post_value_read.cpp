@@ -31,9 +31,7 @@ int post_format_read(const FORMAT* f, const char* text, POST_READ* r) {
   return post_format_read_number(f, text, i, r);
 }
 
-int post_format_read_number(const FORMAT* f, const char* text, int i, POST_READ* r) {
-  static const double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
-                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+int post_format_read_number_general(const FORMAT* f, const char* text, int i, POST_READ* r) {
   int pm = f->point_mode;
   // The one separator the point mode allows, 0 none.
   const char separator = pm == 1 || pm == 3 || pm == 4 || pm == -1 ? '.' : pm == 2 || pm == -2 ? ',' : 0;
@@ -86,7 +84,7 @@ int post_format_read_number(const FORMAT* f, const char* text, int i, POST_READ*
   } else if (significant <= 15 && decimals <= 22) {
     // The integer of the digits over a power of ten is exact in a double and
     // correctly rounded; tapes hold short numbers.
-    double q = (double)mantissa / kPow10[decimals];
+    double q = (double)mantissa / POST_POW10[decimals];
     v = (float)(r->sign < 0 ? -q : q);
   } else {
     // A number text too long to be a float reads as no number.

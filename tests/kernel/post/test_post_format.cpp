@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
@@ -8,6 +9,7 @@
 
 #include "base/msg.h"
 #include "kernel/machine/mach.h"
+#include "kernel/post/post_def.h"
 #include "kernel/post/post_format.h"
 #include "tests/kernel/test_expr_eval_sink.h"
 
@@ -159,6 +161,69 @@ TEST(PostFormat, ShortWayMatchesTheGeneralWriter) {
                 }
             }
   EXPECT_EQ(compared, 2 * 3 * 7 * 7 * 2 * 7 * 2 * static_cast<int>(values.size()));
+}
+
+// The decoder reads a tape's numbers in line: for every field of a format
+// line, widths and scales set by hand and number texts of every kind (signs,
+// no digits, too many digits, exponents, blanks, overflow), at the start of
+// a text and after a letter, its fields are those of the general reader (9007201939095553
+// is 2^53 + 2^31 + 2^29 + 1: through a double it would round to the float
+// below, the nearest is above).
+TEST(PostFormat, InLineReaderMatchesTheGeneralReader) {
+  std::vector<std::string> texts = {"", "0", "7", "-", "+", "-5", "+5", ".", ",", ".5", ",5", "5.", "5,", "12.5",
+                                    "12,5", "1.2.3", "1..2", "0.000", "000123", "12345", "123456", "123456789",
+                                    "1234567890", "123456789012345", "1234567890123456", "12345678.1234567",
+                                    "12345678.12345678", "0000000000000000001", "00000000000000.01", "1e5",
+                                    "1.5e-3", "1E5", " 12", "12 ", "12a", "12X3.5", "=12", "1,234.5", "\t5",
+                                    "5\n", "5\r\n", "999999999999999.9", "9999999999999999999999",
+                                    "340282356779733661637539395458142568448", "3.4028236e38",
+                                    "123456789.123456789", ".000000000000000000000001", "0.5000000000000001",
+                                    "16777217", "9007201939095553", "900720193909555.3", "0.1", "2.675", "99999.999", "-0.0", "00.00"};
+  texts.push_back(std::string(400, '9'));
+  texts.push_back("1" + std::string(40, '0'));
+  texts.push_back("0." + std::string(30, '0') + "1");
+  texts.push_back(std::string(30, '0') + "5.25");
+  std::vector<FORMAT> formats;
+  for (int sign : {0, 1, 2})
+    for (int zero : {-1, 0, 1})
+      for (int idig : {-1, 0, 1, 3, 5, 14, 30, 64})
+        for (int point : {-3, -2, -1, 0, 1, 2, 3, 4, 5})
+          for (int keep : {0, 1})
+            for (int dec : {-1, 0, 1, 2, 3, 4, 9}) {
+              FORMAT f = make(sign, zero, idig, point, keep, dec);
+              formats.push_back(f);
+              f.scale = 7;  // a scale no format line gives
+              formats.push_back(f);
+            }
+  for (int point : {-2, -1, 0, 1, 3, 4})
+    for (int width : {-1, 0, 1, 2, 3, 15, 16, 17, 31, 32, 33, 400}) {
+      FORMAT f = make(0, 0, 5, point, 0, 3);
+      f.width = width;
+      formats.push_back(f);
+    }
+  int compared = 0;
+  for (const FORMAT& f : formats)
+    for (const std::string& t : texts)
+      for (int at : {0, 1})
+        for (int sign : {-1, 0, 1}) {
+          std::string line = at ? "X" + t : t;
+          POST_READ a, b;
+          a.sign = b.sign = sign;
+          int ra = post_format_read_number(&f, line.c_str(), at, &a);
+          int rb = post_format_read_number_general(&f, line.c_str(), at, &b);
+          ASSERT_EQ(ra, rb) << "'" << t << "' point " << f.point_mode << " width " << f.width;
+          ASSERT_EQ(a.used, b.used) << "'" << t << "' point " << f.point_mode << " width " << f.width;
+          ASSERT_EQ(a.point, b.point) << "'" << t << "' point " << f.point_mode << " width " << f.width;
+          ASSERT_EQ(a.missing_dot, b.missing_dot) << "'" << t << "' point " << f.point_mode;
+          ASSERT_EQ(a.too_long, b.too_long) << "'" << t << "' point " << f.point_mode << " width " << f.width;
+          ASSERT_EQ(a.start, b.start);
+          ASSERT_EQ(a.sign, b.sign);
+          ASSERT_EQ(std::bit_cast<uint32_t>(a.value), std::bit_cast<uint32_t>(b.value))
+              << "'" << t << "' point " << f.point_mode << " width " << f.width << " scale " << f.scale << ": "
+              << a.value << " against " << b.value;
+          compared++;
+        }
+  EXPECT_EQ(compared, static_cast<int>(formats.size() * texts.size()) * 2 * 3);
 }
 
 TEST(PostFormat, DefineDerivesFields) {
