@@ -44,6 +44,10 @@ struct Geo {
   // Beyond u_ahead along the trace, only the sphere at the end reaches
   // (the tube ends within R sin(ascent) of the end).
   float u_ahead;
+  // The rows the oblique ball's trace can meet: within the radius of the
+  // ends across the view's y, with two pixels to spare for the rounding of
+  // the rows' spans.
+  float row_lo, row_hi;
   uint8_t flat_shade, top_shade, band_top_shade;  // with their marks
   uint8_t bottom_mark;
 };
@@ -550,7 +554,18 @@ bool fill(const Geo& g, const BRUT3D* s, const BLOC* b, float tol, RowSpans* spa
     sp->flat_bottom_shade = g.flat_shade;
     sp->flat_top_shade = g.top_shade;
   }
-  for (int y = 0; y < USI_BLOC_SIZE; y++) {
+  int y_first = 0, y_last = USI_BLOC_SIZE - 1;
+  if (CLS == 3 && BALL && usi_axial_wide) {
+    // The tile's rows beyond the trace's reach miss it: only those between
+    // are looked at.
+    for (int y = 0; y < USI_BLOC_SIZE; y++) {
+      sp->row_any[y] = 0;
+      sp->row_flat[y] = 0;
+    }
+    y_first = std::max(y_first, ceil_int(g.row_lo - static_cast<float>(b->y0)));
+    y_last = std::min(y_last, floor_int(g.row_hi - static_cast<float>(b->y0)));
+  }
+  for (int y = y_first; y <= y_last; y++) {
     const BLOCROW& row = b->rows[y];
     sp->row_any[y] = 0;
     sp->row_flat[y] = 0;
@@ -798,6 +813,8 @@ int usi_axial_remove(BRUT3D* s, const USI_AXIAL_TOOL* tool, int cls, const float
       g.cnz = g.Vz * vn;
       double A = double(g.bz) - g.az, L = g.len, V = std::sqrt(L * L + A * A);
       g.u_ahead = static_cast<float>(L + (A > 0 ? g.R * A / V : 0.0) + 1);
+      g.row_lo = std::min(g.ay, g.by) - g.R - 2;
+      g.row_hi = std::max(g.ay, g.by) + g.R + 2;
     }
     float light[4];
     ecran_lumiere_get(light);

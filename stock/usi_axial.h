@@ -14,7 +14,8 @@ struct OUTIL;
 // 1: moves that fit go this way; 0: every move through the envelopes.
 extern int usi_axial_enabled;
 // 1: the per-pixel loops run on vectors (the oblique ball's on the widest
-// the processor has); 0: the plain ones, pixel by pixel (the same results).
+// the processor has, over the tile rows within its reach only); 0: the
+// plain ones, pixel by pixel over every row (the same results).
 extern int usi_axial_wide;
 // 1: an oblique ball move passes over the pixels behind its start when the
 // ball there was cut out already since material was last put in; 0: every

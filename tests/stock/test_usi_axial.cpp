@@ -202,6 +202,10 @@ const std::vector<Case> cases = {
      {{2, 20, 15, -2, 1}, {2, 40, 15, -2, 1}, {2, 50, 15, -12, 1}, {2, 60, 15, -12, 1},
       {2, 60, 40, -12, 1}, {2, 45, 40, -13, 1}, {2, 35, 40, -18, 1}, {2, 25, 40, -18, 1}},
      false},
+    {"ball ramps across the tiles' rows, steep and shallow, on long diagonals", {10, 50, 10},
+     {{2, 10, 50, -2, 1}, {2, 70, 44, -4, 1}, {2, 52, 8, -3, 1}, {2, 12, 21, -5, 1},
+      {2, 14.5f, 48, -3.5f, 1}, {2, 66, 51.5f, -6, 1}},
+     false},
     {"non-cutting tops in the material", {60, 15, 10},
      {{3, 60, 15, -10, 1}, {3, 75, 15, -10, 1}, {4, 75, 40, -14, 1}, {4, 55, 40, -14, 1}},
      true},
@@ -307,7 +311,8 @@ void AxialRemoval::expect_same_either_way(int* on, bool same_pool) {
 }
 
 // The loop on the processor's widest vectors against the plain one (also
-// the level flat rows' one interval against the words of every pixel).
+// the level flat rows' one interval against the words of every pixel, and
+// the oblique ball's rows within its reach against every row of a tile).
 TEST_F(AxialRemoval, WideAndPlainLoopsGiveTheSameStock) {
   expect_same_either_way(&usi_axial_wide);
 }
