@@ -5,6 +5,24 @@
 // Float tolerance 1e-4 (single precision); double 1e-11 to normalise, 1e-8
 // for other tests.
 #pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+// Zero when the n floats at a have the bits of those at b (as memcmp tells,
+// so -0 differs from 0 and a NaN equals itself), without a call: the memos
+// of the kinematics and the recorder compare at every move.
+template <std::size_t n>
+inline uint32_t util2_bits_differ(const float* a, const float* b) {
+  uint32_t d = 0;
+  for (std::size_t i = 0; i < n; i++) {
+    uint32_t x, y;
+    std::memcpy(&x, a + i, sizeof x);
+    std::memcpy(&y, b + i, sizeof y);
+    d |= x ^ y;
+  }
+  return d;
+}
 
 void util2_vadd(const float a[3], const float b[3], float out[3]);      // a + b
 void util2_vadd_d(const double a[3], const double b[3], double out[3]);

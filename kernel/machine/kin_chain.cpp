@@ -345,24 +345,13 @@ struct TurnMemo {
 };
 TurnMemo g_turn;
 
-bool same_bits(const float* a, const float* b, int n) {
-  uint32_t d = 0;
-  for (int i = 0; i < n; i++) {
-    uint32_t x, y;
-    std::memcpy(&x, a + i, sizeof x);
-    std::memcpy(&y, b + i, sizeof y);
-    d |= x ^ y;
-  }
-  return d == 0;
-}
-
 // kin_mmul3(t, h, out), from the memo when it holds those two.
 void head_turn(const float t[9], const float h[9], float out[9]) {
   if (!g_memo_on) {
     kin_mmul3(t, h, out);
     return;
   }
-  if (!g_turn.valid || !same_bits(g_turn.t, t, 9) || !same_bits(g_turn.h, h, 9)) {
+  if (!g_turn.valid || util2_bits_differ<9>(g_turn.t, t) || util2_bits_differ<9>(g_turn.h, h)) {
     std::memcpy(g_turn.t, t, sizeof g_turn.t);
     std::memcpy(g_turn.h, h, sizeof g_turn.h);
     kin_mmul3(t, h, g_turn.r);

@@ -278,25 +278,11 @@ struct TableLinkMemo {
 };
 TableLinkMemo g_table_memo[8];
 
-// The bits of n floats against those of others, as memcmp compares them,
-// without a call: the memo is compared at every evaluation of the chain.
-template <size_t n>
-inline uint32_t bits_differ(const float* a, const float* b) {
-  uint32_t d = 0;
-  for (size_t i = 0; i < n; i++) {
-    uint32_t x, y;
-    std::memcpy(&x, a + i, sizeof x);
-    std::memcpy(&y, b + i, sizeof y);
-    d |= x ^ y;
-  }
-  return d;
-}
-
 bool table_link_current(const TableLinkMemo& c, const LIEN* link, const float p[6], const TABLE& tb) {
   if (c.link != link) return false;
-  return (bits_differ<6>(c.position, p) | bits_differ<9>(c.base_matrix, tb.base_matrix) |
-          bits_differ<3>(c.base_offset, tb.base_offset) | bits_differ<9>(c.rotation, link->rotation) |
-          bits_differ<3>(c.offset, link->offset)) == 0;
+  return (util2_bits_differ<6>(c.position, p) | util2_bits_differ<9>(c.base_matrix, tb.base_matrix) |
+          util2_bits_differ<3>(c.base_offset, tb.base_offset) | util2_bits_differ<9>(c.rotation, link->rotation) |
+          util2_bits_differ<3>(c.offset, link->offset)) == 0;
 }
 
 }  // namespace

@@ -112,6 +112,19 @@ static char* grow(std::string& s, size_t k) {
 }
 
 // The count of decimal digits of v (at least one).
+// Point modes 3 and 4 are reading modes; they write as 0 and 1 do so that
+// the text reads back to the same value under the same format.
+static inline void written_modes(const FORMAT* f, int* point_mode, int* keep_zeros) {
+  *point_mode = f->point_mode;
+  *keep_zeros = f->keep_zeros;
+  if (*point_mode == 3) {
+    *point_mode = 0;
+    *keep_zeros = 1;
+  } else if (*point_mode == 4) {
+    *point_mode = 1;
+  }
+}
+
 static int digit_count(uint64_t v) {
   int k = 1;
   while (v >= 10) {
@@ -180,16 +193,8 @@ static void format_into(const FORMAT* f, float value, OUT& out) {
     if (sign) out += sign;
     return;
   }
-  // Point modes 3 and 4 are reading modes; they write as 0 and 1 do so that
-  // the text reads back to the same value under the same format.
-  int point_mode = f->point_mode;
-  int keep_zeros = f->keep_zeros;
-  if (point_mode == 3) {
-    point_mode = 0;
-    keep_zeros = 1;
-  } else if (point_mode == 4) {
-    point_mode = 1;
-  }
+  int point_mode, keep_zeros;
+  written_modes(f, &point_mode, &keep_zeros);
   uint64_t m = n < 0 ? static_cast<uint64_t>(-n) : static_cast<uint64_t>(n);
   uint64_t q = m / static_cast<uint64_t>(scale);
   uint64_t r = m % static_cast<uint64_t>(scale);
@@ -268,14 +273,8 @@ char* format_fast(const FORMAT* f, float value, char* o) {
     if (sign) *o++ = sign;
     return o;
   }
-  int point_mode = f->point_mode;
-  int keep_zeros = f->keep_zeros;
-  if (point_mode == 3) {
-    point_mode = 0;
-    keep_zeros = 1;
-  } else if (point_mode == 4) {
-    point_mode = 1;
-  }
+  int point_mode, keep_zeros;
+  written_modes(f, &point_mode, &keep_zeros);
   uint64_t m = n < 0 ? static_cast<uint64_t>(-n) : static_cast<uint64_t>(n);
   uint64_t q = m, r = 0;
   if (dec > 0) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/msg.h"
+#include "base/util2_vec.h"
 #include "kernel/machine/mach.h"
 #include "kernel/post/post_code.h"
 #include "kernel/post/post_format.h"
@@ -27,21 +28,14 @@ float distance3(const float* a, const float* b) {
 // at a distance of 0 (or not a number), which is no move: the distance is
 // then not computed, as for the axes a machine does not have.
 bool moved3(const float* a, const float* b) {
-  uint32_t x[3], y[3];
-  std::memcpy(x, a, sizeof x);
-  std::memcpy(y, b, sizeof y);
-  if (((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2])) == 0) return false;
+  if (util2_bits_differ<3>(a, b) == 0) return false;
   return distance3(a, b) > CHANGE_MIN;
 }
 
 // The same three finite floats, at a distance of 0: a direction that stays
 // is not measured (an infinite one is, whose distance is not a number).
 bool same_finite3(const float* a, const float* b) {
-  uint32_t x[3], y[3];
-  std::memcpy(x, a, sizeof x);
-  std::memcpy(y, b, sizeof y);
-  return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2])) == 0 && std::isfinite(a[0]) && std::isfinite(a[1]) &&
-         std::isfinite(a[2]);
+  return util2_bits_differ<3>(a, b) == 0 && std::isfinite(a[0]) && std::isfinite(a[1]) && std::isfinite(a[2]);
 }
 
 // A direction kept in the recorder's last position (from index at) and
