@@ -34,6 +34,14 @@
 constexpr size_t PACK_BLOCK = 32;
 constexpr size_t PACK_WAYS = 64;
 
+// A number no store change has had before: a store takes one at every
+// change, so that what was derived from it (the state after its last link)
+// knows whether it still holds by one comparison.
+inline uint64_t pack_stamp_next() {
+  static uint64_t last = 0;
+  return ++last;
+}
+
 template <class T, class CODEC>
 class PACK_BLOCKS {
  public:
@@ -51,6 +59,8 @@ class PACK_BLOCKS {
 
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
+  // Changes with every change: push_back, edit, truncate, clear, swap.
+  uint64_t stamp() const { return stamp_; }
   T operator[](size_t i) const { return ref(i); }
   T back() const { return ref(size_ - 1); }
 
@@ -83,12 +93,14 @@ class PACK_BLOCKS {
     if (size_ > 0 && size_ % PACK_BLOCK == 0) pack_open();
     open_[size_ % PACK_BLOCK] = v;
     size_++;
+    stamp_ = pack_stamp_next();
   }
 
   // The record at i (below size()) to change in place; may throw
   // std::bad_alloc for a record of a packed block.
   T* edit(size_t i) {
     size_t block = i / PACK_BLOCK, k = i % PACK_BLOCK;
+    stamp_ = pack_stamp_next();
     if (block == packed_.size()) return &open_[k];
     auto it = changed_.find(block);
     if (it == changed_.end()) {
@@ -102,6 +114,7 @@ class PACK_BLOCKS {
   // Keeps the first n records (n at most size()).
   void truncate(size_t n) {
     if (n >= size_) return;
+    stamp_ = pack_stamp_next();
     // A cut at the end of a block keeps that block open, full: the next
     // push_back packs it and starts the next one.
     size_t block = n > 0 && n % PACK_BLOCK == 0 ? n / PACK_BLOCK - 1 : n / PACK_BLOCK;
@@ -127,6 +140,7 @@ class PACK_BLOCKS {
     cached_ = SIZE_MAX;
     backs_ = 0;
     ways_.reset();
+    stamp_ = pack_stamp_next();
   }
 
   void swap(PACK_BLOCKS& o) noexcept {
@@ -138,6 +152,8 @@ class PACK_BLOCKS {
     std::swap(cache_, o.cache_);
     std::swap(backs_, o.backs_);
     ways_.swap(o.ways_);
+    stamp_ = pack_stamp_next();
+    o.stamp_ = pack_stamp_next();
   }
 
   // Bytes held, for the benchmarks' accounts.
@@ -188,6 +204,7 @@ class PACK_BLOCKS {
   std::map<size_t, BLOCK_OF> changed_;   // packed blocks changed since
   BLOCK_OF open_{};                      // the last block
   size_t size_ = 0;
+  uint64_t stamp_ = 0;                   // 0: never changed, empty
   mutable size_t cached_ = SIZE_MAX;     // the packed block read last
   mutable BLOCK_OF cache_{};
   mutable uint32_t backs_ = 0;           // reads that went back

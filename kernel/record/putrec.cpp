@@ -96,7 +96,10 @@ int putlien(int level, long source_offset) {
     msg_trace(msg_text(1, 3));
     return 1;
   }
-  return trajet_add_link(t, t->current_file, level, source_offset) < 0 ? 1 : 0;
+  TRAJET_TAIL* x = trajet_tail_open(t);
+  int r = trajet_add_link(t, t->current_file, level, source_offset) < 0 ? 1 : 0;
+  trajet_tail_close(t, x);
+  return r;
 }
 
 long putline(const char* text) {
@@ -144,13 +147,28 @@ int counted(TLIEN* l, int index) {
   return index;
 }
 
+// The tail before records are added: they go to the current link, which
+// must be the last for the records to be met in their order.
+TRAJET_TAIL* tail_for_records(TRAJET* t) {
+  TRAJET_TAIL* x = trajet_tail_open(t);
+  if (x && t->current_link != (int)t->links.size() - 1) {
+    trajet_tail_free(t);
+    return nullptr;
+  }
+  return x;
+}
+
 }  // namespace
 
 int putrec(int code, int colour, const float values[3]) {
   TRAJET* t = trajet_recording();
   if (!t) return -1;
+  TRAJET_TAIL* x = tail_for_records(t);
   TLIEN* l = link_with_room(t);
-  if (!l) return -1;
+  if (!l) {
+    trajet_tail_close(t, x);
+    return -1;
+  }
   TREC r;
   r.code = (uint16_t)code;
   r.colour = (uint16_t)colour;
@@ -162,9 +180,13 @@ int putrec(int code, int colour, const float values[3]) {
     t->records.push_back(r);
   } catch (const std::bad_alloc&) {
     msg_trace(msg_fmt_long(1, 6, (long)t->records.size() + 1));
+    trajet_tail_close(t, x);
     return -1;
   }
-  return counted(l, index);
+  counted(l, index);
+  trajet_tail_record(x, code, r.values, index);
+  trajet_tail_close(t, x);
+  return index;
 }
 
 int32_t putrec_arc(const TREC_ARC& arc) {
@@ -181,22 +203,30 @@ int32_t putrec_arc(const TREC_ARC& arc) {
 int putrec_step(int32_t arc, int32_t k) {
   TRAJET* t = trajet_recording();
   if (!t || arc < 0) return -1;
+  TRAJET_TAIL* x = tail_for_records(t);
   TLIEN* l = link_with_room(t);
-  if (!l) return -1;
   int index = (int)t->records.size();
   try {
-    t->records.push_step(arc, k);
+    if (l) t->records.push_step(arc, k);
   } catch (const std::bad_alloc&) {
     msg_trace(msg_fmt_long(1, 6, (long)t->records.size() + 1));
-    return -1;
+    l = nullptr;
   }
-  return counted(l, index);
+  if (l) {
+    counted(l, index);
+    trajet_tail_steps(x, index, k);
+  }
+  trajet_tail_close(t, x);
+  return l ? index : -1;
 }
 
 void putrec_steps(int32_t arc, int32_t k, int n) {
+  TRAJET* t = trajet_recording();
+  if (!t || arc < 0 || n <= 0) return;
+  TRAJET_TAIL* x = tail_for_records(t);
   while (n > 0) {
-    TRAJET* t = trajet_recording();
-    if (!t || arc < 0) return;
+    // A message on the way may end the recording.
+    if (trajet_recording() != t) break;
     TLIEN* l = link_with_room(t);
     if (!l) {
       k++, n--;
@@ -215,7 +245,9 @@ void putrec_steps(int32_t arc, int32_t k, int n) {
     }
     if (l->record_count == 0) l->first_record = index;
     l->record_count += (uint32_t)m;
+    trajet_tail_steps(x, index + (int64_t)m - 1, k + (int32_t)m - 1);
     k += (int32_t)m;
     n -= (int)m;
   }
+  trajet_tail_close(t, x);
 }

@@ -20,6 +20,8 @@ void delete_files(TRAJET* t) {
 }
 
 void take(TRAJET* t, TRAJET& o) {
+  const uint64_t o_links = o.links.stamp(), o_records = o.records.stamp();
+  trajet_tail_free(t);
   t->files = std::move(o.files);
   t->links = std::move(o.links);
   t->records = std::move(o.records);
@@ -37,6 +39,13 @@ void take(TRAJET* t, TRAJET& o) {
   std::memcpy(t->rotation, o.rotation, sizeof t->rotation);
   t->index = o.index;
   o.index = nullptr;
+  // The stores moved took new stamps: a tail that held for them still does.
+  t->tail = o.tail;
+  o.tail = nullptr;
+  if (t->tail && t->tail->links_stamp == o_links && t->tail->records_stamp == o_records) {
+    t->tail->links_stamp = t->links.stamp();
+    t->tail->records_stamp = t->records.stamp();
+  }
 }
 
 const TFILE* first_file(int prog) {
@@ -59,12 +68,14 @@ TRAJET& TRAJET::operator=(TRAJET&& o) noexcept {
 TRAJET::~TRAJET() {
   delete_files(this);
   trajet_index_free(this);
+  trajet_tail_free(this);
 }
 
 void trajet_init(TRAJET* t) {
   if (t) {
     delete_files(t);
     trajet_index_free(t);
+    trajet_tail_free(t);
     t->links.clear();
     t->records.clear();
     t->current_link = t->current_file = t->current_level = -1;
@@ -226,14 +237,23 @@ const float* trajet_position_derniere() { return trajet_recorder.last_position; 
 void trajet_decalage_changer(const float v[3]) {
   TRAJET* t = mach_trajet_current();
   int32_t i = trajet_recorder.last_offset_record;
-  TREC* r = t && i >= 0 ? t->records.real((size_t)i) : nullptr;
+  if (!t || i < 0) return;
+  // An offset's values changed in place keep the tail: it reads them at the end.
+  TRAJET_TAIL* x = trajet_tail_open(t);
+  TREC* r = t->records.real((size_t)i);
   if (r && (r->code & 0xff) == TREC_OFFSET) std::memcpy(r->values, v, 3 * sizeof(float));
+  trajet_tail_close(t, x);
 }
 
 const float* trajet_decalage_dernier() {
   TRAJET* t = mach_trajet_current();
   int32_t i = trajet_recorder.last_offset_record;
-  TREC* r = t && i >= 0 ? t->records.real((size_t)i) : nullptr;
-  if (r && (r->code & 0xff) == TREC_OFFSET) return r->values;
+  // Read as a copy, not as a record to change: the store stays as it is,
+  // and so does what was derived from it.
+  static TREC last;
+  if (t && i >= 0 && (size_t)i < t->records.size()) {
+    last = t->records[(size_t)i];
+    if ((last.code & 0xff) == TREC_OFFSET) return last.values;
+  }
   return trajet_recorder.zero_offset;
 }

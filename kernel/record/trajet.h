@@ -11,6 +11,7 @@
 
 struct TFILE;
 struct TRAJET_INDEX;
+struct TRAJET_TAIL;
 
 constexpr int TRAJET_FILE_MAX = 8191;   // source texts of one store
 
@@ -50,6 +51,9 @@ struct TRAJET {
   // Chain and state index of the finished store, built on first use by the
   // navigation and dropped whenever the store changes.
   TRAJET_INDEX* index = nullptr;
+  // What the state after the last link needs, kept as the recorder writes,
+  // so that a run's end needs no replay; dropped by any other change.
+  TRAJET_TAIL* tail = nullptr;
 
   TRAJET() = default;
   TRAJET(const TRAJET&) = delete;

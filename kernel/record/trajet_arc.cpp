@@ -230,9 +230,11 @@ void trajet_corriger_arc(int link, const float point[3]) {
   float centre_v[3], axis_v[3];
   const float *centre = nullptr, *axis = nullptr;
   float* offset = nullptr;
+  // Only offsets change, in place: the tail reads them at the end.
+  TRAJET_TAIL* x = trajet_tail_open(t);
   for (int r = 0; r < l.record_count; r++) {
     size_t k = (size_t)l.first_record + (size_t)r;
-    if (k >= t->records.size()) return;
+    if (k >= t->records.size()) break;
     TREC rec = t->records[k];
     int type = rec.code & 0xff;
     if (type == TREC_ARC_CENTRE) centre = (const float*)std::memcpy(centre_v, rec.values, sizeof centre_v);
@@ -249,6 +251,7 @@ void trajet_corriger_arc(int link, const float point[3]) {
       if (util2_dot(cr, axis) < 0) util2_vsub(rec.values, point, offset);
     }
   }
+  trajet_tail_close(t, x);
 }
 
 int trajet_verifier_dernier() {

@@ -207,6 +207,13 @@ const TRAJET_CHECKPOINT* checkpoint_before(TRAJET* t, int link) {
   TRAJET_INDEX* ix = trajet_index(t);
   if (!ix) return nullptr;
   if (!ix->has_checkpoints) {
+    // The first checkpoint comes after CHECKPOINT_RECORDS records: a link
+    // before it needs none built (link 0, where a configuration puts a
+    // finished run's list back, among them).
+    size_t since = 0;
+    for (int i = 0; i != -1 && i <= link && since < CHECKPOINT_RECORDS; i = chain_next(t, i))
+      since += (size_t)std::max<int>(t->links[(size_t)i].record_count, 0);
+    if (since < CHECKPOINT_RECORDS) return nullptr;
     build_checkpoints(t, ix);
     ix->has_checkpoints = true;
   }
@@ -214,6 +221,50 @@ const TRAJET_CHECKPOINT* checkpoint_before(TRAJET* t, int link) {
                              [](int l, const TRAJET_CHECKPOINT& c) { return l < c.link; });
   if (it == ix->checkpoints.begin()) return nullptr;
   return &*(it - 1);
+}
+
+// The state after the last link from the tail the recorder kept: what
+// build_checkpoints would keep at that link, without reading the records
+// but the few that give the values. False when the tail does not hold.
+bool tail_state(TRAJET* t, Replay& s, ApplySink& sink) {
+  if (t->recording) return false;
+  const TRAJET_TAIL* x = trajet_tail(t);
+  if (!x) return false;
+  std::vector<CollectSink::Last> sorted;
+  try {
+    sorted.reserve(x->vars.size() + 2);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  // Orders: twice the record's index, the motion after the known flag of
+  // the same record.
+  for (const auto& kv : x->vars) {
+    const TRAJET_TAIL::Var& v = kv.second;
+    sorted.push_back({(uint64_t)v.order * 2, TRAJET_EFFECT{0, v.entry, v.element, v.value}});
+  }
+  auto type_at = [&](int64_t k) { return t->records[(size_t)k].code & 0xff; };
+  if (x->pos >= 0)
+    sorted.push_back({(uint64_t)x->pos * 2, TRAJET_EFFECT{1, 0, 0, type_at(x->pos) == TREC_POSITION ? 0.0f : 1.0f}});
+  if (x->motion >= 0)
+    sorted.push_back({(uint64_t)x->motion * 2 + 1, TRAJET_EFFECT{2, 0, 0, (float)(type_at(x->motion) - 3)}});
+  std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.order < b.order; });
+  for (const auto& l : sorted) sink.effect(l.effect);
+  const float last = t->links.back().time;
+  s.time = x->time_before + last;
+  s.last_time = last;
+  auto take = [&](int64_t k, float* out, int n, bool& has) {
+    if (k < 0) return;
+    TREC r = t->records[(size_t)k];
+    std::memcpy(out, r.values, (size_t)n * sizeof(float));
+    has = true;
+  };
+  take(x->pos, s.pos, 3, s.has_pos);
+  take(x->axis, s.axis, 3, s.has_axis);
+  take(x->headx, s.headx, 3, s.has_headx);
+  take(x->offset, s.offset, 3, s.has_offset);
+  take(x->a456, s.axes + 3, 3, s.has_a456);
+  take(x->a789, s.axes + 6, 3, s.has_a789);
+  return true;
 }
 
 }  // namespace
@@ -231,9 +282,12 @@ void trajet_etat_au_lien(int prog, int link) {
   Replay s;
   ApplySink sink{e};
   int i = link >= 0 ? 0 : -1;
-  // From the nearest checkpoint: its assignments in their order, then the
-  // links after it, which gives what the walk from link 0 gives.
-  if (const TRAJET_CHECKPOINT* c = link >= 0 ? checkpoint_before(t, link) : nullptr) {
+  // At the last link, where a run ends, from the tail the recorder kept;
+  // else from the nearest checkpoint: its assignments in their order, then
+  // the links after it, which gives what the walk from link 0 gives.
+  if (link == (int)t->links.size() - 1 && tail_state(t, s, sink)) {
+    i = -1;
+  } else if (const TRAJET_CHECKPOINT* c = link >= 0 ? checkpoint_before(t, link) : nullptr) {
     const TRAJET_INDEX* ix = t->index;
     for (uint32_t k = c->effects_begin; k < c->effects_end; k++) sink.effect(ix->effects[k]);
     s.time = c->time;

@@ -14,7 +14,11 @@ void trajet_index_free(TRAJET* t) {
 TRAJET_INDEX* trajet_index(TRAJET* t) {
   if (!t || t->recording || t->links.empty()) return nullptr;
   TRAJET_INDEX* ix = t->index;
-  if (ix && ix->links == t->links.size() && ix->records == t->records.size()) return ix;
+  // A store cut and grown back to its counts, or changed in place, is
+  // another store: the stamps tell.
+  if (ix && ix->links == t->links.size() && ix->records == t->records.size() &&
+      ix->links_stamp == t->links.stamp() && ix->records_stamp == t->records.stamp())
+    return ix;
   trajet_index_free(t);
   try {
     ix = new TRAJET_INDEX;
@@ -23,6 +27,8 @@ TRAJET_INDEX* trajet_index(TRAJET* t) {
   }
   ix->links = t->links.size();
   ix->records = t->records.size();
+  ix->links_stamp = t->links.stamp();
+  ix->records_stamp = t->records.stamp();
   t->index = ix;
   return ix;
 }

@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <new>
 #include <stdexcept>
+#include <unordered_map>
 #include <vector>
+
+#include "kernel/record/trajet.h"
 
 struct TRAJET;
 struct TREC_ARC;
@@ -85,6 +88,7 @@ struct TRAJET_EFFECT {
 };
 struct TRAJET_INDEX {
   size_t links = 0, records = 0;
+  uint64_t links_stamp = 0, records_stamp = 0;   // of the stores it was built for
   std::vector<int32_t> prev;  // chain predecessor; -1 for link 0, -2 off the chain (empty until asked for)
   bool has_checkpoints = false;
   std::vector<TRAJET_CHECKPOINT> checkpoints;   // by ascending link
@@ -96,3 +100,76 @@ TRAJET_INDEX* trajet_index(TRAJET* t);
 // The same index with its chain predecessors built.
 TRAJET_INDEX* trajet_index_chain(TRAJET* t);
 void trajet_index_free(TRAJET* t);
+
+// The state after the last link as the records are written: the records
+// that give its values, by index (their values are read at the end, so the
+// recorder's own changes of an offset in place need no note), and the last
+// assignment of every variable element. It holds while the two stores keep
+// the stamps it took: the recorder appends to the last link only and takes
+// the new stamps; any other change (a cut, an edit, a swap, a link of its
+// own) leaves them differing, and the tail is dropped when next looked at.
+struct TRAJET_TAIL {
+  uint64_t links_stamp = 0, records_stamp = 0;
+  size_t links = 0;           // links accounted in time_before
+  float time_before = 0;      // link times before the last, added in order
+  float last_time = 0;        // time of the last link
+  // Index of the last record of each kind, -1 none: any move (types 2 to 6),
+  // a move with a motion (3 to 6), tool axis, head X, offset, axes 4-6, 7-9.
+  int64_t pos = -1, motion = -1, axis = -1, headx = -1, offset = -1, a456 = -1, a789 = -1;
+  struct Var {
+    int64_t order;            // the record's index
+    int32_t entry, element;
+    float value;
+  };
+  std::unordered_map<uint64_t, Var> vars;   // by entry and element (at least 1)
+  bool lost = false;          // an assignment could not be kept: it holds no more
+};
+// The tail when it holds for the store as it is, else null (it is dropped).
+TRAJET_TAIL* trajet_tail_check(TRAJET* t);
+inline TRAJET_TAIL* trajet_tail(TRAJET* t) {
+  TRAJET_TAIL* x = t->tail;
+  if (x && x->links_stamp == t->links.stamp() && x->records_stamp == t->records.stamp()) return x;
+  return trajet_tail_check(t);
+}
+// A fresh tail for an empty store (whatever it held before), null without memory.
+TRAJET_TAIL* trajet_tail_fresh(TRAJET* t);
+// The tail of the store before the recorder changes it, null once dropped;
+// then the records the change wrote, and the end of the change, which
+// accounts the links it added (their time 0) and takes the new stamps.
+inline TRAJET_TAIL* trajet_tail_open(TRAJET* t) {
+  if (t->links.empty() && t->records.empty()) return trajet_tail_fresh(t);
+  return trajet_tail(t);
+}
+void trajet_tail_variable(TRAJET_TAIL* x, const float values[3], int64_t index);
+inline void trajet_tail_record(TRAJET_TAIL* x, int code, const float values[3], int64_t index) {
+  if (!x) return;
+  switch (code & 0xff) {
+    case TREC_VARIABLE: trajet_tail_variable(x, values, index); break;
+    case TREC_POSITION: x->pos = index; break;
+    case TREC_RAPID:
+    case TREC_FEED:
+    case TREC_ARC_CW:
+    case TREC_ARC_CCW: x->pos = x->motion = index; break;
+    case TREC_TOOL_AXIS: x->axis = index; break;
+    case TREC_AXES_456: x->a456 = index; break;
+    case TREC_AXES_789: x->a789 = index; break;
+    case TREC_OFFSET: x->offset = index; break;
+    case TREC_HEAD_X: x->headx = index; break;
+    default: break;
+  }
+}
+// Records of a kept arc up to its record k (trec_arc_record), the last at
+// that index: its steps are moves of type 5, its description changes no state.
+inline void trajet_tail_steps(TRAJET_TAIL* x, int64_t last, int32_t k) {
+  if (x && k >= TREC_ARC_DESCRIPTION) x->pos = x->motion = last;
+}
+inline void trajet_tail_close(TRAJET* t, TRAJET_TAIL* x) {
+  if (!x || x->lost) return;
+  for (size_t n = t->links.size(); x->links < n; x->links++) {
+    if (x->links > 0) x->time_before += x->last_time;
+    x->last_time = 0;
+  }
+  x->links_stamp = t->links.stamp();
+  x->records_stamp = t->records.stamp();
+}
+void trajet_tail_free(TRAJET* t);

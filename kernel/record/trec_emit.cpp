@@ -136,9 +136,14 @@ void trajet_temps(float minutes) {
     msg_trace(msg_text(1, 5));
     return;
   }
-  // A statement that makes several moves takes the time of them all.
+  // A statement that makes several moves takes the time of them all. The
+  // tail holds only while the last link is the one timed.
+  TRAJET_TAIL* x = trajet_tail_open(t);
+  if (x && t->current_link != (int)t->links.size() - 1) trajet_tail_free(t), x = nullptr;
   float& link = t->links.edit((size_t)t->current_link)->time;
   link += minutes;
+  if (x) x->last_time = link;
+  trajet_tail_close(t, x);
   if (ETAT* e = mach_etat_current()) {
     e->time += minutes;
     e->time_bloc = link;

@@ -148,6 +148,7 @@ const TREC_ARC* TREC_STORE::arc_of(size_t k) const {
 
 TREC* TREC_STORE::real(size_t k) {
   if (k >= size()) return nullptr;
+  stamp_ = pack_stamp_next();
   size_t h = runs_to(k);
   RUN r = h ? runs_[h - 1] : RUN{};
   if (k < (size_t)r.index + r.count) return nullptr;
@@ -158,7 +159,10 @@ TREC* TREC_STORE::real(size_t k) {
   }
 }
 
-void TREC_STORE::push_back(const TREC& r) { written_.push_back(r); }
+void TREC_STORE::push_back(const TREC& r) {
+  written_.push_back(r);
+  stamp_ = pack_stamp_next();
+}
 
 int32_t TREC_STORE::add_arc(const TREC_ARC& arc) {
   arcs_.push_back(arc);
@@ -167,6 +171,7 @@ int32_t TREC_STORE::add_arc(const TREC_ARC& arc) {
 
 void TREC_STORE::push_step(int32_t arc, int32_t k) {
   size_t at = size();
+  stamp_ = pack_stamp_next();
   if (!runs_.empty()) {
     const RUN& last = runs_.ref(runs_.size() - 1);
     if (last.arc == arc && (size_t)last.index + last.count == at && last.first + (int64_t)last.count == k) {
@@ -201,6 +206,7 @@ void TREC_STORE::push_steps(int32_t arc, int32_t k, uint32_t n) {
 }
 
 void TREC_STORE::resize(size_t n) {
+  stamp_ = pack_stamp_next();
   while (size() < n) written_.push_back(TREC());
   if (size() == n) return;
   // Runs past the end go; a run across it is cut, and the written records
@@ -228,6 +234,7 @@ void TREC_STORE::clear() {
   computed_ = 0;
   geom_arc_ = -1;
   walked_ = 0;
+  stamp_ = pack_stamp_next();
 }
 
 void TREC_STORE::swap(TREC_STORE& o) noexcept {
@@ -239,4 +246,6 @@ void TREC_STORE::swap(TREC_STORE& o) noexcept {
   std::swap(geom_arc_, o.geom_arc_);
   std::swap(geom_, o.geom_);
   std::swap(walked_, o.walked_);
+  stamp_ = pack_stamp_next();
+  o.stamp_ = pack_stamp_next();
 }

@@ -37,7 +37,23 @@ TREC trec_arc_record(const TREC_ARC& arc, const TREC_ARC_GEOM& g, int32_t k);
 
 class TREC_STORE {
  public:
+  TREC_STORE() = default;
+  TREC_STORE(const TREC_STORE&) = delete;
+  TREC_STORE& operator=(const TREC_STORE&) = delete;
+  // Both take a new stamp, as a swap does.
+  TREC_STORE(TREC_STORE&& o) noexcept { swap(o); }
+  TREC_STORE& operator=(TREC_STORE&& o) noexcept {
+    if (this != &o) {
+      clear();
+      swap(o);
+    }
+    return *this;
+  }
   size_t size() const { return written_.size() + computed_; }
+  // Changes with every change of the sequence of records (pack_stamp_next):
+  // push_back, real, push_step(s), resize, clear, swap; a kept arc added
+  // changes no record.
+  uint64_t stamp() const { return stamp_; }
   bool empty() const { return size() == 0; }
   TREC operator[](size_t k) const;
   TREC back() const { return (*this)[size() - 1]; }
@@ -105,6 +121,7 @@ class TREC_STORE {
   std::vector<uint32_t> starts_;   // index of the first run of each block of runs
   TREC_ARC_PACK arcs_;       // packed: mostly a centre and an end an arc
   size_t computed_ = 0;
+  uint64_t stamp_ = 0;       // 0: never changed, empty
   // The geometry of the arc read last: its records are read in a row.
   mutable int32_t geom_arc_ = -1;
   mutable TREC_ARC_GEOM geom_;
