@@ -15,12 +15,14 @@
 
 int usi_sweep_enabled = 1;
 int usi_sweep_sampled = 0;
+int usi_sweep_quick_arcs = 1;
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kInf = 1e300;
 constexpr int kPiecesCap = 1000;
+constexpr int kArcSamples = 5;  // points of an arc piece whose reach is sure
 
 // The mill in dexel units: radius, corner, top, radius of the flat bottom.
 struct Mill {
@@ -179,8 +181,82 @@ bool level_arc_pixel(const Mill& m, const Arc& g, double px, double py, Hit* hit
     qy = da <= db ? g.ay : g.by;
   }
   hit->top = g.z0 + m.H;
+  // A flat bottom is level wherever it covers the pixel: no slope to find.
+  if (m.r <= 0 && usi_sweep_quick_arcs) {
+    hit->take_bottom(g.z0 + 0.0, 0, 0, -1);
+    return true;
+  }
   bottom_hit(m, px, py, qx, qy, g.z0, hit);
   return true;
+}
+
+// What a row's pixels can take from a move: the stretches of x where the
+// exact test may take a pixel (n of them), and within those the stretches
+// where it surely does with the one interval `sure` (sure_n of them, in
+// order; none where the intervals differ from pixel to pixel).
+struct RowReach {
+  int n = 0, sure_n = 0;
+  double lo[2], hi[2];
+  double sure_lo[kArcSamples], sure_hi[kArcSamples];
+};
+
+// The pixels of row py that an arc piece about (cx, cy) of radius Rp can
+// cover with a tool of radius R: those within R of the circle, at most two
+// stretches of x (the ring's hole between them), widened by a dexel so that
+// rounding keeps every pixel the exact test takes.
+void arc_row_reach(double cx, double cy, double Rp, double R, double py, RowReach* out) {
+  double dy = std::fabs(py - cy), far = Rp + R + 1, in = Rp - R - 1;
+  out->n = 0;
+  out->sure_n = 0;
+  if (dy > far) return;
+  double w = std::sqrt(far * far - dy * dy);
+  if (in <= 0 || dy >= in) {
+    out->lo[0] = cx - w;
+    out->hi[0] = cx + w;
+    out->n = 1;
+    return;
+  }
+  double h = std::sqrt(in * in - dy * dy);
+  out->lo[0] = cx - w;
+  out->hi[0] = cx - h;
+  out->lo[1] = cx + h;
+  out->hi[1] = cx + w;
+  out->n = 2;
+}
+
+// The pixels of row py within R, less a thousandth of a dexel, of one of the
+// points (sx[i], sy[i]) of an arc piece: within R of the piece, which the
+// exact test takes whatever its rounding. Their stretches, joined where they
+// overlap, in order.
+void arc_row_sure(const double* sx, const double* sy, int count, double R, double py,
+                  RowReach* out) {
+  const double in = R - 1e-3;
+  double lo[kArcSamples], hi[kArcSamples];
+  int n = 0;
+  for (int i = 0; i < count; i++) {
+    double dy = py - sy[i];
+    if (!(std::fabs(dy) < in)) continue;
+    double w = std::sqrt(in * in - dy * dy);
+    // In order of their starts (a handful: insertion).
+    int k = n++;
+    for (; k > 0 && lo[k - 1] > sx[i] - w; k--) {
+      lo[k] = lo[k - 1];
+      hi[k] = hi[k - 1];
+    }
+    lo[k] = sx[i] - w;
+    hi[k] = sx[i] + w;
+  }
+  int m = 0;
+  for (int k = 0; k < n; k++) {
+    if (m > 0 && lo[k] <= out->sure_hi[m - 1]) {
+      out->sure_hi[m - 1] = std::max(out->sure_hi[m - 1], hi[k]);
+    } else {
+      out->sure_lo[m] = lo[k];
+      out->sure_hi[m] = hi[k];
+      m++;
+    }
+  }
+  out->sure_n = m;
 }
 
 // The angles [a, b] of the piece over which the tool covers the pixel, at
@@ -710,10 +786,12 @@ double axis_depth_cos(const ECRAN* v, const float axis[3]) {
 
 // Walks the tiles of the box [x0, x1] x [y0, y1] (dexels) whose material
 // reaches above zlo, fills the spans with pix(px, py, &hit) and subtracts.
-template <class P>
+// reach(py, &r) gives the stretches of row py where pix can take a pixel,
+// and those where it surely takes it with the interval of *sure.
+template <class P, class Q>
 int remove_pixels(BRUT3D* s, double x0, double y0, double x1, double y1, double zlo,
                   const Light& light, int32_t top_shade, int32_t bottom_mark, uint32_t ident,
-                  uint8_t colour, float tol, double* S, P pix) {
+                  uint8_t colour, float tol, double* S, P pix, Q reach, const Hit* sure) {
   auto tile_index = [](double v, int hi) {
     double t = std::floor(v / static_cast<double>(USI_BLOC_SIZE));
     return t < 0 ? 0 : (t > hi ? hi : static_cast<int>(t));
@@ -722,6 +800,10 @@ int remove_pixels(BRUT3D* s, double x0, double y0, double x1, double y1, double 
   int r0 = tile_index(y0 - 1, s->rows - 1), r1 = tile_index(y1 + 1, s->rows - 1);
   static USI_SPANS spans;
   int level = 0;
+  // The sure pixels' interval as the exact test would give it.
+  const float sure_bottom = sure ? static_cast<float>(sure->bottom) : 0;
+  const float sure_top = sure ? static_cast<float>(sure->top) : 0;
+  const int32_t sure_shade = sure ? shade_of(light, sure->n) | bottom_mark : 0;
   for (int r = r0; r <= r1; r++)
     for (int c = c0; c <= c1; c++) {
       BLOC* b = &s->tiles[r * s->columns + c];
@@ -740,23 +822,65 @@ int remove_pixels(BRUT3D* s, double x0, double y0, double x1, double y1, double 
           float z0 = 1e30f, z1 = -1e30f;
           int first = USI_BLOC_SIZE, last = -1;
           for (int x = 0; x < USI_BLOC_SIZE; x++) spans.used[y][x] = 0;
-          for (int x = xa; x <= xb; x++) {
-            int32_t h = row.heads[x];
-            if (h < 0 || !(s->recs[h].depth > zlo)) continue;
-            Hit hit;
-            hit.limit = s->recs[h].depth;
-            if (!pix(static_cast<double>(b->x0 + x), py, &hit)) continue;
-            float bottom = static_cast<float>(hit.bottom), top = static_cast<float>(hit.top);
-            if (!(bottom < s->recs[h].depth)) continue;
-            spans.used[y][x] = 1;
-            spans.top[y][x] = top;
-            spans.bottom[y][x] = bottom;
-            spans.top_shade[y][x] = top_shade;
-            spans.bottom_shade[y][x] = shade_of(light, hit.n) | bottom_mark;
-            z0 = std::min(z0, bottom);
-            z1 = std::max(z1, top);
-            first = std::min(first, x);
-            last = x;
+          RowReach rr;
+          reach(py, &rr);
+          // Columns of the row: within the box's, the bounds compared as
+          // doubles before they become columns, so that far ones do not
+          // overflow.
+          auto column = [&](double v, int lo_col, int hi_col) {
+            const double c = v - b->x0;
+            return c <= lo_col ? lo_col : (c >= hi_col ? hi_col : static_cast<int>(c));
+          };
+          // The pixels of the sure stretches, [sa, sb] in turn.
+          // (One spare pair that ends them.)
+          int sure_a[kArcSamples + 1], sure_b[kArcSamples + 1];
+          unsigned sure_n = 0;
+          for (int k = 0; sure && k < rr.sure_n; k++) {
+            sure_a[sure_n] = column(std::ceil(rr.sure_lo[k]), 0, USI_BLOC_SIZE);
+            sure_b[sure_n] = column(std::floor(rr.sure_hi[k]), -1, USI_BLOC_SIZE - 1);
+            if (sure_a[sure_n] <= sure_b[sure_n]) sure_n++;
+          }
+          sure_a[sure_n] = USI_BLOC_SIZE;
+          sure_b[sure_n] = -1;
+          unsigned k_sure = 0;
+          int sa = sure_a[0], sb = sure_b[0];
+          auto next_sure = [&] {
+            if (k_sure < sure_n) k_sure++;
+            sa = sure_a[k_sure];
+            sb = sure_b[k_sure];
+          };
+          for (int k = 0; k < rr.n; k++) {
+            const int xs = column(std::ceil(rr.lo[k]), xa, USI_BLOC_SIZE);
+            const int xe = column(std::floor(rr.hi[k]), -1, xb);
+            for (int x = xs; x <= xe; x++) {
+              int32_t h = row.heads[x];
+              if (h < 0 || !(s->recs[h].depth > zlo)) continue;
+              while (x > sb && sa <= sb) next_sure();
+              float bottom, top;
+              int32_t shade;
+              if (x >= sa && x <= sb) {
+                bottom = sure_bottom;
+                top = sure_top;
+                shade = sure_shade;
+              } else {
+                Hit hit;
+                hit.limit = s->recs[h].depth;
+                if (!pix(static_cast<double>(b->x0 + x), py, &hit)) continue;
+                bottom = static_cast<float>(hit.bottom);
+                top = static_cast<float>(hit.top);
+                shade = shade_of(light, hit.n) | bottom_mark;
+              }
+              if (!(bottom < s->recs[h].depth)) continue;
+              spans.used[y][x] = 1;
+              spans.top[y][x] = top;
+              spans.bottom[y][x] = bottom;
+              spans.top_shade[y][x] = top_shade;
+              spans.bottom_shade[y][x] = shade;
+              z0 = std::min(z0, bottom);
+              z1 = std::max(z1, top);
+              first = std::min(first, x);
+              last = x;
+            }
           }
           if (last >= 0) {
             spans.row_any[y] = 1;
@@ -840,10 +964,18 @@ int usi_sweep_remove(BRUT3D* s, const USI_SWEEP_TOOL* tool, const USI_SWEEP_MOVE
   }
   double S = 0.0;
   int level = 0;
-  auto run = [&](double x0, double y0, double x1, double y1, double zlo, auto pix) {
+  // Every pixel of a row's columns: the moves other than arcs.
+  auto whole_rows = [](double, RowReach* r) {
+    r->lo[0] = -kInf;
+    r->hi[0] = kInf;
+    r->n = 1;
+    r->sure_n = 0;
+  };
+  auto run = [&](double x0, double y0, double x1, double y1, double zlo, auto pix,
+                 auto reach, const Hit* sure = nullptr) {
     if (!(zlo < s->zmax)) return;
     int l = remove_pixels(s, x0, y0, x1, y1, zlo, light, top_shade, bottom_mark, ident, colour,
-                          tol, &S, pix);
+                          tol, &S, pix, reach, sure);
     if (l > level) level = l;
   };
   if (mv->centre) {
@@ -888,8 +1020,29 @@ int usi_sweep_remove(BRUT3D* s, const USI_SWEEP_TOOL* tool, const USI_SWEEP_MOVE
       }
       double w = m.R + Rp * (1 - std::cos(piece / 16)) + 1;
       double zlo = std::min(g.z0, g.z0 + g.k * piece);
+      // A flat mill going level covers what lies within its radius of the
+      // piece with one interval: the pixels surely within take it without
+      // their test.
+      const bool flat_level = usi_sweep_quick_arcs && m.r <= 0 && g.k == 0;
+      double sx[kArcSamples], sy[kArcSamples];
+      Hit sure;
+      if (flat_level) {
+        for (int i = 0; i < kArcSamples; i++) {
+          double ang = g.th0 + sigma * piece * i / (kArcSamples - 1);
+          sx[i] = c[0] + Rp * std::cos(ang);
+          sy[i] = c[1] + Rp * std::sin(ang);
+        }
+        sure.top = g.z0 + m.H;
+        sure.take_bottom(g.z0 + 0.0, 0, 0, -1);
+      }
       run(x0 - w, y0 - w, x1 + w, y1 + w, zlo,
-          [&](double px, double py, Hit* h) { return arc_pixel(m, g, px, py, h); });
+          [&](double px, double py, Hit* h) { return arc_pixel(m, g, px, py, h); },
+          [&](double py, RowReach* r) {
+            if (!usi_sweep_quick_arcs) return whole_rows(py, r);
+            arc_row_reach(g.cx, g.cy, g.Rp, m.R, py, r);
+            if (flat_level && r->n) arc_row_sure(sx, sy, kArcSamples, m.R, py, r);
+          },
+          flat_level ? &sure : nullptr);
     }
   } else if (axis_along_view(v, mv->axis_from) && axis_along_view(v, mv->axis_to)) {
     Line g{a[0], a[1], a[2], b[0], b[1], b[2], 0, 0, 0};
@@ -898,7 +1051,7 @@ int usi_sweep_remove(BRUT3D* s, const USI_SWEEP_TOOL* tool, const USI_SWEEP_MOVE
     if (g.L >= 1e-6) g.tx = dx / g.L, g.ty = dy / g.L;
     run(std::min(a[0], b[0]) - m.R, std::min(a[1], b[1]) - m.R, std::max(a[0], b[0]) + m.R,
         std::max(a[1], b[1]) + m.R, std::min(a[2], b[2]),
-        [&](double px, double py, Hit* h) { return line_pixel(m, g, px, py, h); });
+        [&](double px, double py, Hit* h) { return line_pixel(m, g, px, py, h); }, whole_rows);
   } else {
     Tilt g{};
     for (int i = 0; i < 3; i++) g.a[i] = a[i], g.b[i] = b[i];
@@ -942,7 +1095,8 @@ int usi_sweep_remove(BRUT3D* s, const USI_SWEEP_TOOL* tool, const USI_SWEEP_MOVE
       run(x0 - w, y0 - w, x1 + w, y1 + w, zlo,
           [&](double px, double py, Hit* h) {
             return closed ? straight_tilt_pixel(m, g, px, py, h) : tilt_pixel(m, g, px, py, h);
-          });
+          },
+          whole_rows);
     }
   }
   return usi_remove_close(s, level, S, volume);

@@ -14,6 +14,10 @@ extern int usi_sweep_enabled;
 // move as turning axes are, instead of their closed form (the same stock up
 // to the sampling; for comparison).
 extern int usi_sweep_sampled;
+// 1: an arc's pixels are looked at only within its tool's reach on each row,
+// and a flat mill's level arcs take the flat bottom without its slope; 0:
+// every pixel of the pieces' boxes through the general test (the same stock).
+extern int usi_sweep_quick_arcs;
 
 // The mill: radius, corner radius (0 flat, the radius for a ball), height of
 // its flat top above the tip, and which of its surfaces do not cut.
