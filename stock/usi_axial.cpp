@@ -378,7 +378,8 @@ struct RowSpans {
   // known), where the pixels behind a cut start end, and the terms of the
   // row's meeting with the trace widened by a radius.
   struct BallPlan {
-    int8_t known, hit;
+    uint32_t stamp;  // found for the move of this stamp
+    int8_t hit;
     int8_t behind;  // 0 none, 1 from column behind_at on, 2 up to it, 3 none left
     int32_t ix0, ix1;
     float lowest, behind_at;
@@ -387,12 +388,22 @@ struct RowSpans {
     float u_lo, u_hi;       // columns within the trace's length
   };
   std::vector<BallPlan> plans;
+  uint32_t plan_stamp = 0;
   int y0 = 0;
   std::vector<Span> rows;
-  void reset(int first, int last) {
+  // plan: the oblique ball's plans are wanted too.
+  void reset(int first, int last, bool plan) {
     y0 = first;
     rows.assign(static_cast<size_t>(last - first + 1), Span{});
-    plans.assign(static_cast<size_t>(last - first + 1), BallPlan{});
+    // A new stamp rather than clearing them.
+    if (plan) {
+      size_t n = static_cast<size_t>(last - first + 1);
+      if (plans.size() < n) plans.resize(n, BallPlan{});
+      if (++plan_stamp == 0) {
+        for (BallPlan& p : plans) p.stamp = 0;
+        plan_stamp = 1;
+      }
+    }
   }
   inline const BallPlan& ball_plan(const Geo& g, int py);
   template <int CLS>
@@ -423,8 +434,8 @@ bool clip_behind(const Geo& g, int bx, float py, int* x0, int* x1) {
 
 const RowSpans::BallPlan& RowSpans::ball_plan(const Geo& g, int py) {
   BallPlan& p = plans[static_cast<size_t>(py - y0)];
-  if (p.known) return p;
-  p.known = 1;
+  if (p.stamp == plan_stamp) return p;
+  p.stamp = plan_stamp;
   const Span& span = get<3>(g, py);
   p.hit = span.hit;
   if (!p.hit) return p;
@@ -1049,7 +1060,7 @@ int usi_axial_remove(BRUT3D* s, const USI_AXIAL_TOOL* tool, int cls, const float
     uint8_t colour = usi_tool_colour(k);
     static USI_SPANS spans;
     static RowSpans rows;
-    rows.reset(r0 * USI_BLOC_SIZE, (r1 + 1) * USI_BLOC_SIZE - 1);
+    rows.reset(r0 * USI_BLOC_SIZE, (r1 + 1) * USI_BLOC_SIZE - 1, cls == 3 && tool->shape == 2);
     float sx = g.bx - g.ax, sy = g.by - g.ay, ss = sx * sx + sy * sy;
     for (int r = r0; r <= r1; r++)
       for (int c = c0; c <= c1; c++) {
