@@ -19,6 +19,8 @@
 int usi_axial_enabled = 1;
 int usi_axial_wide = 1;
 int usi_axial_skip_start = 1;
+int usi_axial_reach = 1;
+float usi_axial_reach_spare = 1.0f;
 
 namespace {
 
@@ -48,6 +50,11 @@ struct Geo {
   // ends across the view's y, with two pixels to spare for the rounding of
   // the rows' spans.
   float row_lo, row_hi;
+  // Over how much the oblique ball's computed bottom may lie below the
+  // exact envelope (the rounding of the tube's quadratic near its rim),
+  // with room to spare.
+  float reach_margin;
+  float reach_lift;  // the margin less the lowest tip
   uint8_t flat_shade, top_shade, band_top_shade;  // with their marks
   uint8_t bottom_mark;
 };
@@ -352,32 +359,11 @@ inline __attribute__((always_inline)) BallRowUse ball_oblique_body(
   return {__builtin_ctz(mask), 31 - __builtin_clz(mask)};
 }
 
-using BallRowFn = BallRowUse (*)(const Geo&, const RECORD*, int, float, int, int, float,
-                                 USI_SPANS*, int, BallRow*);
-
 BallRowUse ball_oblique_plain(const Geo& g, const RECORD* recs, int bx, float py, int x0, int x1,
                               float tol, USI_SPANS* __restrict sp, int y, BallRow* __restrict w) {
   return ball_oblique_body(g, recs, bx, py, x0, x1, tol, sp, y, w);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
-// The same loop on the wider vectors; no fused multiply-add, so that both
-// give the same numbers.
-__attribute__((target("avx2"))) BallRowUse ball_oblique_avx2(const Geo& g, const RECORD* recs,
-                                                              int bx, float py, int x0, int x1,
-                                                              float tol, USI_SPANS* __restrict sp,
-                                                              int y, BallRow* __restrict w) {
-  return ball_oblique_body(g, recs, bx, py, x0, x1, tol, sp, y, w);
-}
-#endif
-
-// The widest loop the processor runs.
-BallRowFn ball_oblique_wide() {
-#if defined(__x86_64__) && defined(__GNUC__)
-  if (__builtin_cpu_supports("avx2")) return ball_oblique_avx2;
-#endif
-  return ball_oblique_plain;
-}
 
 // The intervals of the tile's pixels where the tool may reach below the
 // stock row's top; false when there is none.
@@ -387,12 +373,39 @@ struct RowSpans {
     int8_t known, hit;
     float xa, xb, emin;
   };
+  // What the oblique ball's tiles take of a row, found once for them all:
+  // the span's columns, the least height of the ball over it (NaN: none
+  // known), where the pixels behind a cut start end, and the terms of the
+  // row's meeting with the trace widened by a radius.
+  struct BallPlan {
+    uint32_t stamp;  // found for the move of this stamp
+    int8_t hit;
+    int8_t behind;  // 0 none, 1 from column behind_at on, 2 up to it, 3 none left
+    int32_t ix0, ix1;
+    float lowest, behind_at;
+    float dya2, dyb2;       // squared distances across from the ends
+    float band_c, band_w;   // the band's columns: band_c -+ r band_w (band_w < 0: |e| in band_c)
+    float u_lo, u_hi;       // columns within the trace's length
+  };
+  std::vector<BallPlan> plans;
+  uint32_t plan_stamp = 0;
   int y0 = 0;
   std::vector<Span> rows;
-  void reset(int first, int last) {
+  // plan: the oblique ball's plans are wanted too.
+  void reset(int first, int last, bool plan) {
     y0 = first;
     rows.assign(static_cast<size_t>(last - first + 1), Span{});
+    // A new stamp rather than clearing them.
+    if (plan) {
+      size_t n = static_cast<size_t>(last - first + 1);
+      if (plans.size() < n) plans.resize(n, BallPlan{});
+      if (++plan_stamp == 0) {
+        for (BallPlan& p : plans) p.stamp = 0;
+        plan_stamp = 1;
+      }
+    }
   }
+  inline const BallPlan& ball_plan(const Geo& g, int py);
   template <int CLS>
   const Span& get(const Geo& g, int py) {
     Span& r = rows[static_cast<size_t>(py - y0)];
@@ -417,6 +430,190 @@ bool clip_behind(const Geo& g, int bx, float py, int* x0, int* x1) {
   else
     *x1 = std::min(*x1, ceil_int(at));
   return *x0 <= *x1;
+}
+
+const RowSpans::BallPlan& RowSpans::ball_plan(const Geo& g, int py) {
+  BallPlan& p = plans[static_cast<size_t>(py - y0)];
+  if (p.stamp == plan_stamp) return p;
+  p.stamp = plan_stamp;
+  const Span& span = get<3>(g, py);
+  p.hit = span.hit;
+  if (!p.hit) return p;
+  const float fy = static_cast<float>(py);
+  // As fill finds them tile by tile.
+  p.ix0 = ceil_int(span.xa - 1e-3f);
+  p.ix1 = floor_int(span.xb + 1e-3f);
+  const float emin = span.emin, low = std::min(g.az, g.bz);
+  p.lowest = emin < g.R ? low + g.R - std::sqrt(g.R2 - emin * emin) : std::nanf("");
+  // As clip_behind does.
+  p.behind = 0;
+  if (g.u_from > -kNone) {
+    float need = g.u_from - 1 - (fy - g.ay) * g.ty;
+    if (std::fabs(g.tx) < 1e-6f)
+      p.behind = need <= 0 ? 0 : 3;
+    else {
+      p.behind = g.tx > 0 ? 1 : 2;
+      p.behind_at = g.ax + need / g.tx;
+    }
+  }
+  const float dya = fy - g.ay, dyb = fy - g.by;
+  p.dya2 = dya * dya;
+  p.dyb2 = dyb * dyb;
+  // e = dya tx - (x - ax) ty and u = dya ty + (x - ax) tx along the row.
+  if (std::fabs(g.ty) >= 1e-6f) {
+    p.band_c = g.ax + dya * g.tx / g.ty;
+    p.band_w = 1 / std::fabs(g.ty);
+  } else {
+    p.band_c = std::fabs(dya * g.tx);
+    p.band_w = -1;
+  }
+  if (std::fabs(g.tx) >= 1e-6f) {
+    float a = g.ax - dya * g.ty / g.tx, b = g.ax + (g.len - dya * g.ty) / g.tx;
+    p.u_lo = std::min(a, b);
+    p.u_hi = std::max(a, b);
+  } else {
+    float u = dya * g.ty;
+    bool in = u >= 0 && u <= g.len;
+    p.u_lo = in ? -kNone : kNone;
+    p.u_hi = in ? kNone : -kNone;
+  }
+  return p;
+}
+
+// Columns x0..x1 of a row (from bx) narrowed to the pixels where the
+// oblique ball can reach below the row's greatest top: a pixel at distance
+// d from the trace sees the ball no lower than its lowest tip plus
+// R - sqrt(R^2 - d^2), so only those within r of the trace, where that
+// reaches the top (less the rounding margin), can change; a pixel is
+// spared for the rounding of r and of the row's meeting with the trace
+// widened by r. False when none is left.
+inline __attribute__((always_inline)) bool clip_reach(const Geo& g, const RowSpans::BallPlan& p,
+                                                      int bx, float zmax, int* x0, int* x1) {
+  if (!usi_axial_reach) return true;
+  float D = zmax + g.reach_lift;
+  if (!(D < g.R)) return true;
+  float r = std::sqrt(std::max(D, 0.0f) * (2 * g.R - D)) + usi_axial_reach_spare;
+  if (!(r > 0)) return false;
+  float r2 = r * r, lo = kNone, hi = -kNone;
+  float qa = r2 - p.dya2, qb = r2 - p.dyb2;
+  if (qa >= 0) {
+    float w = std::sqrt(qa);
+    lo = g.ax - w;
+    hi = g.ax + w;
+  }
+  if (qb >= 0) {
+    float w = std::sqrt(qb);
+    lo = std::min(lo, g.bx - w);
+    hi = std::max(hi, g.bx + w);
+  }
+  float b0 = p.u_lo, b1 = p.u_hi;
+  if (p.band_w >= 0) {
+    b0 = std::max(b0, p.band_c - r * p.band_w);
+    b1 = std::min(b1, p.band_c + r * p.band_w);
+  } else if (p.band_c > r) {
+    b0 = kNone;
+  }
+  if (b0 <= b1) {
+    lo = std::min(lo, b0);
+    hi = std::max(hi, b1);
+  }
+  // Only the columns within x0..x1 matter: no conversion of far values.
+  const float fbx = static_cast<float>(bx);
+  float l = lo - fbx, h = hi - fbx;
+  if (!(l <= h)) return false;
+  if (l > static_cast<float>(*x0)) *x0 = ceil_int(std::min(l, 64.0f));
+  if (h < static_cast<float>(*x1)) *x1 = floor_int(std::max(h, -64.0f));
+  return *x0 <= *x1;
+}
+
+// The oblique ball over a tile's rows within the trace's reach, as fill
+// does them with the plain loop: one function for the tile, so that the
+// move's constants are set up once for its rows rather than row by row.
+inline __attribute__((always_inline)) bool ball_oblique_tile_body(const Geo& g, const BRUT3D* s,
+                                                                  const BLOC* b, float tol,
+                                                                  RowSpans* spans,
+                                                                  USI_SPANS* __restrict sp) {
+  const float low = std::min(g.az, g.bz);
+  for (int y = 0; y < USI_BLOC_SIZE; y++) {
+    sp->row_any[y] = 0;
+    sp->row_flat[y] = 0;
+  }
+  const int y_first = std::max(0, ceil_int(g.row_lo - static_cast<float>(b->y0)));
+  const int y_last = std::min(USI_BLOC_SIZE - 1, floor_int(g.row_hi - static_cast<float>(b->y0)));
+  // First the rows to compute and their columns, then the pixels' loops
+  // over them without calls in between, which lets the move's constants
+  // stay where they were set up.
+  int8_t ys[USI_BLOC_SIZE], xs0[USI_BLOC_SIZE], xs1[USI_BLOC_SIZE];
+  int n = 0;
+  const float fbx = static_cast<float>(b->x0);
+  for (int y = y_first; y <= y_last; y++) {
+    const BLOCROW& row = b->rows[y];
+    if (!row.active || row.zmax <= low) continue;
+    const RowSpans::BallPlan& p = spans->ball_plan(g, b->y0 + y);
+    if (!p.hit) continue;
+    int x0 = p.ix0 - b->x0;
+    int x1 = p.ix1 - b->x0;
+    if (x0 < 0) x0 = 0;
+    if (x1 > USI_BLOC_SIZE - 1) x1 = USI_BLOC_SIZE - 1;
+    if (x0 > x1) continue;
+    // The ball's lowest point over the row is at least its height at the
+    // least distance from the line.
+    if (p.lowest >= row.zmax) continue;
+    // As clip_behind: the pixels behind a cut start.
+    if (p.behind == 3) continue;
+    if (p.behind == 1) x0 = std::max(x0, floor_int(p.behind_at - fbx));
+    if (p.behind == 2) x1 = std::min(x1, ceil_int(p.behind_at - fbx));
+    if (x0 > x1) continue;
+    if (!clip_reach(g, p, b->x0, row.zmax, &x0, &x1)) continue;
+    ys[n] = static_cast<int8_t>(y);
+    xs0[n] = static_cast<int8_t>(x0);
+    xs1[n] = static_cast<int8_t>(x1);
+    n++;
+  }
+  const Geo gl = g;
+  const RECORD* recs = s->recs;
+  bool any = false;
+  for (int k = 0; k < n; k++) {
+    const int y = ys[k];
+    BallRow w;
+    std::memcpy(w.heads, b->rows[y].heads, sizeof w.heads[0] * USI_BLOC_SIZE);
+    for (int x = USI_BLOC_SIZE; x < kRowPad; x++) w.heads[x] = -1;
+    const float py = static_cast<float>(b->y0 + y);
+    BallRowUse use = ball_oblique_body(gl, recs, b->x0, py, xs0[k], xs1[k], tol, sp, y, &w);
+    if (use.first > use.last) continue;
+    sp->row_any[y] = 1;
+    sp->row_zmin[y] = -kNone;
+    sp->row_zmax[y] = kNone;
+    sp->row_x0[y] = static_cast<uint8_t>(use.first);
+    sp->row_x1[y] = static_cast<uint8_t>(use.last);
+    any = true;
+  }
+  return any;
+}
+
+using BallTileFn = bool (*)(const Geo&, const BRUT3D*, const BLOC*, float, RowSpans*, USI_SPANS*);
+
+bool ball_oblique_tile_plain(const Geo& g, const BRUT3D* s, const BLOC* b, float tol,
+                             RowSpans* spans, USI_SPANS* sp) {
+  return ball_oblique_tile_body(g, s, b, tol, spans, sp);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same loops on the wider vectors; no fused multiply-add, so that both
+// give the same numbers.
+__attribute__((target("avx2"))) bool ball_oblique_tile_avx2(const Geo& g, const BRUT3D* s,
+                                                            const BLOC* b, float tol,
+                                                            RowSpans* spans, USI_SPANS* sp) {
+  return ball_oblique_tile_body(g, s, b, tol, spans, sp);
+}
+#endif
+
+// The widest loops the processor runs.
+BallTileFn ball_oblique_tile_wide() {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (__builtin_cpu_supports("avx2")) return ball_oblique_tile_avx2;
+#endif
+  return ball_oblique_tile_plain;
 }
 
 // The flat end moved across its axis over columns x0..x1 of a row, as
@@ -554,18 +751,13 @@ bool fill(const Geo& g, const BRUT3D* s, const BLOC* b, float tol, RowSpans* spa
     sp->flat_bottom_shade = g.flat_shade;
     sp->flat_top_shade = g.top_shade;
   }
-  int y_first = 0, y_last = USI_BLOC_SIZE - 1;
-  if (CLS == 3 && BALL && usi_axial_wide) {
-    // The tile's rows beyond the trace's reach miss it: only those between
-    // are looked at.
-    for (int y = 0; y < USI_BLOC_SIZE; y++) {
-      sp->row_any[y] = 0;
-      sp->row_flat[y] = 0;
-    }
-    y_first = std::max(y_first, ceil_int(g.row_lo - static_cast<float>(b->y0)));
-    y_last = std::min(y_last, floor_int(g.row_hi - static_cast<float>(b->y0)));
+  if constexpr (CLS == 3 && BALL) {
+    // On vectors, only the tile's rows within the trace's reach are looked
+    // at (those beyond miss it).
+    static const BallTileFn wide = ball_oblique_tile_wide();
+    if (usi_axial_wide) return wide(g, s, b, tol, spans, sp);
   }
-  for (int y = y_first; y <= y_last; y++) {
+  for (int y = 0; y < USI_BLOC_SIZE; y++) {
     const BLOCROW& row = b->rows[y];
     sp->row_any[y] = 0;
     sp->row_flat[y] = 0;
@@ -587,11 +779,9 @@ bool fill(const Geo& g, const BRUT3D* s, const BLOC* b, float tol, RowSpans* spa
     int32_t* used = sp->used[y];
     if constexpr (CLS == 3 && BALL) {
       BallRow w;
-      static const BallRowFn wide = ball_oblique_wide();
       std::memcpy(w.heads, row.heads, sizeof row.heads);
       for (int x = USI_BLOC_SIZE; x < kRowPad; x++) w.heads[x] = -1;
-      BallRowFn row_fn = usi_axial_wide ? wide : ball_oblique_plain;
-      BallRowUse use = row_fn(g, s->recs, b->x0, py, x0, x1, tol, sp, y, &w);
+      BallRowUse use = ball_oblique_plain(g, s->recs, b->x0, py, x0, x1, tol, sp, y, &w);
       // A row where the ball stays above the stock changes nothing.
       if (use.first > use.last) continue;
       x0 = use.first;
@@ -815,6 +1005,14 @@ int usi_axial_remove(BRUT3D* s, const USI_AXIAL_TOOL* tool, int cls, const float
       g.u_ahead = static_cast<float>(L + (A > 0 ? g.R * A / V : 0.0) + 1);
       g.row_lo = std::min(g.ay, g.by) - g.R - 2;
       g.row_hi = std::max(g.ay, g.by) + g.R + 2;
+      // The rounding of a quadratic's root near its double root: the square
+      // root of a few units of the last place of its terms (up to the square
+      // of the radius plus the length), about 6e-4 times their root, grown
+      // as the move's slope narrows the tube's section; over six times that.
+      // Plus the last places of the depths.
+      float zs = std::fabs(g.az) + std::fabs(g.bz) + g.R + g.top;
+      g.reach_margin = 4e-3f * (g.R + g.len + std::fabs(g.dz)) * g.inv_al + 1e-5f * zs;
+      g.reach_lift = g.reach_margin - std::min(g.az, g.bz);
     }
     float light[4];
     ecran_lumiere_get(light);
@@ -862,7 +1060,7 @@ int usi_axial_remove(BRUT3D* s, const USI_AXIAL_TOOL* tool, int cls, const float
     uint8_t colour = usi_tool_colour(k);
     static USI_SPANS spans;
     static RowSpans rows;
-    rows.reset(r0 * USI_BLOC_SIZE, (r1 + 1) * USI_BLOC_SIZE - 1);
+    rows.reset(r0 * USI_BLOC_SIZE, (r1 + 1) * USI_BLOC_SIZE - 1, cls == 3 && tool->shape == 2);
     float sx = g.bx - g.ax, sy = g.by - g.ay, ss = sx * sx + sy * sy;
     for (int r = r0; r <= r1; r++)
       for (int c = c0; c <= c1; c++) {

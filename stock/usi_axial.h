@@ -21,6 +21,13 @@ extern int usi_axial_wide;
 // ball there was cut out already since material was last put in; 0: every
 // pixel is computed (the same stock).
 extern int usi_axial_skip_start;
+// 1: an oblique ball move on vectors passes over the pixels of a row too
+// far from its trace to reach below the row's greatest top; 0: every pixel
+// is computed (the same stock).
+extern int usi_axial_reach;
+// The pixels kept beyond that reach for the rounding (1; for tests, which
+// make it too small to see the stocks differ).
+extern float usi_axial_reach_spare;
 
 struct USI_AXIAL_TOOL {
   int shape;        // 1 flat end, 2 ball end

@@ -21,6 +21,8 @@ struct Step {
   int motion;
 };
 
+struct Case;
+
 class AxialRemoval : public ::testing::Test {
  protected:
   OUTILIB lib;
@@ -43,6 +45,8 @@ class AxialRemoval : public ::testing::Test {
     usi_axial_enabled = 1;
     usi_axial_wide = 1;
     usi_axial_skip_start = 1;
+    usi_axial_reach = 1;
+    usi_axial_reach_spare = 1.0f;
     usi_remove_row_lows = 1;
     usi_remove_tight = 1;
     outil_lib_vider(&lib);
@@ -58,6 +62,10 @@ class AxialRemoval : public ::testing::Test {
   // same_pool: also the same records at the same places of the pool, and
   // the same free stack (what a material file writes).
   void expect_same_either_way(int* on, bool same_pool = false);
+  // The pixels of the two stocks' lists that differ in any bit, case by
+  // case, with the switch on and off; also whether the pools differ.
+  std::vector<int> differ_either_way(int* on, const std::vector<Case>& list,
+                                     std::vector<int>* places);
   int enveloped = 0;  // moves that built an envelope
   // Runs the path on the slot's stock from `from`, the chip volume and the
   // alerts of each move; the direction of the following move is handed on.
@@ -321,6 +329,101 @@ TEST_F(AxialRemoval, WideAndPlainLoopsGiveTheSameStock) {
 // out already, against computing them all.
 TEST_F(AxialRemoval, PassingOverACutStartGivesTheSameStock) {
   expect_same_either_way(&usi_axial_skip_start);
+}
+
+// Oblique ball moves whose rows the reach narrows or passes over: a raster
+// of short ramps stepping over (whose ball stays above most of the last
+// row's cut), the same raster again (every top on the envelope), a ball
+// grazing the top, steep and shallow ramps along the tiles' seams and
+// nearly along the view's axes, a ball above the stock coming down into it
+// and a plunge between.
+// Rows of 24 moves of a millimetre from x = 12 over a wavy floor, stepping
+// over by `step` across, each row rising by `slope` along.
+std::vector<Step> wavy_raster(float y0, int rows, float step, float slope) {
+  std::vector<Step> p;
+  for (int r = 0; r < rows; r++)
+    for (int k = 0; k <= 24; k++) {
+      float t = static_cast<float>(r % 2 ? 24 - k : k);
+      float x = 12 + t, y = y0 + r * step + t * slope;
+      p.push_back({2, x, y, -2 + 0.6f * std::sin(x / 3) * std::cos(y / 3), 1});
+    }
+  return p;
+}
+std::vector<Step> twice(std::vector<Step> p) {
+  std::vector<Step> q = p;
+  q.insert(q.end(), p.begin(), p.end());
+  return q;
+}
+const std::vector<Case> reach_cases = {
+    {"a raster of short ramps stepping over by a millimetre", {12, 20, 1}, wavy_raster(20, 5, 1, 0),
+     false},
+    {"the same raster twice", {12, 20, 1}, twice(wavy_raster(20, 3, 1, 0)), false},
+    {"a raster askew, stepping the other way", {12, 45, 1}, wavy_raster(45, 4, -1, 0.3f), false},
+    {"a ball grazing the top, then a hair below it", {10, 40, 0.5f},
+     {{2, 20, 40, 0, 1}, {2, 30, 40, -0.0001f, 1}, {2, 40, 40, 0.3f, 1}, {2, 50, 41, 0, 1}},
+     false},
+    {"steep and shallow ramps on the tiles' seams, nearly along the axes", {12, 9, 0},
+     {{2, 13, 9, -8, 1}, {2, 33, 9.00001f, -8.02f, 1}, {2, 33.00001f, 30, -7.9f, 1},
+      {2, 30, 27, -2, 1}, {2, 60, 27.001f, -2.001f, 1}, {2, 61, 12, -2.5f, 1}},
+     false},
+    {"a ball above the stock, down into it, a plunge and away", {50, 30, 6},
+     {{2, 60, 35, 5.5f, 1}, {2, 70, 40, -3, 1}, {2, 70, 40, -6, 1}, {2, 75, 45, -5, 1},
+      {2, 76, 45, -5.5f, 1}, {2, 75, 45.5f, -5.2f, 1}},
+     false},
+};
+
+std::vector<int> AxialRemoval::differ_either_way(int* on, const std::vector<Case>& list,
+                                                 std::vector<int>* places) {
+  const float box[6] = {0, 0, -20, 82, 58, 0};
+  std::vector<int> differ;
+  for (const Case& c : list) {
+    BRUT3D* s[2];
+    std::vector<double> vols[2];
+    std::vector<int> alerts[2];
+    for (int k = 0; k < 2; k++) {
+      s[k] = usifx::box_stock(1 + k, box, 10);
+      EXPECT_NE(s[k], nullptr);
+      if (!s[k]) return differ;
+      *on = k == 0;
+      run(1 + k, c.from, c.path, &vols[k], &alerts[k]);
+    }
+    *on = 1;
+    int records = 0;
+    int d = differing_lists(s[0], s[1], &records);
+    EXPECT_GT(records, 820 * 580) << c.what;
+    if (vols[0] != vols[1] || alerts[0] != alerts[1]) d++;
+    differ.push_back(d);
+    places->push_back(differing_places(s[0], s[1]));
+  }
+  return differ;
+}
+
+// Passing over the pixels out of the oblique ball's reach against
+// computing them all: the same lists, records at the same places, the
+// same free stack, chips and alerts; the tables' moves cut.
+TEST_F(AxialRemoval, PassingOverPixelsOutOfReachGivesTheSamePool) {
+  expect_same_either_way(&usi_axial_reach, true);
+  std::vector<int> places;
+  std::vector<int> differ = differ_either_way(&usi_axial_reach, reach_cases, &places);
+  EXPECT_EQ(differ, std::vector<int>(reach_cases.size(), 0));
+  EXPECT_EQ(places, std::vector<int>(reach_cases.size(), 0));
+  // And against the plain loops over every row.
+  places.clear();
+  differ = differ_either_way(&usi_axial_wide, reach_cases, &places);
+  EXPECT_EQ(differ, std::vector<int>(reach_cases.size(), 0));
+  EXPECT_EQ(places, std::vector<int>(reach_cases.size(), 0));
+}
+
+// The comparison sees a reach short by a quarter of a pixel: the raster's
+// ball cuts pixels that close to its reach.
+TEST_F(AxialRemoval, AReachShortByAQuarterPixelIsSeen) {
+  usi_axial_reach_spare = -0.25f;
+  std::vector<int> places;
+  std::vector<int> differ =
+      differ_either_way(&usi_axial_reach, {reach_cases[0], reach_cases[2]}, &places);
+  ASSERT_EQ(differ.size(), 2u);
+  EXPECT_GT(differ[0], 0);
+  EXPECT_GT(differ[1], 0);
 }
 
 // The tops lowered in place by a loop of their own against the one loop of
