@@ -569,6 +569,33 @@ TEST_F(KinFixture, MemosGiveTheFreshEvaluation) {
            }
        }},
       {"the table's position", [](CN* m, float*) { m->table_xyzabc[0] = 15; m->table_xyzabc[5] = 20; }},
+      {"the table's base",
+       [](CN* m, float*) {
+         for (TABLE& t : m->etat.tables) {
+           t.base_offset[1] -= 6;
+           util2_rot_axis(3, t.base_matrix, 0.15f);
+         }
+       }},
+      {"a link's last word",
+       [](CN* m, float*) {
+         for (AXE& a : m->axes)
+           if (!a.links.empty()) a.links.back().rotation[8] = -a.links.back().rotation[8];
+       }},
+      {"a link to no element added",
+       [](CN* m, float*) {
+         LIEN l;
+         l.child = -1;
+         m->axes.back().links.push_back(l);
+       }},
+      {"that link removed", [](CN* m, float*) { m->axes.back().links.pop_back(); }},
+      {"two children swapped",
+       [](CN* m, float*) {
+         for (AXE& a : m->axes)
+           if (a.links.size() >= 2) {
+             std::swap(a.links[0].child, a.links[1].child);
+             break;
+           }
+       }},
       {"the root's frame", [](CN* m, float*) { util2_rot_axis(1, m->axes[0].world_matrix, 0.2f); }},
       {"the tool's length", [](CN* m, float*) { m->etat.loadtl.length[2] = 55; }},
       {"a rotary that becomes linear",
