@@ -654,7 +654,12 @@ int iso_decode_block(CN* cn, FILE* f, char* line, long* position, long read_limi
   }
   if (!simple && rotary && !state_taken) take_state();
   iso_attente = ISO_PEND_BLOCK | (iso_codes_speciaux[ISO_SPECIAL_EOB] ? ISO_PEND_EOB : 0);
-  for (int i = 0; i < g_count; i++) iso_apply_word(cn, i, &g_mots[(std::size_t)i], state);
+  for (int i = 0; i < g_count; i++) {
+    BUF* w = &g_mots[(std::size_t)i];
+    // The coordinates in line, the other words by iso_apply_word.
+    if (w->kind == ISO_WORD_CODE && iso_apply_coordinate(word_code(cn, *w), w)) continue;
+    iso_apply_word(cn, i, w, state);
+  }
   return 0;
 }
 
