@@ -501,13 +501,19 @@ void kin_tete_frame(CN* m, float R[9], float O[3]) {
 
 void kin_head_in_table(CN* m, const float v[9], float R[9], float O[3]) {
   kin_chain_eval(m, KIN_RELATIVE, v);
-  float Rh[9], Oh[3], Rt[9], Ot[3];
-  kin_tete_frame(m, Rh, Oh);
-  kin_table_frame(m, 0, -1, Rt, Ot);
+  // The head's and the table's frames as kin_tete_frame and kin_table_frame
+  // give them, read in place: every move asks for them.
+  const float zero[3] = {0, 0, 0};
+  const AXE* h = mach_tete_axe(m);
+  const AXE* tb = m ? mach_table_axe(m) : nullptr;
+  float Rh[9];
+  std::memcpy(Rh, h ? h->world_matrix : kIdentity, sizeof Rh);
+  const float* Oh = h ? h->world_origin : zero;
+  const float* Ot = tb ? tb->world_origin : zero;
   float t[9], d[3];
-  kin_transpose(Rt, t);
-  head_turn(t, Rh, R);
+  kin_transpose(tb ? tb->world_matrix : kIdentity, t);
   kin_sub3(Ot, Oh, d);
+  head_turn(t, Rh, R);
   kin_mxv3(t, d, O);
 }
 
