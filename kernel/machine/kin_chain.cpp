@@ -653,13 +653,32 @@ void linear_direction(CN* m, int i, float out[3]) {
 
 }  // namespace
 
+namespace {
+
+// Finite coordinates, none a negative zero: along unit directions the sum
+// and the solve add only zeros to each of them, which leaves them as they are.
+bool plain_coordinates(const float p[3]) {
+  uint32_t b[3];
+  std::memcpy(b, p, sizeof b);
+  bool plain = true;
+  for (int i = 0; i < 3; i++) plain = plain && (b[i] & 0x7f800000u) != 0x7f800000u && b[i] != 0x80000000u;
+  return plain;
+}
+
+}  // namespace
+
 void kin_oblique_sum(CN* m, const float v[3], float out[3]) {
-  float in[3] = {v[0], v[1], v[2]}, r[3] = {0, 0, 0}, d[3];
+  float in[3] = {v[0], v[1], v[2]}, r[3] = {0, 0, 0}, d[9];
+  for (int i = 0; i < 3; i++) linear_direction(m, i, d + 3 * i);
+  // The machine's own axes (with the memo on): the point is its own sum.
+  if (g_memo_on && std::memcmp(d, kIdentity, sizeof d) == 0 && plain_coordinates(in)) {
+    std::memcpy(out, in, sizeof in);
+    return;
+  }
   for (int i = 0; i < 3; i++) {
-    linear_direction(m, i, d);
     // util2_vaxpy written out: the same sums in double.
     const double s = in[i];
-    for (int c = 0; c < 3; c++) r[c] = (float)((double)r[c] + s * (double)d[c]);
+    for (int c = 0; c < 3; c++) r[c] = (float)((double)r[c] + s * (double)d[3 * i + c]);
   }
   std::memcpy(out, r, sizeof r);
 }
@@ -675,6 +694,9 @@ struct ObliqueMemo {
   bool solved[3];
   float n[3][3];
   double dn[3];
+  // Every axis solved along its own unit direction, its dot product 1: a
+  // point of plain coordinates is then its own solve (the quotient is exact).
+  bool units = false;
 };
 ObliqueMemo g_oblique;
 
@@ -688,6 +710,12 @@ void oblique_prepare(const float d[9], ObliqueMemo& o) {
     o.dn[i] = util2_dot(d + 3 * i, o.n[i]);
     o.solved[i] = std::fabs(o.dn[i]) >= 0.0001;
   }
+  o.units = true;
+  for (int i = 0; i < 3; i++) {
+    float unit[3] = {0, 0, 0};
+    unit[i] = 1;
+    o.units = o.units && o.solved[i] && o.dn[i] == 1.0 && std::memcmp(o.n[i], unit, sizeof unit) == 0;
+  }
   o.valid = true;
 }
 
@@ -700,8 +728,13 @@ bool oblique_current(const float d[9], const ObliqueMemo& o) {
   return diff == 0;
 }
 
-// One point solved as util2_dot over the normal gives it, the sum in double.
-inline void oblique_point(const ObliqueMemo& o, const float in[3], float r[3]) {
+// One point solved as util2_dot over the normal gives it, the sum in double;
+// quick: a point of unit directions taken as it is where that is the same.
+inline void oblique_point(const ObliqueMemo& o, const float in[3], float r[3], bool quick) {
+  if (quick && o.units && plain_coordinates(in)) {
+    std::memcpy(r, in, 3 * sizeof(float));
+    return;
+  }
   for (int i = 0; i < 3; i++) {
     r[i] = in[i];
     if (o.solved[i])
@@ -720,7 +753,7 @@ void kin_oblique_solve(CN* m, const float p[3], float out[3]) {
   ObliqueMemo& o = g_memo_on ? g_oblique : fresh;
   if (!oblique_current(d, o)) oblique_prepare(d, o);
   float r[3];
-  oblique_point(o, in, r);
+  oblique_point(o, in, r, g_memo_on);
   std::memcpy(out, r, sizeof r);
 }
 
@@ -733,7 +766,7 @@ void kin_oblique_solve_n(CN* m, int n, const float* p, float* out) {
   for (int k = 0; k < n; k++) {
     const float* in = p + 3 * k;
     float r[3];
-    oblique_point(o, in, r);
+    oblique_point(o, in, r, g_memo_on);
     std::memcpy(out + 3 * k, r, sizeof r);
   }
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -362,6 +363,45 @@ TEST_F(KinFixture, ObliqueAxes) {
   kin_oblique_solve(m, q, q);
   kin_oblique_sum(m, q, q);
   expect_near(q, {5, 20, -7});
+}
+
+TEST_F(KinFixture, SumAndSolveOfUnitDirectionsGiveThePlainOnes) {
+  // Along unit directions a point of finite coordinates is taken as it is
+  // (with the memo on); negative zeros, infinite and undefined coordinates
+  // are summed and solved. Each point must give the bits of the plain sum
+  // and solve, one at a time and as a row, on the mill and with its Y tilted.
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const float points[][3] = {
+      {1.5f, -2, 3},   {0, 0, 0},     {-0.0f, 1, 2},  {1, -0.0f, 2},   {1, 2, -0.0f}, {-0.0f, -0.0f, -0.0f},
+      {inf, 0, 1},     {1, nan, 2},   {1, 2, -inf},   {1e-45f, -1e-45f, 0}, {-7.25f, 1e30f, -1e-30f},
+  };
+  const size_t n = sizeof points / sizeof points[0];
+  for (bool tilted : {false, true}) {
+    CN* m = load("mill3_en.def");
+    if (tilted) {
+      AXE* y = mach_axis_axe(m, 1);
+      ASSERT_NE(y, nullptr);
+      y->direction[0] = std::sin(10 * 3.14159265f / 180);
+      y->direction[1] = std::cos(10 * 3.14159265f / 180);
+    }
+    std::vector<uint32_t> got(3 * n), plain(3 * n), row(3 * n), plain_row(3 * n), sums(3 * n), plain_sums(3 * n);
+    for (int memo : {1, 0}) {
+      kin_memo_set(memo);
+      std::vector<float> one(3 * n), all(3 * n), sum(3 * n);
+      for (size_t k = 0; k < n; k++) kin_oblique_solve(m, points[k], &one[3 * k]);
+      for (size_t k = 0; k < n; k++) kin_oblique_sum(m, points[k], &sum[3 * k]);
+      kin_oblique_solve_n(m, (int)n, &points[0][0], all.data());
+      std::memcpy((memo ? got : plain).data(), one.data(), one.size() * sizeof(float));
+      std::memcpy((memo ? row : plain_row).data(), all.data(), all.size() * sizeof(float));
+      std::memcpy((memo ? sums : plain_sums).data(), sum.data(), sum.size() * sizeof(float));
+    }
+    kin_memo_set(1);
+    SCOPED_TRACE(tilted ? "tilted Y" : "unit directions");
+    EXPECT_EQ(got, plain);
+    EXPECT_EQ(row, plain_row);
+    EXPECT_EQ(got, row);
+    EXPECT_EQ(sums, plain_sums);
+  }
 }
 
 TEST_F(KinFixture, SumAndSolveAgreeWhateverAxisElementsTheMachineHas) {
