@@ -156,13 +156,9 @@ void iso_apply_word(CN* cn, int index, BUF* w, const float state[9]) {
       if (!iso_codes_speciaux[ISO_SPECIAL_N]) w->kind = ISO_WORD_USED;
       return;
     case MAJOR_XCODE: case MAJOR_YCODE: case MAJOR_ZCODE:
-    case MAJOR_ICODE: case MAJOR_JCODE: case MAJOR_KCODE: case MAJOR_RCODE: {
-      int k = word <= MAJOR_ZCODE ? word - MAJOR_XCODE : 9 + (word - MAJOR_ICODE);
-      iso_valeurs[k] = w->value;
-      iso_attente |= 1 << k;
-      w->kind = ISO_WORD_USED;
+    case MAJOR_ICODE: case MAJOR_JCODE: case MAJOR_KCODE: case MAJOR_RCODE:
+      iso_apply_coordinate(word, w);
       return;
-    }
     case MAJOR_ACODE: case MAJOR_BCODE: case MAJOR_CCODE:
     case MAJOR_UCODE: case MAJOR_VCODE: case MAJOR_WCODE: {
       int k = 3 + (word - MAJOR_ACODE);

@@ -573,9 +573,23 @@ int iso_decode_block(CN* cn, FILE* f, char* line, long* position, long read_limi
   auto word_of = [codes, ncodes](const BUF& w) -> int32_t {
     return w.kind != ISO_WORD_CODE || w.code < 0 || w.code >= ncodes ? 0 : codes[w.code].word;
   };
-  for (int i = 0; !simple && i < g_count; i++) {
+  // The word of each word as decoded, taken once for the tables' loops
+  // below (the contexts may change it after them).
+  int32_t kinds_here[64];
+  std::vector<int32_t> kinds_more;
+  int32_t* kinds = kinds_here;
+  if (g_count > 64) {
+    kinds_more.resize((std::size_t)g_count);
+    kinds = kinds_more.data();
+  }
+  bool tables = false;   // a G or M word
+  for (int i = 0; i < g_count; i++) {
+    kinds[i] = word_of(words[i]);
+    tables = tables || kinds[i] == MAJOR_GCODE || kinds[i] == MAJOR_MCODE;
+  }
+  for (int i = 0; !simple && tables && i < g_count; i++) {
     const BUF& w = words[i];
-    int32_t word = word_of(w);
+    int32_t word = kinds[i];
     if ((word != MAJOR_GCODE && word != MAJOR_MCODE) || code_defined(cn, w, word)) continue;
     char text[ISO_LINE_SIZE + 200];
     std::snprintf(text, sizeof text, msg_own("iso.code_undefined"), cn->codes[(std::size_t)w.code].letters,
@@ -594,16 +608,15 @@ int iso_decode_block(CN* cn, FILE* f, char* line, long* position, long read_limi
   // which gives the same values. Both are seen in the words as their codes
   // end up after the contexts.
   bool expressions = false, rotary = false;
-  auto note = [&](const BUF& w) {
-    int32_t word = word_of(w);
+  auto note = [&](const BUF& w, int32_t word) {
     expressions = expressions || w.sub_code >= 0 || word == MAJOR_EVAL || word == MAJOR_VAR ||
                   word == MAJOR_OP_LBRACKET;
     rotary = rotary || (word >= MAJOR_ACODE && word <= MAJOR_WCODE);
   };
   if (!simple) {
     uint32_t ctx = 0;
-    for (int i = 0; i < g_count; i++) {
-      int32_t word = word_of(words[i]);
+    for (int i = 0; tables && i < g_count; i++) {
+      int32_t word = kinds[i];
       if (word == MAJOR_GCODE || word == MAJOR_MCODE) ctx |= apply_table(cn, word, words[i].value);
     }
     for (int i = 0; i < g_count; i++) {
@@ -612,10 +625,10 @@ int iso_decode_block(CN* cn, FILE* f, char* line, long* position, long read_limi
         context_walk(cn, w, ctx);
         ctx |= codes[w.code].ctx_set;
       }
-      note(w);
+      note(w, word_of(w));
     }
   } else {
-    for (int i = 0; i < g_count; i++) note(words[i]);
+    for (int i = 0; i < g_count; i++) note(words[i], kinds[i]);
   }
   float state[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
   bool state_taken = false;
@@ -641,7 +654,12 @@ int iso_decode_block(CN* cn, FILE* f, char* line, long* position, long read_limi
   }
   if (!simple && rotary && !state_taken) take_state();
   iso_attente = ISO_PEND_BLOCK | (iso_codes_speciaux[ISO_SPECIAL_EOB] ? ISO_PEND_EOB : 0);
-  for (int i = 0; i < g_count; i++) iso_apply_word(cn, i, &g_mots[(std::size_t)i], state);
+  for (int i = 0; i < g_count; i++) {
+    BUF* w = &g_mots[(std::size_t)i];
+    // The coordinates in line, the other words by iso_apply_word.
+    if (w->kind == ISO_WORD_CODE && iso_apply_coordinate(word_code(cn, *w), w)) continue;
+    iso_apply_word(cn, i, w, state);
+  }
   return 0;
 }
 

@@ -2,6 +2,9 @@
 #pragma once
 #include <cstdint>
 
+#include "kernel/input/iso.h"
+#include "kernel/lang/vocab.h"
+
 struct BUF;
 struct CN;
 struct CODE;
@@ -29,3 +32,17 @@ int iso_code_word(CN* cn, const char* line, int* col);
 long iso_index_return(long position);
 // Forgets what block application caches between runs.
 void iso_apply_reset();
+
+// The coordinate words of iso_apply_word (X Y Z I J K R), which every block
+// has, applied in line: the value and its pending bit. False for any other
+// word, which iso_apply_word applies.
+inline bool iso_apply_coordinate(int32_t word, BUF* w) {
+  int k;
+  if (word >= MAJOR_XCODE && word <= MAJOR_ZCODE) k = word - MAJOR_XCODE;
+  else if (word >= MAJOR_ICODE && word <= MAJOR_RCODE) k = 9 + (word - MAJOR_ICODE);
+  else return false;
+  iso_valeurs[k] = w->value;
+  iso_attente |= 1 << k;
+  w->kind = ISO_WORD_USED;
+  return true;
+}

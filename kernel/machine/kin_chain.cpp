@@ -71,6 +71,10 @@ struct FrameMemo {
   std::vector<float> frames;   // 9 per element
   std::vector<float> dirs;     // 3 per element
   std::vector<float> offsets;  // 3 per link
+  // What a placement reads of the tree, which the key holds: each link's
+  // child (-1 for none of the elements) and whether each element slides.
+  std::vector<int32_t> children;
+  std::vector<uint8_t> slides;
   uint64_t used = 0;           // the clock of its last use: the least used goes first
   bool rotaries_only = false;  // no turning element on X, Y or Z: holds at any linear values
   // A placement from the memo follows from it and from the linear amounts
@@ -107,7 +111,8 @@ ElemKey elem_key(const AXE& k, const float v[9]) {
 }
 
 bool memo_holds(const FrameMemo& f, const CN* m, int mode, const float v[9]) {
-  if (f.mode != mode || f.elems.size() != m->axes.size()) return false;
+  const size_t n = m->axes.size();
+  if (f.mode != mode || f.elems.size() != n) return false;
   // The turning amounts first: they are what differs most often.
   for (size_t i : f.turning) {
     const AXE& k = m->axes[i];
@@ -115,21 +120,25 @@ bool memo_holds(const FrameMemo& f, const CN* m, int mode, const float v[9]) {
     float amount = amount_of(k, v);
     if (!same(&f.elems[i].amount, &amount, 1)) return false;
   }
-  if (mode == KIN_WORLD && !same(f.root, m->axes[0].world_matrix, 9)) return false;
+  if (mode == KIN_WORLD && std::memcmp(f.root, m->axes[0].world_matrix, sizeof f.root) != 0) return false;
+  // Compares of a constant size, which the compiler makes a few word
+  // compares each: the tree is compared for every move.
   const LIEN* l = f.links.data();
-  const size_t n = m->axes.size();
   const AXE* axes = m->axes.data();
   const ElemKey* keys = f.elems.data();
   for (size_t i = 0; i < n; i++) {
     const AXE& k = axes[i];
     const ElemKey& e = keys[i];
-    if (e.flags != k.flags || e.axis != k.axis || !same3(e.direction, k.direction) ||
-        e.links != k.links.size())
+    const size_t nl = k.links.size();
+    if (((e.flags ^ k.flags) | (uint32_t)(e.axis ^ k.axis)) != 0 ||
+        std::memcmp(e.direction, k.direction, sizeof e.direction) != 0 || e.links != nl)
       return false;
     // With the same flags and axis, an element that turns is one of the
     // memo's turning elements, whose amounts were compared above.
-    if (e.links && std::memcmp(l, k.links.data(), e.links * sizeof(LIEN)) != 0) return false;
-    l += e.links;
+    const LIEN* kl = k.links.data();
+    for (size_t j = 0; j < nl; j++)
+      if (std::memcmp(l + j, kl + j, sizeof(LIEN)) != 0) return false;
+    l += nl;
   }
   return true;
 }
@@ -142,11 +151,14 @@ bool frames_pure(const CN* m) {
   if (n <= 64) {
     // The same test on a mask of the elements placed.
     uint64_t placed = 0;
+    const AXE* axes = m->axes.data();
     for (size_t i = 0; i < n; i++)
-      for (const LIEN& l : m->axes[i].links) {
-        if (l.child < 0 || (size_t)l.child >= n) continue;
-        if ((size_t)l.child <= i) return false;
-        placed |= uint64_t{1} << l.child;
+      for (const LIEN *l = axes[i].links.data(), *end = l + axes[i].links.size(); l != end; ++l) {
+        // A child below 0 is as large as a size_t can be: no element either.
+        const size_t c = (size_t)(int64_t)l->child;
+        if (c >= n) continue;
+        if (c <= i) return false;
+        placed |= uint64_t{1} << c;
       }
     uint64_t all = n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
     uint64_t want = all & ~uint64_t{1};
@@ -184,6 +196,8 @@ void memo_store(const CN* m, int mode, const float v[9]) {
   f.frames.resize(n * 9);
   f.dirs.assign(n * 3, 0.0f);
   f.offsets.clear();
+  f.children.clear();
+  f.slides.assign(n, 0);
   f.rotaries_only = true;
   for (size_t i = 0; i < n; i++) {
     const AXE& k = m->axes[i];
@@ -195,11 +209,15 @@ void memo_store(const CN* m, int mode, const float v[9]) {
     std::memcpy(&f.frames[i * 9], k.world_matrix, 9 * sizeof(float));
     if (moves(k) && (k.flags & AXE_LINEAR)) {
       util2_mxv(k.world_matrix, k.direction, &f.dirs[i * 3]);
-      if (i > 0) f.sliding.push_back(i);
+      if (i > 0) {
+        f.sliding.push_back(i);
+        f.slides[i] = 1;
+      }
     }
     const float* R = i > 0 || mode == KIN_WORLD ? k.world_matrix : kIdentity;
     for (const LIEN& l : k.links) {
       f.links.push_back(l);
+      f.children.push_back(l.child >= 0 && (size_t)l.child < n ? l.child : -1);
       float off[3];
       util2_mxv(R, l.offset, off);
       f.offsets.insert(f.offsets.end(), off, off + 3);
@@ -226,32 +244,34 @@ inline void axpy3(const float a[3], const float b[3], float s, float out[3]) {
   out[2] = (float)z;
 }
 
-inline void place_origins(AXE* axes, size_t n, const float O[3], const AXE& k, const float* frames,
-                          const float*& off) {
-  for (const LIEN& l : k.links) {
-    const float* o = off;
-    off += 3;
-    if (l.child < 0 || (size_t)l.child >= n) continue;
-    AXE* c = &axes[l.child];
-    add3(O, o, c->world_origin);
-    std::memcpy(c->world_matrix, frames + (size_t)l.child * 9, 9 * sizeof(float));
+// The children of one element placed from its origin: their origins by the
+// links' offsets, their frames from the memo.
+inline void place_origins(AXE* axes, size_t links, const float O[3], const float* frames, const float*& off,
+                          const int32_t*& child) {
+  for (size_t j = 0; j < links; j++, off += 3, child++) {
+    const int32_t c = *child;
+    if (c < 0) continue;
+    add3(O, off, axes[c].world_origin);
+    std::memcpy(axes[c].world_matrix, frames + (size_t)c * 9, 9 * sizeof(float));
   }
 }
 
+// The tree read from the memo, which holds: the same links, kinds and axes.
 void chain_from_memo(CN* m, int mode, const float v[9], const FrameMemo& f) {
   const float* off = f.offsets.data();
+  const int32_t* child = f.children.data();
   const float* frames = f.frames.data();
   const float* dirs = f.dirs.data();
+  const ElemKey* keys = f.elems.data();
+  const uint8_t* slides = f.slides.data();
   const float zero[3] = {0, 0, 0};
   AXE* axes = m->axes.data();
   const size_t n = m->axes.size();
-  const AXE& root = axes[0];
-  place_origins(axes, n, mode == KIN_WORLD ? root.world_origin : zero, root, frames, off);
+  place_origins(axes, keys[0].links, mode == KIN_WORLD ? axes[0].world_origin : zero, frames, off, child);
   for (size_t i = 1; i < n; i++) {
     AXE& k = axes[i];
-    if (moves(k) && (k.flags & AXE_LINEAR))
-      axpy3(k.world_origin, dirs + i * 3, amount_of(k, v), k.world_origin);
-    place_origins(axes, n, k.world_origin, k, frames, off);
+    if (slides[i]) axpy3(k.world_origin, dirs + i * 3, amount_of(k, v), k.world_origin);
+    place_origins(axes, keys[i].links, k.world_origin, frames, off, child);
   }
 }
 
@@ -481,13 +501,19 @@ void kin_tete_frame(CN* m, float R[9], float O[3]) {
 
 void kin_head_in_table(CN* m, const float v[9], float R[9], float O[3]) {
   kin_chain_eval(m, KIN_RELATIVE, v);
-  float Rh[9], Oh[3], Rt[9], Ot[3];
-  kin_tete_frame(m, Rh, Oh);
-  kin_table_frame(m, 0, -1, Rt, Ot);
+  // The head's and the table's frames as kin_tete_frame and kin_table_frame
+  // give them, read in place: every move asks for them.
+  const float zero[3] = {0, 0, 0};
+  const AXE* h = mach_tete_axe(m);
+  const AXE* tb = m ? mach_table_axe(m) : nullptr;
+  float Rh[9];
+  std::memcpy(Rh, h ? h->world_matrix : kIdentity, sizeof Rh);
+  const float* Oh = h ? h->world_origin : zero;
+  const float* Ot = tb ? tb->world_origin : zero;
   float t[9], d[3];
-  kin_transpose(Rt, t);
-  head_turn(t, Rh, R);
+  kin_transpose(tb ? tb->world_matrix : kIdentity, t);
   kin_sub3(Ot, Oh, d);
+  head_turn(t, Rh, R);
   kin_mxv3(t, d, O);
 }
 
@@ -627,13 +653,32 @@ void linear_direction(CN* m, int i, float out[3]) {
 
 }  // namespace
 
+namespace {
+
+// Finite coordinates, none a negative zero: along unit directions the sum
+// and the solve add only zeros to each of them, which leaves them as they are.
+bool plain_coordinates(const float p[3]) {
+  uint32_t b[3];
+  std::memcpy(b, p, sizeof b);
+  bool plain = true;
+  for (int i = 0; i < 3; i++) plain = plain && (b[i] & 0x7f800000u) != 0x7f800000u && b[i] != 0x80000000u;
+  return plain;
+}
+
+}  // namespace
+
 void kin_oblique_sum(CN* m, const float v[3], float out[3]) {
-  float in[3] = {v[0], v[1], v[2]}, r[3] = {0, 0, 0}, d[3];
+  float in[3] = {v[0], v[1], v[2]}, r[3] = {0, 0, 0}, d[9];
+  for (int i = 0; i < 3; i++) linear_direction(m, i, d + 3 * i);
+  // The machine's own axes (with the memo on): the point is its own sum.
+  if (g_memo_on && std::memcmp(d, kIdentity, sizeof d) == 0 && plain_coordinates(in)) {
+    std::memcpy(out, in, sizeof in);
+    return;
+  }
   for (int i = 0; i < 3; i++) {
-    linear_direction(m, i, d);
     // util2_vaxpy written out: the same sums in double.
     const double s = in[i];
-    for (int c = 0; c < 3; c++) r[c] = (float)((double)r[c] + s * (double)d[c]);
+    for (int c = 0; c < 3; c++) r[c] = (float)((double)r[c] + s * (double)d[3 * i + c]);
   }
   std::memcpy(out, r, sizeof r);
 }
@@ -649,6 +694,9 @@ struct ObliqueMemo {
   bool solved[3];
   float n[3][3];
   double dn[3];
+  // Every axis solved along its own unit direction, its dot product 1: a
+  // point of plain coordinates is then its own solve (the quotient is exact).
+  bool units = false;
 };
 ObliqueMemo g_oblique;
 
@@ -662,6 +710,12 @@ void oblique_prepare(const float d[9], ObliqueMemo& o) {
     o.dn[i] = util2_dot(d + 3 * i, o.n[i]);
     o.solved[i] = std::fabs(o.dn[i]) >= 0.0001;
   }
+  o.units = true;
+  for (int i = 0; i < 3; i++) {
+    float unit[3] = {0, 0, 0};
+    unit[i] = 1;
+    o.units = o.units && o.solved[i] && o.dn[i] == 1.0 && std::memcmp(o.n[i], unit, sizeof unit) == 0;
+  }
   o.valid = true;
 }
 
@@ -674,8 +728,13 @@ bool oblique_current(const float d[9], const ObliqueMemo& o) {
   return diff == 0;
 }
 
-// One point solved as util2_dot over the normal gives it, the sum in double.
-inline void oblique_point(const ObliqueMemo& o, const float in[3], float r[3]) {
+// One point solved as util2_dot over the normal gives it, the sum in double;
+// quick: a point of unit directions taken as it is where that is the same.
+inline void oblique_point(const ObliqueMemo& o, const float in[3], float r[3], bool quick) {
+  if (quick && o.units && plain_coordinates(in)) {
+    std::memcpy(r, in, 3 * sizeof(float));
+    return;
+  }
   for (int i = 0; i < 3; i++) {
     r[i] = in[i];
     if (o.solved[i])
@@ -694,7 +753,7 @@ void kin_oblique_solve(CN* m, const float p[3], float out[3]) {
   ObliqueMemo& o = g_memo_on ? g_oblique : fresh;
   if (!oblique_current(d, o)) oblique_prepare(d, o);
   float r[3];
-  oblique_point(o, in, r);
+  oblique_point(o, in, r, g_memo_on);
   std::memcpy(out, r, sizeof r);
 }
 
@@ -707,7 +766,7 @@ void kin_oblique_solve_n(CN* m, int n, const float* p, float* out) {
   for (int k = 0; k < n; k++) {
     const float* in = p + 3 * k;
     float r[3];
-    oblique_point(o, in, r);
+    oblique_point(o, in, r, g_memo_on);
     std::memcpy(out + 3 * k, r, sizeof r);
   }
 }

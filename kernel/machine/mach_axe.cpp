@@ -278,11 +278,15 @@ struct TableLinkMemo {
 };
 TableLinkMemo g_table_memo[8];
 
+// Compares of a constant size, a few word compares each: the chain is
+// evaluated for every move.
 bool table_link_current(const TableLinkMemo& c, const LIEN* link, const float p[6], const TABLE& tb) {
   if (c.link != link) return false;
-  return (util2_bits_differ<6>(c.position, p) | util2_bits_differ<9>(c.base_matrix, tb.base_matrix) |
-          util2_bits_differ<3>(c.base_offset, tb.base_offset) | util2_bits_differ<9>(c.rotation, link->rotation) |
-          util2_bits_differ<3>(c.offset, link->offset)) == 0;
+  return std::memcmp(c.position, p, sizeof c.position) == 0 &&
+         std::memcmp(c.base_matrix, tb.base_matrix, sizeof c.base_matrix) == 0 &&
+         std::memcmp(c.base_offset, tb.base_offset, sizeof c.base_offset) == 0 &&
+         std::memcmp(c.rotation, link->rotation, sizeof c.rotation) == 0 &&
+         std::memcmp(c.offset, link->offset, sizeof c.offset) == 0;
 }
 
 }  // namespace
@@ -290,17 +294,23 @@ bool table_link_current(const TableLinkMemo& c, const LIEN* link, const float p[
 void mach_table_links(CN* m) {
   ETAT* e = mach_etat_of_cn(m);
   if (!e) return;
-  for (int i = 0; i < (int)e->tables.size(); i++) {
-    const TABLE& tb = e->tables[i];
-    AXE* holder = element(m, tb.element);
-    if (!holder) continue;
-    AXE* parent = element(m, holder->parent);
-    if (!parent) continue;
+  // mach_table_position, inline: the state and whether a channel runs are
+  // looked up once for every table.
+  const bool running = mach_prog_state(m) != 0;
+  const int ntables = (int)e->tables.size();
+  const int naxes = (int)m->axes.size();
+  AXE* axes = m->axes.data();
+  for (int i = 0; i < ntables; i++) {
+    TABLE& tb = e->tables[(size_t)i];
+    if (tb.element < 0 || tb.element >= naxes) continue;
+    const int parent_index = axes[tb.element].parent;
+    if (parent_index < 0 || parent_index >= naxes) continue;
     LIEN* link = nullptr;
-    for (LIEN& l : parent->links)
+    for (LIEN& l : axes[parent_index].links)
       if (l.child == tb.element) { link = &l; break; }
     if (!link) continue;
-    const float* p = mach_table_position(m, i);
+    if (running && i == e->table) std::memcpy(tb.position, m->table_xyzabc, sizeof m->table_xyzabc);
+    const float* p = tb.position;
     TableLinkMemo* memo = i < 8 ? &g_table_memo[i] : nullptr;
     if (memo && table_link_current(*memo, link, p, tb)) continue;
     float r[9], xyz[3];

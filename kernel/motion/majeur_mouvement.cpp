@@ -3,6 +3,7 @@
 // rotary sub-steps and tool-centre-point interpolation.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "base/util2_vec.h"
@@ -31,6 +32,15 @@ void freeze_chain(CN* cn, uint32_t side, const float start[9], float q[9]) {
     AXE* x = mach_chain_axe(cn, i);
     if (x && (x->flags & side) && x->axis >= 0 && x->axis < 9) q[x->axis] = start[x->axis];
   }
+}
+
+// Whether v is longer than 1e-4. Zeros of either sign have no length: it is
+// not computed for them, as for the offsets of most moves.
+bool longer_than_tolerance(const float v[3]) {
+  uint32_t x[3];
+  std::memcpy(x, v, sizeof x);
+  if (((x[0] | x[1] | x[2]) & 0x7fffffffu) == 0) return false;
+  return util2_vlen(v) > 1e-4f;
 }
 
 }  // namespace
@@ -81,7 +91,7 @@ void majeur_mouvement(int kind, int n, const float values[]) {
     if (e->CUTCOM.on == 2) e->CUTCOM.on = 1;
     offset = true;
   } else {
-    offset = util2_vlen(o0) > 1e-4f || util2_vlen(e->pqr) > 1e-4f;
+    offset = longer_than_tolerance(o0) || longer_than_tolerance(e->pqr);
   }
   float d[9];
   for (int i = 0; i < 9; i++) d[i] = e->xyzabc[i] - a0[i];

@@ -163,6 +163,10 @@ TRAJET_TAIL* tail_for_records(TRAJET* t) {
 int putrec(int code, int colour, const float values[3]) {
   TRAJET* t = trajet_recording();
   if (!t) return -1;
+  return putrec_in(t, code, colour, values);
+}
+
+int putrec_in(TRAJET* t, int code, int colour, const float values[3]) {
   TRAJET_TAIL* x = tail_for_records(t);
   TLIEN* l = link_with_room(t);
   if (!l) {

@@ -44,6 +44,9 @@ bool trajet_grow(std::vector<T>& v, size_t step) {
 // The store that records now: the current channel's while its recording
 // flag is on, else null.
 TRAJET* trajet_recording();
+// putrec into t, the store that records now, for a caller that has just
+// asked for it.
+int putrec_in(TRAJET* t, int code, int colour, const float values[3]);
 // A kept arc, its index (-1 when not recording or without memory); then
 // its record k (trec_arc_record) as the next record of the current link, as
 // putrec would record it: its index, -1 when nothing was recorded.

@@ -41,11 +41,12 @@ bool same_finite3(const float* a, const float* b) {
 // A direction kept in the recorder's last position (from index at) and
 // recorded as type when it moved, or always when forced.
 void record_direction(const float v[3], int force, int at, int type) {
-  if (!trajet_recording()) return;
+  TRAJET* t = trajet_recording();
+  if (!t) return;
   float* last = trajet_recorder.last_position + at;
   if (!force && (same_finite3(v, last) || distance3(v, last) < CHANGE_MIN)) return;
   std::memcpy(last, v, 3 * sizeof(float));
-  putrec(type, 0, v);
+  putrec_in(t, type, 0, v);
 }
 
 }  // namespace
@@ -83,20 +84,30 @@ void trec_axes(const float axes[9], int force) {
   if (force || moved3(axes + 3, last + 3)) putrec(TREC_AXES_456, 0, axes + 3);
   if (force || moved3(axes + 6, last + 6)) putrec(TREC_AXES_789, 0, axes + 6);
   std::memcpy(last, axes, 9 * sizeof(float));
+  // The ranges and the bounds without a branch per axis (a value that is not
+  // a number widens no range and passes every bound, as with the branches):
+  // every move records its axes.
+  float a[9];
+  std::memcpy(a, axes, sizeof a);
   if (PROG* p = mach_prog_current()) {
     for (int i = 0; i < 9; i++) {
-      if (axes[i] > p->LIMIT1.max[i]) p->LIMIT1.max[i] = axes[i];
-      if (axes[i] < p->LIMIT1.min[i]) p->LIMIT1.min[i] = axes[i];
+      const float hi = p->LIMIT1.max[i], lo = p->LIMIT1.min[i];
+      p->LIMIT1.max[i] = a[i] > hi ? a[i] : hi;
+      p->LIMIT1.min[i] = a[i] < lo ? a[i] : lo;
     }
   }
   CN* cn = mach_cn_current();
   if (!cn) return;
+  bool out = false;
+  for (int i = 0; i < 9; i++) out |= (a[i] < cn->LIMIT0.min[i]) | (a[i] > cn->LIMIT0.max[i]);
+  if (!out) return;
   for (int i = 0; i < 9; i++)
     if (axes[i] < cn->LIMIT0.min[i] || axes[i] > cn->LIMIT0.max[i]) report_limit(cn, i, axes[i]);
 }
 
 void trec_mouvement(int kind, const float point[3]) {
-  if (!trajet_recording()) return;
+  TRAJET* t = trajet_recording();
+  if (!t) return;
   int code, colour;
   switch (kind) {
     case -1: code = TREC_POSITION; colour = ui_colours.axis; break;
@@ -108,7 +119,7 @@ void trec_mouvement(int kind, const float point[3]) {
     default: code = TREC_FEED; colour = trec_feed_colour(); break;
   }
   std::memcpy(trajet_recorder.last_position, point, 3 * sizeof(float));
-  putrec(code, colour, point);
+  putrec_in(t, code, colour, point);
 }
 
 void trec_arret(int kind) {

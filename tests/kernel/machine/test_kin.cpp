@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -364,6 +365,45 @@ TEST_F(KinFixture, ObliqueAxes) {
   expect_near(q, {5, 20, -7});
 }
 
+TEST_F(KinFixture, SumAndSolveOfUnitDirectionsGiveThePlainOnes) {
+  // Along unit directions a point of finite coordinates is taken as it is
+  // (with the memo on); negative zeros, infinite and undefined coordinates
+  // are summed and solved. Each point must give the bits of the plain sum
+  // and solve, one at a time and as a row, on the mill and with its Y tilted.
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const float points[][3] = {
+      {1.5f, -2, 3},   {0, 0, 0},     {-0.0f, 1, 2},  {1, -0.0f, 2},   {1, 2, -0.0f}, {-0.0f, -0.0f, -0.0f},
+      {inf, 0, 1},     {1, nan, 2},   {1, 2, -inf},   {1e-45f, -1e-45f, 0}, {-7.25f, 1e30f, -1e-30f},
+  };
+  const size_t n = sizeof points / sizeof points[0];
+  for (bool tilted : {false, true}) {
+    CN* m = load("mill3_en.def");
+    if (tilted) {
+      AXE* y = mach_axis_axe(m, 1);
+      ASSERT_NE(y, nullptr);
+      y->direction[0] = std::sin(10 * 3.14159265f / 180);
+      y->direction[1] = std::cos(10 * 3.14159265f / 180);
+    }
+    std::vector<uint32_t> got(3 * n), plain(3 * n), row(3 * n), plain_row(3 * n), sums(3 * n), plain_sums(3 * n);
+    for (int memo : {1, 0}) {
+      kin_memo_set(memo);
+      std::vector<float> one(3 * n), all(3 * n), sum(3 * n);
+      for (size_t k = 0; k < n; k++) kin_oblique_solve(m, points[k], &one[3 * k]);
+      for (size_t k = 0; k < n; k++) kin_oblique_sum(m, points[k], &sum[3 * k]);
+      kin_oblique_solve_n(m, (int)n, &points[0][0], all.data());
+      std::memcpy((memo ? got : plain).data(), one.data(), one.size() * sizeof(float));
+      std::memcpy((memo ? row : plain_row).data(), all.data(), all.size() * sizeof(float));
+      std::memcpy((memo ? sums : plain_sums).data(), sum.data(), sum.size() * sizeof(float));
+    }
+    kin_memo_set(1);
+    SCOPED_TRACE(tilted ? "tilted Y" : "unit directions");
+    EXPECT_EQ(got, plain);
+    EXPECT_EQ(row, plain_row);
+    EXPECT_EQ(got, row);
+    EXPECT_EQ(sums, plain_sums);
+  }
+}
+
 TEST_F(KinFixture, SumAndSolveAgreeWhateverAxisElementsTheMachineHas) {
   // A frame alone: the axis values are the point, both ways.
   mach_cn_free_all();
@@ -569,6 +609,33 @@ TEST_F(KinFixture, MemosGiveTheFreshEvaluation) {
            }
        }},
       {"the table's position", [](CN* m, float*) { m->table_xyzabc[0] = 15; m->table_xyzabc[5] = 20; }},
+      {"the table's base",
+       [](CN* m, float*) {
+         for (TABLE& t : m->etat.tables) {
+           t.base_offset[1] -= 6;
+           util2_rot_axis(3, t.base_matrix, 0.15f);
+         }
+       }},
+      {"a link's last word",
+       [](CN* m, float*) {
+         for (AXE& a : m->axes)
+           if (!a.links.empty()) a.links.back().rotation[8] = -a.links.back().rotation[8];
+       }},
+      {"a link to no element added",
+       [](CN* m, float*) {
+         LIEN l;
+         l.child = -1;
+         m->axes.back().links.push_back(l);
+       }},
+      {"that link removed", [](CN* m, float*) { m->axes.back().links.pop_back(); }},
+      {"two children swapped",
+       [](CN* m, float*) {
+         for (AXE& a : m->axes)
+           if (a.links.size() >= 2) {
+             std::swap(a.links[0].child, a.links[1].child);
+             break;
+           }
+       }},
       {"the root's frame", [](CN* m, float*) { util2_rot_axis(1, m->axes[0].world_matrix, 0.2f); }},
       {"the tool's length", [](CN* m, float*) { m->etat.loadtl.length[2] = 55; }},
       {"a rotary that becomes linear",

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "base/util2_vec.h"
 #include "kernel/machine/mach.h"
 #include "kernel/expr/var.h"
 #include "tests/support/tmpdir.h"
@@ -189,6 +191,64 @@ TEST_F(AxeFixture, TableLinksFromPositions) {
   mach_table_links(m);
   EXPECT_NEAR(w.offset[0], 21, 1e-5);
   EXPECT_NEAR(w.rotation[3], 1, 1e-6);
+}
+
+// The link of a table placed from its position and base, as raw bits.
+std::vector<uint32_t> placed_link(const TABLE& tb) {
+  float r[9], rotation[9], xyz[3], offset[3];
+  util2_euler_deg(tb.position + 3, r);
+  util2_mmul(tb.base_matrix, r, rotation);
+  util2_mxv(tb.base_matrix, tb.position, xyz);
+  util2_vadd(xyz, tb.base_offset, offset);
+  std::vector<uint32_t> bits(12);
+  std::memcpy(bits.data(), rotation, sizeof rotation);
+  std::memcpy(bits.data() + 9, offset, sizeof offset);
+  return bits;
+}
+
+std::vector<uint32_t> link_bits(const LIEN& l) {
+  std::vector<uint32_t> bits(12);
+  std::memcpy(bits.data(), l.rotation, sizeof l.rotation);
+  std::memcpy(bits.data() + 9, l.offset, sizeof l.offset);
+  return bits;
+}
+
+TEST_F(AxeFixture, TableLinksFollowEveryInputOfThePlacement) {
+  // Each step changes one thing the table's link is placed from, or the
+  // link itself, directly in the records; the link then placed again must
+  // be the one placed afresh, to the bit.
+  int f = add(-1, AXE_FRAME, -1);
+  int t = add(f, AXE_TABLE_HOLDER, -1, 3, 3, 3);
+  mach_etat_alloc(&m->etat, 0, 0, 1);
+  TABLE& tb = m->etat.tables[0];
+  tb.element = t;
+  struct Step {
+    const char* what;
+    void (*change)(CN* m, TABLE& tb);
+  } steps[] = {
+      {"nothing", [](CN*, TABLE&) {}},
+      {"x", [](CN*, TABLE& tb) { tb.position[0] = 12.5f; }},
+      {"y", [](CN*, TABLE& tb) { tb.position[1] = -3.25f; }},
+      {"z", [](CN*, TABLE& tb) { tb.position[2] = 7; }},
+      {"a", [](CN*, TABLE& tb) { tb.position[3] = 30; }},
+      {"b", [](CN*, TABLE& tb) { tb.position[4] = -15; }},
+      {"c", [](CN*, TABLE& tb) { tb.position[5] = 90; }},
+      {"the base's last word", [](CN*, TABLE& tb) { tb.base_matrix[8] = -1; }},
+      {"the base's first word", [](CN*, TABLE& tb) { tb.base_matrix[0] = 0.5f; }},
+      {"the base offset", [](CN*, TABLE& tb) { tb.base_offset[2] = 4; }},
+      {"the link's rotation written", [](CN* m, TABLE&) { m->axes[0].links[0].rotation[8] = 3; }},
+      {"the link's offset written", [](CN* m, TABLE&) { m->axes[0].links[0].offset[2] = -8; }},
+      {"minus zero for zero", [](CN*, TABLE& tb) { tb.position[0] = -0.0f, tb.position[1] = 0.0f; }},
+      {"zero again", [](CN*, TABLE& tb) { tb.position[0] = 0.0f; }},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    mach_table_links(m);
+    s.change(m, tb);
+    mach_table_links(m);
+    ASSERT_EQ(m->axes[(size_t)f].links.size(), 1u);
+    EXPECT_EQ(link_bits(m->axes[(size_t)f].links[0]), placed_link(tb));
+  }
 }
 
 TEST_F(AxeFixture, WorkingCopiesFollowTheActiveRecords) {

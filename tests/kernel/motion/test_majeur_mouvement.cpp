@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "base/util2_vec.h"
 #include "kernel/machine/kin.h"
 #include "kernel/motion/majeur_motion.h"
 #include "stock/trajet_usiner.h"
@@ -88,6 +89,31 @@ TEST_F(Moves, StartThenFeedAndOneRapid) {
   EXPECT_NEAR(link_time(trajet(), p, "GOTO/100,50,0"), 50.0f / 12000, 1e-6);
   EXPECT_NEAR(link_time(trajet(), p, "GOTO/0,50,0"), 0.1f, 1e-6);
   EXPECT_TRUE(errors().empty());
+}
+
+TEST_F(Moves, AnOffsetIsRecordedWhenLongerThanTheTolerance) {
+  // Zeros of either sign are taken as no offset without measuring them:
+  // whether the move records its offset must be what the length says.
+  struct Case {
+    const char* what;
+    const char* text[3];
+    float pqr[3];
+  } cases[] = {
+      {"zeros", {"0", "0", "0"}, {0, 0, 0}},
+      {"signed zeros", {"-0", "0", "-0"}, {-0.0f, 0, -0.0f}},
+      {"within the tolerance", {"0.00005", "0", "0"}, {0.00005f, 0, 0}},
+      {"beyond it along k", {"0", "0", "0.0002"}, {0, 0, 0.0002f}},
+      {"beyond it", {"1", "-1", "0"}, {1, -1, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string p = "FROM/0,0,0\n";
+    for (int i = 0; i < 3; i++) p += "ETAT.pqr[" + std::to_string(i + 1) + "]=" + c.text[i] + "\n";
+    run(p + "GOTO/10,0,0\n");
+    int offsets = 0;
+    for (const TREC& r : trajet()->records) offsets += (r.code & 0xff) == TREC_OFFSET;
+    EXPECT_EQ(offsets, util2_vlen(c.pqr) > 1e-4f ? 1 : 0);
+  }
 }
 
 TEST_F(Moves, FirstGotoOnlyStartsThePathAndGodltaAddsToTheTip) {

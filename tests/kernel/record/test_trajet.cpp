@@ -4,6 +4,8 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "kernel/post/post_code.h"
 #include "kernel/post/post_format.h"
@@ -248,6 +250,56 @@ TEST_F(Trajet, OutOfLimitsInTheFormatOfTheAxisCode) {
   axes[0] = 10000;
   trec_axes(axes, 0);
   EXPECT_EQ(trajet_test_shown().size(), 1u);
+}
+
+TEST_F(Trajet, RangesAndLimitsOfEveryAxis) {
+  // Each axis in turn beyond either bound, at a bound, undefined, infinite
+  // and a signed zero: the ranges widen and the axes beyond a bound are
+  // reported as comparing each value with the range and the bounds says.
+  putfile(2, "a.apt");
+  putlien(0, 0);
+  FORMAT* f = post_format_get(m, 1);
+  ASSERT_EQ(post_format_define(f, 0, 0, 1, 1, 1, 3), 0);
+  const char* letters[9] = {"X", "Y", "Z", "A", "B", "C", "U", "V", "W"};
+  for (int a = 0; a < 9; a++) {
+    CODE* c = post_code_get(m, 6 + a);
+    ASSERT_NE(c, nullptr);
+    c->state = 1;
+    std::strcpy(c->letters, letters[a]);
+    c->format = 1;
+    c->word = MAJOR_XCODE + a;
+  }
+  PROG* p = mach_prog_current();
+  ASSERT_NE(p, nullptr);
+  for (int a = 0; a < 9; a++) {
+    m->LIMIT0.min[a] = -100, m->LIMIT0.max[a] = 100;
+    p->LIMIT1.min[a] = 1e9f, p->LIMIT1.max[a] = -1e9f;
+  }
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  for (int a = 0; a < 9; a++)
+    for (float v : {150.0f, -150.0f, 100.0f, -100.0f, 5.0f, nan, inf, -inf, -0.0f, 0.0f}) {
+      SCOPED_TRACE(std::string(letters[a]) + " " + std::to_string(v));
+      float axes[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+      axes[a] = v;
+      float min[9], max[9];
+      std::memcpy(min, p->LIMIT1.min, sizeof min);
+      std::memcpy(max, p->LIMIT1.max, sizeof max);
+      size_t shown = trajet_test_shown().size();
+      trec_axes(axes, 0);
+      std::vector<std::string> reported, got;
+      for (int i = 0; i < 9; i++) {
+        if (axes[i] > max[i]) max[i] = axes[i];
+        if (axes[i] < min[i]) min[i] = axes[i];
+        if (axes[i] < m->LIMIT0.min[i] || axes[i] > m->LIMIT0.max[i])
+          reported.push_back(std::string("Out of limits : ") + letters[i]);
+      }
+      // An infinite value is reported too large for the format as well.
+      for (size_t k = shown; k < trajet_test_shown().size(); k++)
+        if (trajet_test_shown()[k].rfind("Out of limits", 0) == 0) got.push_back(trajet_test_shown()[k].substr(0, 17));
+      EXPECT_EQ(std::memcmp(min, p->LIMIT1.min, sizeof min), 0);
+      EXPECT_EQ(std::memcmp(max, p->LIMIT1.max, sizeof max), 0);
+      EXPECT_EQ(got, reported);
+    }
 }
 
 TEST_F(Trajet, MoveRecordsTypesAndColours) {
