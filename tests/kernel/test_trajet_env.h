@@ -11,6 +11,7 @@
 #include "kernel/machine/mach.h"
 #include "base/tfile.h"
 #include "kernel/record/trajet.h"
+#include "kernel/expr/var.h"
 #include "tests/support/tmpdir.h"
 #include "ui/ui_message.h"
 
@@ -51,6 +52,18 @@ struct TrajetEnv : ::testing::Test {
     for (int k = 0; k < 3; k++) mach_listing_base_set(k, nullptr);
     ui_message_set_status_bar(nullptr);
     msg_kernel_register(nullptr);
+  }
+  // The run state a replay leaves: known flag, motion, times, points, the
+  // tool axis, the machine axes and the values of the given variables.
+  std::vector<float> run_state(const std::vector<int>& vars) const {
+    ETAT* e = &p->run;
+    std::vector<float> s = {(float)e->known, (float)e->move, e->time, e->time_bloc};
+    s.insert(s.end(), e->pts, e->pts + 9);
+    s.insert(s.end(), e->pqr, e->pqr + 3);
+    s.insert(s.end(), e->xyzabc, e->xyzabc + 9);
+    for (int v : vars)
+      for (int k = 1; k <= 3; k++) s.push_back(var_get_value(&p->vars, var_entry_in(&p->vars, v), k));
+    return s;
   }
   // A store state that tells whether anything was recorded.
   std::vector<size_t> sizes() const {

@@ -46,16 +46,7 @@ struct TrajetIndex : TrajetEnv {
     }
     trajet_desactiver(t);
   }
-  std::vector<float> state() {
-    ETAT* e = &p->run;
-    std::vector<float> s = {(float)e->known, (float)e->move, e->time, e->time_bloc};
-    s.insert(s.end(), e->pts, e->pts + 9);
-    s.insert(s.end(), e->pqr, e->pqr + 3);
-    s.insert(s.end(), e->xyzabc, e->xyzabc + 9);
-    for (int v : vars)
-      for (int k = 1; k <= 3; k++) s.push_back(var_get_value(&p->vars, var_entry_in(&p->vars, v), k));
-    return s;
-  }
+  std::vector<float> state() const { return run_state(vars); }
   std::vector<float> state_at(int link, int with_index) {
     t->recording = with_index ? 0 : 1;
     trajet_etat_au_lien(0, link);

@@ -103,16 +103,7 @@ struct TrajetTail : TrajetEnv {
     }
     trajet_desactiver(t);
   }
-  std::vector<float> state() {
-    ETAT* e = &p->run;
-    std::vector<float> s = {(float)e->known, (float)e->move, e->time, e->time_bloc};
-    s.insert(s.end(), e->pts, e->pts + 9);
-    s.insert(s.end(), e->pqr, e->pqr + 3);
-    s.insert(s.end(), e->xyzabc, e->xyzabc + 9);
-    for (int v : vars)
-      for (int k = 1; k <= 3; k++) s.push_back(var_get_value(&p->vars, var_entry_in(&p->vars, v), k));
-    return s;
-  }
+  std::vector<float> state() const { return run_state(vars); }
   // The state at the link from a state at link 0: by the walk from link 0
   // (a store that records has neither tail nor index), or as a finished
   // store gives it.
