@@ -15,6 +15,7 @@
 #include "kernel/expr/expr_func.h"
 #include "kernel/expr/var.h"
 #include "kernel/lang/action.h"
+#include "kernel/machine/mach.h"
 #include "kernel/post/post_format.h"
 
 namespace {
@@ -555,7 +556,8 @@ void expr_code_string(const EXPRCODE* code, std::string& out) {
       float fn = e.num_arg(t.call->args[0]);
       float value = e.num_arg(t.call->args[1]);
       if (n + POST_FORMAT_FAST_ROOM > sizeof buf) flush();
-      if (char* end = expr_format_write_fast(util_trunc_int(fn), value, buf + n)) {
+      // expr_format_append's text where it is the common writer's.
+      if (char* end = post_format_write_fast_n(mach_cn_current(), util_trunc_int(fn), value, buf + n)) {
         n = static_cast<size_t>(end - buf);
       } else {
         flush();

@@ -446,11 +446,6 @@ void expr_format_append(int n, float value, std::string& out) {
   post_format_append(post_format_find(mach_cn_current(), n), value, out);
 }
 
-char* expr_format_write_fast(int n, float value, char* o) {
-  if (n < 0 || n >= POST_FORMAT_MAX) return nullptr;
-  return post_format_write_fast(post_format_find(mach_cn_current(), n), value, o);
-}
-
 void expr_field(const char* text, int n, const char* separators, char* out) {
   out[0] = 0;
   if (!text) return;

@@ -86,10 +86,6 @@ float* expr_vector_arg_n(VARTABLE* table, const char* ref, int count);
 void expr_format(int n, float value, std::string& out);
 // The same text appended to out.
 void expr_format_append(int n, float value, std::string& out);
-// The same text written at o (room for POST_FORMAT_FAST_ROOM characters)
-// when it takes no message and the common writer: its end; else null,
-// nothing written, and expr_format_append is the way.
-char* expr_format_write_fast(int n, float value, char* o);
 // Field n (from 1) of text split by the characters of separators, into out
 // (at least 1024 bytes; the field is cut to 1023 characters).
 void expr_field(const char* text, int n, const char* separators, char* out);
