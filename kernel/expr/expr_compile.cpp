@@ -15,6 +15,8 @@
 #include "kernel/expr/expr_func.h"
 #include "kernel/expr/var.h"
 #include "kernel/lang/action.h"
+#include "kernel/machine/mach.h"
+#include "kernel/post/post_format.h"
 
 namespace {
 
@@ -55,11 +57,18 @@ struct TERM {
   std::vector<std::pair<char, FACTOR>> rest;  // '*' or '/'
 };
 
+// A whole expression that is one call or one name, read without the term
+// and factor steps: VAL of a literal minor and a constant index, or a plain
+// variable name.
+enum DirectKind { D_NONE, D_VAL, D_VAR };
+
 struct NUMEXPR {
   TERM first;
   std::vector<std::pair<int, TERM>> rest;     // EXPR_OP_*
   bool constant = false;                      // one number: value, read without nesting
   float value = 0.0f;
+  DirectKind direct = D_NONE;
+  int val_index = 0;                          // D_VAL: the index, truncated as VAL does
 };
 
 enum TermKind { T_NUMERIC_NONE, T_UNKNOWN_NONE, T_LITERAL, T_NUMCALL, T_STRCALL, T_REF };
@@ -121,6 +130,15 @@ bool Compiler::expr(int begin, int end, NUMEXPR& e) {
   if (e.rest.empty() && e.first.rest.empty() && (f.kind == F_CONST || f.kind == F_ZERO)) {
     e.constant = true;
     e.value = f.kind == F_ZERO ? 0.0f : f.neg ? -f.value : f.value;
+  }
+  if (e.rest.empty() && e.first.rest.empty() && !f.neg) {
+    if (f.kind == F_CALL && f.call->code == EXPR_FN_VAL && f.call->literal_first && f.call->args.size() == 2 &&
+        f.call->args[1].present && f.call->args[1].num && f.call->args[1].num->constant) {
+      e.direct = D_VAL;
+      e.val_index = util_trunc_int(f.call->args[1].num->value);
+    } else if (f.kind == F_VAR && f.plain) {
+      e.direct = D_VAR;
+    }
   }
   leave();
   return true;
@@ -300,6 +318,16 @@ struct Evaluator {
 
 float Evaluator::expr(const NUMEXPR& e) {
   if (e.constant) return e.value;
+  if (e.direct != D_NONE) {
+    // What term and factor give for these, with the same nesting around.
+    float v = 0.0f;
+    expr_depth_enter_fitted();
+    const FACTOR& f = e.first.first;
+    if (e.direct == D_VAL) v = action_arg_value(f.call->args[0].str->text.c_str(), e.val_index);
+    else if (!expr_var_value_memo(f.name, &v, &f.memo)) v = 0.0f;
+    expr_depth_leave();
+    return v;
+  }
   expr_depth_enter_fitted();
   float v = term(e.first);
   for (const auto& [op, t] : e.rest) {
@@ -498,23 +526,52 @@ void expr_code_string(const EXPRCODE* code, std::string& out) {
   out.clear();
   Evaluator e{code->text.c_str()};
   LentText term(g_spare_text);
+  // The text is gathered in a block here and goes to out a block at a
+  // time: the common FORMAT terms are written straight into it.
+  char buf[512];
+  size_t n = 0;
+  auto flush = [&] {
+    out.append(buf, n);
+    n = 0;
+  };
+  auto put = [&](const std::string& s) {
+    if (n + s.size() > sizeof buf) {
+      flush();
+      if (s.size() > sizeof buf) {
+        out += s;
+        return;
+      }
+    }
+    std::memcpy(buf + n, s.data(), s.size());
+    n += s.size();
+  };
+  static_assert(POST_FORMAT_FAST_ROOM <= EXPR_TEXT_MAX, "a fast FORMAT text is never cut");
+  static_assert(POST_FORMAT_FAST_ROOM <= sizeof buf, "a fast FORMAT text fits the block");
   for (const STRTERM& t : code->terms) {
     if (t.kind == T_LITERAL) {
-      out += t.text;
+      put(t.text);
     } else if (t.kind == T_STRCALL && t.enters && t.call->code == EXPR_FN_FORMAT) {
       // As strterm and direct_strcall would give it, written in place.
       expr_depth_enter_fitted();
-      float n = e.num_arg(t.call->args[0]);
+      float fn = e.num_arg(t.call->args[0]);
       float value = e.num_arg(t.call->args[1]);
-      size_t at = out.size();
-      expr_format_append(util_trunc_int(n), value, out);
-      if (out.size() - at > static_cast<size_t>(EXPR_TEXT_MAX)) out.resize(at + static_cast<size_t>(EXPR_TEXT_MAX));
+      if (n + POST_FORMAT_FAST_ROOM > sizeof buf) flush();
+      // expr_format_append's text where it is the common writer's.
+      if (char* end = post_format_write_fast_n(mach_cn_current(), util_trunc_int(fn), value, buf + n)) {
+        n = static_cast<size_t>(end - buf);
+      } else {
+        flush();
+        size_t at = out.size();
+        expr_format_append(util_trunc_int(fn), value, out);
+        if (out.size() - at > static_cast<size_t>(EXPR_TEXT_MAX)) out.resize(at + static_cast<size_t>(EXPR_TEXT_MAX));
+      }
       expr_depth_leave();
     } else {
       e.strterm(t, term.text);
-      out += term.text;
+      put(term.text);
     }
   }
+  flush();
 }
 
 float expr_code_condition(const EXPRCODE* code) {

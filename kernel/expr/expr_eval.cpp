@@ -13,12 +13,14 @@
 #include "kernel/expr/expr_eval_internal.h"
 #include "kernel/expr/expr_func.h"
 #include "kernel/expr/var.h"
+#include "kernel/machine/mach.h"
 
 static VARTABLE* expr_table_override = nullptr;
 int expr_depth_level = 0;
 
 void expr_set_table(VARTABLE* table) { expr_table_override = table; }
-VARTABLE* expr_table() { return expr_table_override ? expr_table_override : var_table_current(); }
+// var_table_current itself, inline: every variable read asks for it.
+VARTABLE* expr_table() { return expr_table_override ? expr_table_override : mach_vars_current(); }
 
 bool expr_depth_enter() {
   if (expr_depth_level >= EXPR_MAX_DEPTH) {

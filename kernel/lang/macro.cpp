@@ -125,7 +125,9 @@ void macro_compile_line(CN* cn, const char* word_name, MACROLINE* line, const ch
   while (text[p] == ' ') p++;
   if (!text[p]) return;
   if (start == 0) {
-    line->text = dup_range(text, std::strlen(text), word_name);
+    size_t n = std::strlen(text);
+    line->text = dup_range(text, n, word_name);
+    line->text_length = (int32_t)n;
     line->condition_word = -1;
     line->condition = nullptr;
   }

@@ -28,6 +28,7 @@ struct LABEL {
 
 struct MACROLINE {
   char* text = nullptr;            // the whole statement as read (owned)
+  int32_t text_length = 0;         // its length, measured once (the text never changes)
   int32_t source_offset = 0;       // offset of the line where the statement begins
   int32_t condition_word = -1;     // MAJOR index of IF, ELSEIF or LOOP, else -1
   char* condition = nullptr;       // text inside the condition's parentheses (owned) or null

@@ -31,7 +31,7 @@ void macro_expand_line_skip(CN* cn, MACROLINE* line, ACTION* a, int skipping) {
   a->major = major;
   if (skipping && !(major->flags & GRAM_F_CONTROL)) return;
   const char* text = line->text ? line->text : "";
-  size_t length = std::strlen(text);
+  size_t length = line->text ? (size_t)line->text_length : 0;
   size_t offset = line->arg_offset >= 0 ? (size_t)line->arg_offset : 0;
   if (offset > length) offset = length;
   if (line->target) {

@@ -320,6 +320,17 @@ char* format_fast(const FORMAT* f, float value, char* o) {
 
 }  // namespace
 
+char* post_format_write_fast(const FORMAT* f, float value, char* o) {
+  if (!f || !f->defined) return o;
+  if (!format_fast_fits(f, value)) return nullptr;
+  return format_fast(f, value, o);
+}
+
+char* post_format_write_fast_n(CN* cn, int n, float value, char* o) {
+  if (n < 0 || n >= POST_FORMAT_MAX) return nullptr;
+  return post_format_write_fast(post_format_find(cn, n), value, o);
+}
+
 void post_format_append(const FORMAT* f, float value, std::string& out) {
   if (!f || !f->defined) return;
   if (format_fast_fits(f, value)) {

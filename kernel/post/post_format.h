@@ -59,6 +59,16 @@ int64_t post_round64(float value, int64_t scale);
 void post_format_value(const FORMAT* f, float value, std::string& out);
 // The same, appended to out.
 void post_format_append(const FORMAT* f, float value, std::string& out);
+// The number text of the common formats and values written at o, returning
+// its end (o itself for an undefined or null format): at most
+// POST_FORMAT_FAST_ROOM characters. Null, nothing written, for the cases
+// that post_format_append hands to the general writer.
+constexpr int POST_FORMAT_FAST_ROOM = 128;
+char* post_format_write_fast(const FORMAT* f, float value, char* o);
+// The same for format n of the machine, as the FORMAT function writes it:
+// also null for n < 0 or n >= POST_FORMAT_MAX (text and message of their
+// own), the empty text for a format past the table.
+char* post_format_write_fast_n(CN* cn, int n, float value, char* o);
 // The writer of every case, messages included. post_format_append writes the
 // common formats and values a shorter way, which must give this text.
 void post_format_append_general(const FORMAT* f, float value, std::string& out);

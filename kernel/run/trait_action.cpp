@@ -64,7 +64,10 @@ MACRO* action_macro(ACTION* a) {
 
 void trait_action(ACTION* a) {
   if (!a) return;
-  uint32_t flags = action_major_flags(a);
+  // action_major_flags and action_major_code in place: this runs for every
+  // statement.
+  const MAJOR* major = a->major;
+  uint32_t flags = major ? major->flags : 0;
   if (flags & GRAM_F_CONTROL) {
     trait_controle(a);
     return;
@@ -77,7 +80,7 @@ void trait_action(ACTION* a) {
     trait_controle(a);
     return;
   }
-  if (action_major_code(a) == MAJOR_OP_ASSIGN) {
+  if (major && major->code == MAJOR_OP_ASSIGN) {
     expr_assign(a, 1);
     return;
   }

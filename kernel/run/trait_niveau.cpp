@@ -247,7 +247,8 @@ ACTION* action_read_next() {
   ACTION* a = action_stack(0);
   // A new statement numbers its temporaries from the start again; only the
   // counter is wanted here, not the name.
-  if (VARTABLE* t = var_table_current()) t->tmp_counter = 0;
+  // (var_table_current, inline: this runs for every statement)
+  if (VARTABLE* t = mach_vars_current()) t->tmp_counter = 0;
   else var_tmp_name(0);
   NIVEAU* n = trait_niveau_courant();
   if (!n) return a;

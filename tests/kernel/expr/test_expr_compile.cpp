@@ -8,6 +8,7 @@
 
 #include "kernel/expr/expr_compile.h"
 #include "kernel/expr/expr_eval.h"
+#include "kernel/lang/action.h"
 #include "kernel/machine/mach.h"
 #include "kernel/post/post_format.h"
 #include "tests/kernel/test_expr_eval_sink.h"
@@ -246,6 +247,117 @@ TEST_F(ExprCompile, FormatTermsOfAMachineGiveTheTextReadersText) {
   expr_cache_enable(false);
   Result r = by_text(S, cases[2].text);
   EXPECT_EQ(r.messages.size(), 2u) << r.text;
+  // Long texts: the compiled form gathers the text in blocks, so terms that
+  // cross a block's end, and literals longer than a block, are checked.
+  const std::string a(500, 'a'), b(300, 'b'), c(700, 'c');
+  const std::string longs[] = {
+      "'" + a + "' + FORMAT(1, 1.5) + FORMAT(3, -2) + '" + b + "' + FORMAT(1, 7) + S",
+      "FORMAT(2, 12) + '" + c + "' + FORMAT(1, 0.25) + FORMAT(1, N) + A",
+      "'" + b + "' + FORMAT(-1, A) + '" + b + "' + FORMAT(3, 3) + FORMAT(10001, 1) + FORMAT(1, 5000000000)",
+  };
+  for (const std::string& text : longs) {
+    expr_cache_enable(false);
+    Result plain = by_text(S, text.c_str());
+    EXPRCODE* code = expr_compile(S, text.c_str());
+    ASSERT_NE(code, nullptr) << text;
+    expect_same(plain, by_code(code, S), text.c_str(), "compiled");
+    EXPECT_GT(plain.text.size(), 600u);
+    expr_code_free(code);
+  }
+}
+
+TEST_F(ExprCompile, WholeValCallsAndNamesGiveTheTextResults) {
+  // An expression that is one VAL of a literal minor with a constant index,
+  // or one plain name, is read without its term and factor steps: the same
+  // value, messages and text, whatever the running call holds.
+  ACTION* call = action_saved(0);
+  action_alloc_slots(call, 3, 4);
+  auto slot = [&](int i, const char* name, int present, std::vector<float> v) {
+    ACTIONSLOT& s = call->slots[i];
+    s.minor_name = name;
+    s.minor_code = 6000 + i;
+    s.maximum = 4;
+    s.present = present;
+    s.count = static_cast<int32_t>(v.size());
+    for (size_t k = 0; k < v.size(); k++) s.values[k] = v[k];
+  };
+  call->slot_count = 3;
+  slot(0, "IPM", 0, {});
+  slot(1, "VALUE", 1, {1.5f, -2.25f, 1234.5678f});
+  slot(2, "VALUE", 1, {9.0f});
+  const Case cases[] = {
+      {N, "VAL('VALUE',1)", true},
+      {N, "VAL('VALUE', 3)", true},
+      {N, "VAL('VALUE',2.9)", true},
+      {N, "VAL('VALUE',-1.5)", true},
+      {N, "VAL('VALUE',4)", true},   // past the count: 0
+      {N, "VAL('VALUE',0)", true},
+      {N, "VAL('IPM',1)", true},     // not present: 0
+      {N, "VAL('NOPE',1)", true},
+      {N, "-VAL('VALUE',2)", true},
+      {N, "VAL('VALUE',A - 1)", true},
+      {N, "VAL('VALUE',1) * 2", true},
+      {N, "(VAL('VALUE',2))", true},
+      {N, "ABS(VAL('VALUE',2))", true},
+      {N, "ABS(A)", true},
+      {N, "ABS(NOPE)", true},
+      {N, "A", true},
+      {N, "B", true},
+      {N, "NOPE", true},
+      {N, "-A", true},
+      {N, "B[2]", true},
+      {S, "'G'+FORMAT(2,ABS(A))+' X'+FORMAT(1,VAL('VALUE',1))+' Y'+FORMAT(1,VAL('VALUE',2))+' Z'+FORMAT(1,VAL('VALUE',3))", true},
+      {S, "VAL('VALUE',2) + '|' + NOPE + '|' + A", true},
+      {C, "VAL('VALUE',1) > 1", true},
+      {C, "NVAL('VALUE') + VAL('IPM',1) < 1", true},
+  };
+  struct Machine {
+    int saved = mach_cn_cur;
+    Machine() {
+      mach_cn_tab.emplace_back(new CN());
+      mach_cn_cur = static_cast<int>(mach_cn_tab.size()) - 1;
+    }
+    ~Machine() {
+      mach_cn_tab.pop_back();
+      mach_cn_cur = saved;
+    }
+  } machine;
+  post_format_define(post_format_get(mach_cn_current(), 1), 0, 0, 5, 1, 0, 3);
+  post_format_define(post_format_get(mach_cn_current(), 2), 0, 0, 5, 0, 0, 0);
+  std::vector<EXPRCODE*> codes;
+  for (const Case& c : cases) {
+    codes.push_back(expr_compile(c.kind, c.text));
+    EXPECT_EQ(codes.back() != nullptr, c.compiled) << c.text;
+  }
+  // Each step changes what the call or the table holds; the forms compiled
+  // before it must read the new state as the text does.
+  auto all_same = [&](const char* step) {
+    for (size_t i = 0; i < codes.size(); i++) {
+      if (!codes[i]) continue;
+      expr_cache_enable(false);
+      Result text = by_text(cases[i].kind, cases[i].text);
+      expect_same(text, by_code(codes[i], cases[i].kind), cases[i].text, step);
+    }
+  };
+  all_same("first call");
+  EXPECT_EQ(by_code(codes[0], N).bits, bits_of(1.5f));
+  slot(1, "VALUE", 1, {-7.0f, 0.125f});
+  var_set_value(var_lookup(&t.tab, "A", nullptr, nullptr), 1, -2.5f, 0);
+  all_same("values changed");
+  EXPECT_EQ(by_code(codes[1], N).bits, bits_of(0.0f));
+  // VALUE moves to the first slot: the first slot of the name is read.
+  slot(0, "VALUE", 1, {42.0f});
+  all_same("slots reordered");
+  EXPECT_EQ(by_code(codes[0], N).bits, bits_of(42.0f));
+  slot(0, "VALUE", 0, {42.0f});
+  all_same("first slot absent");
+  // No table at all for the names.
+  expr_set_table(nullptr);
+  call->slot_count = 0;
+  all_same("no call, no table");
+  expr_set_table(&t.tab);
+  for (EXPRCODE* c : codes) expr_code_free(c);
+  call->slot_count = 0;
 }
 
 }  // namespace

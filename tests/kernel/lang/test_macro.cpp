@@ -36,6 +36,8 @@ std::string dump_macro(CN* cn, const MACRO* m) {
     out += "label " + std::string(m->labels[i].name) + " -> " + std::to_string(m->labels[i].line_index) + "\n";
   for (int32_t i = 0; i < m->line_count; i++) {
     const MACROLINE& l = m->lines[i];
+    // The expansion takes the length kept with the text.
+    EXPECT_EQ(l.text_length, static_cast<int32_t>(std::strlen(l.text))) << l.text;
     out += std::to_string(i) + " @" + std::to_string(l.source_offset) + " \"" + l.text + "\"";
     if (l.condition_word >= 0)
       out += " " + word_name(cn, l.condition_word) + "(" + (l.condition ? l.condition : "") + ")";

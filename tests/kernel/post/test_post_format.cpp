@@ -137,7 +137,7 @@ TEST(PostFormat, ShortWayMatchesTheGeneralWriter) {
     float v = static_cast<float>(static_cast<int32_t>(seed)) / static_cast<float>(1 << (seed % 31));
     values.push_back(v);
   }
-  int compared = 0;
+  int compared = 0, fast = 0;
   for (int sign : {0, 1})
     for (int zero : {-1, 0, 1})
       for (int idig : {-1, 0, 1, 3, 5, 64, 65})
@@ -150,7 +150,16 @@ TEST(PostFormat, ShortWayMatchesTheGeneralWriter) {
               for (const FORMAT* g : {&f, &odd})
                 for (float v : values) {
                   std::string a = "x", b = "x";
+                  // The writer into a block, where it takes the case, gives
+                  // the same text and no message.
+                  char block[POST_FORMAT_FAST_ROOM];
+                  char* end = post_format_write_fast(g, v, block);
+                  ASSERT_TRUE(expr_test_messages().empty()) << v;
                   post_format_append(g, v, a);
+                  if (end) {
+                    ASSERT_EQ("x" + std::string(block, end), a) << v << " int " << idig << " dec " << dec;
+                    fast++;
+                  }
                   size_t na = expr_test_messages().size();
                   post_format_append_general(g, v, b);
                   ASSERT_EQ(a, b) << v << " sign " << sign << " zero " << zero << " int " << idig << " point "
@@ -161,6 +170,31 @@ TEST(PostFormat, ShortWayMatchesTheGeneralWriter) {
                 }
             }
   EXPECT_EQ(compared, 2 * 3 * 7 * 7 * 2 * 7 * 2 * static_cast<int>(values.size()));
+  EXPECT_GT(fast, compared / 4);
+}
+
+// Format n of a machine written into a block: the text of the format found
+// in the table (empty past it or undefined), null where the FORMAT function
+// writes a text or a message of its own.
+TEST(PostFormat, BlockWriterByNumber) {
+  ExprTestTable sink;
+  CN cn;
+  post_format_define(post_format_get(&cn, 1), 0, 0, 5, 1, 0, 3);
+  post_format_define(post_format_get(&cn, 2), 1, 1, 4, 0, 0, 0);
+  char block[POST_FORMAT_FAST_ROOM];
+  for (int n : {0, 1, 2, 3, 4, 5, 7, POST_FORMAT_MAX - 1})
+    for (float v : {0.0f, -1.25f, 12.3456f, 99999.9f}) {
+      std::string want;
+      post_format_append(post_format_find(&cn, n), v, want);
+      char* end = post_format_write_fast_n(&cn, n, v, block);
+      ASSERT_NE(end, nullptr) << n;
+      EXPECT_EQ(std::string(block, end), want) << n << " " << v;
+    }
+  EXPECT_EQ(post_format_write_fast_n(&cn, -1, 1.0f, block), nullptr);
+  EXPECT_EQ(post_format_write_fast_n(&cn, POST_FORMAT_MAX, 1.0f, block), nullptr);
+  EXPECT_EQ(post_format_write_fast_n(&cn, 1, 2e9f, block), nullptr);   // beyond the clamp: a message
+  EXPECT_EQ(post_format_write_fast_n(nullptr, 1, 1.0f, block), block);
+  EXPECT_TRUE(expr_test_messages().empty());
 }
 
 // The decoder reads a tape's numbers in line: for every field of a format
