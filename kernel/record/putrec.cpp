@@ -75,7 +75,16 @@ int add_file(TRAJET* t, int kind, const char* name) {
 int putfile(int kind, const char* name) {
   TRAJET* t = trajet_recording();
   if (!t) return -1;
-  int index = add_file(t, kind, name);
+  // Every macro call opens its text again: the text given last is tried
+  // before the search. Texts are only appended, and never twice under one
+  // kind and name, so a text that matches is the one the search would find.
+  static int s_last = -1;
+  int index = s_last;
+  const TFILE* last = index >= 0 && (size_t)index < t->files.size() ? t->files[(size_t)index] : nullptr;
+  if (!name || !last || last->kind != kind || !last->name || std::strcmp(last->name, name) != 0) {
+    index = add_file(t, kind, name);
+    s_last = index;
+  }
   // Without its text the input's statements must not be linked to the text
   // that was current before: nothing is linked until a text is chosen again.
   t->current_file = index;

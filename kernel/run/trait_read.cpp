@@ -57,6 +57,18 @@ struct PlainChars {
 };
 constexpr PlainChars kPlain;
 
+// After the "/" the commas, parentheses, "#", "=" and "/" only go in (their
+// rules hold before it): the motion statements' numbers are copied in one run.
+// A blank keeps its rule (after a label it starts the statement).
+struct PlainAfterSlash {
+  bool is[256] = {};
+  constexpr PlainAfterSlash() {
+    for (int c = 0; c < 256; c++) is[c] = true;
+    for (unsigned char c : "\n\r $\\") is[c] = false;
+  }
+};
+constexpr PlainAfterSlash kPlainAfterSlash;
+
 // The CL type of the selected environment record, looked up again only when
 // the record or its type name changed since the last statement.
 int current_cltype() {
@@ -195,7 +207,8 @@ int trait_lire_instruction(FILE* f, char* statement, char* label, char* comment,
         const char* in = line.data();
         char* out = s.stmt + s.len;
         size_t j = i;
-        while (j < end && kPlain.is[(unsigned char)in[j]]) *out++ = in[j++];
+        const bool* plain = s.slash >= 0 ? kPlainAfterSlash.is : kPlain.is;
+        while (j < end && plain[(unsigned char)in[j]]) *out++ = in[j++];
         s.len += (int)(j - i);
         i = j;
         if (i == limit) break;

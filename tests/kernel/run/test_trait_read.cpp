@@ -212,6 +212,43 @@ TEST_F(TraitRead, EmptyCommasAlwaysMoveOn) {
   EXPECT_EQ(r[4].line, 2);
 }
 
+// After the "/" the signs whose rules hold before it are copied in runs:
+// each case reads as the character-by-character rules give it.
+TEST_F(TraitRead, SignsAfterTheSlashReadAsBeforeTheRuns) {
+  struct Case {
+    const char* text;
+    const char* cltype;
+    int column;
+    std::vector<std::string> statements;
+    std::vector<std::string> labels;
+  };
+  const std::vector<Case> cases = {
+      {"GOTO/1,2,-3.5\n", "", 0, {"GOTO/1,2,-3.5"}, {""}},
+      {"A,B/1,2\n", "", 0, {"A", "B/1,2"}, {"", ""}},
+      {"A,B/1,2\n", "UG", 0, {"A,B/1,2"}, {""}},
+      {"(A,B)/1,2\n", "", 0, {"(A,B)/1,2"}, {""}},
+      {"P=Q,R/1,2\n", "", 0, {"P=Q,R/1,2"}, {""}},
+      {"CALL/A(1,2),#3,=4,[5],/6,)\n", "", 0, {"CALL/A(1,2),#3,=4,[5],/6,)"}, {""}},
+      // A label that takes the "/": the blank after it starts the statement.
+      {"#L/X Y,Z\n", "", 0, {"Y,Z"}, {"#L/X"}},
+      {"#L/X   Y,Z\n", "", 0, {"Y,Z"}, {"#L/X"}},
+      {"GOTO/1,$\n   2,3\n", "", 0, {"GOTO/1,2,3"}, {""}},
+      {"GOTO/1,\\$2,\\,3\n", "", 0, {"GOTO/1,$2,,3"}, {""}},
+      {"GOTO/1, 2 ,3\n", "", 0, {"GOTO/1, 2 ,3"}, {""}},
+      {"GOTO/1,2,3,4\n", "", 8, {"GOTO/1,2"}, {""}},
+      {"GOTO/1,2 $$ C,D\n", "", 0, {"GOTO/1,2 "}, {""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto r = read_all(c.text, c.cltype, c.column);
+    ASSERT_EQ(r.size(), c.statements.size());
+    for (size_t k = 0; k < r.size(); k++) {
+      EXPECT_EQ(r[k].statement, c.statements[k]) << k;
+      EXPECT_EQ(r[k].label, c.labels[k]) << k;
+    }
+  }
+}
+
 TEST_F(TraitRead, LongLineOfCommasIsReadInOnePass) {
   std::string line;
   for (int i = 0; i < 50000; i++) line += "A,";
