@@ -111,6 +111,19 @@ Result by_code(const EXPRCODE* code, int kind) {
   return r;
 }
 
+// A machine of its own made current for one test, for the FORMAT terms.
+struct ScratchMachine {
+  int saved = mach_cn_cur;
+  ScratchMachine() {
+    mach_cn_tab.emplace_back(new CN());
+    mach_cn_cur = static_cast<int>(mach_cn_tab.size()) - 1;
+  }
+  ~ScratchMachine() {
+    mach_cn_tab.pop_back();
+    mach_cn_cur = saved;
+  }
+};
+
 class ExprCompile : public ::testing::Test {
  protected:
   ExprTestTable t;
@@ -207,17 +220,7 @@ TEST_F(ExprCompile, NestingBeyondTheLimitIsReportedAsFromTheText) {
 TEST_F(ExprCompile, FormatTermsOfAMachineGiveTheTextReadersText) {
   // The compiled form writes a FORMAT term straight into the whole text:
   // the same characters, cut and messages as the term read alone.
-  struct Machine {
-    int saved = mach_cn_cur;
-    Machine() {
-      mach_cn_tab.emplace_back(new CN());
-      mach_cn_cur = static_cast<int>(mach_cn_tab.size()) - 1;
-    }
-    ~Machine() {
-      mach_cn_tab.pop_back();
-      mach_cn_cur = saved;
-    }
-  } machine;
+  ScratchMachine machine;
   CN* cn = mach_cn_current();
   post_format_define(post_format_get(cn, 1), 0, 0, 5, 1, 0, 3);
   post_format_define(post_format_get(cn, 2), 0, 0, 5, 0, 0, 0);
@@ -311,17 +314,7 @@ TEST_F(ExprCompile, WholeValCallsAndNamesGiveTheTextResults) {
       {C, "VAL('VALUE',1) > 1", true},
       {C, "NVAL('VALUE') + VAL('IPM',1) < 1", true},
   };
-  struct Machine {
-    int saved = mach_cn_cur;
-    Machine() {
-      mach_cn_tab.emplace_back(new CN());
-      mach_cn_cur = static_cast<int>(mach_cn_tab.size()) - 1;
-    }
-    ~Machine() {
-      mach_cn_tab.pop_back();
-      mach_cn_cur = saved;
-    }
-  } machine;
+  ScratchMachine machine;
   post_format_define(post_format_get(mach_cn_current(), 1), 0, 0, 5, 1, 0, 3);
   post_format_define(post_format_get(mach_cn_current(), 2), 0, 0, 5, 0, 0, 0);
   std::vector<EXPRCODE*> codes;
