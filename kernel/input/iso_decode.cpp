@@ -34,6 +34,8 @@ namespace {
 
 std::vector<BUF> g_mots;
 int g_count = 0;
+// g_mots.size(), kept beside it: every word asks whether there is room.
+int g_room = 0;
 // The block as decoded: the texts of its words are columns of it, and the
 // level's own buffer is emptied before each statement is asked for.
 char g_line[ISO_LINE_SIZE] = "";
@@ -91,6 +93,7 @@ void word_append(const BUF& w) {
   if ((std::size_t)g_count >= g_mots.size()) {
     try {
       g_mots.resize(g_mots.size() + WORD_STEP);
+      g_room = (int)g_mots.size();
     } catch (const std::bad_alloc&) {
       msg_fatal(msg_text(9, 1));
     }
@@ -191,14 +194,13 @@ uint32_t apply_table(CN* cn, int32_t word, float value) {
 
 // The code of a word in the context of its block: the chain of codes with
 // the same letters is followed while the word's code requires contexts the
-// block does not have.
-void context_walk(CN* cn, BUF& w, uint32_t ctx) {
-  int32_t n = (int32_t)cn->codes.size();
+// block does not have; codes are the machine's n codes.
+void context_walk(const CODE* codes, int32_t n, BUF& w, uint32_t ctx) {
   if (w.code < 0 || w.code >= n) return;
-  if (ctx & cn->codes[(std::size_t)w.code].ctx_required) return;
-  int32_t next = cn->codes[(std::size_t)w.code].next;
+  if (ctx & codes[w.code].ctx_required) return;
+  int32_t next = codes[w.code].next;
   for (int32_t steps = 0; next >= 0 && next < n && steps < n; steps++) {
-    const CODE& d = cn->codes[(std::size_t)next];
+    const CODE& d = codes[next];
     if (d.ctx_required == 0) {
       w.code = next;
     } else if (d.ctx_required & ctx) {
@@ -433,7 +435,7 @@ int code_word(CN* cn, const char* line, int* col) {
   CODE* c = single >= 0 ? &cn->codes[(std::size_t)single] : iso_code_at(cn, line + *col);
   if (!c) return 0;
   // The word is made in place and kept only when it took characters.
-  if ((std::size_t)g_count >= g_mots.size()) {
+  if (g_count >= g_room) {
     word_append(BUF{});
     g_count--;
   }
@@ -622,7 +624,7 @@ int iso_decode_block(CN* cn, FILE* f, char* line, long* position, long read_limi
     for (int i = 0; i < g_count; i++) {
       BUF& w = words[i];
       if (w.kind == ISO_WORD_CODE) {
-        context_walk(cn, w, ctx);
+        context_walk(codes, ncodes, w, ctx);
         ctx |= codes[w.code].ctx_set;
       }
       note(w, word_of(w));

@@ -85,7 +85,8 @@ int post_format_read(const FORMAT* f, const char* text, POST_READ* r);
 // set by the caller (the sign is applied to the value).
 int post_format_read_number(const FORMAT* f, const char* text, int i, POST_READ* r);
 // The reader of every number text. post_format_read_number reads the common
-// ones (a '.' or no separator, at most 15 digits, a width up to 32) in line
+// ones (a '.' or no separator, at most 15 digits within the width, a width
+// up to 32) in line
 // and must give these fields for them.
 int post_format_read_number_general(const FORMAT* f, const char* text, int i, POST_READ* r);
 
@@ -101,21 +102,25 @@ inline int post_format_read_number(const FORMAT* f, const char* text, int i, POS
   if (pm == 2 || pm == -2 || width > 32) return post_format_read_number_general(f, text, i, r);
   const bool dot = pm == 1 || pm == 3 || pm == 4 || pm == -1;
   const int stop = i + width;
+  // The texts end with a '\0': the digits are taken to their end and a run
+  // past the width is left to the general reader, which cuts it there.
   int k = i;
   uint64_t m = 0;
   unsigned d;
-  while (k < stop && (d = (unsigned)(unsigned char)text[k] - '0') <= 9) {
+  while ((d = (unsigned)(unsigned char)text[k] - '0') <= 9) {
     m = m * 10 + d;
     k++;
   }
+  if (k > stop) return post_format_read_number_general(f, text, i, r);
   int point = -1, decimals = 0;
   if (dot && k < stop && text[k] == '.') {
     point = k++;
     const int first = k;
-    while (k < stop && (d = (unsigned)(unsigned char)text[k] - '0') <= 9) {
+    while ((d = (unsigned)(unsigned char)text[k] - '0') <= 9) {
       m = m * 10 + d;
       k++;
     }
+    if (k > stop) return post_format_read_number_general(f, text, i, r);
     decimals = k - first;
   }
   const int digits = k - i - (point >= 0 ? 1 : 0);

@@ -12,11 +12,6 @@
 #include "kernel/record/trajet.h"
 #include "kernel/record/trajet_internal.h"
 
-TRAJET* trajet_recording() {
-  TRAJET* t = mach_trajet_current();
-  return t && t->recording ? t : nullptr;
-}
-
 int trajet_add_link(TRAJET* t, int file, int level, long source_offset) {
   if (t->links.size() >= (size_t)INT32_MAX) {
     msg_trace(msg_fmt_long(1, 4, (long)t->links.size() + TRAJET_LINK_STEP));

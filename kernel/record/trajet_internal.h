@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kernel/machine/mach.h"
 #include "kernel/record/trajet.h"
 
 struct TRAJET;
@@ -42,8 +43,12 @@ bool trajet_grow(std::vector<T>& v, size_t step) {
 }
 
 // The store that records now: the current channel's while its recording
-// flag is on, else null.
-TRAJET* trajet_recording();
+// flag is on, else null. In line: the recorder asks for it several times a
+// block.
+inline TRAJET* trajet_recording() {
+  TRAJET* t = mach_trajet_current();
+  return t && t->recording ? t : nullptr;
+}
 // putrec into t, the store that records now, for a caller that has just
 // asked for it.
 int putrec_in(TRAJET* t, int code, int colour, const float values[3]);

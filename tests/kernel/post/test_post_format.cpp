@@ -212,7 +212,9 @@ TEST(PostFormat, InLineReaderMatchesTheGeneralReader) {
                                     "5\n", "5\r\n", "999999999999999.9", "9999999999999999999999",
                                     "340282356779733661637539395458142568448", "3.4028236e38",
                                     "123456789.123456789", ".000000000000000000000001", "0.5000000000000001",
-                                    "16777217", "9007201939095553", "900720193909555.3", "0.1", "2.675", "99999.999", "-0.0", "00.00"};
+                                    "16777217", "9007201939095553", "900720193909555.3", "0.1", "2.675", "99999.999", "-0.0", "00.00",
+                                    // digit runs that cross a short width before and after the point
+                                    "1234.5", "12.3456", "123.45.6", "0.1234567"};
   texts.push_back(std::string(400, '9'));
   texts.push_back("1" + std::string(40, '0'));
   texts.push_back("0." + std::string(30, '0') + "1");
@@ -230,7 +232,7 @@ TEST(PostFormat, InLineReaderMatchesTheGeneralReader) {
               formats.push_back(f);
             }
   for (int point : {-2, -1, 0, 1, 3, 4})
-    for (int width : {-1, 0, 1, 2, 3, 15, 16, 17, 31, 32, 33, 400}) {
+    for (int width : {-1, 0, 1, 2, 3, 4, 5, 6, 7, 15, 16, 17, 31, 32, 33, 400}) {
       FORMAT f = make(0, 0, 5, point, 0, 3);
       f.width = width;
       formats.push_back(f);
