@@ -627,113 +627,135 @@ typedef int32_t V4I __attribute__((vector_size(16)));
 typedef float V8F __attribute__((vector_size(32)));
 typedef int32_t V8I __attribute__((vector_size(32)));
 
+// The rows of a tile that a flat lateral move is computed on: row y, its
+// columns x0..x1, and the bounds of its used intervals written back.
+struct FlatRows {
+  int n = 0;
+  uint8_t y[USI_BLOC_SIZE], x0[USI_BLOC_SIZE], x1[USI_BLOC_SIZE];
+  float z0[USI_BLOC_SIZE], z1[USI_BLOC_SIZE];
+};
+
 // LEVEL: the move keeps its depth (not zero), so that every used pixel
 // holds the one interval: only the marks are written. VF and VI: vectors
-// of four or eight lanes.
+// of four or eight lanes. The move's vectors are set once for the tile's
+// rows (by: the tile's first row).
 template <bool LEVEL, class VF, class VI>
-inline __attribute__((always_inline)) void flat_lateral_body(const Geo& g, int bx, float py,
-                                                             int x0, int x1,
-                                                             USI_SPANS* __restrict sp, int y,
-                                                             float* z0, float* z1) {
+inline __attribute__((always_inline)) void flat_lateral_body(const Geo& g, int bx, int by,
+                                                             FlatRows* __restrict rows,
+                                                             USI_SPANS* __restrict sp) {
   constexpr int N = sizeof(VF) / sizeof(float);
-  const float qy = py - g.ay, fy = py - g.by, dz = g.bz - g.az;
+  const float gay = g.ay, gby = g.by, dz = g.bz - g.az;
   const VF ax = g.ax - VF{}, az = g.az - VF{}, bxf = g.bx - VF{}, bz = g.bz - VF{};
   const VF tx = g.tx - VF{}, ty = g.ty - VF{}, len = g.len - VF{};
   const VF len_ext = g.len_ext - VF{}, R = g.R - VF{}, R2 = g.R2 - VF{};
   const VF nx = g.nx - VF{}, ny = g.ny - VF{}, top_h = g.top - VF{}, dzv = dz - VF{};
-  const VF qyv = qy - VF{}, fyv = fy - VF{}, zero = VF{}, one = 1.0f - VF{};
+  const VF zero = VF{}, one = 1.0f - VF{};
   const VF none = kNone - VF{}, none_neg = -kNone - VF{};
   const VI turn_on = (g.turn != 0 ? -1 : 0) - VI{}, turn_all = (g.turn == 2 ? -1 : 0) - VI{};
   const VI flat = g.flat_shade - VI{}, top_plain = g.top_shade - VI{};
-  const VI x0v = x0 - VI{}, x1v = x1 - VI{}, onei = 1 - VI{};
+  const VI onei = 1 - VI{};
   VI lane;
   for (int k = 0; k < N; k++) lane[k] = k;
-  VF lo = none, hi = none_neg;
-  VI any = VI{};
-  int32_t* used_ = sp->used[y];
-  for (int x = 0; x < USI_BLOC_SIZE; x++) used_[x] = 0;
   static_assert(USI_SPAN_PAD % 8 == 0 && USI_SPAN_PAD >= ((USI_BLOC_SIZE + 7) & ~7));
-  for (int x = x0 & ~(N - 1); x <= x1; x += N) {
-    const VI xi = x + lane;
-    const VF px = __builtin_convertvector(xi + bx, VF);
-    VF qx = px - ax;
-    VF u = qx * tx + qyv * ty, e = qyv * tx - qx * ty;
-    VF fx = px - bxf, rb2 = fx * fx + fyv * fyv;
-    VI across = ~((e > R) | (e < -R));
-    VI band = (u >= zero) & (u <= len_ext);
-    VI front = (u > len) & turn_on & (rb2 <= R2) & (turn_all | (fx * nx + fyv * ny < zero));
-    VI use = across & (band | front) & (xi >= x0v) & (xi <= x1v);
-    VI used = use & onei;
-    std::memcpy(&used_[x], &used, sizeof used);
+  for (int i = 0; i < rows->n; i++) {
+    const int y = rows->y[i], x0 = rows->x0[i], x1 = rows->x1[i];
+    const float py = static_cast<float>(by + y);
+    const float qy = py - gay, fy = py - gby;
+    const VF qyv = qy - VF{}, fyv = fy - VF{};
+    const VI x0v = x0 - VI{}, x1v = x1 - VI{};
+    VF lo = none, hi = none_neg;
+    VI any = VI{};
+    int32_t* used_ = sp->used[y];
+    // A level row writes every vector of the row, the columns outside
+    // x0..x1 unused, in place of clearing the row first.
+    int xs = x0 & ~(N - 1);
     if constexpr (LEVEL) {
-      any |= use;
+      xs = 0;
+    } else {
+      for (int x = 0; x < USI_BLOC_SIZE; x++) used_[x] = 0;
+    }
+    const int xe = LEVEL ? USI_SPAN_PAD - 1 : x1;
+    for (int x = xs; x <= xe; x += N) {
+      const VI xi = x + lane;
+      const VF px = __builtin_convertvector(xi + bx, VF);
+      VF qx = px - ax;
+      VF u = qx * tx + qyv * ty, e = qyv * tx - qx * ty;
+      VF fx = px - bxf, rb2 = fx * fx + fyv * fyv;
+      VI across = ~((e > R) | (e < -R));
+      VI band = (u >= zero) & (u <= len_ext);
+      VI front = (u > len) & turn_on & (rb2 <= R2) & (turn_all | (fx * nx + fyv * ny < zero));
+      VI use = across & (band | front) & (xi >= x0v) & (xi <= x1v);
+      VI used = use & onei;
+      std::memcpy(&used_[x], &used, sizeof used);
+      if constexpr (LEVEL) {
+        any |= use;
+        continue;
+      }
+      VF t = u / len;
+      VF sc = u < len ? t : one;
+      VF z = band ? az + dzv * sc : bz;
+      VF top = z + top_h;
+      std::memcpy(&sp->top[y][x], &top, sizeof top);
+      std::memcpy(&sp->bottom[y][x], &z, sizeof z);
+      std::memcpy(&sp->top_shade[y][x], &top_plain, sizeof top_plain);
+      std::memcpy(&sp->bottom_shade[y][x], &flat, sizeof flat);
+      lo = (use & (z < lo)) ? z : lo;
+      hi = (use & (top > hi)) ? top : hi;
+    }
+    if constexpr (LEVEL) {
+      // The band's depth plus a zero and the end's depth are both az.
+      int32_t seen = 0;
+      for (int k = 0; k < N; k++) seen |= any[k];
+      if (seen) {
+        rows->z0[i] = g.az;
+        rows->z1[i] = g.az + g.top;
+      } else {
+        rows->z0[i] = kNone;
+        rows->z1[i] = -kNone;
+      }
       continue;
     }
-    VF t = u / len;
-    VF sc = u < len ? t : one;
-    VF z = band ? az + dzv * sc : bz;
-    VF top = z + top_h;
-    std::memcpy(&sp->top[y][x], &top, sizeof top);
-    std::memcpy(&sp->bottom[y][x], &z, sizeof z);
-    std::memcpy(&sp->top_shade[y][x], &top_plain, sizeof top_plain);
-    std::memcpy(&sp->bottom_shade[y][x], &flat, sizeof flat);
-    lo = (use & (z < lo)) ? z : lo;
-    hi = (use & (top > hi)) ? top : hi;
-  }
-  if constexpr (LEVEL) {
-    // The band's depth plus a zero and the end's depth are both az.
-    int32_t seen = 0;
-    for (int k = 0; k < N; k++) seen |= any[k];
-    if (seen) {
-      *z0 = g.az;
-      *z1 = g.az + g.top;
-    } else {
-      *z0 = kNone;
-      *z1 = -kNone;
+    // Only the sign of a zero can differ from the pixel by pixel order, and
+    // the bounds are only compared.
+    float l = lo[0], h = hi[0];
+    for (int k = 1; k < N; k++) {
+      l = std::min(l, lo[k]);
+      h = std::max(h, hi[k]);
     }
-    return;
+    rows->z0[i] = l;
+    rows->z1[i] = h;
   }
-  // Only the sign of a zero can differ from the pixel by pixel order, and
-  // the bounds are only compared.
-  float l = lo[0], h = hi[0];
-  for (int k = 1; k < N; k++) {
-    l = std::min(l, lo[k]);
-    h = std::max(h, hi[k]);
-  }
-  *z0 = l;
-  *z1 = h;
 }
 
-// The flat end moved across its axis over columns x0..x1 of a row, as
+// The flat end moved across its axis over the given rows of a tile, as
 // pixel<2, 0> gives each pixel, four pixels at a time: the band along the
 // trace (its depth follows the move, the end's beyond it) and the front
 // turn at the end, with the same operations in the same order, so that
-// every value is the one pixel<2, 0> gives. Columns outside are unused;
-// z0 and z1 bound the used intervals.
+// every value is the one pixel<2, 0> gives. Columns outside a row's x0..x1
+// are unused; z0 and z1 bound the used intervals.
 template <bool LEVEL>
-void flat_lateral_row(const Geo& g, int bx, float py, int x0, int x1, USI_SPANS* __restrict sp,
-                      int y, float* z0, float* z1) {
-  flat_lateral_body<LEVEL, V4F, V4I>(g, bx, py, x0, x1, sp, y, z0, z1);
+void flat_lateral_rows(const Geo& g, int bx, int by, FlatRows* rows, USI_SPANS* __restrict sp) {
+  flat_lateral_body<LEVEL, V4F, V4I>(g, bx, by, rows, sp);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // Eight pixels at a time, the same operations on each (no fused
 // multiply-add on this instruction set).
 template <bool LEVEL>
-__attribute__((target("avx2"))) void flat_lateral_row_avx2(const Geo& g, int bx, float py, int x0,
-                                                           int x1, USI_SPANS* __restrict sp, int y,
-                                                           float* z0, float* z1) {
-  flat_lateral_body<LEVEL, V8F, V8I>(g, bx, py, x0, x1, sp, y, z0, z1);
+__attribute__((target("avx2"))) void flat_lateral_rows_avx2(const Geo& g, int bx, int by,
+                                                            FlatRows* rows,
+                                                            USI_SPANS* __restrict sp) {
+  flat_lateral_body<LEVEL, V8F, V8I>(g, bx, by, rows, sp);
 }
 #endif
 
-using FlatRowFn = void (*)(const Geo&, int, float, int, int, USI_SPANS*, int, float*, float*);
+using FlatRowsFn = void (*)(const Geo&, int, int, FlatRows*, USI_SPANS*);
 template <bool LEVEL>
-FlatRowFn flat_lateral_wide() {
+FlatRowsFn flat_lateral_wide() {
 #if defined(__x86_64__) && defined(__GNUC__)
-  if (__builtin_cpu_supports("avx2")) return flat_lateral_row_avx2<LEVEL>;
+  if (__builtin_cpu_supports("avx2")) return flat_lateral_rows_avx2<LEVEL>;
 #endif
-  return flat_lateral_row<LEVEL>;
+  return flat_lateral_rows<LEVEL>;
 }
 
 template <int CLS, int BALL>
@@ -757,6 +779,7 @@ bool fill(const Geo& g, const BRUT3D* s, const BLOC* b, float tol, RowSpans* spa
     static const BallTileFn wide = ball_oblique_tile_wide();
     if (usi_axial_wide) return wide(g, s, b, tol, spans, sp);
   }
+  FlatRows flat;
   for (int y = 0; y < USI_BLOC_SIZE; y++) {
     const BLOCROW& row = b->rows[y];
     sp->row_any[y] = 0;
@@ -791,14 +814,12 @@ bool fill(const Geo& g, const BRUT3D* s, const BLOC* b, float tol, RowSpans* spa
       z0 = -kNone;
       z1 = kNone;
     } else if (CLS == 2 && !BALL && usi_axial_wide) {
-      static const FlatRowFn level_row = flat_lateral_wide<true>();
-      static const FlatRowFn sloped_row = flat_lateral_wide<false>();
-      if (level) {
-        level_row(g, b->x0, py, x0, x1, sp, y, &z0, &z1);
-        sp->row_flat[y] = 1;
-      } else {
-        sloped_row(g, b->x0, py, x0, x1, sp, y, &z0, &z1);
-      }
+      // Computed below for all the tile's rows at once.
+      flat.y[flat.n] = static_cast<uint8_t>(y);
+      flat.x0[flat.n] = static_cast<uint8_t>(x0);
+      flat.x1[flat.n] = static_cast<uint8_t>(x1);
+      flat.n++;
+      continue;
     } else {
       for (int x = 0; x < USI_BLOC_SIZE; x++) used[x] = 0;
       for (int x = x0; x <= x1; x++) {
@@ -823,6 +844,23 @@ bool fill(const Geo& g, const BRUT3D* s, const BLOC* b, float tol, RowSpans* spa
       sp->row_x0[y] = static_cast<uint8_t>(x0);
       sp->row_x1[y] = static_cast<uint8_t>(x1);
       any = true;
+    }
+  }
+  if constexpr (CLS == 2 && !BALL) {
+    static const FlatRowsFn level_rows = flat_lateral_wide<true>();
+    static const FlatRowsFn sloped_rows = flat_lateral_wide<false>();
+    if (flat.n > 0) (level ? level_rows : sloped_rows)(g, b->x0, b->y0, &flat, sp);
+    for (int i = 0; i < flat.n; i++) {
+      const int y = flat.y[i];
+      if (level) sp->row_flat[y] = 1;
+      if (flat.z0[i] <= flat.z1[i]) {
+        sp->row_any[y] = 1;
+        sp->row_zmin[y] = flat.z0[i];
+        sp->row_zmax[y] = flat.z1[i];
+        sp->row_x0[y] = flat.x0[i];
+        sp->row_x1[y] = flat.x1[i];
+        any = true;
+      }
     }
   }
   return any;

@@ -853,6 +853,32 @@ int remove_pixels(BRUT3D* s, double x0, double y0, double x1, double y1, double 
             const int xs = column(std::ceil(rr.lo[k]), xa, USI_BLOC_SIZE);
             const int xe = column(std::floor(rr.hi[k]), -1, xb);
             for (int x = xs; x <= xe; x++) {
+              if (x >= sa && x <= sb) {
+                // A sure stretch: only the stock's depth decides, and the
+                // bounds take its one interval once for the whole run.
+                const int end = std::min(xe, sb);
+                int took = -1;
+                for (; x <= end; x++) {
+                  const int32_t h = row.heads[x];
+                  if (h < 0) continue;
+                  const float d = s->recs[h].depth;
+                  if (!(d > zlo) || !(sure_bottom < d)) continue;
+                  spans.used[y][x] = 1;
+                  spans.top[y][x] = sure_top;
+                  spans.bottom[y][x] = sure_bottom;
+                  spans.top_shade[y][x] = top_shade;
+                  spans.bottom_shade[y][x] = sure_shade;
+                  if (took < 0) first = std::min(first, x);
+                  took = x;
+                }
+                if (took >= 0) {
+                  z0 = std::min(z0, sure_bottom);
+                  z1 = std::max(z1, sure_top);
+                  last = took;
+                }
+                x--;  // the loop's step moves past the run
+                continue;
+              }
               int32_t h = row.heads[x];
               if (h < 0 || !(s->recs[h].depth > zlo)) continue;
               while (x > sb && sa <= sb) next_sure();

@@ -414,6 +414,37 @@ TEST_F(AxialRemoval, PassingOverPixelsOutOfReachGivesTheSamePool) {
   EXPECT_EQ(places, std::vector<int>(reach_cases.size(), 0));
 }
 
+// Lateral moves of the flat end mills, whose rows of a tile go on vectors
+// together: level rows along and across the tiles' seams stepping over with
+// turns at their ends (half disks and the part off the next move), moves
+// shorter than a pixel, askew ones, one at the stock's top (a depth of
+// zero, through the sloped rows), the short mill with its top in the stock,
+// and rows over what earlier rows cut.
+const std::vector<Case> flat_cases = {
+    {"level rows stepping over on the tiles' seams", {9, 9, -2},
+     {{1, 69, 9, -2, 1}, {1, 69, 12, -2, 1}, {1, 9, 12, -2, 1}, {1, 9, 15.05f, -2, 1},
+      {1, 69, 15.05f, -2, 1}, {1, 69, 18, -2, 1}}, false},
+    {"level columns and a reversal", {30, 8, -3},
+     {{1, 30, 50, -3, 1}, {1, 33, 50, -3, 1}, {1, 33, 8, -3, 1}, {1, 33, 40, -3, 1}}, false},
+    {"short, askew and at the top", {20, 20, -1},
+     {{1, 20.05f, 20, -1, 1}, {1, 20.05f, 20.03f, -1, 1}, {1, 50, 41, -1, 1},
+      {1, 12, 33, 0, 1}, {1, 70, 33.3f, 0, 1}, {1, 70, 33.3f, -0.05f, 1}, {1, 12, 33, -0.05f, 1}},
+     false},
+    {"the short mill deep, over earlier rows", {15, 25, -6},
+     {{3, 60, 25, -6, 1}, {3, 60, 29, -6, 1}, {3, 15, 29, -6, 1}, {1, 15, 27, -4, 1},
+      {1, 61, 27.5f, -4, 1}}, false},
+};
+
+// The rows of a flat end's tile on vectors together against the plain loop
+// of every pixel: the same lists, records at the same places, the same free
+// stack, chips and alerts.
+TEST_F(AxialRemoval, FlatLateralRowsOnVectorsGiveTheSamePool) {
+  std::vector<int> places;
+  std::vector<int> differ = differ_either_way(&usi_axial_wide, flat_cases, &places);
+  EXPECT_EQ(differ, std::vector<int>(flat_cases.size(), 0));
+  EXPECT_EQ(places, std::vector<int>(flat_cases.size(), 0));
+}
+
 // The comparison sees a reach short by a quarter of a pixel: the raster's
 // ball cuts pixels that close to its reach.
 TEST_F(AxialRemoval, AReachShortByAQuarterPixelIsSeen) {
