@@ -314,7 +314,9 @@ void AxialRemoval::expect_same_either_way(int* on, bool same_pool) {
     int records = 0;
     EXPECT_EQ(differing_lists(s[0], s[1], &records), 0) << c.what;
     EXPECT_GT(records, 820 * 580) << c.what;
-    if (same_pool) EXPECT_EQ(differing_places(s[0], s[1]), 0) << c.what;
+    if (same_pool) {
+      EXPECT_EQ(differing_places(s[0], s[1]), 0) << c.what;
+    }
   }
 }
 
