@@ -75,15 +75,8 @@ class AxialRemoval : public ::testing::Test {
     int refresh = 0;
     for (size_t i = 0; i < path.size(); i++) {
       const Step& s = path[i];
-      USI_MOVE mv{};
-      mv.slot = slot;
-      mv.lib = &lib;
-      mv.tool = s.tool;
-      mv.motion = s.motion;
-      mv.spindle_on = 1;
       const float t[9] = {s.x, s.y, s.z, 0, 0, 1, 1, 0, 0};
-      for (int k = 0; k < 9; k++) mv.target[k] = t[k];
-      mv.ident = usi_ident(0, static_cast<long>(i) + 1);
+      USI_MOVE mv = usifx::move_to(slot, &lib, s.tool, s.motion, t, usi_ident(0, static_cast<long>(i) + 1));
       float next[3];
       bool has_next = i + 1 < path.size();
       if (has_next) {

@@ -76,15 +76,8 @@ class Compare : public ::testing::Test {
   float pos[9] = {0, 0, 50, 0, 0, 1, 1, 0, 0};
   // A feed move; next: the direction of the move after it (null: none).
   void go(float x, float y, float z, const float* next = nullptr) {
-    USI_MOVE mv{};
-    mv.slot = 1;
-    mv.lib = &lib;
-    mv.tool = 1;
-    mv.motion = 1;
-    mv.spindle_on = 1;
     const float t[9] = {x, y, z, 0, 0, 1, 1, 0, 0};
-    std::copy(t, t + 9, mv.target);
-    mv.ident = usi_ident(0, 3);
+    USI_MOVE mv = usifx::move_to(1, &lib, 1, 1, t, usi_ident(0, 3));
     float travel = 0;
     int refresh = 0;
     ASSERT_EQ(usi_move_do(&mv, pos, nullptr, next, 0, &travel, &refresh), 1);

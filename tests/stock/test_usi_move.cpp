@@ -140,15 +140,8 @@ class MoveStep : public ::testing::Test {
   double chips = 0;
   int go(int tool, float x, float y, float z, int motion = 1, const float* next = nullptr,
          float* arc = nullptr, int spindle = 1, uint32_t ident = 5) {
-    USI_MOVE mv{};
-    mv.slot = 1;
-    mv.lib = &lib;
-    mv.tool = tool;
-    mv.motion = motion;
-    mv.spindle_on = spindle;
     const float t[9] = {x, y, z, pos[3], pos[4], pos[5], pos[6], pos[7], pos[8]};
-    for (int i = 0; i < 9; i++) mv.target[i] = t[i];
-    mv.ident = ident;
+    USI_MOVE mv = usifx::move_to(1, &lib, tool, motion, t, ident, spindle);
     int r = usi_move_do(&mv, pos, arc, next, 0, &travel, &refresh);
     if (r) {
       for (int i = 0; i < 3; i++) pos[i] = t[i];
@@ -328,14 +321,8 @@ TEST_F(MoveStep, ClassesAndShortMoves) {
   }
   // A short move whose axis turns is swept as a general move.
   at(200, 200, 0);
-  USI_MOVE mv{};
-  mv.slot = 1;
-  mv.lib = &lib;
-  mv.tool = 1;
-  mv.motion = 1;
-  mv.spindle_on = 1;
   const float t[9] = {200.001f, 200, 0, 0.0872f, 0, 0.9962f, 1, 0, 0};
-  for (int i = 0; i < 9; i++) mv.target[i] = t[i];
+  USI_MOVE mv = usifx::move_to(1, &lib, 1, 1, t, 0);
   EXPECT_EQ(usi_move_do(&mv, pos, nullptr, nullptr, 0, &travel, &refresh), 1);
   EXPECT_EQ(usi_move_class, 5);
   // The arc record: 3 pi / 2 in two pieces.
@@ -365,14 +352,8 @@ TEST_F(MoveStep, ToolIsShownOnceTheTravelPassesTheRefreshDistanceWhenDrawing) {
   g_shown.clear();
   draw_hook_tool_at(show_tool);
   auto move = [&](float x, int redraw) {
-    USI_MOVE mv{};
-    mv.slot = 1;
-    mv.lib = &lib;
-    mv.tool = 2;
-    mv.motion = 1;
-    mv.spindle_on = 1;
     const float t[9] = {x, 30, 5, 0, 0, 1, 1, 0, 0};
-    for (int i = 0; i < 9; i++) mv.target[i] = t[i];
+    USI_MOVE mv = usifx::move_to(1, &lib, 2, 1, t, 0);
     int r = usi_move_do(&mv, pos, nullptr, nullptr, redraw, &travel, &refresh);
     for (int i = 0; i < 3; i++) pos[i] = t[i];
     return r;

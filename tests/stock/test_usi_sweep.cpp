@@ -114,15 +114,8 @@ class Sweep : public ::testing::Test {
   float pos[9] = {0, 0, 50, 0, 0, 1, 1, 0, 0};
   double chips = 0;
   int go(int tool, const float to[3], const float axis[3], int motion = 1, float* arc = nullptr) {
-    USI_MOVE mv{};
-    mv.slot = 1;
-    mv.lib = &lib;
-    mv.tool = tool;
-    mv.motion = motion;
-    mv.spindle_on = 1;
     const float t[9] = {to[0], to[1], to[2], axis[0], axis[1], axis[2], pos[6], pos[7], pos[8]};
-    for (int i = 0; i < 9; i++) mv.target[i] = t[i];
-    mv.ident = 9;
+    USI_MOVE mv = usifx::move_to(1, &lib, tool, motion, t, 9);
     float travel = 0;
     int refresh = 0;
     int r = usi_move_do(&mv, pos, arc, nullptr, 0, &travel, &refresh);

@@ -72,15 +72,8 @@ class SweepArcs : public ::testing::Test {
     float pos[9] = {c.from[0], c.from[1], c.from[2], 0, 0, 1, 1, 0, 0}, travel = 0;
     int refresh = 0;
     for (const Step& s : c.path) {
-      USI_MOVE mv{};
-      mv.slot = slot;
-      mv.lib = &lib;
-      mv.tool = s.tool;
-      mv.motion = s.motion;
-      mv.spindle_on = 1;
       const float t[9] = {s.x, s.y, s.z, 0, 0, 1, 1, 0, 0};
-      for (int i = 0; i < 9; i++) mv.target[i] = t[i];
-      mv.ident = 7;
+      USI_MOVE mv = usifx::move_to(slot, &lib, s.tool, s.motion, t, 7);
       float a[8] = {s.cx, s.cy, pos[2], 0, 0, s.axis_z, 1, s.angle};
       a[6] = std::hypot(pos[0] - s.cx, pos[1] - s.cy);
       int r = usi_move_do(&mv, pos, s.motion == 2 ? a : nullptr, nullptr, 0, &travel, &refresh);

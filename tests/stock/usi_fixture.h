@@ -20,6 +20,7 @@
 #include "stock/usi3_move.h"
 #include "stock/usi3_poly.h"
 #include "stock/usi_init.h"
+#include "stock/usi_move.h"
 #include "stock/usi_stock.h"
 #include "stock/usi_stock_create.h"
 #include "tests/support/box_solid.h"
@@ -41,6 +42,20 @@ inline OUTIL* add_tool(OUTILIB* lib, int number, int type, float d, float r, flo
   t->l = l;
   t->holder_name[0] = 0;
   return outil_geometrie(lib, i);
+}
+
+// A move of the tool to the target (tip, axis, head X direction).
+inline USI_MOVE move_to(int slot, OUTILIB* lib, int tool, int motion, const float target[9], uint32_t ident,
+                        int spindle_on = 1) {
+  USI_MOVE mv{};
+  mv.slot = slot;
+  mv.lib = lib;
+  mv.tool = tool;
+  mv.motion = motion;
+  mv.spindle_on = spindle_on;
+  for (int i = 0; i < 9; i++) mv.target[i] = target[i];
+  mv.ident = ident;
+  return mv;
 }
 
 // The top view at scale dexels per unit, the box's corner (x0, y1) half a
