@@ -3,6 +3,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "kernel/machine/mach.h"
 #include "base/tfile.h"
 #include "kernel/record/trajet.h"
+#include "kernel/record/trec_arc.h"
 #include "kernel/expr/var.h"
 #include "tests/support/tmpdir.h"
 #include "ui/ui_message.h"
@@ -18,6 +21,24 @@
 inline std::vector<std::string>& trajet_test_shown() {
   static std::vector<std::string> v;
   return v;
+}
+
+// A quarter turn of radius 5 about the centre c, its axis along z up or down
+// (axis_z), in the given number of steps.
+inline TREC_ARC trajet_test_arc(const float c[3], float axis_z, int steps) {
+  TREC_ARC a{};
+  const float ax[3] = {0, 0, axis_z};
+  const float st[6] = {c[0] + 5, c[1], c[2], 0, 0, 1}, en[6] = {c[0], c[1] + 5, c[2] - 1, 0, 0, 1};
+  std::memcpy(a.centre, c, 3 * sizeof(float));
+  std::memcpy(a.axis, ax, sizeof ax);
+  std::memcpy(a.start, st, sizeof st);
+  std::memcpy(a.end, en, sizeof en);
+  a.radius = 5;
+  a.intol = 0.05f;
+  a.steps = steps;
+  a.axis_colour = 1;
+  a.colour = 2;
+  return a;
 }
 
 struct TrajetEnv : ::testing::Test {

@@ -35,7 +35,9 @@ void check_store(TRAJET* t, const Model& model) {
   ASSERT_EQ(t->files.size(), model.files.size());
   for (size_t i = 0; i < model.files.size(); i++) {
     EXPECT_EQ((int)t->files[i]->kind, model.files[i].first) << i;
-    if (t->files[i]->name) EXPECT_EQ(std::string(t->files[i]->name), model.files[i].second) << i;
+    if (t->files[i]->name) {
+      EXPECT_EQ(std::string(t->files[i]->name), model.files[i].second) << i;
+    }
   }
 }
 

@@ -165,18 +165,9 @@ TEST_F(TrajetIndex, KeptArcsGiveTheStatesOfTheirRecordsWritten) {
         putrec(type, 0, v);
       }
       if (pick(3) == 0) continue;
-      TREC_ARC a{};
-      const float c[3] = {value(), value(), value()}, ax[3] = {0, 0, pick(2) ? 1.0f : -1.0f};
-      const float st[6] = {c[0] + 5, c[1], c[2], 0, 0, 1}, en[6] = {c[0], c[1] + 5, c[2] - 1, 0, 0, 1};
-      std::memcpy(a.centre, c, sizeof c);
-      std::memcpy(a.axis, ax, sizeof ax);
-      std::memcpy(a.start, st, sizeof st);
-      std::memcpy(a.end, en, sizeof en);
-      a.radius = 5;
-      a.intol = 0.05f;
-      a.steps = 2 + 2 * pick(5);
-      a.axis_colour = 1;
-      a.colour = 2;
+      const float c[3] = {value(), value(), value()};
+      const float axis_z = pick(2) ? 1.0f : -1.0f;
+      TREC_ARC a = trajet_test_arc(c, axis_z, 2 + 2 * pick(5));
       TREC_ARC_GEOM g;
       trec_arc_geom(a, &g);
       int32_t id = kept ? putrec_arc(a) : -1;

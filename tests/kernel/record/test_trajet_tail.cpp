@@ -30,18 +30,9 @@ struct TrajetTail : TrajetEnv {
   // and in groups, a link between them; a long one in one group, which
   // fills its link and goes on in new ones.
   void kept_arc(int steps, int level, long offset) {
-    TREC_ARC a{};
-    const float c[3] = {value(), value(), value()}, ax[3] = {0, 0, pick(2) ? 1.0f : -1.0f};
-    const float st[6] = {c[0] + 5, c[1], c[2], 0, 0, 1}, en[6] = {c[0], c[1] + 5, c[2] - 1, 0, 0, 1};
-    std::memcpy(a.centre, c, sizeof c);
-    std::memcpy(a.axis, ax, sizeof ax);
-    std::memcpy(a.start, st, sizeof st);
-    std::memcpy(a.end, en, sizeof en);
-    a.radius = 5;
-    a.intol = 0.05f;
-    a.steps = steps;
-    a.axis_colour = 1;
-    a.colour = 2;
+    const float c[3] = {value(), value(), value()};
+    const float axis_z = pick(2) ? 1.0f : -1.0f;
+    TREC_ARC a = trajet_test_arc(c, axis_z, steps);
     int32_t id = putrec_arc(a);
     int32_t n = TREC_ARC_DESCRIPTION + a.steps + 1;
     if (steps > TREC_LINK_MAX) {
