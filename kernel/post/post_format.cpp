@@ -258,6 +258,28 @@ bool format_fast_fits(const FORMAT* f, float value) {
          f->int_digits <= kFastIntDigits && value >= -POST_FORMAT_CLAMP && value <= POST_FORMAT_CLAMP;
 }
 
+// m / 10^dec and m % 10^dec, 1 <= dec <= 9, each by a constant: a
+// multiplication, where a division by the format's scale would divide.
+template <int D>
+inline void split_by(uint64_t m, uint64_t* q, uint64_t* r) {
+  constexpr uint64_t p = static_cast<uint64_t>(kPow10[D]);
+  *q = m / p;
+  *r = m % p;
+}
+inline void split_pow10(uint64_t m, int dec, uint64_t* q, uint64_t* r) {
+  switch (dec) {
+    case 1: split_by<1>(m, q, r); break;
+    case 2: split_by<2>(m, q, r); break;
+    case 3: split_by<3>(m, q, r); break;
+    case 4: split_by<4>(m, q, r); break;
+    case 5: split_by<5>(m, q, r); break;
+    case 6: split_by<6>(m, q, r); break;
+    case 7: split_by<7>(m, q, r); break;
+    case 8: split_by<8>(m, q, r); break;
+    default: split_by<9>(m, q, r); break;
+  }
+}
+
 // format_into for those, in one pass into o: the same text, without its
 // checks and its sink. Returns the end of the text.
 char* format_fast(const FORMAT* f, float value, char* o) {
@@ -277,10 +299,7 @@ char* format_fast(const FORMAT* f, float value, char* o) {
   written_modes(f, &point_mode, &keep_zeros);
   uint64_t m = n < 0 ? static_cast<uint64_t>(-n) : static_cast<uint64_t>(n);
   uint64_t q = m, r = 0;
-  if (dec > 0) {
-    q = m / static_cast<uint64_t>(scale);
-    r = m % static_cast<uint64_t>(scale);
-  }
+  if (dec > 0) split_pow10(m, dec, &q, &r);
   // The count of digits first, so that they are written in their place
   // (q <= 10^18: at most 19).
   int nd = 1;
@@ -306,13 +325,17 @@ char* format_fast(const FORMAT* f, float value, char* o) {
     *o++ = ',';
   if (dec > 0) {
     // r < 10^dec: exactly dec digits, the trailing zeros dropped unless kept.
-    char* end = o + dec;
-    for (char* w = end; w > o;) {
-      *--w = static_cast<char>('0' + r % 10);
-      r /= 10;
-    }
+    // They are dropped from r first, so that only the digits left are
+    // written, two at a time, the zeros in front of them filled after.
+    int k = dec;
     if (!keep_zeros)
-      while (end > o && end[-1] == '0') end--;
+      while (k > 0 && r % 10 == 0) {
+        r /= 10;
+        k--;
+      }
+    char* end = o + k;
+    if (k > 0)
+      for (char* w = digits_before(r, end); w > o;) *--w = '0';
     o = end;
   }
   return o;

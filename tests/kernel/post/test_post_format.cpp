@@ -130,7 +130,10 @@ TEST(PostFormat, ShortWayMatchesTheGeneralWriter) {
   ExprTestTable sink;
   std::vector<float> values = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, -0.5f, 0.0005f, -0.0005f, 0.0004999f, 1.25f,
                                12.0f, 99.9995f, 123456.789f, -98765.4321f, 1e-9f, 5e8f, 1e9f, -1e9f, 1.0000001e9f,
-                               -2e9f, 3e38f, std::nanf(""), INFINITY, -INFINITY, 0.1f, 2.675f, 1e6f + 0.5f};
+                               -2e9f, 3e38f, std::nanf(""), INFINITY, -INFINITY, 0.1f, 2.675f, 1e6f + 0.5f,
+                               // decimals ending in zeros at every place, and zeros in front of the last
+                               0.25f, -0.125f, 10.05f, 0.001f, 100.1f, 7.5f, 0.01f, 123.4567f, 0.000102f,
+                               4.0203f, 0.30000001f, 1.000001f, 0.0000001f, 99.99f, 0.0625f};
   uint32_t seed = 12345;
   for (int i = 0; i < 200; i++) {
     seed = seed * 1664525u + 1013904223u;
