@@ -24,6 +24,7 @@ int32_t iso_attente = 0;
 bool iso_bloc_illisible = false;
 float iso_valeurs[13] = {};
 int32_t iso_actif = 1;
+bool iso_plain_reading = true;
 
 namespace {
 // The block being decoded holds a word a controller would refuse.
@@ -273,8 +274,10 @@ int g_reference_depth = 0;
 
 // iso_parse_value with the code index known to be current. A word's value
 // is read for every word of a tape: the variable references and the
-// malformed numbers are read and reported out of line.
-inline void parse_value(CN* cn, const char* line, int* col, const CODE* code, BUF* w) {
+// malformed numbers are read and reported out of line. Plain: neither is
+// taken, and false tells that the value has one (nothing is reported).
+template <bool Plain>
+inline bool value_read(CN* cn, const char* line, int* col, const CODE* code, BUF* w) {
   const FORMAT* f = code->format >= 0 && (std::size_t)code->format < cn->formats.size()
                         ? &cn->formats[(std::size_t)code->format]
                         : nullptr;
@@ -282,7 +285,7 @@ inline void parse_value(CN* cn, const char* line, int* col, const CODE* code, BU
   if (!f || f->width <= 0) {
     w->start = w->end = i;
     w->value = 0;
-    return;
+    return true;
   }
   if (f->sign_mode == 2) {
     w->start = i;
@@ -294,7 +297,7 @@ inline void parse_value(CN* cn, const char* line, int* col, const CODE* code, BU
     w->end = i;
     w->value = 0;
     *col = i;
-    return;
+    return true;
   }
   while (line[i] == ' ') i++;
   w->start = i;
@@ -305,7 +308,10 @@ inline void parse_value(CN* cn, const char* line, int* col, const CODE* code, BU
   int sign = 0;
   if (line[i] == '+' || line[i] == '-') sign = line[i++] == '+' ? 1 : -1;
   w->sign = sign;
-  if (g_index.var_first[(unsigned char)line[i]] && parse_reference(cn, line, col, i, sign, w)) return;
+  if (g_index.var_first[(unsigned char)line[i]]) {
+    if (Plain) return false;
+    if (parse_reference(cn, line, col, i, sign, w)) return true;
+  }
   POST_READ r;
   r.sign = sign;
   post_format_read_number(f, line, i, &r);
@@ -313,8 +319,16 @@ inline void parse_value(CN* cn, const char* line, int* col, const CODE* code, BU
   w->end = r.used;
   w->value = r.value;
   *col = r.used;
-  if ((line[r.used] == '.' && std::memchr(line + i, '.', (std::size_t)(r.used - i))) || r.missing_dot || r.too_long)
+  if ((line[r.used] == '.' && std::memchr(line + i, '.', (std::size_t)(r.used - i))) || r.missing_dot ||
+      r.too_long) {
+    if (Plain) return false;
     number_errors(line, i, code, r, w, col);
+  }
+  return true;
+}
+
+inline void parse_value(CN* cn, const char* line, int* col, const CODE* code, BUF* w) {
+  value_read<false>(cn, line, col, code, w);
 }
 
 // A variable reference: the letters of a VAR code, then its number read by
@@ -451,6 +465,88 @@ int code_word(CN* cn, const char* line, int* col) {
   return 1;
 }
 
+// A block of plain words: each of one letter that no other code starts
+// with, no chain of codes behind it, no variable reference, no malformed
+// number, no expression, variable or rotary word, every G and M value in
+// its table, and no mark, comment, block skip or undecoded character. Read
+// in one pass, with every effect the general reading below has on it, in
+// its order. False, the words begun left for the general reading to
+// overwrite and nothing else changed, for any other block.
+bool plain_block(CN* cn, char* line, int len, bool simple) {
+  const CODE* codes = cn->codes.data();
+  const char end_first = cn->text_end[0];
+  const char open1 = cn->comment[0][0][0], open2 = cn->comment[1][0][0], open3 = cn->comment[2][0][0],
+             open4 = cn->comment[3][0][0];
+  float values[13];
+  int32_t pending = 0;
+  // The G and M words' table slots in block order (an M slot s as -1 - s),
+  // and the words left to iso_apply_word.
+  constexpr int MAX = 8;
+  int32_t tables[MAX], rest[MAX];
+  int ntables = 0, nrest = 0;
+  int line_end = -1;
+  for (int col = 0; col < len;) {
+    const char c = line[col];
+    if (c == '\n' || c == '\r') {
+      if (line_end < 0) line_end = col;
+      col++;
+      continue;
+    }
+    if (c == ' ' || (signed char)c <= 26) {
+      col++;
+      continue;
+    }
+    if (c == end_first || c == '/' || c == open1 || c == open2 || c == open3 || c == open4) return false;
+    const int32_t single = g_index.single[(unsigned char)c];
+    if (single < 0) return false;
+    const CODE& code = codes[single];
+    const int32_t word = code.word;
+    if (code.next >= 0 || code.number != single || word == MAJOR_EVAL || word == MAJOR_VAR ||
+        word == MAJOR_OP_LBRACKET || (word >= MAJOR_ACODE && word <= MAJOR_WCODE))
+      return false;
+    if (g_count >= g_room) {
+      word_append(BUF{});
+      g_count--;
+    }
+    BUF& w = g_mots[(std::size_t)g_count];
+    w = BUF{};
+    w.kind = ISO_WORD_CODE;
+    w.code = single;
+    col++;
+    if (!value_read<true>(cn, line, &col, &code, &w)) return false;
+    const int k = iso_coordinate_index(word);
+    if (k >= 0) {
+      values[k] = w.value;
+      pending |= 1 << k;
+      w.kind = ISO_WORD_USED;
+    } else if (word == MAJOR_GCODE || word == MAJOR_MCODE) {
+      const int s = table_slot(cn, word, util_trunc_int(w.value));
+      if (s < 0 || ntables == MAX) return false;
+      tables[ntables++] = word == MAJOR_GCODE ? s : -1 - s;
+    } else {
+      if (nrest == MAX) return false;
+      rest[nrest++] = g_count;
+    }
+    g_count++;
+  }
+  for (int col = line_end; col >= 0 && col < len; col++)
+    if (line[col] == '\n' || line[col] == '\r') line[col] = '\0';
+  line[line_end >= 0 ? line_end : len] = '\0';
+  std::memcpy(g_line, line, (std::size_t)len);
+  g_line[len] = '\0';
+  post_bloc_flags();
+  for (int t = 0; !simple && t < ntables; t++) {
+    if (tables[t] >= 0) post_apply_gcode(tables[t]);
+    else post_apply_mcode(-1 - tables[t]);
+  }
+  iso_attente = ISO_PEND_BLOCK | (iso_codes_speciaux[ISO_SPECIAL_EOB] ? ISO_PEND_EOB : 0) | pending;
+  for (int k = 0; k < 13; k++)
+    if (pending & (1 << k)) iso_valeurs[k] = values[k];
+  const float state[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+  for (int r = 0; r < nrest; r++) iso_apply_word(cn, rest[r], &g_mots[(std::size_t)rest[r]], state);
+  return true;
+}
+
 }  // namespace
 
 int iso_code_word(CN* cn, const char* line, int* col) {
@@ -504,6 +600,10 @@ int iso_decode_block(CN* cn, FILE* f, char* line, long* position, long read_limi
     simple = simple_block(line);
   }
   if (!index_current(cn)) index_build(cn);
+  if (iso_plain_reading && iso_actif == 1) {
+    if (plain_block(cn, line, (int)len, simple)) return 0;
+    g_count = 0;
+  }
 
   char undecoded[ISO_LINE_SIZE];
   int nund = 0;
