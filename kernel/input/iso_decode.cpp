@@ -1,4 +1,5 @@
 // Reading one block of an NC tape and splitting it into words.
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -474,9 +475,13 @@ int code_word(CN* cn, const char* line, int* col) {
 // overwrite and nothing else changed, for any other block.
 bool plain_block(CN* cn, char* line, int len, bool simple) {
   const CODE* codes = cn->codes.data();
-  const char end_first = cn->text_end[0];
-  const char open1 = cn->comment[0][0][0], open2 = cn->comment[1][0][0], open3 = cn->comment[2][0][0],
-             open4 = cn->comment[3][0][0];
+  // A word starts at a byte with a one-letter code only: a block whose end
+  // mark, block skip or comment openers start at such a byte is left to
+  // the general reading, and the others never meet them at a word.
+  const int32_t* single_at = g_index.single;
+  for (char c : {cn->text_end[0], '/', cn->comment[0][0][0], cn->comment[1][0][0], cn->comment[2][0][0],
+                 cn->comment[3][0][0]})
+    if (single_at[(unsigned char)c] >= 0) return false;
   float values[13];
   int32_t pending = 0;
   // The G and M words' table slots in block order (an M slot s as -1 - s),
@@ -496,8 +501,7 @@ bool plain_block(CN* cn, char* line, int len, bool simple) {
       col++;
       continue;
     }
-    if (c == end_first || c == '/' || c == open1 || c == open2 || c == open3 || c == open4) return false;
-    const int32_t single = g_index.single[(unsigned char)c];
+    const int32_t single = single_at[(unsigned char)c];
     if (single < 0) return false;
     const CODE& code = codes[single];
     const int32_t word = code.word;
@@ -540,8 +544,10 @@ bool plain_block(CN* cn, char* line, int len, bool simple) {
     else post_apply_mcode(-1 - tables[t]);
   }
   iso_attente = ISO_PEND_BLOCK | (iso_codes_speciaux[ISO_SPECIAL_EOB] ? ISO_PEND_EOB : 0) | pending;
-  for (int k = 0; k < 13; k++)
-    if (pending & (1 << k)) iso_valeurs[k] = values[k];
+  for (uint32_t p = (uint32_t)pending; p; p &= p - 1) {
+    const int k = std::countr_zero(p);
+    iso_valeurs[k] = values[k];
+  }
   const float state[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
   for (int r = 0; r < nrest; r++) iso_apply_word(cn, rest[r], &g_mots[(std::size_t)rest[r]], state);
   return true;
