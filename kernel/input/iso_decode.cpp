@@ -103,6 +103,20 @@ void word_append(const BUF& w) {
   g_mots[(std::size_t)g_count++] = w;
 }
 
+// The next word, a code word of that code made in place: it is kept once
+// g_count is raised past it.
+inline BUF& word_begun(int32_t code) {
+  if (g_count >= g_room) {
+    word_append(BUF{});
+    g_count--;
+  }
+  BUF& w = g_mots[(std::size_t)g_count];
+  w = BUF{};
+  w.kind = ISO_WORD_CODE;
+  w.code = code;
+  return w;
+}
+
 inline int32_t word_code(const CN* cn, const BUF& w) {
   if (w.kind != ISO_WORD_CODE || w.code < 0 || w.code >= (int)cn->codes.size()) return 0;
   return cn->codes[(std::size_t)w.code].word;
@@ -450,14 +464,7 @@ int code_word(CN* cn, const char* line, int* col) {
   CODE* c = single >= 0 ? &cn->codes[(std::size_t)single] : iso_code_at(cn, line + *col);
   if (!c) return 0;
   // The word is made in place and kept only when it took characters.
-  if (g_count >= g_room) {
-    word_append(BUF{});
-    g_count--;
-  }
-  BUF& w = g_mots[(std::size_t)g_count];
-  w = BUF{};
-  w.kind = ISO_WORD_CODE;
-  w.code = c->number;
+  BUF& w = word_begun(c->number);
   int i = *col + (single >= 0 ? 1 : (int)std::strlen(c->letters));
   parse_value(cn, line, &i, c, &w);
   if (i == *col) return 0;
@@ -466,13 +473,22 @@ int code_word(CN* cn, const char* line, int* col) {
   return 1;
 }
 
+// The words of plain blocks, by their offset from NCODE: N, G, the
+// coordinates, S, M and F, not the rotaries (their values need the state).
+constexpr uint32_t plain_bit(int32_t word) { return 1u << (word - MAJOR_NCODE); }
+constexpr uint32_t PLAIN_WORDS = plain_bit(MAJOR_NCODE) | plain_bit(MAJOR_GCODE) | plain_bit(MAJOR_XCODE) |
+                                 plain_bit(MAJOR_YCODE) | plain_bit(MAJOR_ZCODE) | plain_bit(MAJOR_ICODE) |
+                                 plain_bit(MAJOR_JCODE) | plain_bit(MAJOR_KCODE) | plain_bit(MAJOR_RCODE) |
+                                 plain_bit(MAJOR_SCODE) | plain_bit(MAJOR_MCODE) | plain_bit(MAJOR_FCODE);
+static_assert(MAJOR_FCODE - MAJOR_NCODE < 32 && MAJOR_MCODE - MAJOR_NCODE < 32, "every plain word within the mask");
+
 // A block of plain words: each of one letter that no other code starts
-// with, no chain of codes behind it, no variable reference, no malformed
-// number, no expression, variable or rotary word, every G and M value in
-// its table, and no mark, comment, block skip or undecoded character. Read
-// in one pass, with every effect the general reading below has on it, in
-// its order. False, the words begun left for the general reading to
-// overwrite and nothing else changed, for any other block.
+// with, no chain of codes behind it, of a word of PLAIN_WORDS, no variable
+// reference, no malformed number, every G and M value in its table, and no
+// mark, comment, block skip or undecoded character. Read in one pass, with
+// every effect the general reading below has on it, in its order. False,
+// the words begun left for the general reading to overwrite and nothing
+// else changed, for any other block.
 bool plain_block(CN* cn, char* line, int len, bool simple) {
   const CODE* codes = cn->codes.data();
   // A word starts at a byte with a one-letter code only: a block whose end
@@ -505,17 +521,9 @@ bool plain_block(CN* cn, char* line, int len, bool simple) {
     if (single < 0) return false;
     const CODE& code = codes[single];
     const int32_t word = code.word;
-    if (code.next >= 0 || code.number != single || word == MAJOR_EVAL || word == MAJOR_VAR ||
-        word == MAJOR_OP_LBRACKET || (word >= MAJOR_ACODE && word <= MAJOR_WCODE))
-      return false;
-    if (g_count >= g_room) {
-      word_append(BUF{});
-      g_count--;
-    }
-    BUF& w = g_mots[(std::size_t)g_count];
-    w = BUF{};
-    w.kind = ISO_WORD_CODE;
-    w.code = single;
+    const uint32_t d = (uint32_t)(word - MAJOR_NCODE);
+    if (code.next >= 0 || code.number != single || d >= 32 || !((PLAIN_WORDS >> d) & 1u)) return false;
+    BUF& w = word_begun(single);
     col++;
     if (!value_read<true>(cn, line, &col, &code, &w)) return false;
     const int k = iso_coordinate_index(word);
