@@ -36,15 +36,15 @@ void iso_apply_reset();
 // it with the general reading).
 extern bool iso_plain_reading;
 
-// The coordinate words of iso_apply_word (X Y Z I J K R), which every block
-// has, applied in line: the value and its pending bit. False for any other
-// word, which iso_apply_word applies.
 // The index of a coordinate word's value in iso_valeurs, -1 for any other word.
 inline int iso_coordinate_index(int32_t word) {
   if (word >= MAJOR_XCODE && word <= MAJOR_ZCODE) return word - MAJOR_XCODE;
   if (word >= MAJOR_ICODE && word <= MAJOR_RCODE) return 9 + (word - MAJOR_ICODE);
   return -1;
 }
+// The coordinate words of iso_apply_word (X Y Z I J K R), which every block
+// has, applied in line: the value and its pending bit. False for any other
+// word, which iso_apply_word applies.
 inline bool iso_apply_coordinate(int32_t word, BUF* w) {
   int k = iso_coordinate_index(word);
   if (k < 0) return false;
