@@ -64,14 +64,15 @@ std::string texts(const char* line) {
 }
 
 struct IsoPlain : IsoEnv {
-  // The machine anew, with the fixture's controller or the plain one.
-  void machine(bool own) {
-    std::string control = own ? "plain_control" : "control";
-    if (own) tape("../plain_control", kPlainControl);
+  // The machine anew, with the plain controller, in capitals or not.
+  void machine(bool upper) {
+    std::string control = kPlainControl;
+    if (!upper) control.replace(control.find("uppermode = 1"), 13, "uppermode = 0");
+    tape("../plain_control", control);
     for (auto& m : mach_cn_tab)
       for (MAJOR& w : m->majors) macro_free(&w);
     mach_cn_free_all();
-    std::snprintf(simul_get(0)->CONTROL, sizeof simul_get(0)->CONTROL, "%s", control.c_str());
+    std::snprintf(simul_get(0)->CONTROL, sizeof simul_get(0)->CONTROL, "plain_control");
     mach_cn_new(simul_get(0));
     mach_cn_cur = 0;
     cn = mach_cn_current();
@@ -80,8 +81,8 @@ struct IsoPlain : IsoEnv {
     iso_init();
   }
   // Everything the tape's statements show, one way of reading.
-  std::string trace(const std::string& text, bool own, bool plain) {
-    machine(own);
+  std::string trace(const std::string& text, bool upper, bool plain) {
+    machine(upper);
     iso_plain_reading = plain;
     iso_test_shown().clear();
     std::string out;
@@ -117,8 +118,8 @@ struct IsoPlain : IsoEnv {
     return out;
   }
   // The records and links of a run of the tape through its macros.
-  std::string records(const std::string& text, bool own, bool plain) {
-    machine(own);
+  std::string records(const std::string& text, bool upper, bool plain) {
+    machine(upper);
     iso_plain_reading = plain;
     iso_test_shown().clear();
     trait_executer(0, TRAIT_KIND_NCTAPE, tape("r.nc", text).c_str(), 0);
@@ -145,16 +146,16 @@ TEST_F(IsoPlain, PlainBlocksReadInOnePassGiveWhatTheGeneralReadingGives) {
   std::string tape;
   for (const char* b : kBlocks) tape += b;
   // The blocks one by one after a G90 G1 start, and as one tape.
-  for (bool own : {true, false}) {
+  for (bool upper : {true, false}) {
+    const char* mode = upper ? "capitals: " : "as written: ";
     for (const char* b : kBlocks) {
       std::string one = std::string("G90 G1 X0\n") + b + "G1 X1 Y1\n";
-      EXPECT_EQ(trace(one, own, true), trace(one, own, false)) << (own ? "plain controller: " : "fixture: ") << b;
+      EXPECT_EQ(trace(one, upper, true), trace(one, upper, false)) << mode << b;
     }
-    std::string general = trace(tape, own, false);
-    EXPECT_EQ(trace(tape, own, true), general) << (own ? "plain controller" : "fixture");
-    EXPECT_EQ(records(tape, own, true), records(tape, own, false)) << (own ? "plain controller" : "fixture");
+    EXPECT_EQ(trace(tape, upper, true), trace(tape, upper, false)) << mode;
+    EXPECT_EQ(records(tape, upper, true), records(tape, upper, false)) << mode;
   }
-  // The comparison sees what it compares: the tape moves, sets the feed and
+  // The comparison sees what it compares: the tape moves, records and
   // reports its malformed blocks.
   std::string general = trace(tape, true, false);
   EXPECT_NE(general.find("MOVE"), std::string::npos);
