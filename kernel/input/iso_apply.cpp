@@ -311,9 +311,12 @@ int iso_read_action(FILE* f, char* line, long* position, long read_limit, ACTION
   if (!cn) return 1;
   if (iso_attente == 0 && iso_decode_block(cn, f, line, position, read_limit)) return 1;
   clear_used(cn);
-  // By index: a CODE statement of a macro may append words meanwhile.
-  for (int i = 0; i < iso_mots_count(); i++) {
-    BUF& w = iso_mots()[i];
+  // By index, from the words as they are now: a CODE statement of a macro
+  // appends words between two calls, never within one.
+  const int count = iso_mots_count();
+  BUF* words = iso_mots();
+  for (int i = 0; i < count; i++) {
+    BUF& w = words[i];
     if (w.kind == ISO_WORD_USED) continue;
     if (w.kind == ISO_WORD_COMMENT) {
       w.kind = ISO_WORD_USED;

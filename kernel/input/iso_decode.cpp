@@ -1,4 +1,5 @@
 // Reading one block of an NC tape and splitting it into words.
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -24,6 +25,7 @@ int32_t iso_attente = 0;
 bool iso_bloc_illisible = false;
 float iso_valeurs[13] = {};
 int32_t iso_actif = 1;
+bool iso_plain_reading = true;
 
 namespace {
 // The block being decoded holds a word a controller would refuse.
@@ -99,6 +101,20 @@ void word_append(const BUF& w) {
     }
   }
   g_mots[(std::size_t)g_count++] = w;
+}
+
+// The next word, a code word of that code made in place: it is kept once
+// g_count is raised past it.
+inline BUF& word_begun(int32_t code) {
+  if (g_count >= g_room) {
+    word_append(BUF{});
+    g_count--;
+  }
+  BUF& w = g_mots[(std::size_t)g_count];
+  w = BUF{};
+  w.kind = ISO_WORD_CODE;
+  w.code = code;
+  return w;
 }
 
 inline int32_t word_code(const CN* cn, const BUF& w) {
@@ -273,8 +289,10 @@ int g_reference_depth = 0;
 
 // iso_parse_value with the code index known to be current. A word's value
 // is read for every word of a tape: the variable references and the
-// malformed numbers are read and reported out of line.
-inline void parse_value(CN* cn, const char* line, int* col, const CODE* code, BUF* w) {
+// malformed numbers are read and reported out of line. Plain: neither is
+// taken, and false tells that the value has one (nothing is reported).
+template <bool Plain>
+inline bool value_read(CN* cn, const char* line, int* col, const CODE* code, BUF* w) {
   const FORMAT* f = code->format >= 0 && (std::size_t)code->format < cn->formats.size()
                         ? &cn->formats[(std::size_t)code->format]
                         : nullptr;
@@ -282,7 +300,7 @@ inline void parse_value(CN* cn, const char* line, int* col, const CODE* code, BU
   if (!f || f->width <= 0) {
     w->start = w->end = i;
     w->value = 0;
-    return;
+    return true;
   }
   if (f->sign_mode == 2) {
     w->start = i;
@@ -294,7 +312,7 @@ inline void parse_value(CN* cn, const char* line, int* col, const CODE* code, BU
     w->end = i;
     w->value = 0;
     *col = i;
-    return;
+    return true;
   }
   while (line[i] == ' ') i++;
   w->start = i;
@@ -305,7 +323,10 @@ inline void parse_value(CN* cn, const char* line, int* col, const CODE* code, BU
   int sign = 0;
   if (line[i] == '+' || line[i] == '-') sign = line[i++] == '+' ? 1 : -1;
   w->sign = sign;
-  if (g_index.var_first[(unsigned char)line[i]] && parse_reference(cn, line, col, i, sign, w)) return;
+  if (g_index.var_first[(unsigned char)line[i]]) {
+    if (Plain) return false;
+    if (parse_reference(cn, line, col, i, sign, w)) return true;
+  }
   POST_READ r;
   r.sign = sign;
   post_format_read_number(f, line, i, &r);
@@ -313,8 +334,16 @@ inline void parse_value(CN* cn, const char* line, int* col, const CODE* code, BU
   w->end = r.used;
   w->value = r.value;
   *col = r.used;
-  if ((line[r.used] == '.' && std::memchr(line + i, '.', (std::size_t)(r.used - i))) || r.missing_dot || r.too_long)
+  if ((line[r.used] == '.' && std::memchr(line + i, '.', (std::size_t)(r.used - i))) || r.missing_dot ||
+      r.too_long) {
+    if (Plain) return false;
     number_errors(line, i, code, r, w, col);
+  }
+  return true;
+}
+
+inline void parse_value(CN* cn, const char* line, int* col, const CODE* code, BUF* w) {
+  value_read<false>(cn, line, col, code, w);
 }
 
 // A variable reference: the letters of a VAR code, then its number read by
@@ -435,20 +464,101 @@ int code_word(CN* cn, const char* line, int* col) {
   CODE* c = single >= 0 ? &cn->codes[(std::size_t)single] : iso_code_at(cn, line + *col);
   if (!c) return 0;
   // The word is made in place and kept only when it took characters.
-  if (g_count >= g_room) {
-    word_append(BUF{});
-    g_count--;
-  }
-  BUF& w = g_mots[(std::size_t)g_count];
-  w = BUF{};
-  w.kind = ISO_WORD_CODE;
-  w.code = c->number;
+  BUF& w = word_begun(c->number);
   int i = *col + (single >= 0 ? 1 : (int)std::strlen(c->letters));
   parse_value(cn, line, &i, c, &w);
   if (i == *col) return 0;
   *col = i;
   g_count++;
   return 1;
+}
+
+// The words of plain blocks, by their offset from NCODE: N, G, the
+// coordinates, S, M and F, not the rotaries (their values need the state).
+constexpr uint32_t plain_bit(int32_t word) { return 1u << (word - MAJOR_NCODE); }
+constexpr uint32_t PLAIN_WORDS = plain_bit(MAJOR_NCODE) | plain_bit(MAJOR_GCODE) | plain_bit(MAJOR_XCODE) |
+                                 plain_bit(MAJOR_YCODE) | plain_bit(MAJOR_ZCODE) | plain_bit(MAJOR_ICODE) |
+                                 plain_bit(MAJOR_JCODE) | plain_bit(MAJOR_KCODE) | plain_bit(MAJOR_RCODE) |
+                                 plain_bit(MAJOR_SCODE) | plain_bit(MAJOR_MCODE) | plain_bit(MAJOR_FCODE);
+static_assert(MAJOR_FCODE - MAJOR_NCODE < 32 && MAJOR_MCODE - MAJOR_NCODE < 32, "every plain word within the mask");
+
+// A block of plain words: each of one letter that no other code starts
+// with, no chain of codes behind it, of a word of PLAIN_WORDS, no variable
+// reference, no malformed number, every G and M value in its table, and no
+// mark, comment, block skip or undecoded character. Read in one pass, with
+// every effect the general reading below has on it, in its order. False,
+// the words begun left for the general reading to overwrite and nothing
+// else changed, for any other block.
+bool plain_block(CN* cn, char* line, int len, bool simple) {
+  const CODE* codes = cn->codes.data();
+  // A word starts at a byte with a one-letter code only: a block whose end
+  // mark, block skip or comment openers start at such a byte is left to
+  // the general reading, and the others never meet them at a word.
+  const int32_t* single_at = g_index.single;
+  for (char c : {cn->text_end[0], '/', cn->comment[0][0][0], cn->comment[1][0][0], cn->comment[2][0][0],
+                 cn->comment[3][0][0]})
+    if (single_at[(unsigned char)c] >= 0) return false;
+  float values[13];
+  int32_t pending = 0;
+  // The G and M words' table slots in block order (an M slot s as -1 - s),
+  // and the words left to iso_apply_word.
+  constexpr int MAX = 8;
+  int32_t tables[MAX], rest[MAX];
+  int ntables = 0, nrest = 0;
+  int line_end = -1;
+  for (int col = 0; col < len;) {
+    const char c = line[col];
+    if (c == '\n' || c == '\r') {
+      if (line_end < 0) line_end = col;
+      col++;
+      continue;
+    }
+    if (c == ' ' || (signed char)c <= 26) {
+      col++;
+      continue;
+    }
+    const int32_t single = single_at[(unsigned char)c];
+    if (single < 0) return false;
+    const CODE& code = codes[single];
+    const int32_t word = code.word;
+    const uint32_t d = (uint32_t)(word - MAJOR_NCODE);
+    if (code.next >= 0 || code.number != single || d >= 32 || !((PLAIN_WORDS >> d) & 1u)) return false;
+    BUF& w = word_begun(single);
+    col++;
+    if (!value_read<true>(cn, line, &col, &code, &w)) return false;
+    const int k = iso_coordinate_index(word);
+    if (k >= 0) {
+      values[k] = w.value;
+      pending |= 1 << k;
+      w.kind = ISO_WORD_USED;
+    } else if (word == MAJOR_GCODE || word == MAJOR_MCODE) {
+      const int s = table_slot(cn, word, util_trunc_int(w.value));
+      if (s < 0 || ntables == MAX) return false;
+      tables[ntables++] = word == MAJOR_GCODE ? s : -1 - s;
+    } else {
+      if (nrest == MAX) return false;
+      rest[nrest++] = g_count;
+    }
+    g_count++;
+  }
+  for (int col = line_end; col >= 0 && col < len; col++)
+    if (line[col] == '\n' || line[col] == '\r') line[col] = '\0';
+  line[line_end >= 0 ? line_end : len] = '\0';
+  std::memcpy(g_line, line, (std::size_t)len);
+  g_line[len] = '\0';
+  post_bloc_flags();
+  for (int t = 0; !simple && t < ntables; t++) {
+    if (tables[t] >= 0) post_apply_gcode(tables[t]);
+    else post_apply_mcode(-1 - tables[t]);
+  }
+  iso_attente = ISO_PEND_BLOCK | (iso_codes_speciaux[ISO_SPECIAL_EOB] ? ISO_PEND_EOB : 0) | pending;
+  for (uint32_t p = (uint32_t)pending; p; p &= p - 1) {
+    const int k = std::countr_zero(p);
+    iso_valeurs[k] = values[k];
+  }
+  const float state[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+  for (int r = 0; r < nrest; r++) iso_apply_word(cn, rest[r], &g_mots[(std::size_t)rest[r]], state);
+  return true;
 }
 
 }  // namespace
@@ -504,6 +614,10 @@ int iso_decode_block(CN* cn, FILE* f, char* line, long* position, long read_limi
     simple = simple_block(line);
   }
   if (!index_current(cn)) index_build(cn);
+  if (iso_plain_reading && iso_actif == 1) {
+    if (plain_block(cn, line, (int)len, simple)) return 0;
+    g_count = 0;
+  }
 
   char undecoded[ISO_LINE_SIZE];
   int nund = 0;

@@ -32,15 +32,22 @@ int iso_code_word(CN* cn, const char* line, int* col);
 long iso_index_return(long position);
 // Forgets what block application caches between runs.
 void iso_apply_reset();
+// Whether a block of plain words is read in one pass (on; the tests compare
+// it with the general reading).
+extern bool iso_plain_reading;
 
+// The index of a coordinate word's value in iso_valeurs, -1 for any other word.
+inline int iso_coordinate_index(int32_t word) {
+  if (word >= MAJOR_XCODE && word <= MAJOR_ZCODE) return word - MAJOR_XCODE;
+  if (word >= MAJOR_ICODE && word <= MAJOR_RCODE) return 9 + (word - MAJOR_ICODE);
+  return -1;
+}
 // The coordinate words of iso_apply_word (X Y Z I J K R), which every block
 // has, applied in line: the value and its pending bit. False for any other
 // word, which iso_apply_word applies.
 inline bool iso_apply_coordinate(int32_t word, BUF* w) {
-  int k;
-  if (word >= MAJOR_XCODE && word <= MAJOR_ZCODE) k = word - MAJOR_XCODE;
-  else if (word >= MAJOR_ICODE && word <= MAJOR_RCODE) k = 9 + (word - MAJOR_ICODE);
-  else return false;
+  int k = iso_coordinate_index(word);
+  if (k < 0) return false;
   iso_valeurs[k] = w->value;
   iso_attente |= 1 << k;
   w->kind = ISO_WORD_USED;
