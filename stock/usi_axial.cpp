@@ -21,6 +21,7 @@ int usi_axial_wide = 1;
 int usi_axial_skip_start = 1;
 int usi_axial_reach = 1;
 float usi_axial_reach_spare = 1.0f;
+int usi_axial_ball_lanes = 2;
 
 namespace {
 
@@ -221,9 +222,9 @@ bool row_span(const Geo& g, float py, float* xa, float* xb, float* emin) {
 // loop runs on vectors: the sphere at the end, the lower half of the tube
 // of the centre line (also where it reaches behind the start), and the half
 // disk that closes the tube at its start, with the pixels' marks and shades
-// written into the spans. The loops run over whole vectors of eight pixels
-// (a row has room for kRowPad); only columns x0..x1 can be used, where the
-// ball reaches below the top of the pixel's material.
+// written into the spans. The loops run over whole vectors of eight or
+// sixteen pixels (a row has room for kRowPad); only columns x0..x1 can be
+// used, where the ball reaches below the top of the pixel's material.
 constexpr int kRowPad = USI_SPAN_PAD;
 struct BallRow {
   int32_t heads[kRowPad];  // the row's first records, -1 past its end
@@ -268,9 +269,12 @@ inline __attribute__((always_inline)) uint32_t ball_end_sphere(const Geo& g, int
   return mask;
 }
 
+// W: the loops' columns come in whole vectors of W pixels (8 or 16).
+template <int W = 8>
 inline __attribute__((always_inline)) BallRowUse ball_oblique_body(
     const Geo& g, const RECORD* __restrict recs, int bx, float py, int x0, int x1, float tol,
     USI_SPANS* __restrict sp, int y, BallRow* __restrict w) {
+  static_assert(W == 8 || W == 16);
   const float ax = g.ax, bxf = g.bx, tx = g.tx, ty = g.ty, len = g.len, R2 = g.R2;
   const float Vx = g.Vx, Vy = g.Vy, Vz = g.Vz, inv_vv = g.inv_vv, az = g.az;
   const float qy = py - g.ay, fy = py - g.by;
@@ -281,7 +285,7 @@ inline __attribute__((always_inline)) BallRowUse ball_oblique_body(
   const float amb = 127.0f * g.amb, dif = (1 - g.amb) * (1 / g.R) * 127.0f;
   const float l0 = g.l0, l1 = -g.l1, l2 = g.l2;
   const int32_t mark = g.bottom_mark, top_plain = g.top_shade, top_band = g.band_top_shade;
-  const int xa = x0 & ~7, xb = std::min(kRowPad, (x1 + 8) & ~7);
+  const int xa = x0 & ~(W - 1), xb = std::min(kRowPad, (x1 + W) & ~(W - 1));
   float* __restrict tops = sp->top[y];
   float* __restrict bottoms = sp->bottom[y];
   const int32_t* __restrict heads = w->heads;
@@ -300,10 +304,10 @@ inline __attribute__((always_inline)) BallRowUse ball_oblique_body(
     float need = g.u_ahead - qy * ty;
     if (tx > 1e-6f) {
       int xs = ceil_int(ax + need / tx - static_cast<float>(bx));
-      mb = std::max(xa, std::min(xb, (xs + 7) & ~7));
+      mb = std::max(xa, std::min(xb, (xs + W - 1) & ~(W - 1)));
     } else if (tx < -1e-6f) {
       int xs = floor_int(ax + need / tx - static_cast<float>(bx));
-      ma = std::min(xb, std::max(xa, xs & ~7));
+      ma = std::min(xb, std::max(xa, xs & ~(W - 1)));
     } else if (need <= 0) {
       mb = xa;
     }
@@ -529,6 +533,7 @@ inline __attribute__((always_inline)) bool clip_reach(const Geo& g, const RowSpa
 // The oblique ball over a tile's rows within the trace's reach, as fill
 // does them with the plain loop: one function for the tile, so that the
 // move's constants are set up once for its rows rather than row by row.
+template <int W>
 inline __attribute__((always_inline)) bool ball_oblique_tile_body(const Geo& g, const BRUT3D* s,
                                                                   const BLOC* b, float tol,
                                                                   RowSpans* spans,
@@ -579,7 +584,7 @@ inline __attribute__((always_inline)) bool ball_oblique_tile_body(const Geo& g, 
     std::memcpy(w.heads, b->rows[y].heads, sizeof w.heads[0] * USI_BLOC_SIZE);
     for (int x = USI_BLOC_SIZE; x < kRowPad; x++) w.heads[x] = -1;
     const float py = static_cast<float>(b->y0 + y);
-    BallRowUse use = ball_oblique_body(gl, recs, b->x0, py, xs0[k], xs1[k], tol, sp, y, &w);
+    BallRowUse use = ball_oblique_body<W>(gl, recs, b->x0, py, xs0[k], xs1[k], tol, sp, y, &w);
     if (use.first > use.last) continue;
     sp->row_any[y] = 1;
     sp->row_zmin[y] = -kNone;
@@ -595,24 +600,37 @@ using BallTileFn = bool (*)(const Geo&, const BRUT3D*, const BLOC*, float, RowSp
 
 bool ball_oblique_tile_plain(const Geo& g, const BRUT3D* s, const BLOC* b, float tol,
                              RowSpans* spans, USI_SPANS* sp) {
-  return ball_oblique_tile_body(g, s, b, tol, spans, sp);
+  return ball_oblique_tile_body<8>(g, s, b, tol, spans, sp);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// The same loops on the wider vectors; no fused multiply-add, so that both
-// give the same numbers.
+// The same loops on the wider vectors; no fused multiply-add (the file is
+// built without contraction), so that all give the same numbers.
 __attribute__((target("avx2"))) bool ball_oblique_tile_avx2(const Geo& g, const BRUT3D* s,
                                                             const BLOC* b, float tol,
                                                             RowSpans* spans, USI_SPANS* sp) {
-  return ball_oblique_tile_body(g, s, b, tol, spans, sp);
+  return ball_oblique_tile_body<8>(g, s, b, tol, spans, sp);
+}
+// Sixteen pixels a vector: a tile's row in two.
+__attribute__((target("avx512f,avx512vl,avx512bw,avx512dq,prefer-vector-width=512"))) bool
+ball_oblique_tile_avx512(const Geo& g, const BRUT3D* s, const BLOC* b, float tol, RowSpans* spans,
+                         USI_SPANS* sp) {
+  return ball_oblique_tile_body<16>(g, s, b, tol, spans, sp);
+}
+// The processor runs the 512-bit instructions the compiler may use.
+bool cpu_avx512() {
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+         __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq");
 }
 #endif
 
-// The widest loops the processor runs.
-BallTileFn ball_oblique_tile_wide() {
+// The widest loops the processor runs, up to lanes (2 sixteen, 1 eight).
+BallTileFn ball_oblique_tile_of(int lanes) {
 #if defined(__x86_64__) && defined(__GNUC__)
-  if (__builtin_cpu_supports("avx2")) return ball_oblique_tile_avx2;
+  if (lanes >= 2 && cpu_avx512()) return ball_oblique_tile_avx512;
+  if (lanes >= 1 && __builtin_cpu_supports("avx2")) return ball_oblique_tile_avx2;
 #endif
+  (void)lanes;
   return ball_oblique_tile_plain;
 }
 
@@ -776,8 +794,12 @@ bool fill(const Geo& g, const BRUT3D* s, const BLOC* b, float tol, RowSpans* spa
   if constexpr (CLS == 3 && BALL) {
     // On vectors, only the tile's rows within the trace's reach are looked
     // at (those beyond miss it).
-    static const BallTileFn wide = ball_oblique_tile_wide();
-    if (usi_axial_wide) return wide(g, s, b, tol, spans, sp);
+    static const BallTileFn by_lanes[3] = {ball_oblique_tile_of(0), ball_oblique_tile_of(1),
+                                           ball_oblique_tile_of(2)};
+    if (usi_axial_wide) {
+      const int lanes = usi_axial_ball_lanes < 1 ? 0 : (usi_axial_ball_lanes > 1 ? 2 : 1);
+      return by_lanes[lanes](g, s, b, tol, spans, sp);
+    }
   }
   FlatRows flat;
   for (int y = 0; y < USI_BLOC_SIZE; y++) {

@@ -17,6 +17,10 @@ extern int usi_axial_enabled;
 // the processor has, over the tile rows within its reach only); 0: the
 // plain ones, pixel by pixel over every row (the same results).
 extern int usi_axial_wide;
+// The vectors of the oblique ball's rows when usi_axial_wide is set: 2 the
+// widest the processor has (up to sixteen pixels), 1 at most eight, 0 the
+// plain build's (the same stock).
+extern int usi_axial_ball_lanes;
 // 1: an oblique ball move passes over the pixels behind its start when the
 // ball there was cut out already since material was last put in; 0: every
 // pixel is computed (the same stock).

@@ -47,6 +47,7 @@ class AxialRemoval : public ::testing::Test {
     usi_axial_skip_start = 1;
     usi_axial_reach = 1;
     usi_axial_reach_spare = 1.0f;
+    usi_axial_ball_lanes = 2;
     usi_remove_row_lows = 1;
     usi_remove_tight = 1;
     outil_lib_vider(&lib);
@@ -65,7 +66,7 @@ class AxialRemoval : public ::testing::Test {
   // The pixels of the two stocks' lists that differ in any bit, case by
   // case, with the switch on and off; also whether the pools differ.
   std::vector<int> differ_either_way(int* on, const std::vector<Case>& list,
-                                     std::vector<int>* places);
+                                     std::vector<int>* places, int on_value = 1, int off_value = 0);
   int enveloped = 0;  // moves that built an envelope
   // Runs the path on the slot's stock from `from`, the chip volume and the
   // alerts of each move; the direction of the following move is handed on.
@@ -368,7 +369,9 @@ const std::vector<Case> reach_cases = {
 };
 
 std::vector<int> AxialRemoval::differ_either_way(int* on, const std::vector<Case>& list,
-                                                 std::vector<int>* places) {
+                                                 std::vector<int>* places, int on_value,
+                                                 int off_value) {
+  const int keep = *on;
   const float box[6] = {0, 0, -20, 82, 58, 0};
   std::vector<int> differ;
   for (const Case& c : list) {
@@ -379,10 +382,10 @@ std::vector<int> AxialRemoval::differ_either_way(int* on, const std::vector<Case
       s[k] = usifx::box_stock(1 + k, box, 10);
       EXPECT_NE(s[k], nullptr);
       if (!s[k]) return differ;
-      *on = k == 0;
+      *on = k == 0 ? on_value : off_value;
       run(1 + k, c.from, c.path, &vols[k], &alerts[k]);
     }
-    *on = 1;
+    *on = keep;
     int records = 0;
     int d = differing_lists(s[0], s[1], &records);
     EXPECT_GT(records, 820 * 580) << c.what;
@@ -407,6 +410,21 @@ TEST_F(AxialRemoval, PassingOverPixelsOutOfReachGivesTheSamePool) {
   differ = differ_either_way(&usi_axial_wide, reach_cases, &places);
   EXPECT_EQ(differ, std::vector<int>(reach_cases.size(), 0));
   EXPECT_EQ(places, std::vector<int>(reach_cases.size(), 0));
+}
+
+// The oblique ball's rows on the widest vectors (sixteen pixels where the
+// processor has them) against eight and against the plain build's: the same
+// lists, records at the same places, the same free stack, chips and alerts,
+// on the shared cases and those whose reach narrows the rows.
+TEST_F(AxialRemoval, BallRowsOnEveryWidthGiveTheSamePool) {
+  std::vector<Case> all = cases;
+  all.insert(all.end(), reach_cases.begin(), reach_cases.end());
+  for (int narrow : {1, 0}) {
+    std::vector<int> places;
+    std::vector<int> differ = differ_either_way(&usi_axial_ball_lanes, all, &places, 2, narrow);
+    EXPECT_EQ(differ, std::vector<int>(all.size(), 0)) << "against lanes " << narrow;
+    EXPECT_EQ(places, std::vector<int>(all.size(), 0)) << "against lanes " << narrow;
+  }
 }
 
 // Lateral moves of the flat end mills, whose rows of a tile go on vectors
