@@ -804,7 +804,13 @@ inline __attribute__((always_inline)) int row_quick_body(Row& w, const RowSpans&
     // Lowered by the tolerance at least, the interval cannot lie above
     // the material (the tolerance is positive here): that test comes second.
     if (!(was - bottom >= tol)) {
-      if (!(bottom >= was + tol)) break;
+      // An interval from above that ends on the material's top (a surface
+      // cut to that depth before): the walk would keep the list as it is,
+      // by the same tests.
+      if (!(bottom >= was + tol)) {
+        const float top = FLAT ? flat_top : tops[x];
+        if (!(std::fabs(bottom - was) < tol && top > was && !(std::fabs(top - was) < tol))) break;
+      }
       top_now = was > top_now ? was : top_now;
       continue;
     }
