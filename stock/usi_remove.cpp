@@ -757,10 +757,10 @@ static_assert(sizeof(RECORD) == 16 && offsetof(RECORD, depth) == 0 && offsetof(R
                   offsetof(RECORD, colour) == 12 && offsetof(RECORD, shade) == 13,
               "a top lowered in place is written as depth and ident, then colour and shade");
 
-// The row's pixels from x on while each lies above its interval or has its
-// top lowered in place (the fast case of the loops below, for rows whose
-// second records are known), in a loop without calls, so that its values
-// stay in registers: the first pixel left for row_pixel, or x1 + 1. A flat
+// The row's pixels from x on while each lies above its interval, has it end
+// on its top or has its top lowered in place (the fast case of the loops
+// below, for rows whose second records are known), in a loop without calls,
+// so that its values stay in registers: the first pixel left for row_pixel, or x1 + 1. A flat
 // row comes here only when its interval ends below the second records.
 template <bool FLAT>
 inline __attribute__((always_inline)) int row_quick_body(Row& w, const RowSpans& rs, int x, int x1,
@@ -804,7 +804,13 @@ inline __attribute__((always_inline)) int row_quick_body(Row& w, const RowSpans&
     // Lowered by the tolerance at least, the interval cannot lie above
     // the material (the tolerance is positive here): that test comes second.
     if (!(was - bottom >= tol)) {
-      if (!(bottom >= was + tol)) break;
+      // An interval from above that ends on the material's top (a surface
+      // cut to that depth before): the walk would keep the list as it is,
+      // by the same tests.
+      if (!(bottom >= was + tol)) {
+        const float top = FLAT ? flat_top : tops[x];
+        if (!(std::fabs(bottom - was) < tol && top > was && !(std::fabs(top - was) < tol))) break;
+      }
       top_now = was > top_now ? was : top_now;
       continue;
     }

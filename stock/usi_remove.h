@@ -80,9 +80,9 @@ extern int usi_remove_timing;  // 1: the stages are timed
 // 1: the rows' second-record bound is used; 0: every second record is read
 // (the same stock, for comparison).
 extern int usi_remove_row_lows;
-// 1: the pixels of a row whose tops are lowered in place go through a loop
-// without calls, which leaves the others to the walk; 0: every pixel
-// through the one loop (the same stock).
+// 1: the pixels of a row whose tops are lowered in place, or whose interval
+// ends on their top, go through a loop without calls, which leaves the
+// others to the walk; 0: every pixel through the one loop (the same stock).
 extern int usi_remove_tight;
 
 // Adds the time of its scope to a stage when the stages are timed.

@@ -1,6 +1,7 @@
 // The direct removal of flat and ball end mills moved along the view axis
 // against the removal through envelopes, on two copies of one stock: the
 // same chip volumes, the same lists up to the silhouette, the same marks.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -458,6 +459,19 @@ TEST_F(AxialRemoval, FlatLateralRowsOnVectorsGiveTheSamePool) {
   EXPECT_EQ(places, std::vector<int>(flat_cases.size(), 0));
 }
 
+// The tight loop passes over pixels whose interval ends on their top (a
+// floor or a ball's surface cut before) as the walk would leave them: level
+// rows stepping over what earlier rows cut, the same raster twice, a ball
+// grazing the top; the same lists, records at the same places, the same
+// free stack, chips and alerts.
+TEST_F(AxialRemoval, TightLoopLeavesCutSurfacesAsTheWalkDoes) {
+  const std::vector<Case> list = {flat_cases[0], flat_cases[3], reach_cases[1], reach_cases[3]};
+  std::vector<int> places;
+  std::vector<int> differ = differ_either_way(&usi_remove_tight, list, &places);
+  EXPECT_EQ(differ, std::vector<int>(list.size(), 0));
+  EXPECT_EQ(places, std::vector<int>(list.size(), 0));
+}
+
 // The comparison sees a reach short by a quarter of a pixel: the raster's
 // ball cuts pixels that close to its reach.
 TEST_F(AxialRemoval, AReachShortByAQuarterPixelIsSeen) {
@@ -522,6 +536,84 @@ TEST_F(AxialRemoval, AListSplitInARowIsWalkedAfterwards) {
   EXPECT_EQ(depths(), (std::vector<float>{top, top - 50, top - 100, bottom}));
   EXPECT_NEAR(cut(top + 50, top - 150), 100, 1e-3);
   EXPECT_EQ(depths(), (std::vector<float>{top - 150, bottom}));
+}
+
+// Intervals whose ends lie about the pixels' tops, by fractions of the
+// tolerance, subtracted twice (the second time some end on the tops the
+// first left), by the tight loop and by the one loop of every pixel with its
+// walks: the same levels, chips, lists, records' places, free stack and
+// ranges, on rows of one interval per pixel and on flat rows.
+TEST_F(AxialRemoval, IntervalsAboutThePixelsTopsGiveTheSamePoolEitherWay) {
+  const float box[6] = {0, 0, -20, 82, 58, 0};
+  const float tol = 1e-3f;
+  // An interval's top and bottom above the stock's top, in tolerances.
+  const float near[][2] = {{90, 0},     {90, 0.5f}, {90, -0.5f}, {90, 1.5f},    {90, -1.5f}, {0.5f, -0.5f},
+                           {0.5f, 0},   {1.5f, 0},  {0, -90},    {1.5f, -0.5f}, {90, -90}};
+  const int n = sizeof near / sizeof near[0];
+  static USI_SPANS sp;
+  for (bool flat : {false, true}) {
+    BRUT3D* s[2];
+    std::vector<double> got[2];  // each subtraction's level and chip
+    for (int k = 0; k < 2; k++) {
+      s[k] = usifx::box_stock(1 + k, box, 10);
+      ASSERT_NE(s[k], nullptr);
+      usi_remove_tight = k == 0;
+      BLOC* b = &s[k]->tiles[s[k]->columns + 1];
+      const float top = s[k]->recs[b->rows[0].heads[0]].depth;
+      auto put = [&](int y, int x, int i) {
+        sp.used[y][x] = 1;
+        sp.top[y][x] = top + near[i][0] * tol;
+        sp.bottom[y][x] = top + near[i][1] * tol;
+        sp.top_shade[y][x] = 40;
+        sp.bottom_shade[y][x] = 50 + i;
+        sp.row_any[y] = 1;
+        sp.row_x0[y] = 0;
+        sp.row_x1[y] = USI_BLOC_SIZE - 1;
+        sp.row_zmin[y] = std::min(sp.row_zmin[y], sp.bottom[y][x]);
+        sp.row_zmax[y] = std::max(sp.row_zmax[y], sp.top[y][x]);
+      };
+      auto clear = [&] {
+        std::memset(&sp, 0, sizeof sp);
+        for (int y = 0; y < USI_BLOC_SIZE; y++) {
+          sp.row_zmin[y] = USI_Z_EMPTY_MIN;
+          sp.row_zmax[y] = USI_Z_EMPTY_MAX;
+        }
+      };
+      auto subtract = [&] {
+        double v = 0;
+        int level = usi_bloc_subtract_spans(s[k], b, &sp, usi_ident(0, 7), 10, tol, &v);
+        got[k].push_back(level);
+        got[k].push_back(v);
+      };
+      for (int pass = 0; pass < 2; pass++) {
+        if (!flat) {
+          // Every interval in every row, at other pixels from row to row.
+          clear();
+          for (int y = 0; y < 2 * n; y++)
+            for (int x = 0; x < USI_BLOC_SIZE; x++) put(y, x, (x + y) % n);
+          subtract();
+          continue;
+        }
+        // One flat row of each interval.
+        for (int i = 0; i < n; i++) {
+          clear();
+          for (int x = 0; x < USI_BLOC_SIZE; x++) put(i, x, i);
+          sp.row_flat[i] = 1;
+          sp.flat_top = sp.top[i][0];
+          sp.flat_bottom = sp.bottom[i][0];
+          sp.flat_top_shade = sp.top_shade[i][0];
+          sp.flat_bottom_shade = sp.bottom_shade[i][0];
+          subtract();
+        }
+      }
+    }
+    usi_remove_tight = 1;
+    EXPECT_EQ(got[0], got[1]) << flat;
+    int records = 0;
+    EXPECT_EQ(differing_lists(s[0], s[1], &records), 0) << flat;
+    EXPECT_GT(records, 820 * 580) << flat;
+    EXPECT_EQ(differing_places(s[0], s[1]), 0) << flat;
+  }
 }
 
 // Material put back (the stock built again) is cut again by a move from a
