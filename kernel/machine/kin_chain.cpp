@@ -774,6 +774,16 @@ void kin_oblique_solve(CN* m, const float p[3], float out[3]) {
 }
 
 void kin_oblique_solve_n(CN* m, int n, const float* p, float* out) {
+  // As in kin_oblique_solve: along unit directions, points of plain
+  // coordinates are their own solve.
+  if (g_memo_on && n > 0 && unit_directions(m)) {
+    bool plain = true;
+    for (int k = 0; k < n; k++) plain = plain && plain_coordinates(p + 3 * k);
+    if (plain) {
+      if (out != p) std::memmove(out, p, (size_t)n * 3 * sizeof(float));
+      return;
+    }
+  }
   float d[9];
   for (int i = 0; i < 3; i++) linear_direction(m, i, d + 3 * i);
   ObliqueMemo fresh;
