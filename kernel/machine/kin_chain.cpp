@@ -61,6 +61,7 @@ struct ElemKey {
   int32_t axis;
   float direction[3], amount;
   size_t links;
+  size_t link_bytes;  // links * sizeof(LIEN), as memo_holds compares it
 };
 struct FrameMemo {
   int mode = -1;
@@ -107,6 +108,7 @@ ElemKey elem_key(const AXE& k, const float v[9]) {
   std::memcpy(e.direction, k.direction, sizeof e.direction);
   e.amount = turns(k) ? amount_of(k, v) : 0.0f;
   e.links = k.links.size();
+  e.link_bytes = e.links * sizeof(LIEN);
   return e;
 }
 
@@ -129,16 +131,17 @@ bool memo_holds(const FrameMemo& f, const CN* m, int mode, const float v[9]) {
   for (size_t i = 0; i < n; i++) {
     const AXE& k = axes[i];
     const ElemKey& e = keys[i];
-    const size_t nl = k.links.size();
+    // The links as a span of pointers, without dividing by a link's size.
+    const LIEN* kl = k.links.data();
+    const LIEN* kend = kl + k.links.size();
     if (((e.flags ^ k.flags) | (uint32_t)(e.axis ^ k.axis)) != 0 ||
-        std::memcmp(e.direction, k.direction, sizeof e.direction) != 0 || e.links != nl)
+        std::memcmp(e.direction, k.direction, sizeof e.direction) != 0 ||
+        (size_t)(reinterpret_cast<const char*>(kend) - reinterpret_cast<const char*>(kl)) != e.link_bytes)
       return false;
     // With the same flags and axis, an element that turns is one of the
     // memo's turning elements, whose amounts were compared above.
-    const LIEN* kl = k.links.data();
-    for (size_t j = 0; j < nl; j++)
-      if (std::memcmp(l + j, kl + j, sizeof(LIEN)) != 0) return false;
-    l += nl;
+    for (; kl != kend; ++kl, ++l)
+      if (std::memcmp(l, kl, sizeof(LIEN)) != 0) return false;
   }
   return true;
 }
