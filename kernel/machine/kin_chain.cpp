@@ -61,6 +61,7 @@ struct ElemKey {
   int32_t axis;
   float direction[3], amount;
   size_t links;
+  size_t link_bytes;  // links * sizeof(LIEN), as memo_holds compares it
 };
 struct FrameMemo {
   int mode = -1;
@@ -107,6 +108,7 @@ ElemKey elem_key(const AXE& k, const float v[9]) {
   std::memcpy(e.direction, k.direction, sizeof e.direction);
   e.amount = turns(k) ? amount_of(k, v) : 0.0f;
   e.links = k.links.size();
+  e.link_bytes = e.links * sizeof(LIEN);
   return e;
 }
 
@@ -129,16 +131,17 @@ bool memo_holds(const FrameMemo& f, const CN* m, int mode, const float v[9]) {
   for (size_t i = 0; i < n; i++) {
     const AXE& k = axes[i];
     const ElemKey& e = keys[i];
-    const size_t nl = k.links.size();
+    // The links as a span of pointers, without dividing by a link's size.
+    const LIEN* kl = k.links.data();
+    const LIEN* kend = kl + k.links.size();
     if (((e.flags ^ k.flags) | (uint32_t)(e.axis ^ k.axis)) != 0 ||
-        std::memcmp(e.direction, k.direction, sizeof e.direction) != 0 || e.links != nl)
+        std::memcmp(e.direction, k.direction, sizeof e.direction) != 0 ||
+        (size_t)(reinterpret_cast<const char*>(kend) - reinterpret_cast<const char*>(kl)) != e.link_bytes)
       return false;
     // With the same flags and axis, an element that turns is one of the
     // memo's turning elements, whose amounts were compared above.
-    const LIEN* kl = k.links.data();
-    for (size_t j = 0; j < nl; j++)
-      if (std::memcmp(l + j, kl + j, sizeof(LIEN)) != 0) return false;
-    l += nl;
+    for (; kl != kend; ++kl, ++l)
+      if (std::memcmp(l, kl, sizeof(LIEN)) != 0) return false;
   }
   return true;
 }
@@ -504,8 +507,8 @@ void kin_head_in_table(CN* m, const float v[9], float R[9], float O[3]) {
   // The head's and the table's frames as kin_tete_frame and kin_table_frame
   // give them, read in place: every move asks for them.
   const float zero[3] = {0, 0, 0};
-  const AXE* h = mach_tete_axe(m);
-  const AXE* tb = m ? mach_table_axe(m) : nullptr;
+  AXE *h, *tb;
+  mach_tete_table_axes(m, &h, &tb);
   float Rh[9];
   std::memcpy(Rh, h ? h->world_matrix : kIdentity, sizeof Rh);
   const float* Oh = h ? h->world_origin : zero;
@@ -558,8 +561,8 @@ void kin_axes_to_pts_of(CN* m, const float v[9], float out[9]) {
 }
 
 void kin_head_axis_placed(CN* m, float out[6]) {
-  const AXE* h = mach_tete_axe(m);
-  const AXE* t = mach_table_axe(m);
+  AXE *h, *t;
+  mach_tete_table_axes(m, &h, &t);
   const float* Rh = h ? h->world_matrix : kIdentity;
   const float* Rt = t ? t->world_matrix : kIdentity;
   // Columns 2 and 0 of Rt^T Rh, each entry summed in double in the order
@@ -586,8 +589,8 @@ void kin_axes_to_axis(const float v[9], float out[6]) {
       size_t i = (size_t)(a - m->axes.data());
       return i == 0 ? a->world_matrix : frames + i * 9;
     };
-    const AXE* h = mach_tete_axe(m);
-    const AXE* t = mach_table_axe(m);
+    AXE *h, *t;
+    mach_tete_table_axes(m, &h, &t);
     float Rh[9], Rt[9], tt[9];
     std::memcpy(Rh, h ? frame_of(h) : kIdentity, sizeof Rh);
     std::memcpy(Rt, t ? frame_of(t) : kIdentity, sizeof Rt);
@@ -665,16 +668,26 @@ bool plain_coordinates(const float p[3]) {
   return plain;
 }
 
+// Whether the three linear directions linear_direction gives are the
+// machine's own unit axes, to the bit, read in place.
+bool unit_directions(CN* m) {
+  if (!m) return true;
+  uint32_t d = 0;
+  for (int i = 0; i < 3; i++)
+    if (const AXE* a = element(m, m->axis_elem[i])) d |= util2_bits_differ<3>(a->direction, kIdentity + 3 * i);
+  return d == 0;
+}
+
 }  // namespace
 
 void kin_oblique_sum(CN* m, const float v[3], float out[3]) {
   float in[3] = {v[0], v[1], v[2]}, r[3] = {0, 0, 0}, d[9];
-  for (int i = 0; i < 3; i++) linear_direction(m, i, d + 3 * i);
   // The machine's own axes (with the memo on): the point is its own sum.
-  if (g_memo_on && std::memcmp(d, kIdentity, sizeof d) == 0 && plain_coordinates(in)) {
+  if (g_memo_on && plain_coordinates(in) && unit_directions(m)) {
     std::memcpy(out, in, sizeof in);
     return;
   }
+  for (int i = 0; i < 3; i++) linear_direction(m, i, d + 3 * i);
   for (int i = 0; i < 3; i++) {
     // util2_vaxpy written out: the same sums in double.
     const double s = in[i];
@@ -747,6 +760,12 @@ inline void oblique_point(const ObliqueMemo& o, const float in[3], float r[3], b
 
 void kin_oblique_solve(CN* m, const float p[3], float out[3]) {
   float in[3] = {p[0], p[1], p[2]};
+  // Unit directions, whose memo takes a point of plain coordinates as it
+  // is (oblique_point), without looking the memo up.
+  if (g_memo_on && plain_coordinates(in) && unit_directions(m)) {
+    std::memcpy(out, in, sizeof in);
+    return;
+  }
   float d[9];
   for (int i = 0; i < 3; i++) linear_direction(m, i, d + 3 * i);
   ObliqueMemo fresh;
@@ -758,6 +777,16 @@ void kin_oblique_solve(CN* m, const float p[3], float out[3]) {
 }
 
 void kin_oblique_solve_n(CN* m, int n, const float* p, float* out) {
+  // As in kin_oblique_solve: along unit directions, points of plain
+  // coordinates are their own solve.
+  if (g_memo_on && n > 0 && unit_directions(m)) {
+    bool plain = true;
+    for (int k = 0; k < n; k++) plain = plain && plain_coordinates(p + 3 * k);
+    if (plain) {
+      if (out != p) std::memmove(out, p, (size_t)n * 3 * sizeof(float));
+      return;
+    }
+  }
   float d[9];
   for (int i = 0; i < 3; i++) linear_direction(m, i, d + 3 * i);
   ObliqueMemo fresh;

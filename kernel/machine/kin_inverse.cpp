@@ -191,8 +191,8 @@ bool linear_frame(const float a[9], KIN_LINEAR_FRAME* f, LinearMemo** kept = nul
   kin_gauge(m, g);
   int head = -1, table = -1;
   if (placement) {
-    const AXE* h = mach_tete_axe(m);
-    const AXE* t = mach_table_axe(m);
+    AXE *h, *t;
+    mach_tete_table_axes(m, &h, &t);
     head = h ? (int)(h - m->axes.data()) : -1;
     table = t ? (int)(t - m->axes.data()) : -1;
     // The root's frame is its own, which the placement's name does not cover.

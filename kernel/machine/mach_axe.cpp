@@ -200,6 +200,16 @@ AXE* mach_table_axe(CN* m) {
   return element(m, m->etat.tables[t].element);
 }
 
+void mach_tete_table_axes(CN* m, AXE** head, AXE** table) {
+  // The state looked up once for both: every move asks for the two.
+  *head = *table = nullptr;
+  ETAT* e = mach_etat_of_cn(m);
+  if (!e) return;
+  const int h = e->head, t = e->table;
+  if (h >= 0 && h < (int)m->etat.tetes.size()) *head = element(m, m->etat.tetes[h].element);
+  if (t >= 0 && t < (int)m->etat.tables.size()) *table = element(m, m->etat.tables[t].element);
+}
+
 static bool rotary(const AXE* a) { return (a->flags & AXE_ROTARY) != 0; }
 
 // Adds to v the offsets of the parent's links to the child.

@@ -118,6 +118,8 @@ void mach_tete_select(CN* m, ETAT* e, int n);
 void mach_table_select(CN* m, ETAT* e, int n);
 AXE* mach_tete_axe(CN* m);
 AXE* mach_table_axe(CN* m);
+// Both of them, as mach_tete_axe and mach_table_axe give them.
+void mach_tete_table_axes(CN* m, AXE** head, AXE** table);
 // Top of the rotary run above a head / below a table; v (optional) receives
 // the sum of the link offsets along the run.
 AXE* mach_tete_chain(CN* m, int head, float v[3]);

@@ -12,9 +12,9 @@ constexpr int kCssPartsMax = 1000000;
 // The larger of t and x as the library's fmax gives it (a NaN loses to a
 // number), without its call: a move asks for it ten times.
 inline float larger(float t, float x) {
-  if (std::isnan(x)) return t;
-  if (std::isnan(t)) return x;
-  return t > x ? t : x;
+  // t when it is the larger number or x is not one; x otherwise, a t that
+  // is not a number included: the library's choices, in two comparisons.
+  return t > x || x != x ? t : x;
 }
 }
 

@@ -246,12 +246,14 @@ void trajet_decalage_changer(const float v[3]) {
 }
 
 const float* trajet_decalage_dernier() {
-  TRAJET* t = mach_trajet_current();
   int32_t i = trajet_recorder.last_offset_record;
+  // Most moves follow no offset record: the store is looked up only after.
+  if (i < 0) return trajet_recorder.zero_offset;
+  TRAJET* t = mach_trajet_current();
   // Read as a copy, not as a record to change: the store stays as it is,
   // and so does what was derived from it.
   static TREC last;
-  if (t && i >= 0 && (size_t)i < t->records.size()) {
+  if (t && (size_t)i < t->records.size()) {
     last = t->records[(size_t)i];
     if ((last.code & 0xff) == TREC_OFFSET) return last.values;
   }

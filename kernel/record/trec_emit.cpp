@@ -15,7 +15,48 @@
 #include "kernel/lang/vocab.h"
 #include "base/ui_colours.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace {
+
+// hi = a > hi ? a : hi and lo = a < lo ? a : lo for the nine axes: maxps and
+// minps give their second operand unless the first is larger (smaller), a
+// value that is not a number included, as these do.
+inline void widen9(const float a[9], float hi[9], float lo[9]) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  for (int i = 0; i < 8; i += 4) {
+    const __m128 v = _mm_loadu_ps(a + i);
+    _mm_storeu_ps(hi + i, _mm_max_ps(v, _mm_loadu_ps(hi + i)));
+    _mm_storeu_ps(lo + i, _mm_min_ps(v, _mm_loadu_ps(lo + i)));
+  }
+  hi[8] = a[8] > hi[8] ? a[8] : hi[8];
+  lo[8] = a[8] < lo[8] ? a[8] : lo[8];
+#else
+  for (int i = 0; i < 9; i++) {
+    hi[i] = a[i] > hi[i] ? a[i] : hi[i];
+    lo[i] = a[i] < lo[i] ? a[i] : lo[i];
+  }
+#endif
+}
+
+// Whether an axis is below its min or above its max (a value that is not a
+// number is neither, the comparisons being false).
+inline bool out9(const float a[9], const float lo[9], const float hi[9]) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  int out = 0;
+  for (int i = 0; i < 8; i += 4) {
+    const __m128 v = _mm_loadu_ps(a + i);
+    out |= _mm_movemask_ps(_mm_or_ps(_mm_cmplt_ps(v, _mm_loadu_ps(lo + i)), _mm_cmpgt_ps(v, _mm_loadu_ps(hi + i))));
+  }
+  return out != 0 || a[8] < lo[8] || a[8] > hi[8];
+#else
+  bool out = false;
+  for (int i = 0; i < 9; i++) out |= (a[i] < lo[i]) | (a[i] > hi[i]);
+  return out;
+#endif
+}
 
 constexpr float CHANGE_MIN = 0.0001f;
 
@@ -89,18 +130,9 @@ void trec_axes(const float axes[9], int force) {
   // every move records its axes.
   float a[9];
   std::memcpy(a, axes, sizeof a);
-  if (PROG* p = mach_prog_current()) {
-    for (int i = 0; i < 9; i++) {
-      const float hi = p->LIMIT1.max[i], lo = p->LIMIT1.min[i];
-      p->LIMIT1.max[i] = a[i] > hi ? a[i] : hi;
-      p->LIMIT1.min[i] = a[i] < lo ? a[i] : lo;
-    }
-  }
+  if (PROG* p = mach_prog_current()) widen9(a, p->LIMIT1.max, p->LIMIT1.min);
   CN* cn = mach_cn_current();
-  if (!cn) return;
-  bool out = false;
-  for (int i = 0; i < 9; i++) out |= (a[i] < cn->LIMIT0.min[i]) | (a[i] > cn->LIMIT0.max[i]);
-  if (!out) return;
+  if (!cn || !out9(a, cn->LIMIT0.min, cn->LIMIT0.max)) return;
   for (int i = 0; i < 9; i++)
     if (axes[i] < cn->LIMIT0.min[i] || axes[i] > cn->LIMIT0.max[i]) report_limit(cn, i, axes[i]);
 }

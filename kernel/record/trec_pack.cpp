@@ -18,30 +18,37 @@ enum : uint8_t { kGiven = 0, kLast = 1, kBefore = 2, kZero = 3 };
 
 bool same(const float& a, const float& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-// The two last records of each type in the block, by type modulo 32.
+const TREC kNone{};
+const float kZeros[3] = {0, 0, 0};
+
+// The two last records of each type in the block, by type modulo 32, and
+// the values of the two records before: pointers into the block (records
+// already written or read, which stay as they are), kNone and kZeros before
+// there are any. Nothing is copied: every record of a block is looked up.
 struct HISTORY {
   uint32_t valid = 0;
-  uint8_t type[32];
-  TREC last[32], before[32];
-  float recent[2][3] = {};   // the values of the record before, and of the one before it
-  void find(uint8_t t, TREC* l, TREC* b) const {
+  uint8_t type[32];            // read only under its valid bit
+  const TREC* last[32];
+  const TREC* before[32];
+  const float* recent[2] = {kZeros, kZeros};   // the record before, and the one before it
+  void find(uint8_t t, const TREC** l, const TREC** b) const {
     unsigned s = t & 31u;
     if ((valid >> s & 1u) && type[s] == t) {
       *l = last[s];
       *b = before[s];
     } else {
-      *l = TREC();
-      *b = TREC();
+      *l = &kNone;
+      *b = &kNone;
     }
   }
-  void after(uint8_t t, const TREC& r, const TREC& l) {
+  void after(uint8_t t, const TREC* r, const TREC* l) {
     unsigned s = t & 31u;
     valid |= 1u << s;
     type[s] = t;
     before[s] = l;
     last[s] = r;
-    std::memcpy(recent[1], recent[0], sizeof recent[0]);
-    std::memcpy(recent[0], r.values, sizeof recent[0]);
+    recent[1] = recent[0];
+    recent[0] = r->values;
   }
   // 1 + (back * 3 + component) of a value of the two records before that
   // has v's bits, 0 when none.
@@ -54,20 +61,20 @@ struct HISTORY {
 
 uint8_t* encode(const TREC& r, HISTORY& h, uint8_t* p) {
   uint8_t t = (uint8_t)(r.code & 0xff);
-  TREC l, b;
+  const TREC *l, *b;
   h.find(t, &l, &b);
   *p++ = t;
   uint8_t* flags = p++;
   uint8_t f = 0, more = 0;
-  if (r.colour != l.colour) more |= kColourGiven;
-  if ((r.code >> 8) != (l.code >> 8)) more |= kHighGiven;
+  if (r.colour != l->colour) more |= kColourGiven;
+  if ((r.code >> 8) != (l->code >> 8)) more |= kHighGiven;
   if (more) *p++ = more;
   else f |= kColourHighSame;
   const float zero = 0.0f;
   for (int c = 0; c < 3; c++) {
     uint8_t mode = kGiven;
-    if (same(r.values[c], l.values[c])) mode = kLast;
-    else if (same(r.values[c], b.values[c])) mode = kBefore;
+    if (same(r.values[c], l->values[c])) mode = kLast;
+    else if (same(r.values[c], b->values[c])) mode = kBefore;
     else if (same(r.values[c], zero)) mode = kZero;
     f |= (uint8_t)(mode << (2 * c));
     if (mode != kGiven) continue;
@@ -86,7 +93,7 @@ uint8_t* encode(const TREC& r, HISTORY& h, uint8_t* p) {
   }
   if (more & kHighGiven) *p++ = (uint8_t)(r.code >> 8);
   *flags = f;
-  h.after(t, r, l);
+  h.after(t, &r, l);
   return p;
 }
 
@@ -94,12 +101,12 @@ const uint8_t* decode(const uint8_t* p, HISTORY& h, TREC* r) {
   uint8_t t = *p++;
   uint8_t f = *p++;
   uint8_t more = (f & kColourHighSame) ? 0 : *p++;
-  TREC l, b;
+  const TREC *l, *b;
   h.find(t, &l, &b);
   for (int c = 0; c < 3; c++) {
     switch ((f >> (2 * c)) & 3) {
-      case kLast: r->values[c] = l.values[c]; break;
-      case kBefore: r->values[c] = b.values[c]; break;
+      case kLast: r->values[c] = l->values[c]; break;
+      case kBefore: r->values[c] = b->values[c]; break;
       case kZero: r->values[c] = 0.0f; break;
       default:
         if (c == 2 && (f & kRecent)) {
@@ -116,11 +123,11 @@ const uint8_t* decode(const uint8_t* p, HISTORY& h, TREC* r) {
     std::memcpy(&r->colour, p, 2);
     p += 2;
   } else {
-    r->colour = l.colour;
+    r->colour = l->colour;
   }
-  uint16_t high = (more & kHighGiven) ? *p++ : (uint16_t)(l.code >> 8);
+  uint16_t high = (more & kHighGiven) ? *p++ : (uint16_t)(l->code >> 8);
   r->code = (uint16_t)(high << 8 | t);
-  h.after(t, *r, l);
+  h.after(t, r, l);
   return p;
 }
 

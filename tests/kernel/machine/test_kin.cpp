@@ -385,15 +385,22 @@ TEST_F(KinFixture, SumAndSolveOfUnitDirectionsGiveThePlainOnes) {
       y->direction[1] = std::cos(10 * 3.14159265f / 180);
     }
     std::vector<uint32_t> got(3 * n), plain(3 * n), row(3 * n), plain_row(3 * n), sums(3 * n), plain_sums(3 * n);
+    // A row of the first two points alone, whose coordinates are all plain
+    // (a row taken whole as it is), solved into another array and in place.
+    std::vector<uint32_t> plain2(6), plain2_kept(6), in_place(6), in_place_kept(6);
     for (int memo : {1, 0}) {
       kin_memo_set(memo);
-      std::vector<float> one(3 * n), all(3 * n), sum(3 * n);
+      std::vector<float> one(3 * n), all(3 * n), sum(3 * n), two(6), same(&points[0][0], &points[0][0] + 6);
       for (size_t k = 0; k < n; k++) kin_oblique_solve(m, points[k], &one[3 * k]);
       for (size_t k = 0; k < n; k++) kin_oblique_sum(m, points[k], &sum[3 * k]);
       kin_oblique_solve_n(m, (int)n, &points[0][0], all.data());
+      kin_oblique_solve_n(m, 2, &points[0][0], two.data());
+      kin_oblique_solve_n(m, 2, same.data(), same.data());
       std::memcpy((memo ? got : plain).data(), one.data(), one.size() * sizeof(float));
       std::memcpy((memo ? row : plain_row).data(), all.data(), all.size() * sizeof(float));
       std::memcpy((memo ? sums : plain_sums).data(), sum.data(), sum.size() * sizeof(float));
+      std::memcpy((memo ? plain2_kept : plain2).data(), two.data(), two.size() * sizeof(float));
+      std::memcpy((memo ? in_place_kept : in_place).data(), same.data(), same.size() * sizeof(float));
     }
     kin_memo_set(1);
     SCOPED_TRACE(tilted ? "tilted Y" : "unit directions");
@@ -401,6 +408,9 @@ TEST_F(KinFixture, SumAndSolveOfUnitDirectionsGiveThePlainOnes) {
     EXPECT_EQ(row, plain_row);
     EXPECT_EQ(got, row);
     EXPECT_EQ(sums, plain_sums);
+    EXPECT_EQ(plain2_kept, plain2);
+    EXPECT_EQ(in_place_kept, in_place);
+    EXPECT_EQ(std::vector<uint32_t>(got.begin(), got.begin() + 6), plain2_kept);
   }
 }
 
@@ -628,6 +638,18 @@ TEST_F(KinFixture, MemosGiveTheFreshEvaluation) {
          m->axes.back().links.push_back(l);
        }},
       {"that link removed", [](CN* m, float*) { m->axes.back().links.pop_back(); }},
+      // The links in a row are the same words; only where one element's end.
+      {"a link handed on to the next element",
+       [](CN* m, float*) {
+         for (size_t i = 0; i + 1 < m->axes.size(); i++) {
+           std::vector<LIEN>& from = m->axes[i].links;
+           if (from.empty() || from.back().child <= (int32_t)i + 1) continue;
+           std::vector<LIEN>& to = m->axes[i + 1].links;
+           to.insert(to.begin(), from.back());
+           from.pop_back();
+           break;
+         }
+       }},
       {"two children swapped",
        [](CN* m, float*) {
          for (AXE& a : m->axes)
