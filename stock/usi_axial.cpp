@@ -270,12 +270,10 @@ inline __attribute__((always_inline)) uint32_t ball_end_sphere(const Geo& g, int
 }
 
 // W: the loops' columns come in whole vectors of W pixels (8 or 16).
-// stock: the depth of each column's first record (-kNone for none), read
-// for the columns of the whole vectors over x0..x1.
 template <int W = 8>
 inline __attribute__((always_inline)) BallRowUse ball_oblique_body(
-    const Geo& g, int bx, float py, int x0, int x1, float tol, USI_SPANS* __restrict sp, int y,
-    const float* __restrict stock) {
+    const Geo& g, const RECORD* __restrict recs, int bx, float py, int x0, int x1, float tol,
+    USI_SPANS* __restrict sp, int y, BallRow* __restrict w) {
   static_assert(W == 8 || W == 16);
   const float ax = g.ax, bxf = g.bx, tx = g.tx, ty = g.ty, len = g.len, R2 = g.R2;
   const float Vx = g.Vx, Vy = g.Vy, Vz = g.Vz, inv_vv = g.inv_vv, az = g.az;
@@ -290,9 +288,16 @@ inline __attribute__((always_inline)) BallRowUse ball_oblique_body(
   const int xa = x0 & ~(W - 1), xb = std::min(kRowPad, (x1 + W) & ~(W - 1));
   float* __restrict tops = sp->top[y];
   float* __restrict bottoms = sp->bottom[y];
+  const int32_t* __restrict heads = w->heads;
   int32_t *used_ = sp->used[y], *tshade = sp->top_shade[y], *bshade = sp->bottom_shade[y];
+  float stock[kRowPad];
   uint32_t mask = 0;
   static_assert(kRowPad <= 32);
+  for (int x = xa; x < xb; x++) {
+    int32_t h = heads[x];
+    float d = recs[h < 0 ? 0 : h].depth;
+    stock[x] = h < 0 ? -kNone : d;
+  }
   // The whole body over [ma, mb), the end sphere alone beside it.
   int ma = xa, mb = xb;
   {
@@ -360,13 +365,7 @@ inline __attribute__((always_inline)) BallRowUse ball_oblique_body(
 
 BallRowUse ball_oblique_plain(const Geo& g, const RECORD* recs, int bx, float py, int x0, int x1,
                               float tol, USI_SPANS* __restrict sp, int y, BallRow* __restrict w) {
-  float stock[kRowPad];
-  for (int x = 0; x < kRowPad; x++) {
-    int32_t h = w->heads[x];
-    float d = recs[h < 0 ? 0 : h].depth;
-    stock[x] = h < 0 ? -kNone : d;
-  }
-  return ball_oblique_body(g, bx, py, x0, x1, tol, sp, y, stock);
+  return ball_oblique_body(g, recs, bx, py, x0, x1, tol, sp, y, w);
 }
 
 
@@ -576,27 +575,20 @@ inline __attribute__((always_inline)) bool ball_oblique_tile_body(const Geo& g, 
     xs1[n] = static_cast<int8_t>(x1);
     n++;
   }
-  // The stock's depths of every row first: read back as vectors long after
-  // they were stored one by one, they need not wait for the stores. Only
-  // columns x0..x1 are read; the others, taken as holding nothing, are
-  // unused all the same.
-  const RECORD* recs = s->recs;
-  float stock[USI_BLOC_SIZE][kRowPad];
+  // The rows' first records copied out first: read back as vectors long
+  // after they were stored, they need not wait for the stores.
+  BallRow w[USI_BLOC_SIZE];
   for (int k = 0; k < n; k++) {
-    float* d = stock[k];
-    const int32_t* heads = b->rows[ys[k]].heads;
-    for (int x = 0; x < kRowPad; x++) d[x] = -kNone;
-    for (int x = xs0[k]; x <= xs1[k]; x++) {
-      int32_t h = heads[x];
-      d[x] = h < 0 ? -kNone : recs[h].depth;
-    }
+    std::memcpy(w[k].heads, b->rows[ys[k]].heads, sizeof w[k].heads[0] * USI_BLOC_SIZE);
+    for (int x = USI_BLOC_SIZE; x < kRowPad; x++) w[k].heads[x] = -1;
   }
   const Geo gl = g;
+  const RECORD* recs = s->recs;
   bool any = false;
   for (int k = 0; k < n; k++) {
     const int y = ys[k];
     const float py = static_cast<float>(b->y0 + y);
-    BallRowUse use = ball_oblique_body<W>(gl, b->x0, py, xs0[k], xs1[k], tol, sp, y, stock[k]);
+    BallRowUse use = ball_oblique_body<W>(gl, recs, b->x0, py, xs0[k], xs1[k], tol, sp, y, &w[k]);
     if (use.first > use.last) continue;
     sp->row_any[y] = 1;
     sp->row_zmin[y] = -kNone;
