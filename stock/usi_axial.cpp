@@ -575,8 +575,9 @@ inline __attribute__((always_inline)) bool ball_oblique_tile_body(const Geo& g, 
     xs1[n] = static_cast<int8_t>(x1);
     n++;
   }
-  // The rows' first records copied out first: read back as vectors long
-  // after they were stored, they need not wait for the stores.
+  // The rows' first records are copied out for all the rows before any is
+  // computed: the loops read them as whole vectors, which a copy made just
+  // before could only hand on once its smaller stores were done.
   BallRow w[USI_BLOC_SIZE];
   for (int k = 0; k < n; k++) {
     std::memcpy(w[k].heads, b->rows[ys[k]].heads, sizeof w[k].heads[0] * USI_BLOC_SIZE);
