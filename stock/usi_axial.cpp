@@ -575,16 +575,21 @@ inline __attribute__((always_inline)) bool ball_oblique_tile_body(const Geo& g, 
     xs1[n] = static_cast<int8_t>(x1);
     n++;
   }
+  // The rows' first records are copied out for all the rows before any is
+  // computed: the loops read them as whole vectors, which a copy made just
+  // before could only hand on once its smaller stores were done.
+  BallRow w[USI_BLOC_SIZE];
+  for (int k = 0; k < n; k++) {
+    std::memcpy(w[k].heads, b->rows[ys[k]].heads, sizeof w[k].heads[0] * USI_BLOC_SIZE);
+    for (int x = USI_BLOC_SIZE; x < kRowPad; x++) w[k].heads[x] = -1;
+  }
   const Geo gl = g;
   const RECORD* recs = s->recs;
   bool any = false;
   for (int k = 0; k < n; k++) {
     const int y = ys[k];
-    BallRow w;
-    std::memcpy(w.heads, b->rows[y].heads, sizeof w.heads[0] * USI_BLOC_SIZE);
-    for (int x = USI_BLOC_SIZE; x < kRowPad; x++) w.heads[x] = -1;
     const float py = static_cast<float>(b->y0 + y);
-    BallRowUse use = ball_oblique_body<W>(gl, recs, b->x0, py, xs0[k], xs1[k], tol, sp, y, &w);
+    BallRowUse use = ball_oblique_body<W>(gl, recs, b->x0, py, xs0[k], xs1[k], tol, sp, y, &w[k]);
     if (use.first > use.last) continue;
     sp->row_any[y] = 1;
     sp->row_zmin[y] = -kNone;
