@@ -744,14 +744,23 @@ __attribute__((noinline)) int row_pixel(Row& w, int x, float top, float bottom, 
 }
 
 // A row's intervals for the loops that lower tops in place: one interval
-// for every pixel (flat) or the words of each.
+// for every pixel (flat) or the words of each, row y of the spans.
 struct RowSpans {
-  const int32_t* used;
-  const float *tops, *bottoms;
-  const int32_t *shades, *top_shades;
+  const USI_SPANS* sp;
+  int y;
   float flat_top, flat_bottom;
   int32_t flat_shade, flat_top_shade;
 };
+
+// Word x of a row of the spans' words, `field` bytes into the spans: the
+// row's words of every kind lie a fixed distance apart, so that the loop
+// reads them all from one register.
+template <class T>
+inline T span_word(const char* row, size_t field, int x) {
+  T v;
+  std::memcpy(&v, row + field + sizeof(T) * static_cast<size_t>(x), sizeof v);
+  return v;
+}
 
 static_assert(sizeof(RECORD) == 16 && offsetof(RECORD, depth) == 0 && offsetof(RECORD, ident) == 4 &&
                   offsetof(RECORD, colour) == 12 && offsetof(RECORD, shade) == 13,
@@ -768,10 +777,14 @@ inline __attribute__((always_inline)) int row_quick_body(Row& w, const RowSpans&
   RECORD* const recs = w.s->recs;
   const int32_t* const heads = w.sr->heads;
   // In locals: the stores into the records may alias anything.
-  const int32_t* const used = rs.used;
-  const float* const tops = rs.tops;
-  const float* const bottoms = rs.bottoms;
-  const int32_t* const shades = rs.shades;
+  const char* const row = reinterpret_cast<const char*>(rs.sp) +
+                          static_cast<size_t>(rs.y) * sizeof(rs.sp->top[0]);
+  auto used = [row](int x) { return span_word<int32_t>(row, offsetof(USI_SPANS, used), x); };
+  auto tops = [row](int x) { return span_word<float>(row, offsetof(USI_SPANS, top), x); };
+  auto bottoms = [row](int x) { return span_word<float>(row, offsetof(USI_SPANS, bottom), x); };
+  auto shades = [row](int x) {
+    return span_word<int32_t>(row, offsetof(USI_SPANS, bottom_shade), x);
+  };
   const float tol = w.tol, low_max = w.low_max, row_top = w.row_top;
   const uint64_t ident_word = static_cast<uint64_t>(w.ident) << 32;
   const uint8_t colour = w.colour;
@@ -796,11 +809,11 @@ inline __attribute__((always_inline)) int row_quick_body(Row& w, const RowSpans&
     if (h < 0) continue;
     RECORD& first = recs[h];
     const float was = first.depth;
-    if (!used[x]) {
+    if (!used(x)) {
       top_now = was > top_now ? was : top_now;
       continue;
     }
-    const float bottom = FLAT ? flat_bottom : bottoms[x];
+    const float bottom = FLAT ? flat_bottom : bottoms(x);
     // Lowered by the tolerance at least, the interval cannot lie above
     // the material (the tolerance is positive here): that test comes second.
     if (!(was - bottom >= tol)) {
@@ -808,13 +821,13 @@ inline __attribute__((always_inline)) int row_quick_body(Row& w, const RowSpans&
       // cut to that depth before): the walk would keep the list as it is,
       // by the same tests.
       if (!(bottom >= was + tol)) {
-        const float top = FLAT ? flat_top : tops[x];
+        const float top = FLAT ? flat_top : tops(x);
         if (!(std::fabs(bottom - was) < tol && top > was && !(std::fabs(top - was) < tol))) break;
       }
       top_now = was > top_now ? was : top_now;
       continue;
     }
-    const float top = FLAT ? flat_top : tops[x];
+    const float top = FLAT ? flat_top : tops(x);
     if (!((FLAT || bottom - low_max >= tol) && first.next >= 0 && top - was >= tol)) break;
     char* at = reinterpret_cast<char*>(&first);
     if constexpr (FLAT) {
@@ -823,7 +836,7 @@ inline __attribute__((always_inline)) int row_quick_body(Row& w, const RowSpans&
       std::memcpy(at + offsetof(RECORD, colour), &flat_tail, 2);
     } else {
       total += static_cast<double>(was) - bottom;
-      const int32_t shade = shades[x];
+      const int32_t shade = shades(x);
       uint32_t bits;
       std::memcpy(&bits, &bottom, 4);
       const uint64_t word = ident_word | bits;
@@ -1054,11 +1067,7 @@ int usi_bloc_subtract_spans(BRUT3D* s, BLOC* b, const USI_SPANS* sp, uint32_t id
       int level = 0;
       const bool flat = sp->row_flat[y] != 0;
       if (fast && tight && (!flat || sp->flat_bottom - w.low_max >= tol)) {
-        rs.used = sp->used[y];
-        rs.tops = sp->top[y];
-        rs.bottoms = sp->bottom[y];
-        rs.shades = sp->bottom_shade[y];
-        rs.top_shades = sp->top_shade[y];
+        rs.y = y;
         // A row done whole by one pass of the loop has its greatest first
         // depth found on the way.
         float most = USI_Z_EMPTY_MAX;
@@ -1070,8 +1079,8 @@ int usi_bloc_subtract_spans(BRUT3D* s, BLOC* b, const USI_SPANS* sp, uint32_t id
           top_known = false;
           const int r = flat ? row_pixel(w, x, rs.flat_top, rs.flat_bottom, rs.flat_shade,
                                          rs.flat_top_shade)
-                             : row_pixel(w, x, rs.tops[x], rs.bottoms[x], rs.shades[x],
-                                         rs.top_shades[x]);
+                             : row_pixel(w, x, sp->top[y][x], sp->bottom[y][x],
+                                         sp->bottom_shade[y][x], sp->top_shade[y][x]);
           if (r > level) level = r;
         }
         top_most = most;
@@ -1096,8 +1105,8 @@ int usi_bloc_subtract_spans(BRUT3D* s, BLOC* b, const USI_SPANS* sp, uint32_t id
               usi_remove_tight && tol > 0,
               Row{s, b, nullptr, 0, tol, 0, ecran_opt_immediat != 0, false, 0, ident, colour, pair,
                   &t, 0.0, 0, false},
-              RowSpans{nullptr, nullptr, nullptr, nullptr, nullptr, sp->flat_top, sp->flat_bottom,
-                       sp->flat_bottom_shade, sp->flat_top_shade}};
+              RowSpans{sp, 0, sp->flat_top, sp->flat_bottom, sp->flat_bottom_shade,
+                       sp->flat_top_shade}};
   return bloc_subtract(s, b, &t, tol, volume, lists);
 }
 
