@@ -906,51 +906,6 @@ __attribute__((noinline)) int row_loose(Row& w, const USI_SPANS* sp, int x0, int
   BRUT3D* const s = w.s;
   const int32_t* const heads = w.sr->heads;
   int level = 0;
-  if (sp->row_flat[y] && fast) {
-    // The one interval of a flat row: what decides the common case for
-    // every pixel, found once.
-    const float top = sp->flat_top, bottom = sp->flat_bottom;
-    const int32_t shade_word = sp->flat_bottom_shade;
-    const uint8_t shade = static_cast<uint8_t>(shade_word);
-    const int r = (shade & USI_SHADE_ALERT) ? 2 : 1;
-    const bool below_seconds = bottom - low_max >= tol;
-    const double bottom_d = bottom;
-    RECORD* recs = s->recs;
-    double total = w.sum;
-    long count = w.changed;
-    bool lowered = w.top_lowered;
-    for (int x = x0; x <= x1; x++) {
-      const int32_t h = heads[x];
-      if (h < 0 || !used[x]) continue;
-      RECORD& first = recs[h];
-      const float was = first.depth;
-      if (bottom >= was + tol) continue;
-      if (below_seconds && first.next >= 0 && top - was >= tol && was - bottom >= tol) {
-        total += static_cast<double>(was) - bottom_d;
-        first.depth = bottom;
-        first.ident = ident;
-        first.colour = colour;
-        first.shade = shade;
-        count++;
-        lowered |= was >= row_top;
-        if (r > level) level = r;
-        continue;
-      }
-      w.sum = total;
-      w.changed = count;
-      w.top_lowered = lowered;
-      const int q = row_pixel(w, x, top, bottom, shade_word, sp->flat_top_shade);
-      total = w.sum;
-      count = w.changed;
-      lowered = w.top_lowered;
-      recs = s->recs;
-      if (q > level) level = q;
-    }
-    w.sum = total;
-    w.changed = count;
-    w.top_lowered = lowered;
-    return level;
-  }
   // The row's pixels, their intervals from the words or, on a flat row,
   // the one interval.
   auto run = [&]<bool FLAT>() {

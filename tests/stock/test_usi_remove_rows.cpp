@@ -1,5 +1,5 @@
-// The subtraction of spans keeps what stays from row to row of a tile once
-// and sets what each row knows of its lists row by row: on a tile whose
+// The subtraction of spans sets what stays from row to row of a tile once
+// and what each row knows of its lists row by row: on a tile whose
 // rows' lists end at other depths, the tight loop and the rows' bounds of
 // their second records against the one loop of every pixel reading every
 // second record give the same pool to the bit (records, their places, the
@@ -54,9 +54,9 @@ TEST_F(RemoveRows, RowsWhoseListsEndApartGiveTheSamePoolEitherWay) {
         BLOC* b = &s->tiles[s->columns + 1];
         const RECORD& first = s->recs[b->rows[0].heads[0]];
         const float top = first.depth, low = s->recs[first.next].depth, height = top - low;
-        // The rows' lists changed as material put back changes them: what
-        // the removal knew of them is forgotten.
-        // Odd rows' tops a little lower.
+        // The rows' lists changed as material put back changes them (odd
+        // rows' tops a little lower): what the removal knew of them is
+        // forgotten.
         for (int y = 1; y < USI_BLOC_SIZE; y++) {
           BLOCROW& row = b->rows[y];
           row.zmin = low + height * static_cast<float>(y % 3 + 1) / 4;
