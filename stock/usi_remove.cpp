@@ -744,14 +744,23 @@ __attribute__((noinline)) int row_pixel(Row& w, int x, float top, float bottom, 
 }
 
 // A row's intervals for the loops that lower tops in place: one interval
-// for every pixel (flat) or the words of each.
+// for every pixel (flat) or the words of each, row y of the spans.
 struct RowSpans {
-  const int32_t* used;
-  const float *tops, *bottoms;
-  const int32_t *shades, *top_shades;
+  const USI_SPANS* sp;
+  int y;
   float flat_top, flat_bottom;
   int32_t flat_shade, flat_top_shade;
 };
+
+// Word x of a row of the spans' words, `field` bytes into the spans: the
+// row's words of every kind lie a fixed distance apart, so that the loop
+// reads them all from one register.
+template <class T>
+inline T span_word(const char* row, size_t field, int x) {
+  T v;
+  std::memcpy(&v, row + field + sizeof(T) * static_cast<size_t>(x), sizeof v);
+  return v;
+}
 
 static_assert(sizeof(RECORD) == 16 && offsetof(RECORD, depth) == 0 && offsetof(RECORD, ident) == 4 &&
                   offsetof(RECORD, colour) == 12 && offsetof(RECORD, shade) == 13,
@@ -768,10 +777,14 @@ inline __attribute__((always_inline)) int row_quick_body(Row& w, const RowSpans&
   RECORD* const recs = w.s->recs;
   const int32_t* const heads = w.sr->heads;
   // In locals: the stores into the records may alias anything.
-  const int32_t* const used = rs.used;
-  const float* const tops = rs.tops;
-  const float* const bottoms = rs.bottoms;
-  const int32_t* const shades = rs.shades;
+  const char* const row = reinterpret_cast<const char*>(rs.sp) +
+                          static_cast<size_t>(rs.y) * sizeof(rs.sp->top[0]);
+  auto used = [row](int x) { return span_word<int32_t>(row, offsetof(USI_SPANS, used), x); };
+  auto tops = [row](int x) { return span_word<float>(row, offsetof(USI_SPANS, top), x); };
+  auto bottoms = [row](int x) { return span_word<float>(row, offsetof(USI_SPANS, bottom), x); };
+  auto shades = [row](int x) {
+    return span_word<int32_t>(row, offsetof(USI_SPANS, bottom_shade), x);
+  };
   const float tol = w.tol, low_max = w.low_max, row_top = w.row_top;
   const uint64_t ident_word = static_cast<uint64_t>(w.ident) << 32;
   const uint8_t colour = w.colour;
@@ -796,11 +809,11 @@ inline __attribute__((always_inline)) int row_quick_body(Row& w, const RowSpans&
     if (h < 0) continue;
     RECORD& first = recs[h];
     const float was = first.depth;
-    if (!used[x]) {
+    if (!used(x)) {
       top_now = was > top_now ? was : top_now;
       continue;
     }
-    const float bottom = FLAT ? flat_bottom : bottoms[x];
+    const float bottom = FLAT ? flat_bottom : bottoms(x);
     // Lowered by the tolerance at least, the interval cannot lie above
     // the material (the tolerance is positive here): that test comes second.
     if (!(was - bottom >= tol)) {
@@ -808,13 +821,13 @@ inline __attribute__((always_inline)) int row_quick_body(Row& w, const RowSpans&
       // cut to that depth before): the walk would keep the list as it is,
       // by the same tests.
       if (!(bottom >= was + tol)) {
-        const float top = FLAT ? flat_top : tops[x];
+        const float top = FLAT ? flat_top : tops(x);
         if (!(std::fabs(bottom - was) < tol && top > was && !(std::fabs(top - was) < tol))) break;
       }
       top_now = was > top_now ? was : top_now;
       continue;
     }
-    const float top = FLAT ? flat_top : tops[x];
+    const float top = FLAT ? flat_top : tops(x);
     if (!((FLAT || bottom - low_max >= tol) && first.next >= 0 && top - was >= tol)) break;
     char* at = reinterpret_cast<char*>(&first);
     if constexpr (FLAT) {
@@ -823,7 +836,7 @@ inline __attribute__((always_inline)) int row_quick_body(Row& w, const RowSpans&
       std::memcpy(at + offsetof(RECORD, colour), &flat_tail, 2);
     } else {
       total += static_cast<double>(was) - bottom;
-      const int32_t shade = shades[x];
+      const int32_t shade = shades(x);
       uint32_t bits;
       std::memcpy(&bits, &bottom, 4);
       const uint64_t word = ident_word | bits;
@@ -874,6 +887,83 @@ int row_quick(Row& w, const RowSpans& rs, int x, int x1, int* level, float* most
   return row_quick_plain<FLAT>(w, rs, x, x1, level, most);
 }
 
+// The pixels x0..x1 of the row w holds that the tight loop does not take
+// (the display shows each change at once, the row's second records are not
+// known, the tolerance is not positive, or a flat row's interval does not
+// end below them), as the walk of bloc_subtract does them with a
+// subtraction per pixel: the row's level. Out of line, so that the rows the
+// tight loop takes keep their values in registers.
+__attribute__((noinline)) int row_loose(Row& w, const USI_SPANS* sp, int x0, int x1, bool fast) {
+  const int y = w.y;
+  const int32_t* used = sp->used[y];
+  const float* tops = sp->top[y];
+  const float* bottoms = sp->bottom[y];
+  const int32_t* shades = sp->bottom_shade[y];
+  const int32_t* top_shades = sp->top_shade[y];
+  const uint32_t ident = w.ident;
+  const uint8_t colour = w.colour;
+  const float tol = w.tol, row_top = w.row_top, low_max = w.low_max;
+  BRUT3D* const s = w.s;
+  const int32_t* const heads = w.sr->heads;
+  int level = 0;
+  // The row's pixels, their intervals from the words or, on a flat row,
+  // the one interval.
+  auto run = [&]<bool FLAT>() {
+    const float flat_top = sp->flat_top, flat_bottom = sp->flat_bottom;
+    const int32_t flat_shade = sp->flat_bottom_shade, flat_top_shade = sp->flat_top_shade;
+    // Kept in locals: the byte stores into the records may alias
+    // anything, and would make every field and count go through memory.
+    RECORD* recs = s->recs;
+    double total = w.sum;
+    long count = w.changed;
+    bool lowered = w.top_lowered;
+    for (int x = x0; x <= x1; x++) {
+      const int32_t h = heads[x];
+      if (h < 0 || !used[x]) continue;
+      RECORD& first = recs[h];
+      const float bottom = FLAT ? flat_bottom : bottoms[x];
+      const float was = first.depth;
+      // An interval wholly above the pixel's material changes nothing.
+      if (bottom >= was + tol) continue;
+      const float top = FLAT ? flat_top : tops[x];
+      const int32_t shade_word = FLAT ? flat_shade : shades[x];
+      // The common case, settled here: one block of material whose top
+      // the interval lowers, below every second record of the row.
+      if (fast && first.next >= 0 && top - was >= tol && was - bottom >= tol &&
+          bottom - low_max >= tol) {
+        total += static_cast<double>(was) - bottom;
+        const uint8_t shade = static_cast<uint8_t>(shade_word);
+        first.depth = bottom;
+        first.ident = ident;
+        first.colour = colour;
+        first.shade = shade;
+        const int r = (shade & USI_SHADE_ALERT) ? 2 : 1;
+        count++;
+        if (was >= row_top) lowered = true;
+        if (r > level) level = r;
+        continue;
+      }
+      w.sum = total;
+      w.changed = count;
+      w.top_lowered = lowered;
+      const int r = row_pixel(w, x, top, bottom, shade_word, FLAT ? flat_top_shade : top_shades[x]);
+      total = w.sum;
+      count = w.changed;
+      lowered = w.top_lowered;
+      recs = s->recs;
+      if (r > level) level = r;
+    }
+    w.sum = total;
+    w.changed = count;
+    w.top_lowered = lowered;
+  };
+  if (sp->row_flat[y])
+    run.template operator()<true>();
+  else
+    run.template operator()<false>();
+  return level;
+}
+
 }  // namespace
 
 int usi_bloc_subtract_spans(BRUT3D* s, BLOC* b, const USI_SPANS* sp, uint32_t ident,
@@ -884,15 +974,19 @@ int usi_bloc_subtract_spans(BRUT3D* s, BLOC* b, const USI_SPANS* sp, uint32_t id
   t.recs = pair;
   pair[0] = {0, ident, 1, colour, 0};
   pair[1] = {0, ident, -1, colour, 0};
-  struct {
+  struct Lists {
     const USI_SPANS* sp;
-    RECORD* pair;
-    BRUT3D* t;
     bool deep;
     // The row's greatest first depth after its changes, when the pixels'
     // loop found it (top_known).
     bool top_known;
     float top_most;
+    // 1: rows whose second records are known go through the tight loop.
+    bool tight;
+    // The row being done, and the row's intervals for the tight loop: what
+    // stays from row to row is set once for the tile.
+    Row w;
+    RowSpans rs;
     float top(const BRUT3D* s, const BLOCROW* r) const { return top_known ? top_most : usi_row_top(s, r); }
     bool row(int y, float* z0, float* z1) const {
       *z0 = sp->row_zmin[y];
@@ -907,84 +1001,28 @@ int usi_bloc_subtract_spans(BRUT3D* s, BLOC* b, const USI_SPANS* sp, uint32_t id
     // The pixels x0..x1 of row y, as the walk of bloc_subtract does them
     // with a subtraction per pixel, in one loop: the row's level; changed
     // and top_lowered as there.
-    int pixels(BRUT3D* s, BLOC* b, BLOCROW* sr, int y, int x0, int x1, float tol, double& sum,
+    int pixels(BRUT3D* s, BLOC*, BLOCROW* sr, int y, int x0, int x1, float tol, double& sum,
                long& changed, bool& top_lowered, float row_top) {
       top_known = false;
-      const bool immediate = ecran_opt_immediat != 0;
-      const int32_t* used = sp->used[y];
-      const float* tops = sp->top[y];
-      const float* bottoms = sp->bottom[y];
-      const int32_t* shades = sp->bottom_shade[y];
-      const uint32_t ident = pair[1].ident;
-      const uint8_t colour = pair[1].colour;
       // The second records of the row, read once while the lists keep
       // their counts: a list of two whose interval's bottom lies below
       // all of them by the tolerance is cut in place without its second.
       if (sr->low_known == 0) usi_row_lows(s, sr);
       const bool low = sr->low_known == 1 && usi_remove_row_lows;
-      const float low_max = sr->low_max;
-      const bool fast = low && !immediate;
-      Row w{s, b, sr, y, tol, row_top, immediate, low, low_max, ident, colour, pair, t, sum,
-            changed, top_lowered};
-      const int32_t* top_shades = sp->top_shade[y];
+      const bool fast = low && !w.immediate;
+      w.sr = sr;
+      w.y = y;
+      w.row_top = row_top;
+      w.low = low;
+      w.low_max = sr->low_max;
+      w.sum = sum;
+      w.changed = changed;
+      w.top_lowered = top_lowered;
+      w.walked = false;
       int level = 0;
-      // The row's pixels, their intervals from the words or, on a flat row,
-      // the one interval.
-      auto run = [&]<bool FLAT>() {
-        const float flat_top = sp->flat_top, flat_bottom = sp->flat_bottom;
-        const int32_t flat_shade = sp->flat_bottom_shade, flat_top_shade = sp->flat_top_shade;
-        // Kept in locals: the byte stores into the records may alias
-        // anything, and would make every field and count go through memory.
-        RECORD* recs = s->recs;
-        const int32_t* heads = sr->heads;
-        double total = sum;
-        long count = changed;
-        bool lowered = top_lowered;
-        for (int x = x0; x <= x1; x++) {
-          const int32_t h = heads[x];
-          if (h < 0 || !used[x]) continue;
-          RECORD& first = recs[h];
-          const float bottom = FLAT ? flat_bottom : bottoms[x];
-          const float was = first.depth;
-          // An interval wholly above the pixel's material changes nothing.
-          if (bottom >= was + tol) continue;
-          const float top = FLAT ? flat_top : tops[x];
-          const int32_t shade_word = FLAT ? flat_shade : shades[x];
-          // The common case, settled here: one block of material whose top
-          // the interval lowers, below every second record of the row.
-          if (fast && first.next >= 0 && top - was >= tol && was - bottom >= tol &&
-              bottom - low_max >= tol) {
-            total += static_cast<double>(was) - bottom;
-            const uint8_t shade = static_cast<uint8_t>(shade_word);
-            first.depth = bottom;
-            first.ident = ident;
-            first.colour = colour;
-            first.shade = shade;
-            const int r = (shade & USI_SHADE_ALERT) ? 2 : 1;
-            count++;
-            if (was >= row_top) lowered = true;
-            if (r > level) level = r;
-            continue;
-          }
-          w.sum = total;
-          w.changed = count;
-          w.top_lowered = lowered;
-          const int r =
-              row_pixel(w, x, top, bottom, shade_word, FLAT ? flat_top_shade : top_shades[x]);
-          total = w.sum;
-          count = w.changed;
-          lowered = w.top_lowered;
-          recs = s->recs;
-          if (r > level) level = r;
-        }
-        sum = total;
-        changed = count;
-        top_lowered = lowered;
-      };
       const bool flat = sp->row_flat[y] != 0;
-      if (fast && usi_remove_tight && tol > 0 && (!flat || sp->flat_bottom - low_max >= tol)) {
-        const RowSpans rs{used, tops, bottoms, shades, top_shades, sp->flat_top, sp->flat_bottom,
-                          sp->flat_bottom_shade, sp->flat_top_shade};
+      if (fast && tight && (!flat || sp->flat_bottom - w.low_max >= tol)) {
+        rs.y = y;
         // A row done whole by one pass of the loop has its greatest first
         // depth found on the way.
         float most = USI_Z_EMPTY_MAX;
@@ -996,69 +1034,34 @@ int usi_bloc_subtract_spans(BRUT3D* s, BLOC* b, const USI_SPANS* sp, uint32_t id
           top_known = false;
           const int r = flat ? row_pixel(w, x, rs.flat_top, rs.flat_bottom, rs.flat_shade,
                                          rs.flat_top_shade)
-                             : row_pixel(w, x, tops[x], bottoms[x], shades[x], top_shades[x]);
+                             : row_pixel(w, x, sp->top[y][x], sp->bottom[y][x],
+                                         sp->bottom_shade[y][x], sp->top_shade[y][x]);
           if (r > level) level = r;
         }
-        sum = w.sum;
-        changed = w.changed;
-        top_lowered = w.top_lowered;
         top_most = most;
-      } else if (sp->row_flat[y] && fast) {
-        // The one interval of a flat row: what decides the common case
-        // for every pixel, found once.
-        const float top = sp->flat_top, bottom = sp->flat_bottom;
-        const int32_t shade_word = sp->flat_bottom_shade;
-        const uint8_t shade = static_cast<uint8_t>(shade_word);
-        const int r = (shade & USI_SHADE_ALERT) ? 2 : 1;
-        const bool below_seconds = bottom - low_max >= tol;
-        const double bottom_d = bottom;
-        RECORD* recs = s->recs;
-        const int32_t* heads = sr->heads;
-        double total = sum;
-        long count = changed;
-        bool lowered = top_lowered;
-        for (int x = x0; x <= x1; x++) {
-          const int32_t h = heads[x];
-          if (h < 0 || !used[x]) continue;
-          RECORD& first = recs[h];
-          const float was = first.depth;
-          if (bottom >= was + tol) continue;
-          if (below_seconds && first.next >= 0 && top - was >= tol && was - bottom >= tol) {
-            total += static_cast<double>(was) - bottom_d;
-            first.depth = bottom;
-            first.ident = ident;
-            first.colour = colour;
-            first.shade = shade;
-            count++;
-            lowered |= was >= row_top;
-            if (r > level) level = r;
-            continue;
-          }
-          w.sum = total;
-          w.changed = count;
-          w.top_lowered = lowered;
-          const int q = row_pixel(w, x, top, bottom, shade_word, sp->flat_top_shade);
-          total = w.sum;
-          count = w.changed;
-          lowered = w.top_lowered;
-          recs = s->recs;
-          if (q > level) level = q;
-        }
-        sum = total;
-        changed = count;
-        top_lowered = lowered;
-      } else if (sp->row_flat[y]) {
-        run.template operator()<true>();
       } else {
-        run.template operator()<false>();
+        level = row_loose(w, sp, x0, x1, fast);
       }
-      const bool walked = w.walked;
-      if (walked) deep = true;
+      sum = w.sum;
+      changed = w.changed;
+      top_lowered = w.top_lowered;
       // A walk that changed a list may have changed its count and second.
-      if (walked) sr->low_known = 0;
+      if (w.walked) {
+        deep = true;
+        sr->low_known = 0;
+      }
       return level;
     }
-  } lists{sp, pair, &t, false, false, 0};
+  };
+  Lists lists{sp,
+              false,
+              false,
+              0,
+              usi_remove_tight && tol > 0,
+              Row{s, b, nullptr, 0, tol, 0, ecran_opt_immediat != 0, false, 0, ident, colour, pair,
+                  &t, 0.0, 0, false},
+              RowSpans{sp, 0, sp->flat_top, sp->flat_bottom, sp->flat_bottom_shade,
+                       sp->flat_top_shade}};
   return bloc_subtract(s, b, &t, tol, volume, lists);
 }
 

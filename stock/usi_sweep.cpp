@@ -804,6 +804,12 @@ int remove_pixels(BRUT3D* s, double x0, double y0, double x1, double y1, double 
   const float sure_bottom = sure ? static_cast<float>(sure->bottom) : 0;
   const float sure_top = sure ? static_cast<float>(sure->top) : 0;
   const int32_t sure_shade = sure ? shade_of(light, sure->n) | bottom_mark : 0;
+  // A row whose pixels all took the sure interval is flat: the subtraction
+  // takes that one interval rather than each pixel's words.
+  spans.flat_top = sure_top;
+  spans.flat_bottom = sure_bottom;
+  spans.flat_top_shade = top_shade;
+  spans.flat_bottom_shade = sure_shade;
   for (int r = r0; r <= r1; r++)
     for (int c = c0; c <= c1; c++) {
       BLOC* b = &s->tiles[r * s->columns + c];
@@ -817,10 +823,12 @@ int remove_pixels(BRUT3D* s, double x0, double y0, double x1, double y1, double 
         for (int y = 0; y < USI_BLOC_SIZE; y++) {
           BLOCROW& row = b->rows[y];
           spans.row_any[y] = 0;
+          spans.row_flat[y] = 0;
           double py = b->y0 + y;
           if (!row.active || !(row.zmax > zlo) || py < y0 - 1 || py > y1 + 1 || xa > xb) continue;
           float z0 = 1e30f, z1 = -1e30f;
           int first = USI_BLOC_SIZE, last = -1;
+          bool tested = false;  // a pixel took its own test's interval
           for (int x = 0; x < USI_BLOC_SIZE; x++) spans.used[y][x] = 0;
           RowReach rr;
           reach(py, &rr);
@@ -895,6 +903,7 @@ int remove_pixels(BRUT3D* s, double x0, double y0, double x1, double y1, double 
                 bottom = static_cast<float>(hit.bottom);
                 top = static_cast<float>(hit.top);
                 shade = shade_of(light, hit.n) | bottom_mark;
+                if (bottom < s->recs[h].depth) tested = true;
               }
               if (!(bottom < s->recs[h].depth)) continue;
               spans.used[y][x] = 1;
@@ -914,6 +923,7 @@ int remove_pixels(BRUT3D* s, double x0, double y0, double x1, double y1, double 
             spans.row_zmax[y] = z1;
             spans.row_x0[y] = static_cast<uint8_t>(first);
             spans.row_x1[y] = static_cast<uint8_t>(last);
+            spans.row_flat[y] = sure && !tested;
             any = true;
           }
         }

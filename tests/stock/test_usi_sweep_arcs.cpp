@@ -85,50 +85,6 @@ class SweepArcs : public ::testing::Test {
   }
 };
 
-bool same_bits(float p, float q) { return std::memcmp(&p, &q, sizeof p) == 0; }
-
-// What a material file keeps of a stock: its pool, free stack, tiles and
-// ranges.
-struct Pool {
-  std::vector<RECORD> recs;
-  std::vector<int32_t> free_stack;
-  std::vector<BLOC> tiles;
-  float zmin, zmax;
-};
-
-Pool pool_of(const BRUT3D* s) {
-  return {std::vector<RECORD>(s->recs, s->recs + s->rec_count),
-          std::vector<int32_t>(s->free_stack, s->free_stack + s->free_count),
-          std::vector<BLOC>(s->tiles, s->tiles + s->columns * s->rows), s->zmin, s->zmax};
-}
-
-// What differs between two pools: counts, free stacks, every record's
-// fields, the tiles' heads and depth ranges; "" when nothing.
-std::string pool_difference(const Pool& a, const Pool& b) {
-  if (a.recs.size() != b.recs.size()) return "record counts";
-  if (a.free_stack != b.free_stack) return "free stacks";
-  for (size_t i = 0; i < a.recs.size(); i++) {
-    const RECORD &p = a.recs[i], &q = b.recs[i];
-    if (!same_bits(p.depth, q.depth) || p.ident != q.ident || p.next != q.next ||
-        p.colour != q.colour || p.shade != q.shade)
-      return "record " + std::to_string(i);
-  }
-  if (!same_bits(a.zmin, b.zmin) || !same_bits(a.zmax, b.zmax)) return "stock range";
-  if (a.tiles.size() != b.tiles.size()) return "tile counts";
-  for (size_t k = 0; k < a.tiles.size(); k++) {
-    const BLOC &p = a.tiles[k], &q = b.tiles[k];
-    if (p.active != q.active || !same_bits(p.zmin, q.zmin) || !same_bits(p.zmax, q.zmax))
-      return "tile " + std::to_string(k);
-    for (int y = 0; y < USI_BLOC_SIZE; y++) {
-      const BLOCROW &r = p.rows[y], &t = q.rows[y];
-      if (r.active != t.active || !same_bits(r.zmin, t.zmin) || !same_bits(r.zmax, t.zmax) ||
-          std::memcmp(r.heads, t.heads, sizeof r.heads) != 0)
-        return "tile " + std::to_string(k) + " row " + std::to_string(y);
-    }
-  }
-  return "";
-}
-
 // Pixel centres lie at 20.05 + k / 10 on both axes (the box's corner half a
 // dexel inside pixel 0, ten dexels per unit), tiles three units wide.
 std::vector<Case> cases() {
@@ -193,18 +149,18 @@ std::vector<Case> cases() {
 TEST_F(SweepArcs, QuickAndPlainArcsGiveTheSamePool) {
   const float box[6] = {20, 20, -20, 80, 80, 0};
   for (const Case& c : cases()) {
-    Pool pool[2];
+    usifx::Pool pool[2];
     std::vector<double> chips[2];
     for (int k = 0; k < 2; k++) {
       BRUT3D* s = usifx::box_stock(1, box, 10);
       ASSERT_NE(s, nullptr);
       usi_sweep_quick_arcs = k == 0;
       chips[k] = run(1, c);
-      pool[k] = pool_of(s);
+      pool[k] = usifx::pool_of(s);
     }
     usi_sweep_quick_arcs = 1;
     EXPECT_EQ(chips[0], chips[1]) << c.what;
-    EXPECT_EQ(pool_difference(pool[0], pool[1]), "") << c.what;
+    EXPECT_EQ(usifx::pool_difference(pool[0], pool[1]), "") << c.what;
   }
 }
 
