@@ -134,6 +134,9 @@ float* var_block_matrix(int index);
 
 // Elements of a VALUE or MATRIX variable.
 void var_set_value(VARIABLE* v, int index, float value, int record);
+// The same for v held by the caller as entry `entry` of tab, which spares the
+// recording its search by name when tab is still the table in force.
+void var_set_value_entry(VARTABLE* tab, int entry, VARIABLE* v, int index, float value, int record);
 float var_get_value(VARTABLE* tab, VARIABLE* v, int index);
 // Address of element index (null with 5.4 / 5.5). An int-alias variable has
 // no float address: null.
