@@ -133,7 +133,7 @@ void var_set_value_entry(VARTABLE* tab, int entry, VARIABLE* v, int index, float
   if (record) trec_variable(var_write_index(tab, entry, v), index, value);
 }
 
-float var_get_value(VARTABLE* tab, VARIABLE* v, int index) {
+float var_get_value_full(VARTABLE* tab, VARIABLE* v, int index) {
   if (!v) return 0.0f;
   if (index < 1) index = 1;
   if (v->kind == VAR_UNTYPED && tab) {
