@@ -145,9 +145,9 @@ float* var_block_matrix(int index);
 
 // Elements of a VALUE or MATRIX variable.
 void var_set_value(VARIABLE* v, int index, float value, int record);
-// The same for v held by the caller as entry `entry` of tab, which spares the
-// recording its search by name when tab is still the table in force.
-void var_set_value_entry(VARTABLE* tab, int entry, VARIABLE* v, int index, float value, int record);
+// The same for v held by the caller as entry `entry` of the table in force,
+// which spares the recording its search by name.
+void var_set_value_entry(VARIABLE* v, int entry, int index, float value, int record);
 // var_get_value's reads other than the plain ones below: an untyped entry
 // made a VALUE, an EQUIV link followed, the errors.
 float var_get_value_full(VARTABLE* tab, VARIABLE* v, int index);
