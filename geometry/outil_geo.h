@@ -38,5 +38,9 @@ int outilgeo_rect_d(double x, double z0, double z1, double* out);
 
 // Tip offset in the tool frame from the gauge point; zero for null.
 void outil_pointe(const OUTIL* t, float out[3]);
+// The gauge of tool number of lib: its tip offset less its gauge corrections
+// (xcor, ycor, lcor), the geometry built on first use; zero when the number is
+// not found or the geometry cannot be built.
+void outil_jauge_de(OUTILIB* lib, int number, float out[3]);
 // Reference point of a rhombic insert (before its shift by pos_x, pos_y).
 void outilgeo_pointe_plaquette(const OUTIL* t, float out[3]);

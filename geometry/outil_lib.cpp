@@ -47,13 +47,6 @@ void outil_lib_vider(OUTILIB* lib) {
 
 int outil_lib_count(const OUTILIB* lib) { return (int)lib->tools.size(); }
 
-int outil_chercher(const OUTILIB* lib, int number) {
-  if (!lib || number < 1) return -1;
-  for (size_t i = 0; i < lib->tools.size(); i++)
-    if (lib->tools[i].number == number) return (int)i;
-  return -1;
-}
-
 OUTIL* outil_get(OUTILIB* lib, int number) {
   int i = outil_chercher(lib, number);
   if (i < 0) return nullptr;

@@ -2,6 +2,7 @@
 // with the paths of its tool (.lib) and holder (.hol) files, and the
 // operations on its records.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -81,7 +82,13 @@ void outil_lib_vider(OUTILIB* lib);
 int outil_lib_count(const OUTILIB* lib);
 
 // Index of the first record with that number; -1 for a number below 1 or none.
-int outil_chercher(const OUTILIB* lib, int number);
+// Inline: the motions look their tool up at every move.
+inline int outil_chercher(const OUTILIB* lib, int number) {
+  if (!lib || number < 1) return -1;
+  for (size_t i = 0; i < lib->tools.size(); i++)
+    if (lib->tools[i].number == number) return (int)i;
+  return -1;
+}
 // The record with that number, its geometry built on first use; null when the
 // number is not found or the geometry cannot be built.
 OUTIL* outil_get(OUTILIB* lib, int number);

@@ -450,3 +450,15 @@ void outil_pointe(const OUTIL* t, float out[3]) {
   }
   for (int k = 0; k < 3; k++) out[k] -= t->holder_offset[k];
 }
+
+void outil_jauge_de(OUTILIB* lib, int number, float out[3]) {
+  // The lookup, the geometry and the tip in this one unit: a motion asks it
+  // at every move.
+  int i = outil_chercher(lib, number);
+  OUTIL* t = i >= 0 && lib->tools[(size_t)i].built ? &lib->tools[(size_t)i] : outil_geometrie(lib, i);
+  outil_pointe(t, out);
+  if (!t) return;
+  out[0] -= t->xcor;
+  out[1] -= t->ycor;
+  out[2] -= t->lcor;
+}

@@ -156,7 +156,7 @@ VARIABLE* expr_assign(ACTION* act, int record) {
       float value = expr_eval(rhs);
       // The evaluation may add entries (a GETVAR macro), which moves them.
       t = var_entry_in(tab, tidx);
-      var_set_value(t, i, value, record);
+      var_set_value_entry(t, tidx, i, value, record);
       return t;
     }
     case RK_STRING: {
@@ -185,7 +185,7 @@ VARIABLE* expr_assign(ACTION* act, int record) {
       else
         expr_matfunc(tab, rhs, out);
       t = var_entry_in(tab, tidx);
-      for (int k = 0; k < n; k++) var_set_value(t, i + k, out[k], record);
+      for (int k = 0; k < n; k++) var_set_value_entry(t, tidx, i + k, out[k], record);
       return t;
     }
     case RK_NONE:

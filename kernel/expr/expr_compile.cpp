@@ -78,6 +78,9 @@ struct STRTERM {
   bool enters = false;              // counts one nesting level
   bool req = false;
   std::string text;                 // literal
+  // A literal of at most 16 characters again, zero-filled: a string puts it
+  // with one fixed-size copy.
+  char padded[16] = {};
   std::unique_ptr<CALL> call;
   char name[EXPR_NAME_MAX + 1] = {};
 };
@@ -261,6 +264,7 @@ bool Compiler::strterm(int* pos, int end, STRTERM& t, bool req) {
     while (q < end && s[q] != '\'' && s[q] != '"') q++;
     t.kind = T_LITERAL;
     t.text.assign(s + p + 1, static_cast<size_t>(q - p - 1));
+    if (t.text.size() <= sizeof t.padded) std::memcpy(t.padded, t.text.data(), t.text.size());
     *pos = q < end ? q + 1 : end;
     return true;
   }
@@ -549,7 +553,13 @@ void expr_code_string(const EXPRCODE* code, std::string& out) {
   static_assert(POST_FORMAT_FAST_ROOM <= sizeof buf, "a fast FORMAT text fits the block");
   for (const STRTERM& t : code->terms) {
     if (t.kind == T_LITERAL) {
-      put(t.text);
+      if (t.text.size() <= sizeof t.padded && n + sizeof t.padded <= sizeof buf) {
+        // The bytes past the literal are written over or never handed on.
+        std::memcpy(buf + n, t.padded, sizeof t.padded);
+        n += t.text.size();
+      } else {
+        put(t.text);
+      }
     } else if (t.kind == T_STRCALL && t.enters && t.call->code == EXPR_FN_FORMAT) {
       // As strterm and direct_strcall would give it, written in place.
       expr_depth_enter_fitted();

@@ -10,6 +10,7 @@
 // rebuilt, as the machine records do.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 struct VARINDEX;  // name -> entry index, kept in step with the entries
 struct VARTABLE;
@@ -114,7 +115,17 @@ struct VARMEMO {
   VARTABLE* table = nullptr;
   int32_t index = -1;
 };
-VARIABLE* var_lookup_memo(VARTABLE* tab, const char* name, VARMEMO* memo);
+// The search and remembering behind var_lookup_memo (no memo check).
+VARIABLE* var_lookup_memo_search(VARTABLE* tab, const char* name, VARMEMO* memo);
+inline VARIABLE* var_lookup_memo(VARTABLE* tab, const char* name, VARMEMO* memo) {
+  if (tab && name && memo->table == tab && memo->index >= 0 && memo->index < tab->count) {
+    VARIABLE& v = tab->entries[memo->index];
+    // Entry names are exact and unique: the same name at the same place is
+    // the entry the index would give.
+    if (v.name && std::strcmp(v.name, name) == 0) return &v;
+  }
+  return var_lookup_memo_search(tab, name, memo);
+}
 // Length of the name part of a reference (up to the first '[').
 int var_name_part_length(const char* name);
 
@@ -134,7 +145,25 @@ float* var_block_matrix(int index);
 
 // Elements of a VALUE or MATRIX variable.
 void var_set_value(VARIABLE* v, int index, float value, int record);
-float var_get_value(VARTABLE* tab, VARIABLE* v, int index);
+// The same for v held by the caller as entry `entry` of the table in force,
+// which spares the recording its search by name.
+void var_set_value_entry(VARIABLE* v, int entry, int index, float value, int record);
+// var_get_value's reads other than the plain ones below: an untyped entry
+// made a VALUE, an EQUIV link followed, the errors.
+float var_get_value_full(VARTABLE* tab, VARIABLE* v, int index);
+inline float var_get_value(VARTABLE* tab, VARIABLE* v, int index) {
+  // An element within a VALUE or MATRIX of its own or of a kernel alias.
+  if (v && (v->kind == VAR_VALUE || v->kind == VAR_MATRIX) && v->value) {
+    const VARVALUE* b = (const VARVALUE*)v->value;
+    int k = index < 1 ? 1 : index;
+    if (!b->ref_table && k <= b->count) {
+      if (b->float_alias) return b->float_alias[k - 1];
+      if (b->int_alias) return (float)b->int_alias[k - 1];
+      if (b->elements) return b->elements[k - 1];
+    }
+  }
+  return var_get_value_full(tab, v, index);
+}
 // Address of element index (null with 5.4 / 5.5). An int-alias variable has
 // no float address: null.
 float* var_element_ptr(VARIABLE* v, int index);

@@ -124,14 +124,8 @@ VARIABLE* var_lookup(VARTABLE* tab, const char* name, int* first, int* second) {
   return idx >= 0 ? &tab->entries[idx] : nullptr;
 }
 
-VARIABLE* var_lookup_memo(VARTABLE* tab, const char* name, VARMEMO* memo) {
+VARIABLE* var_lookup_memo_search(VARTABLE* tab, const char* name, VARMEMO* memo) {
   if (!tab || !name) return nullptr;
-  if (memo->table == tab && memo->index >= 0 && memo->index < tab->count) {
-    VARIABLE& v = tab->entries[memo->index];
-    // Entry names are exact and unique: the same name at the same place is
-    // the entry the index would give.
-    if (v.name && std::strcmp(v.name, name) == 0) return &v;
-  }
   int idx = var_find_in(tab, name, nullptr, nullptr);
   if (idx < 0) return nullptr;
   VARIABLE& v = tab->entries[idx];

@@ -16,6 +16,10 @@ void var_report(int idx, const char* name);
 
 // Index of the entry of that exact name part, -1 when none (no parsing).
 int var_index_of(VARTABLE* tab, std::string_view name);
+// The entry index a recorded write of v gives: var_index_of of its name in
+// the table in force (-1 without one); entry, when the table in force holds v
+// there, gives it without the search.
+int var_write_index(int entry, const VARIABLE* v);
 // Drops the name index (it is rebuilt on the next lookup).
 void var_index_free(VARTABLE* tab);
 

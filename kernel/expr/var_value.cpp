@@ -94,7 +94,20 @@ bool grow(VARVALUE* b, int n, const char* name) {
 
 }  // namespace
 
+int var_write_index(int entry, const VARIABLE* v) {
+  VARTABLE* t = var_table_current();
+  if (!t) return -1;
+  // Names are unique in a table, so an entry is the first of its name; all but
+  // a "$n" name, which var_add makes anew while the table has no entry n.
+  if (entry >= 0 && entry < t->count && &t->entries[entry] == v && v->name && v->name[0] != '$') return entry;
+  return var_index_of(t, std::string_view(v->name, (size_t)v->name_length));
+}
+
 void var_set_value(VARIABLE* v, int index, float value, int record) {
+  var_set_value_entry(v, -1, index, value, record);
+}
+
+void var_set_value_entry(VARIABLE* v, int entry, int index, float value, int record) {
   if (!v) return;
   if (!is_numeric(v) || !v->value) {
     var_report(4, v->name);
@@ -116,13 +129,10 @@ void var_set_value(VARIABLE* v, int index, float value, int record) {
     return;
   }
   cell_store(c, value);
-  if (record) {
-    VARTABLE* t = var_table_current();
-    trec_variable(t ? var_index_of(t, std::string_view(v->name, (size_t)v->name_length)) : -1, index, value);
-  }
+  if (record) trec_variable(var_write_index(entry, v), index, value);
 }
 
-float var_get_value(VARTABLE* tab, VARIABLE* v, int index) {
+float var_get_value_full(VARTABLE* tab, VARIABLE* v, int index) {
   if (!v) return 0.0f;
   if (index < 1) index = 1;
   if (v->kind == VAR_UNTYPED && tab) {

@@ -443,32 +443,3 @@ int action_has_minor(const ACTION* a, int32_t minor_code) {
   return 0;
 }
 
-namespace {
-const ACTIONSLOT* arg_slot(const char* minor_name) {
-  const ACTION& a = action_sauvees[0];
-  if (!minor_name) return nullptr;
-  for (int32_t i = 0; i < a.slot_count; i++)
-    if (a.slots[i].minor_name && std::strcmp(a.slots[i].minor_name, minor_name) == 0)
-      return &a.slots[i];
-  return nullptr;
-}
-}  // namespace
-
-int action_arg_present(const char* minor_name) {
-  const ACTIONSLOT* s = arg_slot(minor_name);
-  return s && s->present ? 1 : 0;
-}
-
-int action_arg_count(const char* minor_name) {
-  const ACTIONSLOT* s = arg_slot(minor_name);
-  if (!s || !s->present) return 0;
-  return clamp_count(s, action_sauvees[0].value_capacity);
-}
-
-float action_arg_value(const char* minor_name, int i) {
-  const ACTIONSLOT* s = arg_slot(minor_name);
-  if (!s || !s->present) return 0.0f;
-  int32_t n = clamp_count(s, action_sauvees[0].value_capacity);
-  if (i < 1 || i > n) return 0.0f;
-  return s->values[i - 1];
-}

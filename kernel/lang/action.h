@@ -1,8 +1,10 @@
 // Parsed statements (ACTION), the statement stack and the saved calls of the
 // running macros, and the APT statement parser.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 struct CN;
 struct MAJOR;
@@ -98,10 +100,40 @@ ACTIONSLOT* action_add_expr_index(CN* cn, ACTION* a, ACTIONSLOT* slot, VARIABLE*
 ACTIONSLOT* action_find_slot(ACTION* a, int32_t minor_code);
 int action_has_minor(const ACTION* a, int32_t minor_code);
 
-// Arguments of the running macro's call (saved ACTION 0), by minor name.
-int action_arg_present(const char* minor_name);
-int action_arg_count(const char* minor_name);
-float action_arg_value(const char* minor_name, int i);   // 1-based; 0.0 outside
+// Arguments of the running macro's call (saved ACTION 0), by minor name: the
+// first slot of that name. In line, as a macro's VAL calls read them at every
+// statement.
+inline const ACTIONSLOT* action_arg_slot(const char* minor_name) {
+  const ACTION& a = action_sauvees[0];
+  if (!minor_name) return nullptr;
+  for (int32_t i = 0; i < a.slot_count; i++) {
+    const char* n = a.slots[i].minor_name;
+    // The first letter tells most words apart without the call.
+    if (n && n[0] == minor_name[0] && std::strcmp(n, minor_name) == 0) return &a.slots[i];
+  }
+  return nullptr;
+}
+// A macro may write ARGn.nval (an alias of count): never trusted beyond the room.
+inline int32_t action_arg_slot_count(const ACTIONSLOT* s) {
+  return std::clamp(s->count, 0, action_sauvees[0].value_capacity);
+}
+inline int action_arg_present(const char* minor_name) {
+  const ACTIONSLOT* s = action_arg_slot(minor_name);
+  return s && s->present ? 1 : 0;
+}
+inline int action_arg_count(const char* minor_name) {
+  const ACTIONSLOT* s = action_arg_slot(minor_name);
+  if (!s || !s->present) return 0;
+  return action_arg_slot_count(s);
+}
+// 1-based; 0.0 outside.
+inline float action_arg_value(const char* minor_name, int i) {
+  const ACTIONSLOT* s = action_arg_slot(minor_name);
+  if (!s || !s->present) return 0.0f;
+  int32_t n = action_arg_slot_count(s);
+  if (i < 1 || i > n) return 0.0f;
+  return s->values[i - 1];
+}
 
 // APT statement parser.
 void action_parse_text(CN* cn, ACTION* a, const char* statement);

@@ -7,6 +7,7 @@
 #include "base/main_settings.h"
 #include "base/util2_geom.h"
 #include "base/util2_vec.h"
+#include "geometry/outil_geo.h"
 #include "kernel/motion/outil_kernel.h"
 #include "kernel/machine/kin.h"
 #include "kernel/machine/kin_internal.h"
@@ -534,7 +535,9 @@ void kin_gauge(CN* m, float g[3]) {
   // The tool is looked up in the library in force, which is that of the
   // current machine: a machine being built is made current meanwhile.
   if (mach_cn_current() == m) {
-    outil_jauge(e->loadtl.num, g);
+    // m's library as mach_outilib_current gives it, without asking again.
+    OUTILIB* lib = mach_prog_state(m) != 0 ? &m->progs[(size_t)m->prog_cur]->tools : &m->tools;
+    outil_jauge_de(lib, e->loadtl.num, g);
     return;
   }
   int saved = mach_cn_cur;

@@ -269,6 +269,28 @@ TEST_F(ExprCompile, FormatTermsOfAMachineGiveTheTextReadersText) {
   }
 }
 
+TEST_F(ExprCompile, ShortLiteralsGiveTheTextReadersText) {
+  // Literals of at most 16 characters are put with one fixed copy: every
+  // length about that bound, at every place about the end of a block.
+  ScratchMachine machine;
+  post_format_define(post_format_get(mach_cn_current(), 1), 0, 0, 5, 1, 0, 3);
+  for (size_t len : {0u, 1u, 2u, 15u, 16u, 17u}) {
+    std::string lit;
+    for (size_t k = 0; k < len; k++) lit += (char)('A' + k);
+    for (size_t before = 470; before <= 530; before++) {
+      const std::string text = "'" + std::string(before, 'p') + "'+'" + lit + "'+FORMAT(1, 1.5)+'" + lit +
+                               "'+'" + lit + "'+S+'xy'";
+      expr_cache_enable(false);
+      Result plain = by_text(S, text.c_str());
+      EXPECT_GE(plain.text.size(), before + 3 * len + 7) << text;  // S is HELLO
+      EXPRCODE* code = expr_compile(S, text.c_str());
+      ASSERT_NE(code, nullptr) << text;
+      expect_same(plain, by_code(code, S), text.c_str(), "compiled");
+      expr_code_free(code);
+    }
+  }
+}
+
 TEST_F(ExprCompile, WholeValCallsAndNamesGiveTheTextResults) {
   // An expression that is one VAL of a literal minor with a constant index,
   // or one plain name, is read without its term and factor steps: the same

@@ -5,6 +5,7 @@
 
 #include "kernel/expr/expr_eval.h"
 #include "kernel/expr/var.h"
+#include "kernel/expr/var_internal.h"
 #include "tests/kernel/test_var_env.h"
 
 using Msgs = std::vector<std::string>;
@@ -356,4 +357,121 @@ TEST_F(VarTest, AliasCyclesAreRefused) {
   EXPECT_EQ(take_messages(), (Msgs{var_msg(38, "A"), var_msg(38, "A")}));
   var_set_value(var("C"), 1, 3.0f, 0);
   EXPECT_EQ(get("B", 1), 3.0f);
+}
+
+// A write of an entry its caller holds records the index the search by name
+// gives in the table in force, whatever the caller claims.
+TEST_F(VarTest, AWriteOfAHeldEntryRecordsTheIndexTheSearchGives) {
+  VARTABLE* machine = tab;
+  var_new_value(machine, "B", nullptr, nullptr, 1);
+  recording_channel();
+  for (const char* n : {"X", "Y", "Z", "B"}) var_new_value(tab, n, nullptr, nullptr, 1);
+  // Two entries named "$7": var_add makes one anew while the table has no entry 7.
+  VARIABLE* d1 = var_add(tab, VAR_VALUE, "$7", var_value_block_new(nullptr, nullptr, 1, "$7"));
+  VARIABLE* d2 = var_add(tab, VAR_VALUE, "$7", var_value_block_new(nullptr, nullptr, 1, "$7"));
+  ASSERT_NE(d1, d2);
+  int i1 = (int)(d1 - tab->entries), i2 = (int)(d2 - tab->entries);
+  auto plain = [](const VARIABLE* v) {
+    VARTABLE* t = var_table_current();
+    return t ? var_index_of(t, std::string_view(v->name, (size_t)v->name_length)) : -1;
+  };
+  struct Case {
+    const char* what;
+    VARIABLE* v;
+    int entry;
+  };
+  const Case cases[] = {
+      {"its own place", var("Y"), index_of("Y")},
+      {"the last entry", var("B"), index_of("B")},
+      {"another entry's place", var("Y"), index_of("Z")},
+      {"no place", var("Y"), -1},
+      {"past the entries", var("Y"), tab->count},
+      {"an entry of another table", &machine->entries[0], 0},
+      {"the second of two $n names", d2, i2},
+      {"the first of two $n names", d1, i1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(var_write_index(c.entry, c.v), plain(c.v)) << c.what;
+  EXPECT_EQ(plain(d2), i1);
+  EXPECT_EQ(plain(&machine->entries[0]), index_of("B"));
+
+  // Through the write itself: the records of both forms are the same.
+  PROG* p = cn->progs.back().get();
+  for (const Case& c : cases) {
+    p->trajet.records.clear();
+    var_set_value(c.v, 1, 2.5f, 1);
+    var_set_value_entry(c.v, c.entry, 1, 2.5f, 1);
+    ASSERT_EQ(p->trajet.records.size(), 2u) << c.what;
+    EXPECT_EQ(p->trajet.records[0].values[0], p->trajet.records[1].values[0]) << c.what;
+  }
+
+  // No table in force: nothing to name.
+  mach_cn_cur = -1;
+  EXPECT_EQ(var_write_index(0, &machine->entries[0]), -1);
+  mach_cn_cur = 0;
+  EXPECT_TRUE(take_messages().empty());
+}
+
+// The plain reads in line give what the full read gives, element by element,
+// and leave the rest to it.
+TEST_F(VarTest, PlainReadsInLineGiveTheFullRead) {
+  float field[3] = {1.5f, -0.0f, 3e-39f};
+  int32_t ints[2] = {7, -9};
+  VARIABLE* own = var_new_value(tab, "OWN", nullptr, nullptr, 3);
+  for (int k = 1; k <= 3; k++) var_set_value(own, k, 0.25f * (float)k, 0);
+  var_new_value(tab, "FL", field, nullptr, 3);
+  var_new_value(tab, "IN", nullptr, ints, 2);
+  var_new_value(tab, "MX", nullptr, nullptr, 12);
+  var_set_value(var("MX"), 12, 4.0f, 0);
+  VARVALUE* ab = (VARVALUE*)std::calloc(1, sizeof(VARVALUE));
+  ab->count = 2;
+  VARIABLE* eq = var_add(tab, VAR_VALUE, "EQ", ab);
+  ASSERT_EQ(var_alias_element(eq, tab, index_of("OWN"), 2), 1);
+  VARVALUE* none = (VARVALUE*)std::calloc(1, sizeof(VARVALUE));
+  none->count = 2;
+  var_add(tab, VAR_VALUE, "NONE", none);
+  var_new_string(tab, "S", 4, nullptr);
+  var_add(tab, VAR_UNTYPED, "U", nullptr);
+  for (const char* n : {"OWN", "FL", "IN", "MX", "EQ", "NONE", "S", "U"}) {
+    for (int k : {-1, 0, 1, 2, 3, 4, 12, 13}) {
+      float fast = var_get_value(tab, var(n), k);
+      Msgs fast_msgs = take_messages();
+      float full = var_get_value_full(tab, var(n), k);
+      EXPECT_EQ(std::memcmp(&fast, &full, sizeof fast), 0) << n << " " << k;
+      EXPECT_EQ(fast_msgs, take_messages()) << n << " " << k;
+    }
+  }
+  EXPECT_EQ(var_get_value(tab, nullptr, 1), 0.0f);
+}
+
+// A remembered lookup gives the entry a fresh search gives as the table
+// changes under it.
+TEST_F(VarTest, RememberedLookupsFollowTheTable) {
+  VARMEMO memo;
+  auto same = [&](const char* n, const char* what) {
+    VARIABLE* fresh = var_lookup(tab, n, nullptr, nullptr);
+    EXPECT_EQ(var_lookup_memo(tab, n, &memo), fresh) << what;
+  };
+  same("A", "not there");
+  var_new_value(tab, "A", nullptr, nullptr, 1);
+  same("A", "added");
+  same("A", "again");
+  for (int k = 0; k < 150; k++) var_new_value(tab, ("F" + std::to_string(k)).c_str(), nullptr, nullptr, 1);
+  same("A", "the entries moved");
+  same("F7", "another name");
+  same("A", "back");
+  tab->reset_base = index_of("A");
+  var_table_clear(tab, 0);
+  var_new_value(tab, "B", nullptr, nullptr, 1);
+  same("A", "dropped, its place reused");
+  var_new_value(tab, "A", nullptr, nullptr, 1);
+  same("A", "made again elsewhere");
+  VARTABLE other;
+  var_table_init(&other);
+  var_new_value(&other, "A", nullptr, nullptr, 1);
+  VARIABLE* there = var_lookup(&other, "A", nullptr, nullptr);
+  EXPECT_EQ(var_lookup_memo(&other, "A", &memo), there);
+  same("A", "after another table");
+  var_table_clear(&other, 1);
+  EXPECT_EQ(var_lookup_memo(nullptr, "A", &memo), nullptr);
+  EXPECT_EQ(var_lookup_memo(tab, nullptr, &memo), nullptr);
 }

@@ -2,6 +2,7 @@
 // statement stack, saved calls and their ARG variables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -153,6 +154,44 @@ TEST_F(ActionStore, StackHoldsSevenLevels) {
   EXPECT_EQ(action_pile[5].code, 42);   // a pop clears nothing
   for (int i = 0; i < 9; i++) action_stack(-1);
   EXPECT_EQ(action_level(), 0);
+}
+
+// A call's argument is the first slot of its name, whatever the slots before
+// it share with the name.
+TEST_F(ActionStore, CallArgumentsAreTheFirstSlotOfTheirName) {
+  ACTION& a = action_sauvees[0];
+  const char* names[] = {"VAL", nullptr, "VALUE", "", "VALUE", "IPM", "V"};
+  const int n = (int)(sizeof names / sizeof names[0]);
+  ASSERT_GE(a.slot_capacity, n);
+  ASSERT_GE(a.value_capacity, 3);
+  a.slot_count = n;
+  for (int i = 0; i < n; i++) {
+    ACTIONSLOT& s = a.slots[i];
+    s.minor_name = names[i];
+    s.present = i != 6;
+    s.count = i == 5 ? 100000 : i % 3 + 1;   // past the room: clamped
+    for (int k = 0; k < 3; k++) s.values[k] = (float)(10 * i + k);
+  }
+  // The search as a plain loop.
+  auto slot = [&](const char* name) -> const ACTIONSLOT* {
+    if (!name) return nullptr;
+    for (int i = 0; i < a.slot_count; i++)
+      if (a.slots[i].minor_name && std::strcmp(a.slots[i].minor_name, name) == 0) return &a.slots[i];
+    return nullptr;
+  };
+  for (const char* q : {"VALUE", "VAL", "VALU", "VALUES", "V", "", "IPM", "IP", "NONE", (const char*)nullptr}) {
+    std::string what = q ? std::string("\"") + q + "\"" : "null";
+    const ACTIONSLOT* s = slot(q);
+    int count = s && s->present ? std::clamp(s->count, 0, a.value_capacity) : 0;
+    EXPECT_EQ(action_arg_slot(q), s) << what;
+    EXPECT_EQ(action_arg_present(q), s && s->present ? 1 : 0) << what;
+    EXPECT_EQ(action_arg_count(q), count) << what;
+    for (int k = -1; k <= 4; k++)
+      EXPECT_EQ(action_arg_value(q, k), k >= 1 && k <= count ? s->values[k - 1] : 0.0f) << what << " " << k;
+  }
+  EXPECT_EQ(action_arg_slot("VALUE"), &a.slots[2]);
+  a.slot_count = 0;
+  EXPECT_EQ(action_arg_slot("VALUE"), nullptr);
 }
 
 TEST_F(ActionStore, SaveStripsBlanksAndFeedsTheArgVariables) {
