@@ -7,6 +7,7 @@
 #include "base/msg.h"
 #include "base/msg_own.h"
 #include "kernel/motion/outil_kernel.h"
+#include "geometry/outil_geo.h"
 #include "geometry/outil_solide.h"
 #include "kernel/record/trajet.h"
 #include "kernel/expr/var.h"
@@ -23,14 +24,7 @@ float outil_correcteur(OUTILIB* lib, int number, int offset) {
   return 0.0f;
 }
 
-void outil_jauge(int number, float out[3]) {
-  OUTIL* t = outil_get(mach_outilib_current(), number);
-  outil_pointe(t, out);
-  if (!t) return;
-  out[0] -= t->xcor;
-  out[1] -= t->ycor;
-  out[2] -= t->lcor;
-}
+void outil_jauge(int number, float out[3]) { outil_jauge_de(mach_outilib_current(), number, out); }
 
 void outil_jauge_neg(int number, float out[3]) {
   OUTIL* t = outil_get(mach_outilib_current(), number);

@@ -17,6 +17,7 @@
 #include "kernel/machine/kin_internal.h"
 #include "kernel/machine/mach.h"
 #include "kernel/motion/outil_kernel.h"
+#include "tests/kernel/test_tool_env.h"
 #include "tests/support/tmpdir.h"
 
 namespace {
@@ -28,15 +29,8 @@ class KinGauge : public ::testing::Test {
   CN* m2 = nullptr;
   PROG* p = nullptr;
   void SetUp() override {
-    msg_language = 2;
-    simul_clear_all();
-    SIMUL* s = simul_add("Essai");
-    ASSERT_NE(s, nullptr);
-    ASSERT_TRUE(simul_set_field(s->OUTIL, (dir / "outils").c_str()));
-    mach_cn_free_all();
-    mach_listing_base_set(MACH_LISTING_INFO, (dir / "i").c_str());
-    mach_listing_base_set(MACH_LISTING_ERROR, (dir / "e").c_str());
-    mach_listing_base_set(MACH_LISTING_COLLI, (dir / "c").c_str());
+    test_tool_run_begin(dir);
+    if (HasFatalFailure()) return;
     m = mach_cn_append(nullptr);
     mach_cn_vars_default(m);
     m2 = mach_cn_append(nullptr);
@@ -48,10 +42,7 @@ class KinGauge : public ::testing::Test {
     mach_prog_start(m, p, 0);
   }
   void TearDown() override {
-    mach_cn_free_all();
-    for (int k = 0; k < 3; k++) mach_listing_base_set(k, nullptr);
-    simul_clear_all();
-    msg_language = 1;
+    test_tool_run_end();
   }
   static OUTIL* add(OUTILIB* lib, int number, int type, float lcor) {
     int i = outil_ajouter(lib);

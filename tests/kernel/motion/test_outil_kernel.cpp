@@ -17,6 +17,7 @@
 #include "kernel/record/trajet.h"
 #include "kernel/record/trajet_internal.h"
 #include "kernel/expr/var.h"
+#include "tests/kernel/test_tool_env.h"
 #include "tests/support/tmpdir.h"
 
 namespace {
@@ -27,17 +28,10 @@ class OutilKernel : public ::testing::Test {
   CN* m = nullptr;
   PROG* p = nullptr;
   void SetUp() override {
-    msg_language = 2;
     outil_mode_rayon = 1;
     outil_mode_longueur = 2;
-    simul_clear_all();
-    SIMUL* s = simul_add("Essai");
-    ASSERT_NE(s, nullptr);
-    ASSERT_TRUE(simul_set_field(s->OUTIL, (dir / "outils").c_str()));
-    mach_cn_free_all();
-    mach_listing_base_set(MACH_LISTING_INFO, (dir / "i").c_str());
-    mach_listing_base_set(MACH_LISTING_ERROR, (dir / "e").c_str());
-    mach_listing_base_set(MACH_LISTING_COLLI, (dir / "c").c_str());
+    test_tool_run_begin(dir);
+    if (HasFatalFailure()) return;
     m = mach_cn_append(nullptr);
     mach_cn_vars_default(m);
     mach_prog_select(0);
@@ -46,12 +40,9 @@ class OutilKernel : public ::testing::Test {
     mach_prog_start(m, p, 0);
   }
   void TearDown() override {
-    mach_cn_free_all();
-    for (int k = 0; k < 3; k++) mach_listing_base_set(k, nullptr);
-    simul_clear_all();
     outil_mode_rayon = 1;
     outil_mode_longueur = 2;
-    msg_language = 1;
+    test_tool_run_end();
   }
   OUTIL* add(OUTILIB* lib, int number, int type) {
     int i = outil_ajouter(lib);
