@@ -12,6 +12,7 @@
 #include "kernel/machine/kin.h"
 #include "kernel/machine/kin_internal.h"
 #include "kernel/machine/mach.h"
+#include "kernel/machine/mach_tree.h"
 
 namespace {
 
@@ -93,6 +94,12 @@ struct FrameMemo {
   bool key_kept = false;
   std::vector<float> placed;    // the frames at the key, when placed_id
   uint64_t placed_id = 0;       // names those frames; 0 when none are kept
+  // The tree last found to be the key's: that machine's elements at the
+  // tree stamp then. While they are the same, the key holds without
+  // comparing an element.
+  mutable const CN* seen = nullptr;
+  mutable const AXE* seen_axes = nullptr;
+  mutable uint64_t seen_stamp = 0;
 };
 static_assert(sizeof(LIEN) == 13 * sizeof(float), "links are compared as plain words");
 FrameMemo g_frames[4];
@@ -124,6 +131,7 @@ bool memo_holds(const FrameMemo& f, const CN* m, int mode, const float v[9]) {
     if (!same(&f.elems[i].amount, &amount, 1)) return false;
   }
   if (mode == KIN_WORLD && std::memcmp(f.root, m->axes[0].world_matrix, sizeof f.root) != 0) return false;
+  if (f.seen == m && f.seen_axes == m->axes.data() && f.seen_stamp == mach_tree_stamp) return true;
   // Compares of a constant size, which the compiler makes a few word
   // compares each: the tree is compared for every move.
   const LIEN* l = f.links.data();
@@ -144,6 +152,9 @@ bool memo_holds(const FrameMemo& f, const CN* m, int mode, const float v[9]) {
     for (; kl != kend; ++kl, ++l)
       if (std::memcmp(l, kl, sizeof(LIEN)) != 0) return false;
   }
+  f.seen = m;
+  f.seen_axes = axes;
+  f.seen_stamp = mach_tree_stamp;
   return true;
 }
 
@@ -227,6 +238,9 @@ void memo_store(const CN* m, int mode, const float v[9]) {
       f.offsets.insert(f.offsets.end(), off, off + 3);
     }
   }
+  f.seen = m;
+  f.seen_axes = m->axes.data();
+  f.seen_stamp = mach_tree_stamp;
   f.mode = mode;
 }
 
@@ -465,7 +479,23 @@ bool kin_chain_eval_placed(CN* m, int mode, const float v[9], uint64_t* placemen
 
 void kin_memo_set(int on) { g_memo_on = on != 0; }
 
-bool kin_chain_pure(const CN* m) { return m && !m->axes.empty() && frames_pure(m); }
+bool kin_chain_pure(const CN* m) {
+  if (!m || m->axes.empty()) return false;
+  // Every block asks: the answer of the tree last seen, while it is the same.
+  static const CN* seen = nullptr;
+  static const AXE* seen_axes = nullptr;
+  static size_t seen_n = 0;
+  static uint64_t seen_stamp = 0;
+  static bool pure = false;
+  if (seen == m && seen_axes == m->axes.data() && seen_n == m->axes.size() && seen_stamp == mach_tree_stamp)
+    return pure;
+  pure = frames_pure(m);
+  seen = m;
+  seen_axes = m->axes.data();
+  seen_n = m->axes.size();
+  seen_stamp = mach_tree_stamp;
+  return pure;
+}
 
 void kin_table_frame(CN* m, int relative, int table, float R[9], float O[3]) {
   identity(R, O);
