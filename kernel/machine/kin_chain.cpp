@@ -694,10 +694,27 @@ bool plain_coordinates(const float p[3]) {
 // machine's own unit axes, to the bit, read in place.
 bool unit_directions(CN* m) {
   if (!m) return true;
+  // Every move asks twice: the answer of the tree last seen, while it and
+  // the three elements of the linear axes are the same.
+  static const CN* seen = nullptr;
+  static const AXE* seen_axes = nullptr;
+  static size_t seen_n = 0;
+  static uint64_t seen_stamp = 0;
+  static int32_t seen_elem[3];
+  static bool units = false;
+  if (seen == m && seen_axes == m->axes.data() && seen_n == m->axes.size() && seen_stamp == mach_tree_stamp &&
+      ((seen_elem[0] ^ m->axis_elem[0]) | (seen_elem[1] ^ m->axis_elem[1]) | (seen_elem[2] ^ m->axis_elem[2])) == 0)
+    return units;
   uint32_t d = 0;
   for (int i = 0; i < 3; i++)
     if (const AXE* a = element(m, m->axis_elem[i])) d |= util2_bits_differ<3>(a->direction, kIdentity + 3 * i);
-  return d == 0;
+  units = d == 0;
+  seen = m;
+  seen_axes = m->axes.data();
+  seen_n = m->axes.size();
+  seen_stamp = mach_tree_stamp;
+  std::memcpy(seen_elem, m->axis_elem, sizeof seen_elem);
+  return units;
 }
 
 }  // namespace
