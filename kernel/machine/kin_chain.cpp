@@ -12,6 +12,7 @@
 #include "kernel/machine/kin.h"
 #include "kernel/machine/kin_internal.h"
 #include "kernel/machine/mach.h"
+#include "kernel/machine/mach_tree.h"
 
 namespace {
 
@@ -71,12 +72,17 @@ struct FrameMemo {
   std::vector<size_t> turning;  // the elements that turn
   std::vector<LIEN> links;
   std::vector<float> frames;   // 9 per element
-  std::vector<float> dirs;     // 3 per element
-  std::vector<float> offsets;  // 3 per link
-  // What a placement reads of the tree, which the key holds: each link's
-  // child (-1 for none of the elements) and whether each element slides.
-  std::vector<int32_t> children;
-  std::vector<uint8_t> slides;
+  // What a placement does, in the order of a full evaluation: each sliding
+  // element after the root moved along its direction (to -1, v the
+  // direction turned into its frame), then each link to one of the
+  // elements placing its child (v the offset turned into the parent's
+  // frame). One list instead of a loop over the elements and their links:
+  // every move places the tree.
+  struct PlaceStep {
+    int32_t from, to;
+    float v[3];
+  };
+  std::vector<PlaceStep> steps;
   uint64_t used = 0;           // the clock of its last use: the least used goes first
   bool rotaries_only = false;  // no turning element on X, Y or Z: holds at any linear values
   // A placement from the memo follows from it and from the linear amounts
@@ -93,6 +99,12 @@ struct FrameMemo {
   bool key_kept = false;
   std::vector<float> placed;    // the frames at the key, when placed_id
   uint64_t placed_id = 0;       // names those frames; 0 when none are kept
+  // The tree last found to be the key's: that machine's elements at the
+  // tree stamp then. While they are the same, the key holds without
+  // comparing an element.
+  mutable const CN* seen = nullptr;
+  mutable const AXE* seen_axes = nullptr;
+  mutable uint64_t seen_stamp = 0;
 };
 static_assert(sizeof(LIEN) == 13 * sizeof(float), "links are compared as plain words");
 FrameMemo g_frames[4];
@@ -124,6 +136,7 @@ bool memo_holds(const FrameMemo& f, const CN* m, int mode, const float v[9]) {
     if (!same(&f.elems[i].amount, &amount, 1)) return false;
   }
   if (mode == KIN_WORLD && std::memcmp(f.root, m->axes[0].world_matrix, sizeof f.root) != 0) return false;
+  if (f.seen == m && f.seen_axes == m->axes.data() && f.seen_stamp == mach_tree_stamp) return true;
   // Compares of a constant size, which the compiler makes a few word
   // compares each: the tree is compared for every move.
   const LIEN* l = f.links.data();
@@ -144,6 +157,9 @@ bool memo_holds(const FrameMemo& f, const CN* m, int mode, const float v[9]) {
     for (; kl != kend; ++kl, ++l)
       if (std::memcmp(l, kl, sizeof(LIEN)) != 0) return false;
   }
+  f.seen = m;
+  f.seen_axes = axes;
+  f.seen_stamp = mach_tree_stamp;
   return true;
 }
 
@@ -198,10 +214,7 @@ void memo_store(const CN* m, int mode, const float v[9]) {
   f.placed_id = 0;
   f.links.clear();
   f.frames.resize(n * 9);
-  f.dirs.assign(n * 3, 0.0f);
-  f.offsets.clear();
-  f.children.clear();
-  f.slides.assign(n, 0);
+  f.steps.clear();
   f.rotaries_only = true;
   for (size_t i = 0; i < n; i++) {
     const AXE& k = m->axes[i];
@@ -211,22 +224,24 @@ void memo_store(const CN* m, int mode, const float v[9]) {
       if (k.axis < 3) f.rotaries_only = false;
     }
     std::memcpy(&f.frames[i * 9], k.world_matrix, 9 * sizeof(float));
-    if (moves(k) && (k.flags & AXE_LINEAR)) {
-      util2_mxv(k.world_matrix, k.direction, &f.dirs[i * 3]);
-      if (i > 0) {
-        f.sliding.push_back(i);
-        f.slides[i] = 1;
-      }
+    if (moves(k) && (k.flags & AXE_LINEAR) && i > 0) {
+      FrameMemo::PlaceStep st{(int32_t)i, -1, {0, 0, 0}};
+      util2_mxv(k.world_matrix, k.direction, st.v);
+      f.steps.push_back(st);
+      f.sliding.push_back(i);
     }
     const float* R = i > 0 || mode == KIN_WORLD ? k.world_matrix : kIdentity;
     for (const LIEN& l : k.links) {
       f.links.push_back(l);
-      f.children.push_back(l.child >= 0 && (size_t)l.child < n ? l.child : -1);
-      float off[3];
-      util2_mxv(R, l.offset, off);
-      f.offsets.insert(f.offsets.end(), off, off + 3);
+      if (l.child < 0 || (size_t)l.child >= n) continue;
+      FrameMemo::PlaceStep st{(int32_t)i, l.child, {0, 0, 0}};
+      util2_mxv(R, l.offset, st.v);
+      f.steps.push_back(st);
     }
   }
+  f.seen = m;
+  f.seen_axes = m->axes.data();
+  f.seen_stamp = mach_tree_stamp;
   f.mode = mode;
 }
 
@@ -248,34 +263,22 @@ inline void axpy3(const float a[3], const float b[3], float s, float out[3]) {
   out[2] = (float)z;
 }
 
-// The children of one element placed from its origin: their origins by the
-// links' offsets, their frames from the memo.
-inline void place_origins(AXE* axes, size_t links, const float O[3], const float* frames, const float*& off,
-                          const int32_t*& child) {
-  for (size_t j = 0; j < links; j++, off += 3, child++) {
-    const int32_t c = *child;
-    if (c < 0) continue;
-    add3(O, off, axes[c].world_origin);
-    std::memcpy(axes[c].world_matrix, frames + (size_t)c * 9, 9 * sizeof(float));
-  }
-}
-
 // The tree read from the memo, which holds: the same links, kinds and axes.
+// The children get their origins by the links' offsets from their parent's
+// and their frames from the memo.
 void chain_from_memo(CN* m, int mode, const float v[9], const FrameMemo& f) {
-  const float* off = f.offsets.data();
-  const int32_t* child = f.children.data();
   const float* frames = f.frames.data();
-  const float* dirs = f.dirs.data();
-  const ElemKey* keys = f.elems.data();
-  const uint8_t* slides = f.slides.data();
   const float zero[3] = {0, 0, 0};
   AXE* axes = m->axes.data();
-  const size_t n = m->axes.size();
-  place_origins(axes, keys[0].links, mode == KIN_WORLD ? axes[0].world_origin : zero, frames, off, child);
-  for (size_t i = 1; i < n; i++) {
-    AXE& k = axes[i];
-    if (slides[i]) axpy3(k.world_origin, dirs + i * 3, amount_of(k, v), k.world_origin);
-    place_origins(axes, keys[i].links, k.world_origin, frames, off, child);
+  const float* root = mode == KIN_WORLD ? axes[0].world_origin : zero;
+  for (const FrameMemo::PlaceStep& st : f.steps) {
+    AXE& k = axes[st.from];
+    if (st.to < 0) {
+      axpy3(k.world_origin, st.v, amount_of(k, v), k.world_origin);
+      continue;
+    }
+    add3(st.from == 0 ? root : k.world_origin, st.v, axes[st.to].world_origin);
+    std::memcpy(axes[st.to].world_matrix, frames + (size_t)st.to * 9, 9 * sizeof(float));
   }
 }
 
@@ -465,7 +468,23 @@ bool kin_chain_eval_placed(CN* m, int mode, const float v[9], uint64_t* placemen
 
 void kin_memo_set(int on) { g_memo_on = on != 0; }
 
-bool kin_chain_pure(const CN* m) { return m && !m->axes.empty() && frames_pure(m); }
+bool kin_chain_pure(const CN* m) {
+  if (!m || m->axes.empty()) return false;
+  // Every block asks: the answer of the tree last seen, while it is the same.
+  static const CN* seen = nullptr;
+  static const AXE* seen_axes = nullptr;
+  static size_t seen_n = 0;
+  static uint64_t seen_stamp = 0;
+  static bool pure = false;
+  if (seen == m && seen_axes == m->axes.data() && seen_n == m->axes.size() && seen_stamp == mach_tree_stamp)
+    return pure;
+  pure = frames_pure(m);
+  seen = m;
+  seen_axes = m->axes.data();
+  seen_n = m->axes.size();
+  seen_stamp = mach_tree_stamp;
+  return pure;
+}
 
 void kin_table_frame(CN* m, int relative, int table, float R[9], float O[3]) {
   identity(R, O);
@@ -675,10 +694,27 @@ bool plain_coordinates(const float p[3]) {
 // machine's own unit axes, to the bit, read in place.
 bool unit_directions(CN* m) {
   if (!m) return true;
+  // Every move asks twice: the answer of the tree last seen, while it and
+  // the three elements of the linear axes are the same.
+  static const CN* seen = nullptr;
+  static const AXE* seen_axes = nullptr;
+  static size_t seen_n = 0;
+  static uint64_t seen_stamp = 0;
+  static int32_t seen_elem[3];
+  static bool units = false;
+  if (seen == m && seen_axes == m->axes.data() && seen_n == m->axes.size() && seen_stamp == mach_tree_stamp &&
+      ((seen_elem[0] ^ m->axis_elem[0]) | (seen_elem[1] ^ m->axis_elem[1]) | (seen_elem[2] ^ m->axis_elem[2])) == 0)
+    return units;
   uint32_t d = 0;
   for (int i = 0; i < 3; i++)
     if (const AXE* a = element(m, m->axis_elem[i])) d |= util2_bits_differ<3>(a->direction, kIdentity + 3 * i);
-  return d == 0;
+  units = d == 0;
+  seen = m;
+  seen_axes = m->axes.data();
+  seen_n = m->axes.size();
+  seen_stamp = mach_tree_stamp;
+  std::memcpy(seen_elem, m->axis_elem, sizeof seen_elem);
+  return units;
 }
 
 }  // namespace

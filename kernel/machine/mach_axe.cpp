@@ -9,6 +9,7 @@
 #include "base/msg.h"
 #include "base/util2_vec.h"
 #include "kernel/machine/mach.h"
+#include "kernel/machine/mach_tree.h"
 #include "kernel/machine/mach_def.h"
 #include "kernel/post/post_state.h"
 
@@ -23,6 +24,8 @@ void mach_tete_init(TETE* t) { *t = TETE{}; }
 void mach_table_init(TABLE* t) { *t = TABLE{}; }
 
 void mach_origine_init(ORIGINE* o) { *o = ORIGINE{}; }
+
+uint64_t mach_tree_stamp = 1;
 
 int mach_axe_add(CN* m, int parent, const float offset[3]) {
   int n = (int)m->axes.size();
@@ -46,12 +49,14 @@ int mach_axe_add(CN* m, int parent, const float offset[3]) {
       msg_fatal(msg_text(6, 39));
     }
   }
+  mach_tree_changed();
   // AXE%d.sens variables alias the elements: follow the array when it moved.
   if (before && before != m->axes.data()) post_etat_vars_rebind(m);
   return n;
 }
 
 void mach_axe_free(AXE* a) {
+  mach_tree_changed();
   std::vector<LIEN>().swap(a->links);
   std::vector<int32_t>().swap(a->partners);
   // The solid module that loaded the solid releases it.
@@ -324,6 +329,7 @@ void mach_table_links(CN* m) {
     TableLinkMemo* memo = i < 8 ? &g_table_memo[i] : nullptr;
     if (memo && table_link_current(*memo, link, p, tb)) continue;
     float r[9], xyz[3];
+    mach_tree_changed();
     util2_euler_deg(p + 3, r);
     util2_mmul(tb.base_matrix, r, link->rotation);
     util2_mxv(tb.base_matrix, p, xyz);

@@ -8,6 +8,7 @@
 #include "kernel/motion/outil_kernel.h"
 #include "kernel/machine/kin_internal.h"
 #include "kernel/machine/mach.h"
+#include "kernel/machine/mach_tree.h"
 #include "kernel/lang/macro.h"
 #include "kernel/post/post_state.h"
 #include "geometry/model.h"
@@ -77,6 +78,7 @@ void mach_cn_rotary_chain(CN* m) {
         if (m->chain_count < MACH_CHAIN_MAX) {
           a.scale = -0.017453292f;
           a.flags |= AXE_TABLE_SIDE;
+          mach_tree_changed();
         }
         chain_append(m, cur);
       } else if (a.flags & AXE_LINEAR) {
@@ -91,6 +93,7 @@ void mach_cn_rotary_chain(CN* m) {
   while (valid(cur) && (m->axes[cur].flags & AXE_ROTARY) && !m->axes[cur].links.empty()) {
     if (m->chain_count >= MACH_CHAIN_MAX) break;
     m->axes[cur].flags |= AXE_HEAD_SIDE;
+    mach_tree_changed();
     chain_append(m, cur);
     int next = m->axes[cur].links[0].child;
     if (next <= cur) break;   // children come after their parent
@@ -123,6 +126,7 @@ void mach_cn_free(CN* m) {
   m->majors.clear();
   m->minors.clear();
   m->axes.clear();
+  mach_tree_changed();
   m->codes.clear();
   m->formats.clear();
   mach_etat_free(&m->etat);

@@ -15,6 +15,7 @@
 #include "base/util_text.h"
 #include "kernel/lang/gram.h"
 #include "kernel/machine/mach.h"
+#include "kernel/machine/mach_tree.h"
 #include "kernel/machine/mach_def.h"
 #include "kernel/run/trait_path.h"
 #include "kernel/lang/vocab.h"
@@ -195,6 +196,7 @@ void mach_def_frame(const char* line, int* pos, CN* m, int32_t* current, float o
   m->axes[n].flags = flags;
   *current = n;
   frame_orientation(line, pos, m->axes[n].world_matrix);
+  mach_tree_changed();
   for (int k = 0; k < 3; k++) offset[k] = next_float(line, pos);
   mach_def_solid(m, &m->axes[n], line, pos);
 }
@@ -212,6 +214,7 @@ void mach_def_axis(const char* line, int* pos, CN* m, int32_t* current, float of
   if (axis == -1) msg_fatal(msg_text(6, 30));
   a->axis = axis >= 0 ? axis : -1;
   mach_def_dir(line, pos, a->direction);
+  mach_tree_changed();
   a->wrap = next_int(line, pos);
   for (int k = 0; k < 3; k++) offset[k] = next_float(line, pos);
   mach_def_solid(m, a, line, pos);
@@ -224,6 +227,7 @@ void mach_def_holder(const char* line, int* pos, CN* m, int32_t current, const f
   if (flags & (MACH_DEF_HEAD | MACH_DEF_TABLE)) {
     n = mach_axe_add(m, current, offset);
     m->axes[n].flags = flags;
+    mach_tree_changed();
   }
   if (m->axes[current].links.empty()) return;
   int id = next_int(line, pos);
@@ -254,6 +258,7 @@ void mach_def_holder(const char* line, int* pos, CN* m, int32_t current, const f
   mach_def_dir(line, pos, d2);
   LIEN* l = &m->axes[current].links.back();
   frame_of_two(d1, d2, l->rotation);
+  mach_tree_changed();
   if (flags & MACH_DEF_TABLE) {
     TABLE* t = &e->tables.back();
     std::memcpy(t->base_offset, l->offset, sizeof t->base_offset);

@@ -23,6 +23,7 @@
 #include "kernel/machine/kin.h"
 #include "kernel/machine/kin_internal.h"
 #include "kernel/machine/mach.h"
+#include "kernel/machine/mach_tree.h"
 #include "kernel/machine/mach_def.h"
 #include "kernel/record/trajet.h"
 #include "kernel/record/trajet_internal.h"
@@ -601,6 +602,7 @@ TEST_F(KinFixture, MemosGiveTheFreshEvaluation) {
              a.direction[0] += 0.25f;
              util2_normalize(a.direction, 1e-4f);
            }
+         mach_tree_changed();
        }},
       {"an axis's scale and origin value",
        [](CN* m, float*) {
@@ -617,6 +619,7 @@ TEST_F(KinFixture, MemosGiveTheFreshEvaluation) {
              util2_rot_axis(3, a.links[0].rotation, 0.3f);
              a.links[0].offset[1] += 4;
            }
+         mach_tree_changed();
        }},
       {"the table's position", [](CN* m, float*) { m->table_xyzabc[0] = 15; m->table_xyzabc[5] = 20; }},
       {"the table's base",
@@ -630,14 +633,20 @@ TEST_F(KinFixture, MemosGiveTheFreshEvaluation) {
        [](CN* m, float*) {
          for (AXE& a : m->axes)
            if (!a.links.empty()) a.links.back().rotation[8] = -a.links.back().rotation[8];
+         mach_tree_changed();
        }},
       {"a link to no element added",
        [](CN* m, float*) {
          LIEN l;
          l.child = -1;
          m->axes.back().links.push_back(l);
+         mach_tree_changed();
        }},
-      {"that link removed", [](CN* m, float*) { m->axes.back().links.pop_back(); }},
+      {"that link removed",
+       [](CN* m, float*) {
+         m->axes.back().links.pop_back();
+         mach_tree_changed();
+       }},
       // The links in a row are the same words; only where one element's end.
       {"a link handed on to the next element",
        [](CN* m, float*) {
@@ -647,6 +656,7 @@ TEST_F(KinFixture, MemosGiveTheFreshEvaluation) {
            std::vector<LIEN>& to = m->axes[i + 1].links;
            to.insert(to.begin(), from.back());
            from.pop_back();
+           mach_tree_changed();
            break;
          }
        }},
@@ -655,6 +665,7 @@ TEST_F(KinFixture, MemosGiveTheFreshEvaluation) {
          for (AXE& a : m->axes)
            if (a.links.size() >= 2) {
              std::swap(a.links[0].child, a.links[1].child);
+             mach_tree_changed();
              break;
            }
        }},
@@ -665,6 +676,7 @@ TEST_F(KinFixture, MemosGiveTheFreshEvaluation) {
          for (AXE& a : m->axes)
            if (a.flags & AXE_ROTARY) {
              a.flags = (a.flags & ~AXE_ROTARY) | AXE_LINEAR;
+             mach_tree_changed();
              break;
            }
        }},
@@ -672,6 +684,7 @@ TEST_F(KinFixture, MemosGiveTheFreshEvaluation) {
        [](CN* m, float*) {
          for (AXE& a : m->axes)
            if (a.flags & (AXE_LINEAR | AXE_ROTARY)) a.axis = -1;
+         mach_tree_changed();
        }},
   };
   for (const char* f : {"mill3_en.def", "head5_en.def", "table5_en.def", "headtable_en.def"}) {
@@ -733,6 +746,7 @@ TEST_F(KinFixture, AxesWithTheirToolAxisInOneEvaluationGiveTheTwoCalls) {
          for (AXE& a : m->axes)
            if (a.flags & AXE_ROTARY) {
              a.axis = 0;
+             mach_tree_changed();
              break;
            }
        }},
@@ -831,6 +845,7 @@ const ChainState kChainStates[] = {
            AXE& c = m->axes[(size_t)a.links[k].child];
            if ((c.flags & AXE_LINEAR) && c.axis >= 0) {
              a.links.erase(a.links.begin() + (long)k);
+             mach_tree_changed();
              return;
            }
          }
@@ -1022,6 +1037,7 @@ TEST_F(KinFixture, KeptPlacementAndLinearFrameGiveThePlainEvaluation) {
        [](CN* m, float*, float*) {
          for (AXE& a : m->axes)
            if (!a.links.empty()) a.links.back().offset[0] += 4;
+         mach_tree_changed();
        }},
       {"a linear axis's origin value",
        [](CN* m, float*, float*) {
@@ -1055,6 +1071,7 @@ TEST_F(KinFixture, KeptPlacementAndLinearFrameGiveThePlainEvaluation) {
          for (AXE& a : m->axes)
            if (a.flags & AXE_ROTARY) {
              a.flags = (a.flags & ~AXE_ROTARY) | AXE_LINEAR;
+             mach_tree_changed();
              break;
            }
        }},

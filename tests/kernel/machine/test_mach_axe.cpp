@@ -8,6 +8,7 @@
 
 #include "base/util2_vec.h"
 #include "kernel/machine/mach.h"
+#include "kernel/machine/mach_tree.h"
 #include "kernel/expr/var.h"
 #include "tests/support/tmpdir.h"
 
@@ -33,6 +34,7 @@ struct AxeFixture : ::testing::Test {
     m->axes[i].flags = flags;
     m->axes[i].axis = axis;
     if (flags & AXE_ROTARY) m->axes[i].scale = 0.017453292f;
+    mach_tree_changed();
     return i;
   }
 };
