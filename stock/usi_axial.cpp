@@ -376,6 +376,7 @@ struct RowSpans {
   struct Span {
     int8_t known, hit;
     float xa, xb, emin;
+    int32_t ix0, ix1;  // the columns of xa..xb, as fill finds them
   };
   // What the oblique ball's tiles take of a row, found once for them all:
   // the span's columns, the least height of the ball over it (NaN: none
@@ -416,6 +417,10 @@ struct RowSpans {
     if (!r.known) {
       r.known = 1;
       r.hit = row_span<CLS>(g, static_cast<float>(py), &r.xa, &r.xb, &r.emin) ? 1 : 0;
+      if (r.hit) {
+        r.ix0 = ceil_int(r.xa - 1e-3f);
+        r.ix1 = floor_int(r.xb + 1e-3f);
+      }
     }
     return r;
   }
@@ -445,8 +450,8 @@ const RowSpans::BallPlan& RowSpans::ball_plan(const Geo& g, int py) {
   if (!p.hit) return p;
   const float fy = static_cast<float>(py);
   // As fill finds them tile by tile.
-  p.ix0 = ceil_int(span.xa - 1e-3f);
-  p.ix1 = floor_int(span.xb + 1e-3f);
+  p.ix0 = span.ix0;
+  p.ix1 = span.ix1;
   const float emin = span.emin, low = std::min(g.az, g.bz);
   p.lowest = emin < g.R ? low + g.R - std::sqrt(g.R2 - emin * emin) : std::nanf("");
   // As clip_behind does.
@@ -843,9 +848,9 @@ bool fill(const Geo& g, const BRUT3D* s, const BLOC* b, float tol, RowSpans* spa
     float py = static_cast<float>(b->y0 + y);
     const RowSpans::Span& span = spans->get<CLS>(g, b->y0 + y);
     if (!span.hit) continue;
-    float xa = span.xa, xb = span.xb, emin = span.emin;
-    int x0 = ceil_int(xa - 1e-3f) - b->x0;
-    int x1 = floor_int(xb + 1e-3f) - b->x0;
+    const float emin = span.emin;
+    int x0 = span.ix0 - b->x0;
+    int x1 = span.ix1 - b->x0;
     if (x0 < 0) x0 = 0;
     if (x1 > USI_BLOC_SIZE - 1) x1 = USI_BLOC_SIZE - 1;
     if (x0 > x1) continue;
