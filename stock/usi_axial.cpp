@@ -376,6 +376,7 @@ struct RowSpans {
   struct Span {
     int8_t known, hit;
     float xa, xb, emin;
+    int32_t ix0, ix1;  // the columns of xa..xb, as fill finds them
   };
   // What the oblique ball's tiles take of a row, found once for them all:
   // the span's columns, the least height of the ball over it (NaN: none
@@ -416,6 +417,10 @@ struct RowSpans {
     if (!r.known) {
       r.known = 1;
       r.hit = row_span<CLS>(g, static_cast<float>(py), &r.xa, &r.xb, &r.emin) ? 1 : 0;
+      if (r.hit) {
+        r.ix0 = ceil_int(r.xa - 1e-3f);
+        r.ix1 = floor_int(r.xb + 1e-3f);
+      }
     }
     return r;
   }
@@ -445,8 +450,8 @@ const RowSpans::BallPlan& RowSpans::ball_plan(const Geo& g, int py) {
   if (!p.hit) return p;
   const float fy = static_cast<float>(py);
   // As fill finds them tile by tile.
-  p.ix0 = ceil_int(span.xa - 1e-3f);
-  p.ix1 = floor_int(span.xb + 1e-3f);
+  p.ix0 = span.ix0;
+  p.ix1 = span.ix1;
   const float emin = span.emin, low = std::min(g.az, g.bz);
   p.lowest = emin < g.R ? low + g.R - std::sqrt(g.R2 - emin * emin) : std::nanf("");
   // As clip_behind does.
@@ -543,8 +548,18 @@ inline __attribute__((always_inline)) bool ball_oblique_tile_body(const Geo& g, 
     sp->row_any[y] = 0;
     sp->row_flat[y] = 0;
   }
-  const int y_first = std::max(0, ceil_int(g.row_lo - static_cast<float>(b->y0)));
-  const int y_last = std::min(USI_BLOC_SIZE - 1, floor_int(g.row_hi - static_cast<float>(b->y0)));
+  float row_lo = g.row_lo, row_hi = g.row_hi;
+  // As clip_reach, with the tile's greatest top, which no row's passes: a
+  // row is at least its distance across from the tips from the trace, and
+  // those beyond the reach there (with a pixel more to spare) are passed.
+  const float D = b->zmax + g.reach_lift;
+  if (usi_axial_reach && D < g.R) {
+    const float r = std::sqrt(std::max(D, 0.0f) * (2 * g.R - D)) + usi_axial_reach_spare + 1;
+    row_lo = std::max(row_lo, std::min(g.ay, g.by) - r);
+    row_hi = std::min(row_hi, std::max(g.ay, g.by) + r);
+  }
+  const int y_first = std::max(0, ceil_int(row_lo - static_cast<float>(b->y0)));
+  const int y_last = std::min(USI_BLOC_SIZE - 1, floor_int(row_hi - static_cast<float>(b->y0)));
   // First the rows to compute and their columns, then the pixels' loops
   // over them without calls in between, which lets the move's constants
   // stay where they were set up.
@@ -693,6 +708,24 @@ inline __attribute__((always_inline)) void flat_lateral_body(const Geo& g, int b
     // x0..x1 unused, in place of clearing the row first.
     int xs = x0 & ~(N - 1);
     if constexpr (LEVEL) {
+      // The band's tests are monotonic along the row, in floats too: a row
+      // whose ends lie in the band lies in it whole, its columns x0..x1
+      // used without their tests.
+      auto in_band = [&](int x) {
+        const float qx = static_cast<float>(x + bx) - g.ax;
+        const float u = qx * g.tx + qy * g.ty, e = qy * g.tx - qx * g.ty;
+        return !(e > g.R || e < -g.R) && u >= 0 && u <= g.len_ext;
+      };
+      if (in_band(x0) && in_band(x1)) {
+        for (int x = 0; x < USI_SPAN_PAD; x += N) {
+          const VI xi = x + lane;
+          const VI used = (xi >= x0v) & (xi <= x1v) & onei;
+          std::memcpy(&used_[x], &used, sizeof used);
+        }
+        rows->z0[i] = g.az;
+        rows->z1[i] = g.az + g.top;
+        continue;
+      }
       xs = 0;
     } else {
       for (int x = 0; x < USI_BLOC_SIZE; x++) used_[x] = 0;
@@ -815,9 +848,9 @@ bool fill(const Geo& g, const BRUT3D* s, const BLOC* b, float tol, RowSpans* spa
     float py = static_cast<float>(b->y0 + y);
     const RowSpans::Span& span = spans->get<CLS>(g, b->y0 + y);
     if (!span.hit) continue;
-    float xa = span.xa, xb = span.xb, emin = span.emin;
-    int x0 = ceil_int(xa - 1e-3f) - b->x0;
-    int x1 = floor_int(xb + 1e-3f) - b->x0;
+    const float emin = span.emin;
+    int x0 = span.ix0 - b->x0;
+    int x1 = span.ix1 - b->x0;
     if (x0 < 0) x0 = 0;
     if (x1 > USI_BLOC_SIZE - 1) x1 = USI_BLOC_SIZE - 1;
     if (x0 > x1) continue;

@@ -85,8 +85,11 @@ __attribute__((target("avx2"))) float row_top_avx2(const BRUT3D* s, const BLOCRO
   return r;
 }
 
+// Zen 1 and 2 split a gather into a load per lane and more: plain loads
+// that the branch skips for the empty lists beat them there.
 bool have_avx2() {
-  static const bool yes = __builtin_cpu_supports("avx2");
+  static const bool yes = __builtin_cpu_supports("avx2") && !__builtin_cpu_is("znver1") &&
+                          !__builtin_cpu_is("znver2");
   return yes;
 }
 #endif

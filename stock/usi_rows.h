@@ -16,6 +16,6 @@ float usi_row_top(const BRUT3D* s, const BLOCROW* row);
 // The same, pixel by pixel (for comparison).
 float usi_row_top_plain(const BRUT3D* s, const BLOCROW* row);
 
-// 1: the greatest first depth is read on vectors where the processor can;
-// 0: pixel by pixel (the same results).
+// 1: the greatest first depth is read on vectors where the processor runs
+// gathers well (not on Zen 1 and 2); 0: pixel by pixel (the same results).
 extern int usi_rows_wide;

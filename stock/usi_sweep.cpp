@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "base/util2_vec.h"
 #include "view/ecran_light.h"
@@ -810,6 +811,13 @@ int remove_pixels(BRUT3D* s, double x0, double y0, double x1, double y1, double 
   spans.flat_bottom = sure_bottom;
   spans.flat_top_shade = top_shade;
   spans.flat_bottom_shade = sure_shade;
+  // A row's reach, found once for the tiles along it.
+  static std::vector<RowReach> reaches;
+  static std::vector<uint8_t> reach_known;
+  const int reach_y0 = r0 * USI_BLOC_SIZE;
+  const size_t reach_n = static_cast<size_t>(r1 - r0 + 1) * USI_BLOC_SIZE;
+  if (reaches.size() < reach_n) reaches.resize(reach_n);
+  reach_known.assign(reach_n, 0);
   for (int r = r0; r <= r1; r++)
     for (int c = c0; c <= c1; c++) {
       BLOC* b = &s->tiles[r * s->columns + c];
@@ -830,8 +838,12 @@ int remove_pixels(BRUT3D* s, double x0, double y0, double x1, double y1, double 
           int first = USI_BLOC_SIZE, last = -1;
           bool tested = false;  // a pixel took its own test's interval
           for (int x = 0; x < USI_BLOC_SIZE; x++) spans.used[y][x] = 0;
-          RowReach rr;
-          reach(py, &rr);
+          const size_t at = static_cast<size_t>(b->y0 + y - reach_y0);
+          if (!reach_known[at]) {
+            reach(py, &reaches[at]);
+            reach_known[at] = 1;
+          }
+          const RowReach& rr = reaches[at];
           // Columns of the row: within the box's, the bounds compared as
           // doubles before they become columns, so that far ones do not
           // overflow.
