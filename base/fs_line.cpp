@@ -51,15 +51,14 @@ char* fs_gets(char* line, int size, FILE* f) {
     const char* feed = room ? static_cast<const char*>(std::memchr(p, '\n', room)) : nullptr;
     if (feed) {
       const std::size_t n = (std::size_t)(feed - p) + 1;
-      const bool known = where_marked(f);
-      std::memcpy(line, p, n);
-      line[n] = '\0';
-      f->_IO_read_ptr = p + n;
-      if (known) {
+      if (where_marked(f)) {
         g_mark.ptr = p + n;
         g_mark.pos += (long)n;
       }
-      return line;
+      f->_IO_read_ptr = p + n;
+      // The copy last: nothing is left to do after it.
+      line[n] = '\0';
+      return static_cast<char*>(std::memcpy(line, p, n));
     }
   }
   return std::fgets(line, size, f);
