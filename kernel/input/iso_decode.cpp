@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/fs_line.h"
 #include "base/main_settings.h"
 #include "base/msg.h"
 #include "base/msg_own.h"
@@ -572,7 +573,7 @@ int iso_decode_block(CN* cn, FILE* f, char* line, long* position, long read_limi
   static bool s_cut = false;   // the previous block was a cut long line
   if (!cn || !f) return 1;
   if (read_limit >= 0 && *position >= read_limit) return 1;
-  long pos = std::ftell(f);
+  long pos = fs_tell(f);
   long back = iso_index_return(pos);
   if (back >= 0 && std::fseek(f, back, SEEK_SET) == 0) pos = back;
   *position = pos;
@@ -580,7 +581,7 @@ int iso_decode_block(CN* cn, FILE* f, char* line, long* position, long read_limi
   iso_bloc_illisible = false;
   g_line[0] = '\0';
   line[0] = '\0';
-  if (!std::fgets(line, ISO_LINE_SIZE, f)) return 1;
+  if (!fs_gets(line, ISO_LINE_SIZE, f)) return 1;
   g_refused = false;
   std::size_t len = std::strlen(line);
   bool cut = len == ISO_LINE_SIZE - 1 && line[len - 1] != '\n';

@@ -195,13 +195,15 @@ void mach_cn_vars_default(CN* m);
 // Accessors. The current machine, channel, state and variable table are
 // asked for many times per statement: those few are inline.
 int mach_cn_index();
+// An index below 0, taken unsigned, is past every table: one comparison
+// tells both.
 inline CN* mach_cn_current() {  // null without a machine
-  if (mach_cn_cur < 0 || mach_cn_cur >= (int)mach_cn_tab.size()) return nullptr;
+  if ((size_t)(unsigned)mach_cn_cur >= mach_cn_tab.size()) return nullptr;
   return mach_cn_tab[(size_t)mach_cn_cur].get();
 }
 // The channel i of m, null when there is none.
 inline PROG* mach_prog_at(const CN* m, int i) {
-  if (!m || i < 0 || i >= (int)m->progs.size()) return nullptr;
+  if (!m || (size_t)(unsigned)i >= m->progs.size()) return nullptr;
   return m->progs[(size_t)i].get();
 }
 inline int mach_prog_state(const CN* m) {
@@ -217,10 +219,15 @@ inline PROG* mach_prog_current() {
 }
 PROG* mach_prog_checked(int i);
 int mach_prog_index(const CN* m, const PROG* p);
+// The channel shown, when it runs: its state and variables are the current ones.
+inline PROG* mach_prog_running(const CN* m) {
+  PROG* p = m->prog_view ? mach_prog_at(m, m->prog_cur) : nullptr;
+  return p && p->state != 0 ? p : nullptr;
+}
 inline ETAT* mach_etat_of_cn(CN* m) {
   if (!m) return nullptr;
-  if (mach_prog_state(m) != 0) return &m->progs[(size_t)m->prog_cur]->run;
-  return &m->etat;
+  PROG* p = mach_prog_running(m);
+  return p ? &p->run : &m->etat;
 }
 inline ETAT* mach_etat_current() { return mach_etat_of_cn(mach_cn_current()); }
 ETAT* mach_etat_of_prog(int i);
@@ -233,8 +240,8 @@ OUTILIB* mach_outilib_current();
 OUTILIB* mach_outilib_of_prog(int i);
 inline VARTABLE* mach_vars_of_cn(CN* m) {
   if (!m) return nullptr;
-  if (mach_prog_state(m) != 0) return &m->progs[(size_t)m->prog_cur]->vars;
-  return &m->vars;
+  PROG* p = mach_prog_running(m);
+  return p ? &p->vars : &m->vars;
 }
 inline VARTABLE* mach_vars_current() { return mach_vars_of_cn(mach_cn_current()); }
 // Element of the rotary chain (0 .. chain_count - 1) and of an axis, null when none.

@@ -46,6 +46,13 @@ int progress_of(int64_t position, int64_t size) {
   return v > 100 ? 100 : (int)v;
 }
 
+// The first position of level 0 whose progress is at least percent: the
+// run divides only when a new percentage is to be shown.
+int64_t progress_position(int percent, int64_t size) {
+  if (size <= 0 || percent > 100) return INT64_MAX;
+  return (percent * size + 99) / 100;
+}
+
 }  // namespace
 
 
@@ -104,20 +111,17 @@ void trait_executer(int p, int kind, const char* path, int keep) {
     ui_progress_open(path);
     int shown = 0;
     NIVEAU* levels = trait_niveaux();
-    int64_t seen = -1;   // level 0's position when the progress was last worked out
+    // The progress is shown again once it has gone up by 2 percent.
+    int64_t next_at = progress_position(shown + 2, size);
     while (trait_niveau() >= 0) {
       if (ui_progress_poll()) {
         interrupted = true;
         run_report.interrupted = 1;
       }
-      // Macro statements leave level 0 where it is: no new percentage.
-      if (levels[0].position != seen) {
-        seen = levels[0].position;
-        int value = progress_of(seen, size);
-        if (value - shown >= 2) {
-          ui_progress_set(value);
-          shown = value;
-        }
+      if (levels[0].position >= next_at) {
+        shown = progress_of(levels[0].position, size);
+        ui_progress_set(shown);
+        next_at = progress_position(shown + 2, size);
       }
       trait_action(action_read_next());
       if (interrupted && trait_type_niveau() != TRAIT_KIND_MACRO) break;

@@ -141,6 +141,37 @@ TEST_F(RunTest, DemoProgramWritesItsTape) {
   expect_idle();
 }
 
+std::vector<int> g_progress;
+
+// The progress window is told the percentage of the file read at the start
+// of the first statement where it has gone up by 2 or more since it was
+// last told: statements of uneven lengths put the steps between them.
+TEST_F(RunTest, ProgressIsToldAtTheFirstStatementTwoPercentOn) {
+  build();
+  std::string text;
+  std::vector<long> starts;
+  for (int i = 0; i < 150; i++) {
+    starts.push_back((long)text.size());
+    text += "GOTO/" + std::string((size_t)(i * 7 % 13), '0') + std::to_string(i % 9) + ",0,0\n";
+  }
+  write("apt/progress.apt", text);
+  g_progress.clear();
+  const UI_PROGRESS_WINDOW window = {[](const char*) { return 0; }, [] { return 0; },
+                                     [](int value) { g_progress.push_back(value); }, [] {}};
+  ui_progress_set_window(&window);
+  run_apt("progress.apt");
+  ui_progress_set_window(nullptr);
+  std::vector<int> expected;
+  int shown = 0;
+  const long size = (long)text.size();
+  for (long p : starts) {
+    int value = (int)(p * 100 / size);
+    if (value - shown >= 2) expected.push_back(shown = value);
+  }
+  EXPECT_EQ(g_progress, expected);
+  EXPECT_TRUE(errors().empty()) << errors()[0];
+}
+
 TEST_F(RunTest, BlocksAndLoopsOfAMacroGiveTheirExactTape) {
   build();
   run_apt("testif.apt");

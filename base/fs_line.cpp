@@ -1,0 +1,72 @@
+// The GNU C library's streams show their get area (getc_unlocked reads and
+// moves it in line): a line is taken from it as that macro would take it,
+// a character at a time. Elsewhere both calls are the library's.
+#include "base/fs_line.h"
+
+#include <cstring>
+
+#if defined(__GLIBC__)
+
+namespace {
+
+// Where fs_tell or fs_gets last knew a stream's offset. While its get area
+// and the file offset behind it are the same, nothing has read, sought or
+// pushed back since, and the offset is the same.
+struct FS_LINE_MARK {
+  const FILE* f = nullptr;
+  const char* ptr = nullptr;
+  const char* end = nullptr;
+  long long offset = -1;
+  long pos = -1;
+};
+FS_LINE_MARK g_mark;
+
+// The stream reads from its own buffer (no pushed-back characters in a
+// backup area) and holds nothing to write.
+bool plain_get_area(const FILE* f) {
+  return f->_IO_read_base == f->_IO_buf_base && f->_IO_write_ptr <= f->_IO_write_base;
+}
+
+bool where_marked(const FILE* f) {
+  return f == g_mark.f && f->_IO_read_ptr == g_mark.ptr && f->_IO_read_end == g_mark.end &&
+         f->_offset == g_mark.offset && plain_get_area(f);
+}
+
+}  // namespace
+
+long fs_tell(FILE* f) {
+  if (where_marked(f)) return g_mark.pos;
+  long pos = std::ftell(f);
+  // An offset the library does not keep (-1) is asked of the system each time.
+  if (pos >= 0 && f->_offset != -1 && plain_get_area(f))
+    g_mark = {f, f->_IO_read_ptr, f->_IO_read_end, f->_offset, pos};
+  return pos;
+}
+
+char* fs_gets(char* line, int size, FILE* f) {
+  char* p = f->_IO_read_ptr;
+  if (size > 1 && plain_get_area(f)) {
+    std::size_t room = (std::size_t)(f->_IO_read_end - p);
+    if (room > (std::size_t)size - 1) room = (std::size_t)size - 1;
+    const char* feed = room ? static_cast<const char*>(std::memchr(p, '\n', room)) : nullptr;
+    if (feed) {
+      const std::size_t n = (std::size_t)(feed - p) + 1;
+      if (where_marked(f)) {
+        g_mark.ptr = p + n;
+        g_mark.pos += (long)n;
+      }
+      f->_IO_read_ptr = p + n;
+      // The copy last: nothing is left to do after it.
+      line[n] = '\0';
+      return static_cast<char*>(std::memcpy(line, p, n));
+    }
+  }
+  return std::fgets(line, size, f);
+}
+
+#else
+
+long fs_tell(FILE* f) { return std::ftell(f); }
+char* fs_gets(char* line, int size, FILE* f) { return std::fgets(line, size, f); }
+
+#endif

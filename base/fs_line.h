@@ -1,0 +1,14 @@
+// Reading a text file a line at a time as fgets does, and telling where it
+// stands as ftell does, at a fraction of their cost per call: a line whose
+// line feed is already in the stream's buffer is taken straight from there,
+// and the offset is known without asking while the stream stands where the
+// last such line left it. In any other state (sought, read or pushed back
+// by another call, a buffer to refill, a line longer than the room) the
+// library calls themselves answer, so every result is theirs.
+#pragma once
+#include <cstdio>
+
+// As std::ftell(f).
+long fs_tell(FILE* f);
+// As std::fgets(line, size, f).
+char* fs_gets(char* line, int size, FILE* f);
