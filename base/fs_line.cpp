@@ -19,7 +19,7 @@ struct FS_LINE_MARK {
   long long offset = -1;
   long pos = -1;
 };
-FS_LINE_MARK g_mark;
+thread_local FS_LINE_MARK g_mark;  // a thread of its own, so readers in two threads never clash
 
 // The stream reads from its own buffer (no pushed-back characters in a
 // backup area) and holds nothing to write.
