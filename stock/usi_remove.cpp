@@ -952,8 +952,23 @@ inline __attribute__((always_inline)) int tile_quick_body(Row& w, const USI_SPAN
   long count = w.changed;
   int level = 0;
   bool any = false;
+  // The first records of a row lie apart from the last row's, and the
+  // intervals of a flat row may not have read them: those of the columns
+  // the spans cover are asked for two rows ahead, so that the memory works
+  // while this row is done. (Where each pixel's interval was found, they
+  // were read for it.)
+  auto ask_row = [s, b, sp](int y) {
+    if (y >= USI_BLOC_SIZE || !sp->row_flat[y] || !sp->row_any[y] || !b->rows[y].active) return;
+    const RECORD* recs = s->recs;
+    const int32_t* heads = b->rows[y].heads;
+    for (int x = sp->row_x0[y], x1 = sp->row_x1[y]; x <= x1; x++)
+      __builtin_prefetch(&recs[heads[x]]);
+  };
+  ask_row(0);
+  ask_row(1);
   for (int y = 0; y < USI_BLOC_SIZE; y++) {
     BLOCROW& sr = b->rows[y];
+    ask_row(y + 2);
     if (!sr.active || !sp->row_any[y] || !(sr.zmax > sp->row_zmin[y] && sr.zmin < sp->row_zmax[y]))
       continue;
     const int x0 = sp->row_x0[y], x1 = sp->row_x1[y];
