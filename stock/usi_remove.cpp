@@ -961,7 +961,9 @@ inline __attribute__((always_inline)) int tile_quick_body(Row& w, const USI_SPAN
     if (y >= USI_BLOC_SIZE || !sp->row_flat[y] || !sp->row_any[y] || !b->rows[y].active) return;
     const RECORD* recs = s->recs;
     const int32_t* heads = b->rows[y].heads;
-    for (int x = sp->row_x0[y], x1 = sp->row_x1[y]; x <= x1; x++)
+    // Every other column: a pixel's two records lie together, so that
+    // neighbours' first records mostly share a line.
+    for (int x = sp->row_x0[y], x1 = sp->row_x1[y]; x <= x1; x += 2)
       __builtin_prefetch(&recs[heads[x]]);
   };
   ask_row(0);
