@@ -541,6 +541,36 @@ int usi_list_subtract(BRUT3D* s, int32_t* head, BRUT3D* t, int32_t th, float tol
 
 namespace {
 
+// The tile's range after a change of its rows', and the stock's found again
+// once no tile meets it any more.
+void tile_range_after(BRUT3D* s, BLOC* b) {
+  float was_min = b->zmin, was_max = b->zmax;
+  b->zmin = USI_Z_EMPTY_MIN;
+  b->zmax = USI_Z_EMPTY_MAX;
+  for (const BLOCROW& r : b->rows) {
+    if (!r.active) continue;
+    if (r.zmin < b->zmin) b->zmin = r.zmin;
+    if (r.zmax > b->zmax) b->zmax = r.zmax;
+  }
+  if (was_max >= s->zmax && b->zmax != was_max && --s->zmax_tiles <= 0)
+    g_stock_range_stale = true;
+  if (was_min <= s->zmin && b->zmin != was_min && --s->zmin_tiles <= 0)
+    g_stock_range_stale = true;
+}
+
+// A row's range found again from its lists, after a walk changed them.
+void row_range_of_lists(BRUT3D* s, BLOCROW& sr) {
+  float least = USI_Z_EMPTY_MIN, most = USI_Z_EMPTY_MAX;
+  for (int32_t h : sr.heads) {
+    if (h < 0) continue;
+    if (s->recs[h].depth > most) most = s->recs[h].depth;
+    float lo = usi_rec_last(s, h)->depth;
+    if (lo < least) least = lo;
+  }
+  sr.zmin = least;
+  sr.zmax = most;
+}
+
 // The subtraction of a tile, given for each row whether it holds any tool
 // list, their depth range and columns, the pixels that hold one and the
 // subtraction of each pixel's (-1 none); lists.deep tells whether a row's
@@ -557,20 +587,9 @@ int bloc_subtract(BRUT3D* s, BLOC* b, BRUT3D* t, float tol, double* volume, List
     for (BLOCROW& r : b->rows) r.low_known = 0;
     b->low_epoch = usi_material_epoch;
   }
-  // The first records of a row lie apart from the last row's: asked for
-  // two rows ahead, so that the memory works while this one is done.
-  auto ask_row = [&](int y) {
-    if (y >= USI_BLOC_SIZE || !b->rows[y].active) return;
-    const int32_t* heads = b->rows[y].heads;
-    for (int x = 0; x < USI_BLOC_SIZE; x += 3)
-      if (heads[x] >= 0) __builtin_prefetch(&s->recs[heads[x]], 1);
-  };
-  ask_row(0);
-  ask_row(1);
   for (int y = 0; y < USI_BLOC_SIZE; y++) {
     BLOCROW& sr = b->rows[y];
     float tz0, tz1;
-    ask_row(y + 2);
     if (!sr.active || !lists.row(y, &tz0, &tz1) || !(sr.zmax > tz0 && sr.zmin < tz1)) continue;
     int row_level = 0, xa, xb;
     bool top_lowered = false;  // a changed list held the row's greatest depth
@@ -607,34 +626,12 @@ int bloc_subtract(BRUT3D* s, BLOC* b, BRUT3D* t, float tol, double* volume, List
       if (!deep) {
         if (top_lowered) sr.zmax = lists.top(s, &sr);
       } else {
-        float least = USI_Z_EMPTY_MIN, most = USI_Z_EMPTY_MAX;
-        for (int32_t h : sr.heads) {
-          if (h < 0) continue;
-          if (s->recs[h].depth > most) most = s->recs[h].depth;
-          float lo = usi_rec_last(s, h)->depth;
-          if (lo < least) least = lo;
-        }
-        sr.zmin = least;
-        sr.zmax = most;
+        row_range_of_lists(s, sr);
       }
     }
     if (row_level > level) level = row_level;
   }
-  if (any) {
-    float was_min = b->zmin, was_max = b->zmax;
-    b->zmin = USI_Z_EMPTY_MIN;
-    b->zmax = USI_Z_EMPTY_MAX;
-    for (const BLOCROW& r : b->rows) {
-      if (!r.active) continue;
-      if (r.zmin < b->zmin) b->zmin = r.zmin;
-      if (r.zmax > b->zmax) b->zmax = r.zmax;
-    }
-    // The stock's range is found again once no tile meets it any more.
-    if (was_max >= s->zmax && b->zmax != was_max && --s->zmax_tiles <= 0)
-      g_stock_range_stale = true;
-    if (was_min <= s->zmin && b->zmin != was_min && --s->zmin_tiles <= 0)
-      g_stock_range_stale = true;
-  }
+  if (any) tile_range_after(s, b);
   *volume = sum;
   usi_remove_stats.dexels_changed += changed;
   return level;
@@ -743,15 +740,6 @@ __attribute__((noinline)) int row_pixel(Row& w, int x, float top, float bottom, 
   return r;
 }
 
-// A row's intervals for the loops that lower tops in place: one interval
-// for every pixel (flat) or the words of each, row y of the spans.
-struct RowSpans {
-  const USI_SPANS* sp;
-  int y;
-  float flat_top, flat_bottom;
-  int32_t flat_shade, flat_top_shade;
-};
-
 // Word x of a row of the spans' words, `field` bytes into the spans: the
 // row's words of every kind lie a fixed distance apart, so that the loop
 // reads them all from one register.
@@ -766,44 +754,40 @@ static_assert(sizeof(RECORD) == 16 && offsetof(RECORD, depth) == 0 && offsetof(R
                   offsetof(RECORD, colour) == 12 && offsetof(RECORD, shade) == 13,
               "a top lowered in place is written as depth and ident, then colour and shade");
 
+// What the tight loop keeps for the whole tile: the tolerance, the move's
+// ident and colour as the words a lowered top is written with, and the
+// flat rows' interval.
+struct Quick {
+  float tol;
+  uint64_t ident_word;
+  uint8_t colour;
+  float flat_top, flat_bottom;
+  double flat_bottom_d;
+  uint64_t flat_word;
+  uint16_t flat_tail;
+};
+
 // The row's pixels from x on while each lies above its interval, has it end
-// on its top or has its top lowered in place (the fast case of the loops
-// below, for rows whose second records are known), in a loop without calls,
-// so that its values stay in registers: the first pixel left for row_pixel, or x1 + 1. A flat
+// on its top or has its top lowered in place (the fast case, for rows whose
+// second records are known), in a loop without calls, so that its values
+// stay in registers: the first pixel left for row_pixel, or x1 + 1. A flat
 // row comes here only when its interval ends below the second records.
+// top_now takes the greatest first depth after the changes as the scan of
+// the heads in their order with ">" finds it, was_top the greatest first
+// depth of the pixels lowered, marks their shades.
 template <bool FLAT>
-inline __attribute__((always_inline)) int row_quick_body(Row& w, const RowSpans& rs, int x, int x1,
-                                                         int* level, float* most) {
-  RECORD* const recs = w.s->recs;
-  const int32_t* const heads = w.sr->heads;
-  // In locals: the stores into the records may alias anything.
-  const char* const row = reinterpret_cast<const char*>(rs.sp) +
-                          static_cast<size_t>(rs.y) * sizeof(rs.sp->top[0]);
+inline __attribute__((always_inline)) int quick_pixels(RECORD* const recs, const int32_t* const heads,
+                                                       const char* const row, int x, const int x1,
+                                                       const Quick& k, const float low_max,
+                                                       double& total, long& count, float& top_now,
+                                                       float& was_top, int32_t& marks) {
   auto used = [row](int x) { return span_word<int32_t>(row, offsetof(USI_SPANS, used), x); };
   auto tops = [row](int x) { return span_word<float>(row, offsetof(USI_SPANS, top), x); };
   auto bottoms = [row](int x) { return span_word<float>(row, offsetof(USI_SPANS, bottom), x); };
   auto shades = [row](int x) {
     return span_word<int32_t>(row, offsetof(USI_SPANS, bottom_shade), x);
   };
-  const float tol = w.tol, low_max = w.low_max, row_top = w.row_top;
-  const uint64_t ident_word = static_cast<uint64_t>(w.ident) << 32;
-  const uint8_t colour = w.colour;
-  const float flat_top = rs.flat_top, flat_bottom = rs.flat_bottom;
-  const double flat_bottom_d = flat_bottom;
-  uint32_t flat_bits;
-  std::memcpy(&flat_bits, &flat_bottom, 4);
-  const uint64_t flat_word = ident_word | flat_bits;
-  const uint16_t flat_tail =
-      static_cast<uint16_t>(colour | static_cast<uint8_t>(rs.flat_shade) << 8);
-  double total = w.sum;
-  long count = w.changed;
-  bool lowered = w.top_lowered;
-  int32_t marks = FLAT ? rs.flat_shade : 0;
-  const long counted = count;
-  float was_top = -std::numeric_limits<float>::infinity();  // of the pixels lowered
-  // The greatest first depth after the changes, as the scan of the heads
-  // in their order with ">" finds it.
-  float top_now = *most;
+  const float tol = k.tol;
   for (; x <= x1; x++) {
     const int32_t h = heads[x];
     if (h < 0) continue;
@@ -813,7 +797,7 @@ inline __attribute__((always_inline)) int row_quick_body(Row& w, const RowSpans&
       top_now = was > top_now ? was : top_now;
       continue;
     }
-    const float bottom = FLAT ? flat_bottom : bottoms(x);
+    const float bottom = FLAT ? k.flat_bottom : bottoms(x);
     // Lowered by the tolerance at least, the interval cannot lie above
     // the material (the tolerance is positive here): that test comes second.
     if (!(was - bottom >= tol)) {
@@ -821,26 +805,26 @@ inline __attribute__((always_inline)) int row_quick_body(Row& w, const RowSpans&
       // cut to that depth before): the walk would keep the list as it is,
       // by the same tests.
       if (!(bottom >= was + tol)) {
-        const float top = FLAT ? flat_top : tops(x);
+        const float top = FLAT ? k.flat_top : tops(x);
         if (!(std::fabs(bottom - was) < tol && top > was && !(std::fabs(top - was) < tol))) break;
       }
       top_now = was > top_now ? was : top_now;
       continue;
     }
-    const float top = FLAT ? flat_top : tops(x);
+    const float top = FLAT ? k.flat_top : tops(x);
     if (!((FLAT || bottom - low_max >= tol) && first.next >= 0 && top - was >= tol)) break;
     char* at = reinterpret_cast<char*>(&first);
     if constexpr (FLAT) {
-      total += static_cast<double>(was) - flat_bottom_d;
-      std::memcpy(at, &flat_word, 8);
-      std::memcpy(at + offsetof(RECORD, colour), &flat_tail, 2);
+      total += static_cast<double>(was) - k.flat_bottom_d;
+      std::memcpy(at, &k.flat_word, 8);
+      std::memcpy(at + offsetof(RECORD, colour), &k.flat_tail, 2);
     } else {
       total += static_cast<double>(was) - bottom;
       const int32_t shade = shades(x);
       uint32_t bits;
       std::memcpy(&bits, &bottom, 4);
-      const uint64_t word = ident_word | bits;
-      const uint16_t tail = static_cast<uint16_t>(colour | static_cast<uint8_t>(shade) << 8);
+      const uint64_t word = k.ident_word | bits;
+      const uint16_t tail = static_cast<uint16_t>(k.colour | static_cast<uint8_t>(shade) << 8);
       std::memcpy(at, &word, 8);
       std::memcpy(at + offsetof(RECORD, colour), &tail, 2);
       marks |= shade;
@@ -849,42 +833,20 @@ inline __attribute__((always_inline)) int row_quick_body(Row& w, const RowSpans&
     was_top = was > was_top ? was : was_top;
     count++;
   }
-  *most = top_now;
-  if (count != counted) {
-    // Some pixel held the row's greatest depth when its greatest was.
-    if (was_top >= row_top) lowered = true;
-    const int r = (marks & USI_SHADE_ALERT) ? 2 : 1;
-    if (r > *level) *level = r;
-  }
-  w.sum = total;
-  w.changed = count;
-  w.top_lowered = lowered;
   return x;
 }
 
-template <bool FLAT>
-__attribute__((noinline)) int row_quick_plain(Row& w, const RowSpans& rs, int x, int x1, int* level,
-                                              float* most) {
-  return row_quick_body<FLAT>(w, rs, x, x1, level, most);
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-// The same loop in the three-operand encoding, which spares the register
-// copies (no fused multiply-add: the same numbers).
-template <bool FLAT>
-__attribute__((noinline, target("avx2"))) int row_quick_avx2(Row& w, const RowSpans& rs, int x,
-                                                            int x1, int* level, float* most) {
-  return row_quick_body<FLAT>(w, rs, x, x1, level, most);
-}
-#endif
-
-template <bool FLAT>
-int row_quick(Row& w, const RowSpans& rs, int x, int x1, int* level, float* most) {
-#if defined(__x86_64__) && defined(__GNUC__)
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) return row_quick_avx2<FLAT>(w, rs, x, x1, level, most);
-#endif
-  return row_quick_plain<FLAT>(w, rs, x, x1, level, most);
+// The row's greatest first depth, as the scan of its heads in their order
+// with ">" finds it, given that of columns x0..x1: the columns around them
+// scanned alike.
+inline float row_top_around(const RECORD* recs, const int32_t* heads, float mid, int x0, int x1) {
+  float most = USI_Z_EMPTY_MAX;
+  for (int x = 0; x < x0; x++)
+    if (heads[x] >= 0 && recs[heads[x]].depth > most) most = recs[heads[x]].depth;
+  if (mid > most) most = mid;
+  for (int x = x1 + 1; x < USI_BLOC_SIZE; x++)
+    if (heads[x] >= 0 && recs[heads[x]].depth > most) most = recs[heads[x]].depth;
+  return most;
 }
 
 // The pixels x0..x1 of the row w holds that the tight loop does not take
@@ -964,6 +926,163 @@ __attribute__((noinline)) int row_loose(Row& w, const USI_SPANS* sp, int x0, int
   return level;
 }
 
+// The subtraction of the spans from the tile as bloc_subtract does it
+// through the tight loop, every row in one pass: what stays from row to
+// row stays in registers, and only the pixels and rows the loop leaves
+// (row_pixel, row_loose) and the rows whose second records are not known
+// yet (usi_row_lows) go through calls. The tile's level; w.sum and
+// w.changed carry the chips and the dexels changed.
+inline __attribute__((always_inline)) int tile_quick_body(Row& w, const USI_SPANS* sp, bool* any_row) {
+  BRUT3D* const s = w.s;
+  BLOC* const b = w.b;
+  Quick k;
+  k.tol = w.tol;
+  k.ident_word = static_cast<uint64_t>(w.ident) << 32;
+  k.colour = w.colour;
+  k.flat_top = sp->flat_top;
+  k.flat_bottom = sp->flat_bottom;
+  k.flat_bottom_d = k.flat_bottom;
+  uint32_t flat_bits;
+  std::memcpy(&flat_bits, &k.flat_bottom, 4);
+  k.flat_word = k.ident_word | flat_bits;
+  const int32_t flat_shade = sp->flat_bottom_shade, flat_top_shade = sp->flat_top_shade;
+  k.flat_tail = static_cast<uint16_t>(k.colour | static_cast<uint8_t>(flat_shade) << 8);
+  const float tol = k.tol;
+  double total = w.sum;
+  long count = w.changed;
+  int level = 0;
+  bool any = false;
+  // The first records of a row lie apart from the last row's, and the
+  // intervals of a flat row may not have read them: those of the columns
+  // the spans cover are asked for two rows ahead, so that the memory works
+  // while this row is done. (Where each pixel's interval was found, they
+  // were read for it.)
+  auto ask_row = [s, b, sp](int y) {
+    if (y >= USI_BLOC_SIZE || !sp->row_flat[y] || !sp->row_any[y] || !b->rows[y].active) return;
+    const RECORD* recs = s->recs;
+    const int32_t* heads = b->rows[y].heads;
+    // Every other column: a pixel's two records lie together, so that
+    // neighbours' first records mostly share a line.
+    for (int x = sp->row_x0[y], x1 = sp->row_x1[y]; x <= x1; x += 2)
+      __builtin_prefetch(&recs[heads[x]]);
+  };
+  ask_row(0);
+  ask_row(1);
+  for (int y = 0; y < USI_BLOC_SIZE; y++) {
+    BLOCROW& sr = b->rows[y];
+    ask_row(y + 2);
+    if (!sr.active || !sp->row_any[y] || !(sr.zmax > sp->row_zmin[y] && sr.zmin < sp->row_zmax[y]))
+      continue;
+    const int x0 = sp->row_x0[y], x1 = sp->row_x1[y];
+    const float row_top = sr.zmax;
+    // The second records of the row, read once while the lists keep
+    // their counts: a list of two whose interval's bottom lies below all
+    // of them by the tolerance is cut in place without its second.
+    if (sr.low_known == 0) usi_row_lows(s, &sr);
+    const bool flat = sp->row_flat[y] != 0;
+    const float low_max = sr.low_max;
+    w.sr = &sr;
+    w.y = y;
+    w.row_top = row_top;
+    w.low = sr.low_known == 1;
+    w.low_max = low_max;
+    w.top_lowered = false;
+    w.walked = false;
+    int row_level = 0;
+    bool lowered = false;
+    // Columns x0..x1 done by passes of the loop alone have the row's
+    // greatest first depth over them found on the way.
+    bool top_known = false;
+    float top_now = USI_Z_EMPTY_MAX;
+    if (w.low && (!flat || k.flat_bottom - low_max >= tol)) {
+      RECORD* recs = s->recs;
+      const int32_t* const heads = sr.heads;
+      const char* const row =
+          reinterpret_cast<const char*>(sp) + static_cast<size_t>(y) * sizeof(sp->top[0]);
+      float was_top = -std::numeric_limits<float>::infinity();
+      int32_t marks = flat ? flat_shade : 0;
+      bool quick = false;  // the loop lowered some top
+      top_known = true;
+      for (int x = x0;; x++) {
+        const long counted = count;
+        x = flat ? quick_pixels<true>(recs, heads, row, x, x1, k, low_max, total, count, top_now,
+                                      was_top, marks)
+                 : quick_pixels<false>(recs, heads, row, x, x1, k, low_max, total, count, top_now,
+                                       was_top, marks);
+        if (count != counted) quick = true;
+        if (x > x1) break;
+        top_known = false;
+        w.sum = total;
+        w.changed = count;
+        const int r = flat ? row_pixel(w, x, k.flat_top, k.flat_bottom, flat_shade, flat_top_shade)
+                           : row_pixel(w, x, sp->top[y][x], sp->bottom[y][x],
+                                       sp->bottom_shade[y][x], sp->top_shade[y][x]);
+        total = w.sum;
+        count = w.changed;
+        recs = s->recs;
+        if (r > row_level) row_level = r;
+      }
+      if (quick) {
+        // Some pixel held the row's greatest depth when its greatest was.
+        if (was_top >= row_top) lowered = true;
+        const int r = (marks & USI_SHADE_ALERT) ? 2 : 1;
+        if (r > row_level) row_level = r;
+      }
+      if (w.top_lowered) lowered = true;
+    } else {
+      w.sum = total;
+      w.changed = count;
+      row_level = row_loose(w, sp, x0, x1, w.low);
+      total = w.sum;
+      count = w.changed;
+      lowered = w.top_lowered;
+    }
+    // A walk that changed a list may have changed its count and second.
+    const bool deep = w.walked;
+    if (deep) sr.low_known = 0;
+    if (row_level) {
+      any = true;
+      b->modified = 1;
+      // Only the first records moved: the lists' ends, and so the row's
+      // least depth, stay; its greatest stays unless a list that held it
+      // was lowered.
+      if (!deep) {
+        if (lowered)
+          sr.zmax = top_known ? row_top_around(s->recs, sr.heads, top_now, x0, x1)
+                              : usi_row_top(s, &sr);
+      } else {
+        row_range_of_lists(s, sr);
+      }
+    }
+    if (row_level > level) level = row_level;
+  }
+  w.sum = total;
+  w.changed = count;
+  *any_row = any;
+  return level;
+}
+
+__attribute__((noinline)) int tile_quick_plain(Row& w, const USI_SPANS* sp, bool* any) {
+  return tile_quick_body(w, sp, any);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same loops in the three-operand encoding, which spares the register
+// copies (no fused multiply-add: the same numbers).
+__attribute__((noinline, target("avx2"))) int tile_quick_avx2(Row& w, const USI_SPANS* sp,
+                                                             bool* any) {
+  return tile_quick_body(w, sp, any);
+}
+#endif
+
+int tile_quick(Row& w, const USI_SPANS* sp, bool* any) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return tile_quick_avx2(w, sp, any);
+#endif
+  return tile_quick_plain(w, sp, any);
+}
+
 }  // namespace
 
 int usi_bloc_subtract_spans(BRUT3D* s, BLOC* b, const USI_SPANS* sp, uint32_t ident,
@@ -974,20 +1093,29 @@ int usi_bloc_subtract_spans(BRUT3D* s, BLOC* b, const USI_SPANS* sp, uint32_t id
   t.recs = pair;
   pair[0] = {0, ident, 1, colour, 0};
   pair[1] = {0, ident, -1, colour, 0};
+  const bool immediate = ecran_opt_immediat != 0;
+  // The rows' second records known and a positive tolerance: the tight loop
+  // over the whole tile.
+  if (usi_remove_tight && usi_remove_row_lows && tol > 0 && !immediate) {
+    if (b->low_epoch != usi_material_epoch) {
+      for (BLOCROW& r : b->rows) r.low_known = 0;
+      b->low_epoch = usi_material_epoch;
+    }
+    Row w{s, b, nullptr, 0, tol, 0, false, false, 0, ident, colour, pair, &t, *volume, 0, false};
+    bool any = false;
+    const int level = tile_quick(w, sp, &any);
+    if (any) tile_range_after(s, b);
+    *volume = w.sum;
+    usi_remove_stats.dexels_changed += w.changed;
+    return level;
+  }
   struct Lists {
     const USI_SPANS* sp;
     bool deep;
-    // The row's greatest first depth after its changes, when the pixels'
-    // loop found it (top_known).
-    bool top_known;
-    float top_most;
-    // 1: rows whose second records are known go through the tight loop.
-    bool tight;
-    // The row being done, and the row's intervals for the tight loop: what
-    // stays from row to row is set once for the tile.
+    // The row being done: what stays from row to row is set once for the
+    // tile.
     Row w;
-    RowSpans rs;
-    float top(const BRUT3D* s, const BLOCROW* r) const { return top_known ? top_most : usi_row_top(s, r); }
+    float top(const BRUT3D* s, const BLOCROW* r) const { return usi_row_top(s, r); }
     bool row(int y, float* z0, float* z1) const {
       *z0 = sp->row_zmin[y];
       *z1 = sp->row_zmax[y];
@@ -1001,12 +1129,8 @@ int usi_bloc_subtract_spans(BRUT3D* s, BLOC* b, const USI_SPANS* sp, uint32_t id
     // The pixels x0..x1 of row y, as the walk of bloc_subtract does them
     // with a subtraction per pixel, in one loop: the row's level; changed
     // and top_lowered as there.
-    int pixels(BRUT3D* s, BLOC*, BLOCROW* sr, int y, int x0, int x1, float tol, double& sum,
+    int pixels(BRUT3D* s, BLOC*, BLOCROW* sr, int y, int x0, int x1, float, double& sum,
                long& changed, bool& top_lowered, float row_top) {
-      top_known = false;
-      // The second records of the row, read once while the lists keep
-      // their counts: a list of two whose interval's bottom lies below
-      // all of them by the tolerance is cut in place without its second.
       if (sr->low_known == 0) usi_row_lows(s, sr);
       const bool low = sr->low_known == 1 && usi_remove_row_lows;
       const bool fast = low && !w.immediate;
@@ -1019,29 +1143,7 @@ int usi_bloc_subtract_spans(BRUT3D* s, BLOC* b, const USI_SPANS* sp, uint32_t id
       w.changed = changed;
       w.top_lowered = top_lowered;
       w.walked = false;
-      int level = 0;
-      const bool flat = sp->row_flat[y] != 0;
-      if (fast && tight && (!flat || sp->flat_bottom - w.low_max >= tol)) {
-        rs.y = y;
-        // A row done whole by one pass of the loop has its greatest first
-        // depth found on the way.
-        float most = USI_Z_EMPTY_MAX;
-        top_known = x0 == 0 && x1 == USI_BLOC_SIZE - 1;
-        for (int x = x0;; x++) {
-          x = flat ? row_quick<true>(w, rs, x, x1, &level, &most)
-                   : row_quick<false>(w, rs, x, x1, &level, &most);
-          if (x > x1) break;
-          top_known = false;
-          const int r = flat ? row_pixel(w, x, rs.flat_top, rs.flat_bottom, rs.flat_shade,
-                                         rs.flat_top_shade)
-                             : row_pixel(w, x, sp->top[y][x], sp->bottom[y][x],
-                                         sp->bottom_shade[y][x], sp->top_shade[y][x]);
-          if (r > level) level = r;
-        }
-        top_most = most;
-      } else {
-        level = row_loose(w, sp, x0, x1, fast);
-      }
+      const int level = row_loose(w, sp, x0, x1, fast);
       sum = w.sum;
       changed = w.changed;
       top_lowered = w.top_lowered;
@@ -1053,15 +1155,9 @@ int usi_bloc_subtract_spans(BRUT3D* s, BLOC* b, const USI_SPANS* sp, uint32_t id
       return level;
     }
   };
-  Lists lists{sp,
-              false,
-              false,
-              0,
-              usi_remove_tight && tol > 0,
-              Row{s, b, nullptr, 0, tol, 0, ecran_opt_immediat != 0, false, 0, ident, colour, pair,
-                  &t, 0.0, 0, false},
-              RowSpans{sp, 0, sp->flat_top, sp->flat_bottom, sp->flat_bottom_shade,
-                       sp->flat_top_shade}};
+  Lists lists{sp, false,
+              Row{s, b, nullptr, 0, tol, 0, immediate, false, 0, ident, colour, pair, &t, 0.0, 0,
+                  false}};
   return bloc_subtract(s, b, &t, tol, volume, lists);
 }
 

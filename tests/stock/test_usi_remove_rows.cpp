@@ -4,6 +4,7 @@
 // their second records against the one loop of every pixel reading every
 // second record give the same pool to the bit (records, their places, the
 // free stack, the tiles' and rows' ranges), levels and chips.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -115,6 +116,82 @@ TEST_F(RemoveRows, RowsWhoseListsEndApartGiveTheSamePoolEitherWay) {
       EXPECT_EQ(usifx::pool_difference(pool[0], pool[1]), "")
           << flat << " " << x0;
     }
+}
+
+// Intervals over columns 5..24 of each row lower the tops that held the
+// rows' greatest depth: the rows' greatest depths become those of the
+// columns left around them, the highest before them, after them or (all
+// below the interval's bottom) the lowered tops, some columns empty. The
+// tight loop gives each row's range and the pool the one loop gives.
+TEST_F(RemoveRows, RowTopAfterLoweringIsTheGreatestOfAllColumns) {
+  const float box[6] = {0, 0, -20, 82, 58, 0};
+  const float tol = 1e-3f;
+  static USI_SPANS sp;
+  // Depth below the top (in tolerances) of columns 0..4 and 25..29.
+  struct Case {
+    float before, after;
+  };
+  const Case cases[] = {{5, 40}, {40, 5}, {900, 900}, {7, 7}};
+  for (const Case& c : cases) {
+    usifx::Pool pool[2];
+    for (int k = 0; k < 2; k++) {
+      BRUT3D* s = usifx::box_stock(1, box, 10);
+      ASSERT_NE(s, nullptr);
+      usi_remove_tight = k == 0;
+      BLOC* b = &s->tiles[s->columns + 1];
+      const RECORD& first = s->recs[b->rows[0].heads[0]];
+      const float top = first.depth;
+      for (int y = 0; y < USI_BLOC_SIZE; y++) {
+        BLOCROW& row = b->rows[y];
+        for (int x = 0; x < USI_BLOC_SIZE; x++) {
+          const float below = x < 5 ? c.before : (x >= 25 ? c.after : 0);
+          s->recs[row.heads[x]].depth = top - below * tol;
+        }
+        // A column of each side empty on some rows.
+        if (y % 3 == 1) row.heads[y % 5] = -1;
+        if (y % 3 == 2) row.heads[25 + y % 5] = -1;
+        row.low_known = 0;
+      }
+      std::memset(&sp, 0, sizeof sp);
+      const float bottom = top - 500 * tol;
+      for (int y = 0; y < USI_BLOC_SIZE; y++) {
+        for (int x = 5; x < 25; x++) {
+          sp.used[y][x] = 1;
+          sp.top[y][x] = top + 90 * tol;
+          sp.bottom[y][x] = bottom + static_cast<float>(x % 4) * tol;
+          sp.top_shade[y][x] = 40;
+          sp.bottom_shade[y][x] = 50;
+        }
+        sp.row_any[y] = 1;
+        sp.row_flat[y] = y % 2;
+        sp.row_x0[y] = 5;
+        sp.row_x1[y] = 24;
+        sp.row_zmin[y] = bottom;
+        sp.row_zmax[y] = top + 90 * tol;
+      }
+      sp.flat_top = top + 90 * tol;
+      sp.flat_bottom = bottom;
+      sp.flat_top_shade = 40;
+      sp.flat_bottom_shade = 50;
+      double v = 0;
+      EXPECT_EQ(usi_bloc_subtract_spans(s, b, &sp, usi_ident(0, 7), 10, tol, &v), 1);
+      EXPECT_GT(v, 0);
+      const float lowest_side = top - std::min(c.before, c.after) * tol;
+      for (int y = 0; y < USI_BLOC_SIZE; y++) {
+        const BLOCROW& row = b->rows[y];
+        float most = USI_Z_EMPTY_MAX;
+        for (int32_t h : row.heads)
+          if (h >= 0 && s->recs[h].depth > most) most = s->recs[h].depth;
+        EXPECT_TRUE(usifx::same_bits(row.zmax, most)) << c.before << " " << c.after << " row " << y;
+        EXPECT_TRUE(usifx::same_bits(most, std::max(lowest_side, bottom + 3 * tol)) ||
+                    (y % 2 == 1 && usifx::same_bits(most, std::max(lowest_side, bottom))))
+            << c.before << " " << c.after << " row " << y;
+      }
+      pool[k] = usifx::pool_of(s);
+    }
+    usi_remove_tight = 1;
+    EXPECT_EQ(usifx::pool_difference(pool[0], pool[1]), "") << c.before << " " << c.after;
+  }
 }
 
 }  // namespace
