@@ -48,8 +48,13 @@ struct FACTOR {
   std::unique_ptr<NUMEXPR> sub;
   std::unique_ptr<CALL> call;
   char name[EXPR_NAME_MAX + 1] = {};
-  mutable VARMEMO memo;  // plain names only: the entry found last time
+  mutable VARMEMO memo;  // plain and constant-index names: the entry found last time
   bool plain = false;    // no index part: the memo may serve
+  // name[k] with k written as plain digits (ETAT.pts[1] in the arc macros):
+  // the name part in base, read at element k through the memo as a plain
+  // name is, with no index to evaluate.
+  int index = 0;
+  std::string base;
 };
 
 struct TERM {
@@ -159,6 +164,23 @@ bool Compiler::term(int* pos, int end, TERM& t) {
   }
 }
 
+// name[k] with k one to six digits, the first not 0, and a name part of
+// no "$", blank or bracket: the text reader evaluates k each time to the
+// same whole number, so the compiled form takes it once.
+void constant_index(FACTOR& f) {
+  const char* open = std::strchr(f.name, '[');
+  if (!open || open == f.name || f.name[0] == '$') return;
+  for (const char* c = f.name; c != open; c++)
+    if (*c == ' ' || *c == ']') return;
+  const char* d = open + 1;
+  if (*d < '1' || *d > '9') return;
+  int k = 0, n = 0;
+  for (; *d >= '0' && *d <= '9'; d++, n++) k = k * 10 + (*d - '0');
+  if (n > 6 || d[0] != ']' || d[1] != '\0') return;
+  f.index = k;
+  f.base.assign(f.name, (size_t)(open - f.name));
+}
+
 bool Compiler::factor(int* pos, int end, FACTOR& f) {
   int p = expr_skip_blanks(s, *pos, end);
   f.kind = F_ZERO;
@@ -206,6 +228,7 @@ bool Compiler::factor(int* pos, int end, FACTOR& f) {
   if (len > 0) {
     f.kind = F_VAR;
     f.plain = f.name[0] != '$' && !std::strpbrk(f.name, "[] ");
+    if (!f.plain) constant_index(f);
   }
   return true;
 }
@@ -369,7 +392,13 @@ float Evaluator::factor(const FACTOR& f) {
       break;
     }
     case F_VAR:
-      if (!(f.plain ? expr_var_value_memo(f.name, &v, &f.memo) : expr_var_value(f.name, &v))) return 0.0f;
+      if (f.plain) {
+        if (!expr_var_value_memo(f.name, &v, &f.memo)) return 0.0f;
+      } else if (f.index > 0) {
+        if (!expr_var_value_memo_at(f.base.c_str(), f.index, f.name, &v, &f.memo)) return 0.0f;
+      } else if (!expr_var_value(f.name, &v)) {
+        return 0.0f;
+      }
       break;
     default:
       return 0.0f;

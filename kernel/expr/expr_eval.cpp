@@ -263,16 +263,20 @@ bool expr_var_value(const char* name, float* out) {
   return true;
 }
 
-bool expr_var_value_memo(const char* name, float* out, VARMEMO* memo) {
+bool expr_var_value_memo_at(const char* name, int index, const char* written, float* out, VARMEMO* memo) {
   VARTABLE* tab = expr_table();
   VARIABLE* var = tab ? var_lookup_memo(tab, name, memo) : nullptr;
   if (!var) {
-    expr_report_str(5, 27, name);
+    expr_report_str(5, 27, written);
     return false;
   }
-  // A plain name reads its first element, as expr_var_value does.
-  *out = var_get_value(tab, var, 1);
+  *out = var_get_value(tab, var, index);
   return true;
+}
+
+bool expr_var_value_memo(const char* name, float* out, VARMEMO* memo) {
+  // A plain name reads its first element, as expr_var_value does.
+  return expr_var_value_memo_at(name, 1, name, out, memo);
 }
 
 float expr_divide(float v, float b) {

@@ -55,6 +55,10 @@ bool expr_var_value(const char* name, float* out);
 // The same for a compiled reference that remembers its entry.
 struct VARMEMO;
 bool expr_var_value_memo(const char* name, float* out, VARMEMO* memo);
+// The same for name[index] written with a constant index: the entry of the
+// name part remembered, written the reference as the text gives it (for
+// the message when the name is unknown).
+bool expr_var_value_memo_at(const char* name, int index, const char* written, float* out, VARMEMO* memo);
 // String term of a reference (out empty on entry): 5.27 with the whole text
 // when unknown and req. With number_text false a numeric reference leaves
 // out empty (its value is still read, for that read's messages): for a

@@ -34,6 +34,8 @@ const Case kCases[] = {
     {N, "A * 2 + B / 3 > C", true},
     {N, "B[2] + B [3]", true},
     {N, "B[A] - B[1,2,3]", true},
+    {N, "B[1] + B[3] * 2 - -B[2]", true},
+    {N, "B[0] + B[9] + B[01] + B[1234567] + NOPE[2]", true},
     {N, "5 / 0 + 5 / -0.00001", true},
     {N, "NOPE + 1", true},
     {N, "() + 1", true},
@@ -175,36 +177,41 @@ TEST_F(ExprCompile, CachedFormReadsTheVariablesOfEachEvaluation) {
 TEST_F(ExprCompile, CompiledNamesFindTheirEntryWhereverTheTableNowHoldsIt) {
   // A compiled name remembers where it found its entry: each change below
   // moves the entry, takes it away or hands the evaluator another table.
-  const char* text = "Q * 2 + 1";
-  expr_cache_enable(false);
-  EXPRCODE* code = expr_compile(N, text);
-  ASSERT_NE(code, nullptr);
-  auto both = [&](const char* step, float want) {
-    Result plain = by_text(N, text);
-    Result compiled = by_code(code, N);
-    expect_same(plain, compiled, text, step);
-    EXPECT_EQ(compiled.bits, bits_of(want)) << step;
-  };
-  t.value("Q", {3});
-  both("first sighting", 7);
-  both("remembered", 7);
-  // Rebuilt with another name at Q's place and Q further on.
-  var_table_clear(&t.tab, 1);
-  var_table_init(&t.tab);
-  t.value("R", {100});
-  t.value("Q", {5});
-  both("after a rebuild", 11);
-  // Gone: reported as the text evaluator reports it.
-  var_table_clear(&t.tab, 1);
-  var_table_init(&t.tab);
-  t.value("R", {100});
-  both("without the name", 1);  // an unknown name reads as 0
-  EXPECT_FALSE(expr_test_messages().empty());
-  // Another table holding Q at the place the first one had it.
-  ExprTestTable other;
-  other.value("Q", {-4});
-  both("in another table", -7);
-  expr_code_free(code);
+  // The plain name reads Q's first element, the constant index its second.
+  for (int second : {0, 1}) {
+    const char* text = second ? "Q[2] * 2 + 1" : "Q * 2 + 1";
+    auto q = [&](float a, float b) { return std::vector<float>{second ? -50.0f : a, second ? a : b}; };
+    ExprTestTable own;  // each pass its own: the last pass's other table took the evaluator's away
+    expr_cache_enable(false);
+    EXPRCODE* code = expr_compile(N, text);
+    ASSERT_NE(code, nullptr);
+    auto both = [&](const char* step, float want) {
+      Result plain = by_text(N, text);
+      Result compiled = by_code(code, N);
+      expect_same(plain, compiled, text, step);
+      EXPECT_EQ(compiled.bits, bits_of(want)) << step << ": " << text;
+    };
+    own.value("Q", q(3, 60));
+    both("first sighting", 7);
+    both("remembered", 7);
+    // Rebuilt with another name at Q's place and Q further on.
+    var_table_clear(&own.tab, 1);
+    var_table_init(&own.tab);
+    own.value("R", {100, 100});
+    own.value("Q", q(5, 70));
+    both("after a rebuild", 11);
+    // Gone: reported as the text evaluator reports it.
+    var_table_clear(&own.tab, 1);
+    var_table_init(&own.tab);
+    own.value("R", {100, 100});
+    both("without the name", 1);  // an unknown name reads as 0
+    EXPECT_FALSE(expr_test_messages().empty());
+    // Another table holding Q at the place the first one had it.
+    ExprTestTable other;
+    other.value("Q", q(-4, 80));
+    both("in another table", -7);
+    expr_code_free(code);
+  }
 }
 
 TEST_F(ExprCompile, NestingBeyondTheLimitIsReportedAsFromTheText) {
