@@ -788,19 +788,22 @@ inline __attribute__((always_inline)) int quick_pixels(RECORD* const recs, const
     return span_word<int32_t>(row, offsetof(USI_SPANS, bottom_shade), x);
   };
   const float tol = k.tol;
+  // Most pixels here have their tops lowered in place: the hints lay that
+  // path straight, without jumps, and the rest aside.
   for (; x <= x1; x++) {
     const int32_t h = heads[x];
-    if (h < 0) continue;
+    if (h < 0) [[unlikely]]
+      continue;
     RECORD& first = recs[h];
     const float was = first.depth;
-    if (!used(x)) {
+    if (!used(x)) [[unlikely]] {
       top_now = was > top_now ? was : top_now;
       continue;
     }
     const float bottom = FLAT ? k.flat_bottom : bottoms(x);
     // Lowered by the tolerance at least, the interval cannot lie above
     // the material (the tolerance is positive here): that test comes second.
-    if (!(was - bottom >= tol)) {
+    if (!(was - bottom >= tol)) [[unlikely]] {
       // An interval from above that ends on the material's top (a surface
       // cut to that depth before): the walk would keep the list as it is,
       // by the same tests.
@@ -812,7 +815,8 @@ inline __attribute__((always_inline)) int quick_pixels(RECORD* const recs, const
       continue;
     }
     const float top = FLAT ? k.flat_top : tops(x);
-    if (!((FLAT || bottom - low_max >= tol) && first.next >= 0 && top - was >= tol)) break;
+    if (!((FLAT || bottom - low_max >= tol) && first.next >= 0 && top - was >= tol)) [[unlikely]]
+      break;
     char* at = reinterpret_cast<char*>(&first);
     if constexpr (FLAT) {
       total += static_cast<double>(was) - k.flat_bottom_d;
@@ -824,9 +828,11 @@ inline __attribute__((always_inline)) int quick_pixels(RECORD* const recs, const
       uint32_t bits;
       std::memcpy(&bits, &bottom, 4);
       const uint64_t word = k.ident_word | bits;
-      const uint16_t tail = static_cast<uint16_t>(k.colour | static_cast<uint8_t>(shade) << 8);
+      const uint8_t shade_byte = static_cast<uint8_t>(shade);
       std::memcpy(at, &word, 8);
-      std::memcpy(at + offsetof(RECORD, colour), &tail, 2);
+      // Colour and shade byte by byte: a word of the two costs more to build.
+      std::memcpy(at + offsetof(RECORD, colour), &k.colour, 1);
+      std::memcpy(at + offsetof(RECORD, shade), &shade_byte, 1);
       marks |= shade;
     }
     top_now = bottom > top_now ? bottom : top_now;
