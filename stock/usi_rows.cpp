@@ -85,9 +85,9 @@ __attribute__((target("avx2"))) float row_top_avx2(const BRUT3D* s, const BLOCRO
   return r;
 }
 
-// Zen 1 and 2 split a gather into a load per lane and more: plain loads
-// that the branch skips for the empty lists beat them there.
-bool have_avx2() {
+// AVX2 gathers that pay: Zen 1 and 2 split a gather into a load per lane and more, so
+// there plain loads that the branch skips for the empty lists beat them.
+bool gathers_fast() {
   static const bool yes = __builtin_cpu_supports("avx2") && !__builtin_cpu_is("znver1") &&
                           !__builtin_cpu_is("znver2");
   return yes;
@@ -98,7 +98,7 @@ bool have_avx2() {
 
 float usi_row_top(const BRUT3D* s, const BLOCROW* row) {
 #ifdef USI_ROWS_AVX2
-  if (usi_rows_wide && have_avx2() && gatherable(s)) return row_top_avx2(s, row);
+  if (usi_rows_wide && gathers_fast() && gatherable(s)) return row_top_avx2(s, row);
 #endif
   return usi_row_top_plain(s, row);
 }

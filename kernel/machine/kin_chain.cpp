@@ -65,6 +65,22 @@ struct ElemKey {
   size_t links;
   size_t link_bytes;  // links * sizeof(LIEN), as memo_holds compares it
 };
+// A machine's element tree as it stood when an answer was taken from it:
+// while the machine, its element array and the tree stamp are the same,
+// the answer holds without looking at an element (adding or freeing an
+// element changes the stamp, so the count is the same too).
+struct TreeSeen {
+  const CN* m = nullptr;
+  const AXE* axes = nullptr;
+  uint64_t stamp = 0;
+  bool holds(const CN* c) const { return m == c && axes == c->axes.data() && stamp == mach_tree_stamp; }
+  void take(const CN* c) {
+    m = c;
+    axes = c->axes.data();
+    stamp = mach_tree_stamp;
+  }
+};
+
 struct FrameMemo {
   int mode = -1;
   float root[9];
@@ -102,9 +118,7 @@ struct FrameMemo {
   // The tree last found to be the key's: that machine's elements at the
   // tree stamp then. While they are the same, the key holds without
   // comparing an element.
-  mutable const CN* seen = nullptr;
-  mutable const AXE* seen_axes = nullptr;
-  mutable uint64_t seen_stamp = 0;
+  mutable TreeSeen seen;
 };
 static_assert(sizeof(LIEN) == 13 * sizeof(float), "links are compared as plain words");
 FrameMemo g_frames[4];
@@ -136,7 +150,7 @@ bool memo_holds(const FrameMemo& f, const CN* m, int mode, const float v[9]) {
     if (!same(&f.elems[i].amount, &amount, 1)) return false;
   }
   if (mode == KIN_WORLD && std::memcmp(f.root, m->axes[0].world_matrix, sizeof f.root) != 0) return false;
-  if (f.seen == m && f.seen_axes == m->axes.data() && f.seen_stamp == mach_tree_stamp) return true;
+  if (f.seen.holds(m)) return true;
   // Compares of a constant size, which the compiler makes a few word
   // compares each: the tree is compared for every move.
   const LIEN* l = f.links.data();
@@ -157,9 +171,7 @@ bool memo_holds(const FrameMemo& f, const CN* m, int mode, const float v[9]) {
     for (; kl != kend; ++kl, ++l)
       if (std::memcmp(l, kl, sizeof(LIEN)) != 0) return false;
   }
-  f.seen = m;
-  f.seen_axes = axes;
-  f.seen_stamp = mach_tree_stamp;
+  f.seen.take(m);
   return true;
 }
 
@@ -239,9 +251,7 @@ void memo_store(const CN* m, int mode, const float v[9]) {
       f.steps.push_back(st);
     }
   }
-  f.seen = m;
-  f.seen_axes = m->axes.data();
-  f.seen_stamp = mach_tree_stamp;
+  f.seen.take(m);
   f.mode = mode;
 }
 
@@ -471,18 +481,11 @@ void kin_memo_set(int on) { g_memo_on = on != 0; }
 bool kin_chain_pure(const CN* m) {
   if (!m || m->axes.empty()) return false;
   // Every block asks: the answer of the tree last seen, while it is the same.
-  static const CN* seen = nullptr;
-  static const AXE* seen_axes = nullptr;
-  static size_t seen_n = 0;
-  static uint64_t seen_stamp = 0;
+  static TreeSeen seen;
   static bool pure = false;
-  if (seen == m && seen_axes == m->axes.data() && seen_n == m->axes.size() && seen_stamp == mach_tree_stamp)
-    return pure;
+  if (seen.holds(m)) return pure;
   pure = frames_pure(m);
-  seen = m;
-  seen_axes = m->axes.data();
-  seen_n = m->axes.size();
-  seen_stamp = mach_tree_stamp;
+  seen.take(m);
   return pure;
 }
 
@@ -696,23 +699,17 @@ bool unit_directions(CN* m) {
   if (!m) return true;
   // Every move asks twice: the answer of the tree last seen, while it and
   // the three elements of the linear axes are the same.
-  static const CN* seen = nullptr;
-  static const AXE* seen_axes = nullptr;
-  static size_t seen_n = 0;
-  static uint64_t seen_stamp = 0;
+  static TreeSeen seen;
   static int32_t seen_elem[3];
   static bool units = false;
-  if (seen == m && seen_axes == m->axes.data() && seen_n == m->axes.size() && seen_stamp == mach_tree_stamp &&
+  if (seen.holds(m) &&
       ((seen_elem[0] ^ m->axis_elem[0]) | (seen_elem[1] ^ m->axis_elem[1]) | (seen_elem[2] ^ m->axis_elem[2])) == 0)
     return units;
   uint32_t d = 0;
   for (int i = 0; i < 3; i++)
     if (const AXE* a = element(m, m->axis_elem[i])) d |= util2_bits_differ<3>(a->direction, kIdentity + 3 * i);
   units = d == 0;
-  seen = m;
-  seen_axes = m->axes.data();
-  seen_n = m->axes.size();
-  seen_stamp = mach_tree_stamp;
+  seen.take(m);
   std::memcpy(seen_elem, m->axis_elem, sizeof seen_elem);
   return units;
 }
