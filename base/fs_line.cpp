@@ -43,30 +43,57 @@ long fs_tell(FILE* f) {
   return pos;
 }
 
-char* fs_gets(char* line, int size, FILE* f) {
+namespace {
+
+// The line taken from the get area when its line feed is there, with its
+// length in *n; null when the library is to read it.
+inline char* gets_from_area(char* line, int size, FILE* f, std::size_t* n) {
   char* p = f->_IO_read_ptr;
-  if (size > 1 && plain_get_area(f)) {
-    std::size_t room = (std::size_t)(f->_IO_read_end - p);
-    if (room > (std::size_t)size - 1) room = (std::size_t)size - 1;
-    const char* feed = room ? static_cast<const char*>(std::memchr(p, '\n', room)) : nullptr;
-    if (feed) {
-      const std::size_t n = (std::size_t)(feed - p) + 1;
-      if (where_marked(f)) {
-        g_mark.ptr = p + n;
-        g_mark.pos += (long)n;
-      }
-      f->_IO_read_ptr = p + n;
-      // The copy last: nothing is left to do after it.
-      line[n] = '\0';
-      return static_cast<char*>(std::memcpy(line, p, n));
-    }
+  if (size <= 1 || !plain_get_area(f)) return nullptr;
+  std::size_t room = (std::size_t)(f->_IO_read_end - p);
+  if (room > (std::size_t)size - 1) room = (std::size_t)size - 1;
+  const char* feed = room ? static_cast<const char*>(std::memchr(p, '\n', room)) : nullptr;
+  if (!feed) return nullptr;
+  *n = (std::size_t)(feed - p) + 1;
+  if (where_marked(f)) {
+    g_mark.ptr = p + *n;
+    g_mark.pos += (long)*n;
   }
-  return std::fgets(line, size, f);
+  f->_IO_read_ptr = p + *n;
+  // The copy last: nothing is left to do after it.
+  line[*n] = '\0';
+  return static_cast<char*>(std::memcpy(line, p, *n));
+}
+
+// The library's reading, out of line: the common case above keeps few
+// registers to save.
+__attribute__((noinline)) char* gets_by_library(char* line, int size, FILE* f, std::size_t* length) {
+  char* got = std::fgets(line, size, f);
+  if (got && length) *length = std::strlen(line);
+  return got;
+}
+
+}  // namespace
+
+char* fs_gets(char* line, int size, FILE* f) {
+  std::size_t n;
+  if (char* got = gets_from_area(line, size, f, &n)) return got;
+  return gets_by_library(line, size, f, nullptr);
+}
+
+char* fs_gets(char* line, int size, FILE* f, std::size_t* length) {
+  if (char* got = gets_from_area(line, size, f, length)) return got;
+  return gets_by_library(line, size, f, length);
 }
 
 #else
 
 long fs_tell(FILE* f) { return std::ftell(f); }
+char* fs_gets(char* line, int size, FILE* f, std::size_t* length) {
+  char* got = std::fgets(line, size, f);
+  if (got) *length = std::strlen(line);
+  return got;
+}
 char* fs_gets(char* line, int size, FILE* f) { return std::fgets(line, size, f); }
 
 #endif

@@ -6,9 +6,13 @@
 // by another call, a buffer to refill, a line longer than the room) the
 // library calls themselves answer, so every result is theirs.
 #pragma once
+#include <cstddef>
 #include <cstdio>
 
 // As std::ftell(f).
 long fs_tell(FILE* f);
 // As std::fgets(line, size, f).
 char* fs_gets(char* line, int size, FILE* f);
+// As fs_gets, and when a line was read *length is no less than its strlen
+// and equal to it unless the line holds a '\0' of its own.
+char* fs_gets(char* line, int size, FILE* f, std::size_t* length);

@@ -18,6 +18,7 @@
 #include "kernel/motion/majeur.h"
 #include "kernel/post/post_def.h"
 #include "kernel/post/post_state.h"
+#include "kernel/run/trait.h"
 #include "kernel/run/trait_control.h"
 #include "kernel/record/trajet.h"
 #include "kernel/lang/vocab.h"
@@ -34,16 +35,18 @@ struct WORD_CACHE {
 };
 WORD_CACHE g_cache[64];
 
-MAJOR* word_of_value(CN* cn, const CODE& c, float value, MAJOR* fallback) {
+__attribute__((noinline)) void word_cache_fill(CN* cn, const CODE& c, int32_t v, WORD_CACHE& e) {
+  char name[GRAM_NAME_SIZE + 16];
+  std::snprintf(name, sizeof name, "%s%d", c.letters, v);
+  e.code = c.number;
+  e.value = v;
+  e.word = gram_find_major(cn, name);
+}
+
+inline MAJOR* word_of_value(CN* cn, const CODE& c, float value, MAJOR* fallback) {
   int32_t v = util_trunc_int(value);
   WORD_CACHE& e = g_cache[(unsigned)(c.number * 31 + v) & 63u];
-  if (e.code != c.number || e.value != v) {
-    char name[GRAM_NAME_SIZE + 16];
-    std::snprintf(name, sizeof name, "%s%d", c.letters, v);
-    e.code = c.number;
-    e.value = v;
-    e.word = gram_find_major(cn, name);
-  }
+  if (e.code != c.number || e.value != v) word_cache_fill(cn, c, v, e);
   return e.word ? e.word : fallback;
 }
 
@@ -59,16 +62,19 @@ struct BLOCK_WORDS {
 };
 BLOCK_WORDS g_words;
 
-const BLOCK_WORDS& block_words(CN* cn) {
-  if (g_words.cn != cn || g_words.data != cn->majors.data() || g_words.size != cn->majors.size()) {
-    g_words.cn = cn;
-    g_words.data = cn->majors.data();
-    g_words.size = cn->majors.size();
-    g_words.move = gram_find_major_code(cn, MAJOR_MOVE);
-    g_words.drill = gram_find_major_code(cn, MAJOR_DRILL);
-    g_words.gocir = gram_find_major_code(cn, MAJOR_GOCIR);
-    g_words.eob = gram_find_major_code(cn, MAJOR_EOB);
-  }
+__attribute__((noinline)) void block_words_fill(CN* cn) {
+  g_words.cn = cn;
+  g_words.data = cn->majors.data();
+  g_words.size = cn->majors.size();
+  g_words.move = gram_find_major_code(cn, MAJOR_MOVE);
+  g_words.drill = gram_find_major_code(cn, MAJOR_DRILL);
+  g_words.gocir = gram_find_major_code(cn, MAJOR_GOCIR);
+  g_words.eob = gram_find_major_code(cn, MAJOR_EOB);
+}
+
+inline const BLOCK_WORDS& block_words(CN* cn) {
+  if (g_words.cn != cn || g_words.data != cn->majors.data() || g_words.size != cn->majors.size())
+    block_words_fill(cn);
   return g_words;
 }
 
@@ -337,6 +343,10 @@ int iso_read_action(FILE* f, char* line, long* position, long read_limit, ACTION
     MAJOR* m = word_of(cn, w);
     w.kind = ISO_WORD_USED;
     if (!m) continue;
+    // A word without a macro is not handed out: outside a macro level
+    // action_macro has nothing else to do for it, and a is set again before
+    // anything reads it.
+    if (!m->macro && trait_type_niveau() != TRAIT_KIND_MACRO) continue;
     set_word(a, m);
     if (!action_macro(a)) continue;
     action_reset_slots(a);

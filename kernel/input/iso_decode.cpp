@@ -44,6 +44,28 @@ int g_room = 0;
 char g_line[ISO_LINE_SIZE] = "";
 constexpr std::size_t WORD_STEP = 5;
 
+// The words of plain blocks, by their offset from NCODE: N, G, the
+// coordinates, S, M and F, not the rotaries (their values need the state).
+constexpr uint32_t plain_bit(int32_t word) { return 1u << (word - MAJOR_NCODE); }
+constexpr uint32_t PLAIN_WORDS = plain_bit(MAJOR_NCODE) | plain_bit(MAJOR_GCODE) | plain_bit(MAJOR_XCODE) |
+                                 plain_bit(MAJOR_YCODE) | plain_bit(MAJOR_ZCODE) | plain_bit(MAJOR_ICODE) |
+                                 plain_bit(MAJOR_JCODE) | plain_bit(MAJOR_KCODE) | plain_bit(MAJOR_RCODE) |
+                                 plain_bit(MAJOR_SCODE) | plain_bit(MAJOR_MCODE) | plain_bit(MAJOR_FCODE);
+static_assert(MAJOR_FCODE - MAJOR_NCODE < 32 && MAJOR_MCODE - MAJOR_NCODE < 32, "every plain word within the mask");
+
+// What the one-pass reading of plain blocks does at a byte: skip it (a
+// blank or a control character), end the line there, end the text (the
+// '\0'), read a word of a one-letter code (the role telling what the word
+// does), or leave the block to the general reading.
+enum : uint8_t { PLAIN_OTHER, PLAIN_BLANK, PLAIN_LINE_END, PLAIN_TEXT_END, PLAIN_COORDINATE, PLAIN_GCODE,
+                 PLAIN_MCODE, PLAIN_REST };
+struct PLAIN_AT {
+  uint8_t role = PLAIN_OTHER;
+  int8_t coordinate = -1;       // iso_coordinate_index of the word
+  int32_t code = -1;
+  int32_t format = -1;          // a valid index into the machine's formats
+};
+
 // The codes that may match at a character, by its byte, in number order:
 // the longest-letters match is then taken among a few codes only. A byte
 // whose codes all have that one letter resolves to the first of them.
@@ -52,9 +74,13 @@ struct CODE_INDEX {
   const CODE* data = nullptr;
   std::size_t count = 0;
   int32_t varcodes = -1;
+  const FORMAT* formats = nullptr;
+  std::size_t format_count = 0;
   std::vector<int32_t> by_byte[256];
   int32_t single[256];          // the code at that byte, -1 look among by_byte
   bool var_first[256];          // a VAR code's letters may start there
+  PLAIN_AT plain_at[256];       // what a plain block does at that byte
+  bool number_first[256];       // a digit or '.' that no VAR code starts with
 };
 CODE_INDEX g_index;
 
@@ -85,11 +111,45 @@ void index_build(CN* cn) {
   for (int k = 0; k < cn->varcode_count && k < POST_VARCODE_MAX; k++)
     if (const CODE* vc = post_code_find(cn, cn->varcodes[k]))
       g_index.var_first[(unsigned char)vc->letters[0]] = vc->letters[0] != '\0';
+  for (int b = 0; b < 256; b++)
+    g_index.number_first[b] = ((b >= '0' && b <= '9') || b == '.') && !g_index.var_first[b];
+  g_index.formats = cn->formats.data();
+  g_index.format_count = cn->formats.size();
+  // A word of the one-pass reading: a one-letter code that no other code
+  // starts with, no chain of codes behind it, a word of PLAIN_WORDS and a
+  // format. A blank or a line end wins over a code at its byte.
+  for (int b = 0; b < 256; b++) {
+    PLAIN_AT& at = g_index.plain_at[b];
+    at = PLAIN_AT{};
+    if (b == '\n' || b == '\r' || b == '\0') {
+      at.role = b ? PLAIN_LINE_END : PLAIN_TEXT_END;
+      continue;
+    }
+    if (b == ' ' || (signed char)b <= 26) {
+      at.role = PLAIN_BLANK;
+      continue;
+    }
+    const int32_t n = g_index.single[b];
+    if (n < 0) continue;
+    const CODE& c = cn->codes[(std::size_t)n];
+    const uint32_t d = (uint32_t)(c.word - MAJOR_NCODE);
+    if (c.next >= 0 || c.number != n || d >= 32 || !((PLAIN_WORDS >> d) & 1u)) continue;
+    if (c.format < 0 || (std::size_t)c.format >= cn->formats.size()) continue;
+    const int k = iso_coordinate_index(c.word);
+    at.role = k >= 0                    ? PLAIN_COORDINATE
+              : c.word == MAJOR_GCODE ? PLAIN_GCODE
+              : c.word == MAJOR_MCODE ? PLAIN_MCODE
+                                      : PLAIN_REST;
+    at.coordinate = (int8_t)k;
+    at.code = n;
+    at.format = c.format;
+  }
 }
 
 bool index_current(const CN* cn) {
   return g_index.cn == cn && g_index.data == cn->codes.data() && g_index.count == cn->codes.size() &&
-         g_index.varcodes == cn->varcode_count;
+         g_index.varcodes == cn->varcode_count && g_index.formats == cn->formats.data() &&
+         g_index.format_count == cn->formats.size();
 }
 
 void word_append(const BUF& w) {
@@ -290,10 +350,8 @@ int g_reference_depth = 0;
 
 // iso_parse_value with the code index known to be current. A word's value
 // is read for every word of a tape: the variable references and the
-// malformed numbers are read and reported out of line. Plain: neither is
-// taken, and false tells that the value has one (nothing is reported).
-template <bool Plain>
-inline bool value_read(CN* cn, const char* line, int* col, const CODE* code, BUF* w) {
+// malformed numbers are read and reported out of line.
+inline void parse_value(CN* cn, const char* line, int* col, const CODE* code, BUF* w) {
   const FORMAT* f = code->format >= 0 && (std::size_t)code->format < cn->formats.size()
                         ? &cn->formats[(std::size_t)code->format]
                         : nullptr;
@@ -301,7 +359,7 @@ inline bool value_read(CN* cn, const char* line, int* col, const CODE* code, BUF
   if (!f || f->width <= 0) {
     w->start = w->end = i;
     w->value = 0;
-    return true;
+    return;
   }
   if (f->sign_mode == 2) {
     w->start = i;
@@ -313,7 +371,7 @@ inline bool value_read(CN* cn, const char* line, int* col, const CODE* code, BUF
     w->end = i;
     w->value = 0;
     *col = i;
-    return true;
+    return;
   }
   while (line[i] == ' ') i++;
   w->start = i;
@@ -324,10 +382,7 @@ inline bool value_read(CN* cn, const char* line, int* col, const CODE* code, BUF
   int sign = 0;
   if (line[i] == '+' || line[i] == '-') sign = line[i++] == '+' ? 1 : -1;
   w->sign = sign;
-  if (g_index.var_first[(unsigned char)line[i]]) {
-    if (Plain) return false;
-    if (parse_reference(cn, line, col, i, sign, w)) return true;
-  }
+  if (g_index.var_first[(unsigned char)line[i]] && parse_reference(cn, line, col, i, sign, w)) return;
   POST_READ r;
   r.sign = sign;
   post_format_read_number(f, line, i, &r);
@@ -336,15 +391,8 @@ inline bool value_read(CN* cn, const char* line, int* col, const CODE* code, BUF
   w->value = r.value;
   *col = r.used;
   if ((line[r.used] == '.' && std::memchr(line + i, '.', (std::size_t)(r.used - i))) || r.missing_dot ||
-      r.too_long) {
-    if (Plain) return false;
+      r.too_long)
     number_errors(line, i, code, r, w, col);
-  }
-  return true;
-}
-
-inline void parse_value(CN* cn, const char* line, int* col, const CODE* code, BUF* w) {
-  value_read<false>(cn, line, col, code, w);
 }
 
 // A variable reference: the letters of a VAR code, then its number read by
@@ -474,14 +522,68 @@ int code_word(CN* cn, const char* line, int* col) {
   return 1;
 }
 
-// The words of plain blocks, by their offset from NCODE: N, G, the
-// coordinates, S, M and F, not the rotaries (their values need the state).
-constexpr uint32_t plain_bit(int32_t word) { return 1u << (word - MAJOR_NCODE); }
-constexpr uint32_t PLAIN_WORDS = plain_bit(MAJOR_NCODE) | plain_bit(MAJOR_GCODE) | plain_bit(MAJOR_XCODE) |
-                                 plain_bit(MAJOR_YCODE) | plain_bit(MAJOR_ZCODE) | plain_bit(MAJOR_ICODE) |
-                                 plain_bit(MAJOR_JCODE) | plain_bit(MAJOR_KCODE) | plain_bit(MAJOR_RCODE) |
-                                 plain_bit(MAJOR_SCODE) | plain_bit(MAJOR_MCODE) | plain_bit(MAJOR_FCODE);
-static_assert(MAJOR_FCODE - MAJOR_NCODE < 32 && MAJOR_MCODE - MAJOR_NCODE < 32, "every plain word within the mask");
+// The value of a plain word from col, the column after its letter, as
+// parse_value reads it by a format f of plain reading (a width within 32, no
+// text value, a '.' or no separator): false for a value the general reading
+// takes or reports (a variable reference, a number past the width or of more
+// than 15 digits, a second point, a missing point). Nothing else is changed.
+// *next: the column after the value and the blanks after it.
+inline bool plain_value(const char* line, int col, const FORMAT& f, BUF& w, int* next) {
+  // Walked by pointer: the digit loops keep one register moving.
+  const char* p = line + col;
+  while (*p == ' ') p++;
+  const char* const start = p;
+  int sign = 0;
+  // Most values start with their digits: no '=', sign or reference.
+  if (!g_index.number_first[(unsigned char)*p]) {
+    if (*p == '=') {
+      p++;
+      while (*p == ' ') p++;
+    }
+    if (*p == '+' || *p == '-') sign = *p++ == '+' ? 1 : -1;
+    if (g_index.var_first[(unsigned char)*p]) return false;
+  }
+  const int pm = f.point_mode;
+  const char* const first = p;
+  const char* const stop = p + f.width;
+  uint64_t m = 0;
+  unsigned d;
+  while ((d = (unsigned)(unsigned char)*p - '0') <= 9) {
+    m = m * 10 + d;
+    p++;
+  }
+  if (p > stop) return false;
+  const char* point = nullptr;
+  int decimals = 0;
+  if (*p == '.' && p < stop && (pm == 1 || pm == 3 || pm == 4 || pm == -1)) {
+    point = p++;
+    while ((d = (unsigned)(unsigned char)*p - '0') <= 9) {
+      m = m * 10 + d;
+      p++;
+    }
+    if (p > stop || *p == '.') return false;
+    decimals = (int)(p - point) - 1;
+  }
+  float v = 0;
+  if (p != first) {
+    const long digits = (p - first) - (point ? 1 : 0);
+    if (digits > 15 || (!point && pm == 4)) return false;
+    if (digits > 0) {
+      const double q = (double)(int64_t)m / POST_POW10[decimals];
+      v = (float)(sign < 0 ? -q : q);
+    }
+    if (!point && pm == 3 && f.scale > 0) v /= static_cast<float>(f.scale);
+  }
+  const char* after = p;
+  while (*after == ' ') after++;
+  *next = (int)(after - line);
+  w.start = (int)(start - line);
+  w.sign = sign;
+  w.point = point ? (int)(point - line) : -1;
+  w.end = (int)(p - line);
+  w.value = v;
+  return true;
+}
 
 // A block of plain words: each of one letter that no other code starts
 // with, no chain of codes behind it, of a word of PLAIN_WORDS, no variable
@@ -490,8 +592,7 @@ static_assert(MAJOR_FCODE - MAJOR_NCODE < 32 && MAJOR_MCODE - MAJOR_NCODE < 32, 
 // every effect the general reading below has on it, in its order. False,
 // the words begun left for the general reading to overwrite and nothing
 // else changed, for any other block.
-bool plain_block(CN* cn, char* line, int len, bool simple) {
-  const CODE* codes = cn->codes.data();
+bool plain_block(CN* cn, char* line, bool simple) {
   // A word starts at a byte with a one-letter code only: a block whose end
   // mark, block skip or comment openers start at such a byte is left to
   // the general reading, and the others never meet them at a word.
@@ -499,6 +600,8 @@ bool plain_block(CN* cn, char* line, int len, bool simple) {
   for (char c : {cn->text_end[0], '/', cn->comment[0][0][0], cn->comment[1][0][0], cn->comment[2][0][0],
                  cn->comment[3][0][0]})
     if (single_at[(unsigned char)c] >= 0) return false;
+  const PLAIN_AT* plain_at = g_index.plain_at;
+  const FORMAT* formats = g_index.formats;
   float values[13];
   int32_t pending = 0;
   // The G and M words' table slots in block order (an M slot s as -1 - s),
@@ -507,41 +610,50 @@ bool plain_block(CN* cn, char* line, int len, bool simple) {
   int32_t tables[MAX], rest[MAX];
   int ntables = 0, nrest = 0;
   int line_end = -1;
-  for (int col = 0; col < len;) {
-    const char c = line[col];
-    if (c == '\n' || c == '\r') {
-      if (line_end < 0) line_end = col;
+  int len = 0;   // where the text ends, as strlen tells
+  int count = 0;   // the words, kept in g_count once the block is taken
+  for (int col = 0;;) {
+    const PLAIN_AT& at = plain_at[(unsigned char)line[col]];
+    if (at.role <= PLAIN_TEXT_END) {
+      if (at.role == PLAIN_OTHER) return false;
+      if (at.role == PLAIN_TEXT_END) {
+        len = col;
+        break;
+      }
+      if (at.role == PLAIN_LINE_END && line_end < 0) line_end = col;
       col++;
       continue;
     }
-    if (c == ' ' || (signed char)c <= 26) {
-      col++;
-      continue;
+    const FORMAT& f = formats[at.format];
+    if (f.width <= 0 || f.width > 32 || f.sign_mode == 2 || f.point_mode == 2 || f.point_mode == -2) return false;
+    if (count >= g_room) {
+      g_count = count;
+      word_append(BUF{});
+      g_count = count;
     }
-    const int32_t single = single_at[(unsigned char)c];
-    if (single < 0) return false;
-    const CODE& code = codes[single];
-    const int32_t word = code.word;
-    const uint32_t d = (uint32_t)(word - MAJOR_NCODE);
-    if (code.next >= 0 || code.number != single || d >= 32 || !((PLAIN_WORDS >> d) & 1u)) return false;
-    BUF& w = word_begun(single);
-    col++;
-    if (!value_read<true>(cn, line, &col, &code, &w)) return false;
-    const int k = iso_coordinate_index(word);
-    if (k >= 0) {
+    BUF& w = g_mots[(std::size_t)count];
+    if (!plain_value(line, col + 1, f, w, &col)) return false;
+    w.kind = ISO_WORD_CODE;
+    w.code = at.code;
+    w.comment_kind = 0;
+    w.sub_code = -1;
+    if (at.role == PLAIN_COORDINATE) {
+      const int k = at.coordinate;
       values[k] = w.value;
       pending |= 1 << k;
       w.kind = ISO_WORD_USED;
-    } else if (word == MAJOR_GCODE || word == MAJOR_MCODE) {
+    } else if (at.role != PLAIN_REST) {
+      const int32_t word = at.role == PLAIN_GCODE ? MAJOR_GCODE : MAJOR_MCODE;
       const int s = table_slot(cn, word, util_trunc_int(w.value));
       if (s < 0 || ntables == MAX) return false;
       tables[ntables++] = word == MAJOR_GCODE ? s : -1 - s;
     } else {
       if (nrest == MAX) return false;
-      rest[nrest++] = g_count;
+      rest[nrest++] = count;
     }
-    g_count++;
+    count++;
   }
+  g_count = count;
   for (int col = line_end; col >= 0 && col < len; col++)
     if (line[col] == '\n' || line[col] == '\r') line[col] = '\0';
   line[line_end >= 0 ? line_end : len] = '\0';
@@ -581,10 +693,12 @@ int iso_decode_block(CN* cn, FILE* f, char* line, long* position, long read_limi
   iso_bloc_illisible = false;
   g_line[0] = '\0';
   line[0] = '\0';
-  if (!fs_gets(line, ISO_LINE_SIZE, f)) return 1;
+  std::size_t read = 0;
+  if (!fs_gets(line, ISO_LINE_SIZE, f, &read)) return 1;
   g_refused = false;
-  std::size_t len = std::strlen(line);
-  bool cut = len == ISO_LINE_SIZE - 1 && line[len - 1] != '\n';
+  // read is the line's strlen unless the line holds a '\0' of its own; the
+  // plain reading finds where the text ends itself.
+  bool cut = read == ISO_LINE_SIZE - 1 && line[ISO_LINE_SIZE - 2] != '\n' && std::strlen(line) == read;
   if (cut) {
     // Peek: a line of exactly 1023 characters at the end of the file is whole.
     int c = std::fgetc(f);
@@ -593,10 +707,7 @@ int iso_decode_block(CN* cn, FILE* f, char* line, long* position, long read_limi
   }
   if (cut && !s_cut) msg_error(msg_own("iso.block_too_long"));
   s_cut = cut;
-  if (cn->text_next[0]) {
-    join_lines(cn, f, line);
-    len = std::strlen(line);
-  }
+  if (cn->text_next[0]) join_lines(cn, f, line);
   if (opt_echo && !trait_recherche()) {
     std::string shown(line, std::strcspn(line, "\r\n"));
     msg_trace(msg_fmt_str(2, 34, shown.c_str()));
@@ -616,9 +727,10 @@ int iso_decode_block(CN* cn, FILE* f, char* line, long* position, long read_limi
   }
   if (!index_current(cn)) index_build(cn);
   if (iso_plain_reading && iso_actif == 1) {
-    if (plain_block(cn, line, (int)len, simple)) return 0;
+    if (plain_block(cn, line, simple)) return 0;
     g_count = 0;
   }
+  const std::size_t len = std::strlen(line);
 
   char undecoded[ISO_LINE_SIZE];
   int nund = 0;

@@ -247,13 +247,14 @@ ACTION* action_read_next() {
   ACTION* a = action_stack(0);
   // A new statement numbers its temporaries from the start again; only the
   // counter is wanted here, not the name.
-  // (var_table_current, inline: this runs for every statement)
-  if (VARTABLE* t = mach_vars_current()) t->tmp_counter = 0;
+  // (var_table_current, inline: this runs for every statement; the machine
+  // is asked for once)
+  CN* cn = current_cn();
+  if (VARTABLE* t = mach_vars_of_cn(cn)) t->tmp_counter = 0;
   else var_tmp_name(0);
   NIVEAU* n = trait_niveau_courant();
   if (!n) return a;
   n->text[0] = '\0';
-  CN* cn = current_cn();
   switch (n->kind) {
     case TRAIT_KIND_CL: {
       int32_t level = g_index;

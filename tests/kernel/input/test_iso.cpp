@@ -276,6 +276,27 @@ TEST_F(IsoDecode, MalformedTapesEndCleanlyWithMessages) {
   }
 }
 
+TEST_F(IsoDecode, OnlyABlockLongerThanTheLineIsReportedCut) {
+  struct Case {
+    std::string text;
+    bool cut;
+  } cases[] = {
+      {"X1" + std::string(1020, ' ') + "\n", false},   // 1023 characters with the line feed
+      {"X1" + std::string(1021, ' ') + "\n", true},
+      {"X1" + std::string(1021, ' '), false},          // the last line, whole
+      {"X1" + std::string(1, '\0') + std::string(1019, ' ') + "\n", false},
+      {"X1" + std::string(1, '\0') + std::string(1030, ' ') + "\n", false},
+  };
+  for (const Case& c : cases) {
+    iso_test_shown().clear();
+    cn->text_start[0] = '\0';
+    iso_init();
+    std::vector<IsoGot> got = read_all(c.text);
+    EXPECT_EQ(shown("block longer than 1023 characters"), c.cut) << c.text.size();
+    EXPECT_FALSE(got.empty());
+  }
+}
+
 TEST_F(IsoDecode, BlockAndLabelIndex) {
   std::string path = tape("index.nc", "%\nN10 X1\n/N20 X2\nL5 X3\nN30 X4\nM30\nN40 X5\n");
   NIVEAU* n = &trait_niveaux()[0];

@@ -47,6 +47,9 @@ const char* kBlocks[] = {
     "X1 (comment) Y2\n", "X1 ; the rest\n", "/X5\n", "X#1\n", "#1=5\n", "G1 X[1+2]\n", "EVAL 3\n",
     "A10 X1\n", "G1 A5\n", "Q1 X2\n", "T1 Q2 X3\n", "X1\rY2\n", "X4\r\n", "X1 &\nY2\n", "G1\tX7\n",
     "-5\n", "X1 +2\n", "N1 N2 N3 N4 N5 N6 N7 N8 N9 X1\n", "G1 G1 G1 G1 G1 G1 G1 G1 G1 X1\n",
+    "X.5 Y-.25 Z=.125\n", "X=-3 Y = +4\n", "X=  7\n", "N123456 X1\n", "X12345.6789\n", "X1234.56789\n",
+    "X1234.5678\n", "Z1234.5\n", "Z12345.\n", "X000000000000001\n", "X0000000000000001\n",
+    "X12345678.\n", "X1..2\n", "X.\n", "X-\n", "S1.5 F.5\n",
     "\n", "   \n", "G1 X1 Y2 Z3.\n", "G1 X1 Y2 Z3.\n", "%\n", "X99\n",
 };
 
@@ -154,6 +157,11 @@ TEST_F(IsoPlain, PlainBlocksReadInOnePassGiveWhatTheGeneralReadingGives) {
     }
     EXPECT_EQ(trace(tape, upper, true), trace(tape, upper, false)) << mode;
     EXPECT_EQ(records(tape, upper, true), records(tape, upper, false)) << mode;
+  }
+  // A '\0' inside a line ends its text for both readings.
+  for (bool upper : {true, false}) {
+    const std::string nul = std::string("G90 G1 X0\nG1 X2\0Y5\nX3 Y\0\n", 25) + "G1 X1 Y1\n";
+    EXPECT_EQ(trace(nul, upper, true), trace(nul, upper, false));
   }
   // The comparison sees what it compares: the tape moves, records and
   // reports its malformed blocks.
