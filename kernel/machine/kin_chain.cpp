@@ -519,6 +519,8 @@ bool kin_chain_eval_placed(CN* m, int mode, const float v[9], uint64_t* placemen
 
 void kin_memo_set(int on) { g_memo_on = on != 0; }
 
+bool kin_memo_on() { return g_memo_on; }
+
 bool kin_chain_pure(const CN* m) {
   if (!m || m->axes.empty()) return false;
   // Every block asks: the answer of the tree last seen, while it is the same.

@@ -74,6 +74,7 @@ void kin_axes_to_pts_of(CN* m, const float v[9], float out[9]);
 // default) or off: off, everything is computed afresh and the memos are left
 // as they were.
 void kin_memo_set(int on);
+bool kin_memo_on();
 // kin_chain_eval, true when the frames it placed are those of a memo that
 // holds at any linear values with these rotaries (kin_axes_to_axis at such
 // values would read the same frames).

@@ -70,7 +70,7 @@ void datum_inverse(const float datum[12], float p[3]) {
     g_datum.unit = g_datum.status == 0 && unit_matrix(g_datum.inverse);
     g_datum.valid = true;
   }
-  if (g_datum.status == 0 && !(g_datum.unit && plain3(d))) kin_mxv3(g_datum.inverse, d, p);
+  if (g_datum.status == 0 && !(g_datum.unit && plain3(d) && kin_memo_on())) kin_mxv3(g_datum.inverse, d, p);
   else std::memcpy(p, d, sizeof d);
 }
 
