@@ -4,6 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <emmintrin.h>
+#endif
+
 #include "base/main_settings.h"
 #include "base/util2_geom.h"
 #include "base/util2_vec.h"
@@ -97,6 +101,9 @@ struct FrameMemo {
   struct PlaceStep {
     int32_t from, to;
     float v[3];
+    // from and to as byte offsets into the element array, and to's frame
+    // in frames: the placement reads them without multiplying.
+    uint32_t from_at, to_at, frame_at;
   };
   std::vector<PlaceStep> steps;
   uint64_t used = 0;           // the clock of its last use: the least used goes first
@@ -237,7 +244,7 @@ void memo_store(const CN* m, int mode, const float v[9]) {
     }
     std::memcpy(&f.frames[i * 9], k.world_matrix, 9 * sizeof(float));
     if (moves(k) && (k.flags & AXE_LINEAR) && i > 0) {
-      FrameMemo::PlaceStep st{(int32_t)i, -1, {0, 0, 0}};
+      FrameMemo::PlaceStep st{(int32_t)i, -1, {0, 0, 0}, (uint32_t)(i * sizeof(AXE)), 0, 0};
       util2_mxv(k.world_matrix, k.direction, st.v);
       f.steps.push_back(st);
       f.sliding.push_back(i);
@@ -246,7 +253,8 @@ void memo_store(const CN* m, int mode, const float v[9]) {
     for (const LIEN& l : k.links) {
       f.links.push_back(l);
       if (l.child < 0 || (size_t)l.child >= n) continue;
-      FrameMemo::PlaceStep st{(int32_t)i, l.child, {0, 0, 0}};
+      FrameMemo::PlaceStep st{(int32_t)i, l.child, {0, 0, 0}, (uint32_t)(i * sizeof(AXE)),
+                              (uint32_t)((size_t)l.child * sizeof(AXE)), (uint32_t)((size_t)l.child * 9)};
       util2_mxv(R, l.offset, st.v);
       f.steps.push_back(st);
     }
@@ -257,19 +265,37 @@ void memo_store(const CN* m, int mode, const float v[9]) {
 
 // a + b and a + s b as util2_vadd and util2_vaxpy compute them (in double,
 // each sum rounded to a float once), written out so that a memo hit makes
-// no calls: the floats are the same.
+// no calls: the floats are the same. X and Y go as one pair of doubles
+// (the same operations on each, in the same rounding).
+#if defined(__x86_64__) && defined(__GNUC__)
+inline __m128d pair_of(const float* a) {
+  return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a))));
+}
+inline void store_pair(__m128d x, float* out) {
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_castps_si128(_mm_cvtpd_ps(x)));
+}
+#endif
 inline void add3(const float a[3], const float b[3], float out[3]) {
-  const double x = (double)a[0] + (double)b[0], y = (double)a[1] + (double)b[1], z = (double)a[2] + (double)b[2];
+  const double z = (double)a[2] + (double)b[2];
+#if defined(__x86_64__) && defined(__GNUC__)
+  store_pair(_mm_add_pd(pair_of(a), pair_of(b)), out);
+#else
+  const double x = (double)a[0] + (double)b[0], y = (double)a[1] + (double)b[1];
   out[0] = (float)x;
   out[1] = (float)y;
+#endif
   out[2] = (float)z;
 }
 inline void axpy3(const float a[3], const float b[3], float s, float out[3]) {
   const double d = s;
-  const double x = (double)a[0] + d * (double)b[0], y = (double)a[1] + d * (double)b[1],
-               z = (double)a[2] + d * (double)b[2];
+  const double z = (double)a[2] + d * (double)b[2];
+#if defined(__x86_64__) && defined(__GNUC__)
+  store_pair(_mm_add_pd(pair_of(a), _mm_mul_pd(_mm_set1_pd(d), pair_of(b))), out);
+#else
+  const double x = (double)a[0] + d * (double)b[0], y = (double)a[1] + d * (double)b[1];
   out[0] = (float)x;
   out[1] = (float)y;
+#endif
   out[2] = (float)z;
 }
 
@@ -279,16 +305,17 @@ inline void axpy3(const float a[3], const float b[3], float s, float out[3]) {
 void chain_from_memo(CN* m, int mode, const float v[9], const FrameMemo& f) {
   const float* frames = f.frames.data();
   const float zero[3] = {0, 0, 0};
-  AXE* axes = m->axes.data();
-  const float* root = mode == KIN_WORLD ? axes[0].world_origin : zero;
+  char* axes = reinterpret_cast<char*>(m->axes.data());
+  const float* root = mode == KIN_WORLD ? m->axes[0].world_origin : zero;
   for (const FrameMemo::PlaceStep& st : f.steps) {
-    AXE& k = axes[st.from];
+    AXE& k = *reinterpret_cast<AXE*>(axes + st.from_at);
     if (st.to < 0) {
       axpy3(k.world_origin, st.v, amount_of(k, v), k.world_origin);
       continue;
     }
-    add3(st.from == 0 ? root : k.world_origin, st.v, axes[st.to].world_origin);
-    std::memcpy(axes[st.to].world_matrix, frames + (size_t)st.to * 9, 9 * sizeof(float));
+    AXE& c = *reinterpret_cast<AXE*>(axes + st.to_at);
+    add3(st.from == 0 ? root : k.world_origin, st.v, c.world_origin);
+    std::memcpy(c.world_matrix, frames + st.frame_at, 9 * sizeof(float));
   }
 }
 
@@ -382,16 +409,26 @@ struct TurnMemo {
 };
 TurnMemo g_turn;
 
-// kin_mmul3(t, h, out), from the memo when it holds those two.
+// kin_mmul3 of the transpose of t and h, read from t as it is (the same
+// sums in the same order).
+void turn_of(const float t[9], const float h[9], float out[9]) {
+  double r[9];
+  for (int i = 0; i < 3; i++)
+    for (int j = 0; j < 3; j++)
+      r[3 * i + j] = (double)t[i] * h[j] + (double)t[3 + i] * h[3 + j] + (double)t[6 + i] * h[6 + j];
+  for (int k = 0; k < 9; k++) out[k] = (float)r[k];
+}
+
+// Rt^T Rh into out, from the memo when it holds those two; out is neither.
 void head_turn(const float t[9], const float h[9], float out[9]) {
   if (!g_memo_on) {
-    kin_mmul3(t, h, out);
+    turn_of(t, h, out);
     return;
   }
-  if (!g_turn.valid || util2_bits_differ<9>(g_turn.t, t) || util2_bits_differ<9>(g_turn.h, h)) {
+  if (!g_turn.valid || !(kin_same_bits<9>(g_turn.t, t) & kin_same_bits<9>(g_turn.h, h))) {
     std::memcpy(g_turn.t, t, sizeof g_turn.t);
     std::memcpy(g_turn.h, h, sizeof g_turn.h);
-    kin_mmul3(t, h, g_turn.r);
+    turn_of(t, h, g_turn.r);
     g_turn.valid = true;
   }
   std::memcpy(out, g_turn.r, sizeof g_turn.r);
@@ -426,7 +463,11 @@ bool chain_eval(CN* m, int mode, const float v[9], uint64_t* placement) {
     // The memo of the last hit first: a tape's blocks mostly hit one. Any
     // memo that holds gives the same frames.
     FrameMemo& last = g_frames[g_frames_last];
-    if (memo_holds(last, m, mode, v)) {
+    // memo_holds, its answer for a tree seen and nothing turning read in
+    // place first: most evaluations of a tape find that.
+    const bool seen = last.seen.holds(m) && last.mode == mode && last.turning.empty() &&
+                      (mode != KIN_WORLD || kin_same_bits<9>(last.root, m->axes[0].world_matrix));
+    if (seen || memo_holds(last, m, mode, v)) {
       last.used = ++g_frames_clock;
       if (named) place_from_memo(m, mode, v, last, placement);
       else chain_from_memo(m, mode, v, last);
@@ -477,6 +518,8 @@ bool kin_chain_eval_placed(CN* m, int mode, const float v[9], uint64_t* placemen
 }
 
 void kin_memo_set(int on) { g_memo_on = on != 0; }
+
+bool kin_memo_on() { return g_memo_on; }
 
 bool kin_chain_pure(const CN* m) {
   if (!m || m->axes.empty()) return false;
@@ -532,15 +575,20 @@ void kin_head_in_table(CN* m, const float v[9], float R[9], float O[3]) {
   const float zero[3] = {0, 0, 0};
   AXE *h, *tb;
   mach_tete_table_axes(m, &h, &tb);
-  float Rh[9];
-  std::memcpy(Rh, h ? h->world_matrix : kIdentity, sizeof Rh);
+  const float* Rh = h ? h->world_matrix : kIdentity;
+  const float* Rt = tb ? tb->world_matrix : kIdentity;
   const float* Oh = h ? h->world_origin : zero;
   const float* Ot = tb ? tb->world_origin : zero;
-  float t[9], d[3];
-  kin_transpose(tb ? tb->world_matrix : kIdentity, t);
+  float d[3];
   kin_sub3(Ot, Oh, d);
-  head_turn(t, Rh, R);
-  kin_mxv3(t, d, O);
+  head_turn(Rt, Rh, R);
+  // Rt^T d, read from Rt as it is: kin_mxv3 of the transpose.
+  const double x = d[0], y = d[1], z = d[2];
+  double r[3];
+  for (int i = 0; i < 3; i++) r[i] = Rt[i] * x + Rt[3 + i] * y + Rt[6 + i] * z;
+  O[0] = (float)r[0];
+  O[1] = (float)r[1];
+  O[2] = (float)r[2];
 }
 
 void kin_table_vector(CN* m, const float vec[3], const float v[9], float out[3]) {
@@ -616,11 +664,7 @@ void kin_axes_to_axis(const float v[9], float out[6]) {
     };
     AXE *h, *t;
     mach_tete_table_axes(m, &h, &t);
-    float Rh[9], Rt[9], tt[9];
-    std::memcpy(Rh, h ? frame_of(h) : kIdentity, sizeof Rh);
-    std::memcpy(Rt, t ? frame_of(t) : kIdentity, sizeof Rt);
-    kin_transpose(Rt, tt);
-    head_turn(tt, Rh, R);
+    head_turn(t ? frame_of(t) : kIdentity, h ? frame_of(h) : kIdentity, R);
   } else {
     float O[3];
     kin_head_in_table(m, v, R, O);
@@ -859,8 +903,20 @@ int kin_rotary_steps(const float d[9]) {
   int best = 1;
   if (!m) return best;
   float tol = main_tolerance[2];
-  for (const AXE& a : m->axes) {
-    if (!(a.flags & AXE_ROTARY) || a.axis < 0 || a.axis > 8) continue;
+  // Every move asks: the rotary elements on an axis of the tree last seen,
+  // while it is the same (their steps are read in place).
+  static TreeSeen seen;
+  static std::vector<size_t> rotaries;
+  if (!seen.holds(m)) {
+    rotaries.clear();
+    for (size_t i = 0; i < m->axes.size(); i++) {
+      const AXE& a = m->axes[i];
+      if ((a.flags & AXE_ROTARY) && a.axis >= 0 && a.axis <= 8) rotaries.push_back(i);
+    }
+    seen.take(m);
+  }
+  for (size_t i : rotaries) {
+    const AXE& a = m->axes[i];
     // A bound of 0 or less (or not a number) bounds nothing.
     float s = 0;
     if (tol > 0 && std::isfinite(tol)) s = tol;

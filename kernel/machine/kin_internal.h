@@ -1,7 +1,14 @@
 // Shared by the kinematics files.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "base/util2_vec.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <emmintrin.h>
+#endif
 
 struct CN;
 
@@ -38,6 +45,23 @@ inline void kin_sub3(const float a[3], const float b[3], float out[3]) {
   out[2] = (float)z;
 }
 
+// Whether n floats (at least 4) have the same bits, four at a time without
+// a branch (the last four overlapping the ones before), for the memos that
+// every move compares and mostly finds the same.
+template <size_t n>
+inline bool kin_same_bits(const float* a, const float* b) {
+  static_assert(n >= 4, "four floats at least");
+#if defined(__x86_64__) && defined(__GNUC__)
+  auto at = [](const float* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  __m128i d = _mm_setzero_si128();
+  for (size_t i = 0; i + 4 <= n; i += 4) d = _mm_or_si128(d, _mm_xor_si128(at(a + i), at(b + i)));
+  if (n % 4) d = _mm_or_si128(d, _mm_xor_si128(at(a + n - 4), at(b + n - 4)));
+  return _mm_movemask_epi8(_mm_cmpeq_epi32(d, _mm_setzero_si128())) == 0xffff;
+#else
+  return util2_bits_differ<n>(a, b) == 0;
+#endif
+}
+
 // out = R^T v, for the orthonormal frames of the chain.
 void kin_mtxv(const float R[9], const float v[3], float out[3]);
 void kin_transpose(const float R[9], float out[9]);
@@ -50,6 +74,7 @@ void kin_axes_to_pts_of(CN* m, const float v[9], float out[9]);
 // default) or off: off, everything is computed afresh and the memos are left
 // as they were.
 void kin_memo_set(int on);
+bool kin_memo_on();
 // kin_chain_eval, true when the frames it placed are those of a memo that
 // holds at any linear values with these rotaries (kin_axes_to_axis at such
 // values would read the same frames).

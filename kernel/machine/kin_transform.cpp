@@ -30,23 +30,33 @@ struct DatumInverse {
   float rotation[9];
   float inverse[9];
   int status = 1;
+  bool unit = false;  // the inverse is 1 on the diagonal, zeros elsewhere
 };
 DatumInverse g_datum;
 
 // Nine floats as bits, as memcmp compares them, without a call.
-bool same9(const float* a, const float* b) {
-  uint32_t x[9], y[9], d = 0;
-  std::memcpy(x, a, sizeof x);
-  std::memcpy(y, b, sizeof y);
-  for (int i = 0; i < 9; i++) d |= x[i] ^ y[i];
-  return d == 0;
-}
+bool same9(const float* a, const float* b) { return kin_same_bits<9>(a, b); }
 
 // Whether every conversion factor is 1, which leaves every value as it is.
 bool unit_factors(const float* c) {
-  uint32_t x[9], d = 0;
-  std::memcpy(x, c, sizeof x);
-  for (int i = 0; i < 9; i++) d |= x[i] ^ 0x3f800000u;
+  static const float ones[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
+  return kin_same_bits<9>(c, ones);
+}
+
+// Finite coordinates, none a negative zero: the unit inverse's sums add
+// only zeros to each of them, which leaves them as they are.
+bool plain3(const float p[3]) {
+  uint32_t b[3];
+  std::memcpy(b, p, sizeof b);
+  bool plain = true;
+  for (int i = 0; i < 3; i++) plain = plain && (b[i] & 0x7f800000u) != 0x7f800000u && b[i] != 0x80000000u;
+  return plain;
+}
+
+bool unit_matrix(const float R[9]) {
+  uint32_t b[9], d = 0;
+  std::memcpy(b, R, sizeof b);
+  for (int i = 0; i < 9; i++) d |= i % 4 == 0 ? b[i] ^ 0x3f800000u : b[i] & 0x7fffffffu;
   return d == 0;
 }
 
@@ -57,9 +67,10 @@ void datum_inverse(const float datum[12], float p[3]) {
   if (!g_datum.valid || !same9(g_datum.rotation, datum)) {
     std::memcpy(g_datum.rotation, datum, sizeof g_datum.rotation);
     g_datum.status = util2_minv(datum, g_datum.inverse);
+    g_datum.unit = g_datum.status == 0 && unit_matrix(g_datum.inverse);
     g_datum.valid = true;
   }
-  if (g_datum.status == 0) kin_mxv3(g_datum.inverse, d, p);
+  if (g_datum.status == 0 && !(g_datum.unit && plain3(d) && kin_memo_on())) kin_mxv3(g_datum.inverse, d, p);
   else std::memcpy(p, d, sizeof d);
 }
 

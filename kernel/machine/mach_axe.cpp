@@ -8,6 +8,7 @@
 
 #include "base/msg.h"
 #include "base/util2_vec.h"
+#include "kernel/machine/kin_internal.h"
 #include "kernel/machine/mach.h"
 #include "kernel/machine/mach_tree.h"
 #include "kernel/machine/mach_def.h"
@@ -293,15 +294,11 @@ struct TableLinkMemo {
 };
 TableLinkMemo g_table_memo[8];
 
-// Compares of a constant size, a few word compares each: the chain is
-// evaluated for every move.
 bool table_link_current(const TableLinkMemo& c, const LIEN* link, const float p[6], const TABLE& tb) {
   if (c.link != link) return false;
-  return std::memcmp(c.position, p, sizeof c.position) == 0 &&
-         std::memcmp(c.base_matrix, tb.base_matrix, sizeof c.base_matrix) == 0 &&
-         std::memcmp(c.base_offset, tb.base_offset, sizeof c.base_offset) == 0 &&
-         std::memcmp(c.rotation, link->rotation, sizeof c.rotation) == 0 &&
-         std::memcmp(c.offset, link->offset, sizeof c.offset) == 0;
+  return kin_same_bits<6>(c.position, p) & kin_same_bits<9>(c.base_matrix, tb.base_matrix) &
+         kin_same_bits<9>(c.rotation, link->rotation) &
+         ((util2_bits_differ<3>(c.base_offset, tb.base_offset) | util2_bits_differ<3>(c.offset, link->offset)) == 0);
 }
 
 }  // namespace

@@ -20,11 +20,7 @@ namespace {
 
 ACTIONSLOT* first_slot(ACTION* a) { return a && a->slot_count > 0 ? &a->slots[0] : nullptr; }
 
-void record_position(const ETAT* e, int force) {
-  trec_axes(e->xyzabc, force);
-  trec_axe_outil(e->pts + 3, force);
-  trec_vecteur23(e->pts + 6, force);
-}
+void record_position(const ETAT* e, int force) { trec_position(e->xyzabc, e->pts, force); }
 
 // The axes of the rotary chain on that side keep their start values.
 void freeze_chain(CN* cn, uint32_t side, const float start[9], float q[9]) {

@@ -99,9 +99,15 @@ class PACK_BLOCKS {
   // The record at i (below size()) to change in place; may throw
   // std::bad_alloc for a record of a packed block.
   T* edit(size_t i) {
-    size_t block = i / PACK_BLOCK, k = i % PACK_BLOCK;
     stamp_ = pack_stamp_next();
-    if (block == packed_.size()) return &open_[k];
+    // The open block in line: the recorder changes its last records.
+    if (i / PACK_BLOCK == packed_.size()) return &open_[i % PACK_BLOCK];
+    return edit_packed(i);
+  }
+
+ private:
+  T* edit_packed(size_t i) {
+    size_t block = i / PACK_BLOCK, k = i % PACK_BLOCK;
     auto it = changed_.find(block);
     if (it == changed_.end()) {
       BLOCK_OF records;
@@ -111,6 +117,7 @@ class PACK_BLOCKS {
     return &it->second[k];
   }
 
+ public:
   // Keeps the first n records (n at most size()).
   void truncate(size_t n) {
     if (n >= size_) return;

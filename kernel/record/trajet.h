@@ -119,6 +119,10 @@ void trec_vecteur23(const float v[3], int force);
 // the channel's observed range widens, and values out of the machine's
 // travel limits are reported (1.9 with the axis's CODE and FORMAT).
 void trec_axes(const float axes[9], int force);
+// trec_axes of the axes, then trec_axe_outil and trec_vecteur23 of the tool
+// axis and head X direction at pts[3] and pts[6], in that order, with the
+// store that records looked up once when nothing on the way could end it.
+void trec_position(const float axes[9], const float pts[9], int force);
 // Move record of kind -1 (start point), 0 rapid, 1 feed, 2 and 3 arc steps,
 // 4 and 5 intermediate points of a rapid and of a feed move.
 void trec_mouvement(int kind, const float point[3]);

@@ -80,14 +80,18 @@ bool same_finite3(const float* a, const float* b) {
 }
 
 // A direction kept in the recorder's last position (from index at) and
-// recorded as type when it moved, or always when forced.
-void record_direction(const float v[3], int force, int at, int type) {
-  TRAJET* t = trajet_recording();
-  if (!t) return;
+// recorded as type into t, the store that records now, when it moved or
+// always when forced; true when it recorded.
+bool direction_in(TRAJET* t, const float v[3], int force, int at, int type) {
   float* last = trajet_recorder.last_position + at;
-  if (!force && (same_finite3(v, last) || distance3(v, last) < CHANGE_MIN)) return;
+  if (!force && (same_finite3(v, last) || distance3(v, last) < CHANGE_MIN)) return false;
   std::memcpy(last, v, 3 * sizeof(float));
   putrec_in(t, type, 0, v);
+  return true;
+}
+
+void record_direction(const float v[3], int force, int at, int type) {
+  if (TRAJET* t = trajet_recording()) direction_in(t, v, force, at, type);
 }
 
 }  // namespace
@@ -119,11 +123,15 @@ void trec_axe_outil(const float v[3], int force) { record_direction(v, force, 3,
 
 void trec_vecteur23(const float v[3], int force) { record_direction(v, force, 6, TREC_HEAD_X); }
 
-void trec_axes(const float axes[9], int force) {
-  if (!trajet_recording()) return;
+namespace {
+
+// trec_axes while a store records; true when it recorded or reported
+// anything, after which the store that records is to be asked again.
+bool axes_recorded(const float axes[9], int force) {
+  bool any = false;
   float* last = trajet_recorder.last_axes;
-  if (force || moved3(axes + 3, last + 3)) putrec(TREC_AXES_456, 0, axes + 3);
-  if (force || moved3(axes + 6, last + 6)) putrec(TREC_AXES_789, 0, axes + 6);
+  if (force || moved3(axes + 3, last + 3)) putrec(TREC_AXES_456, 0, axes + 3), any = true;
+  if (force || moved3(axes + 6, last + 6)) putrec(TREC_AXES_789, 0, axes + 6), any = true;
   std::memcpy(last, axes, 9 * sizeof(float));
   // The ranges and the bounds without a branch per axis (a value that is not
   // a number widens no range and passes every bound, as with the branches):
@@ -132,9 +140,26 @@ void trec_axes(const float axes[9], int force) {
   std::memcpy(a, axes, sizeof a);
   if (PROG* p = mach_prog_current()) widen9(a, p->LIMIT1.max, p->LIMIT1.min);
   CN* cn = mach_cn_current();
-  if (!cn || !out9(a, cn->LIMIT0.min, cn->LIMIT0.max)) return;
+  if (!cn || !out9(a, cn->LIMIT0.min, cn->LIMIT0.max)) return any;
   for (int i = 0; i < 9; i++)
-    if (axes[i] < cn->LIMIT0.min[i] || axes[i] > cn->LIMIT0.max[i]) report_limit(cn, i, axes[i]);
+    if (axes[i] < cn->LIMIT0.min[i] || axes[i] > cn->LIMIT0.max[i]) report_limit(cn, i, axes[i]), any = true;
+  return any;
+}
+
+}  // namespace
+
+void trec_axes(const float axes[9], int force) {
+  if (!trajet_recording()) return;
+  axes_recorded(axes, force);
+}
+
+void trec_position(const float axes[9], const float pts[9], int force) {
+  TRAJET* t = trajet_recording();
+  if (!t) return;
+  // A record or a message on the way may end the recording.
+  if (axes_recorded(axes, force) && !(t = trajet_recording())) return;
+  if (direction_in(t, pts + 3, force, 3, TREC_TOOL_AXIS) && !(t = trajet_recording())) return;
+  direction_in(t, pts + 6, force, 6, TREC_HEAD_X);
 }
 
 void trec_mouvement(int kind, const float point[3]) {

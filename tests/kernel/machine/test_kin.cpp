@@ -484,6 +484,53 @@ TEST_F(KinFixture, RotarySubSteps) {
   EXPECT_EQ(kin_rotary_steps(nan), 1);
 }
 
+TEST_F(KinFixture, RotarySubStepsFollowTheTreeAndTheSteps) {
+  // The rotary elements are those of the tree as it is after each change
+  // (the tree stamp told), their steps read as they are now.
+  CN* m = load("head5_en.def");
+  AXE* c = nullptr;
+  for (AXE& a : m->axes)
+    if ((a.flags & AXE_ROTARY) && a.axis == 5) c = &a;
+  ASSERT_NE(c, nullptr);
+  for (AXE& a : m->axes) a.step = 10;
+  float on_c[9] = {0, 0, 0, 0, 0, 25, 0, 0, 0}, on_b[9] = {0, 0, 0, 0, 25, 0, 0, 0, 0};
+  EXPECT_EQ(kin_rotary_steps(on_c), 3);
+  c->step = 5;
+  EXPECT_EQ(kin_rotary_steps(on_c), 6);
+  c->flags &= ~AXE_ROTARY;
+  mach_tree_changed();
+  EXPECT_EQ(kin_rotary_steps(on_c), 1);
+  c->flags |= AXE_ROTARY;
+  c->axis = 4;
+  mach_tree_changed();
+  EXPECT_EQ(kin_rotary_steps(on_c), 1);
+  EXPECT_EQ(kin_rotary_steps(on_b), 6);
+}
+
+TEST_F(KinFixture, DatumOfUnitInverseGivesTheFullProduct) {
+  // A datum whose inverse is the unit matrix leaves plain coordinates as
+  // they are: every point, negative zeros, infinite and undefined ones
+  // included, must give the bits of the full product (the memo off).
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const float points[][3] = {{1.5f, -2, 3}, {0, 0, 0},   {-0.0f, 1, 2},   {1, -0.0f, -3}, {2, 1, -0.0f},
+                             {inf, 0, 1},   {1, nan, 2}, {1e-45f, -1e-45f, 0}, {-7.25f, 1e30f, -1e-30f}};
+  CN* m = load("mill3_en.def");
+  ETAT* s = &m->etat;
+  for (float t : {0.0f, -0.0f, 5.0f}) {
+    s->ISO_DATUM[9] = t;
+    for (const auto& q : points) {
+      SCOPED_TRACE(std::to_string(t) + ": " + std::to_string(q[0]) + " " + std::to_string(q[1]) + " " +
+                   std::to_string(q[2]));
+      float v[9] = {q[0], q[1], q[2], 0, 0, 0, 0, 0, 0}, kept[9], full[9];
+      kin_mach_to_part(m, s, v, kept);
+      kin_memo_set(0);
+      kin_mach_to_part(m, s, v, full);
+      kin_memo_set(1);
+      EXPECT_EQ(std::memcmp(kept, full, sizeof kept), 0);
+    }
+  }
+}
+
 TEST_F(KinFixture, Unwinding) {
   load("head5_en.def");   // C wraps at 360, B does not
   struct Case {
