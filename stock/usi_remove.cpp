@@ -973,22 +973,26 @@ inline __attribute__((always_inline)) int tile_quick_body(Row& w, const USI_SPAN
       __builtin_prefetch(&recs[heads[x]]);
   };
   // The next tile along the row of tiles, whose lists' records a move
-  // across the tiles reads next: its rows' first records are asked for row
-  // by row while this tile is done, and, where the bound of its second
-  // records is not known yet, those seconds a few rows after (from the
-  // first records asked for by then).
+  // across the tiles reads next where this tile's spans reach its last
+  // column: those rows' first records are asked for row by row while this
+  // tile is done, and, where the bound of their second records is not known
+  // yet, those seconds a few rows after (from the first records asked for
+  // by then).
   const long next_at = b - s->tiles + 1;
   const BLOC* const after =
       next_at < static_cast<long>(s->columns) * s->rows && b[1].active ? b + 1 : nullptr;
   const bool after_lows = after && after->low_epoch == usi_material_epoch;
-  auto ask_after = [s, after, after_lows](int y) {
+  auto goes_on = [sp](int y) { return sp->row_any[y] && sp->row_x1[y] == USI_BLOC_SIZE - 1; };
+  auto ask_after = [s, after, after_lows, goes_on](int y) {
     if (!after) return;
     const RECORD* recs = s->recs;
-    if (y < USI_BLOC_SIZE && after->rows[y].active)
+    if (y < USI_BLOC_SIZE && goes_on(y) && after->rows[y].active)
       for (int x = 0; x < USI_BLOC_SIZE; x += 2)
         __builtin_prefetch(&recs[after->rows[y].heads[x]]);
     const int z = y - 4;
-    if (z < 0 || !after->rows[z].active || (after_lows && after->rows[z].low_known)) return;
+    if (z < 0 || !goes_on(z) || !after->rows[z].active ||
+        (after_lows && after->rows[z].low_known))
+      return;
     const int32_t* heads = after->rows[z].heads;
     for (int x = 0; x < USI_BLOC_SIZE; x += 2)
       if (heads[x] >= 0) __builtin_prefetch(&recs[recs[heads[x]].next]);
