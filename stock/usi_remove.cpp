@@ -980,7 +980,7 @@ inline __attribute__((always_inline)) int tile_quick_body(Row& w, const USI_SPAN
   // by then).
   const long next_at = b - s->tiles + 1;
   const BLOC* const after =
-      next_at < static_cast<long>(s->columns) * s->rows && b[1].active ? b + 1 : nullptr;
+      sp->ask_next && next_at < static_cast<long>(s->columns) * s->rows && b[1].active ? b + 1 : nullptr;
   const bool after_lows = after && after->low_epoch == usi_material_epoch;
   auto goes_on = [sp](int y) { return sp->row_any[y] && sp->row_x1[y] == USI_BLOC_SIZE - 1; };
   auto ask_after = [s, after, after_lows, goes_on](int y) {
