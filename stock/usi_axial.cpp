@@ -823,6 +823,15 @@ bool fill(const Geo& g, const BRUT3D* s, const BLOC* b, float tol, RowSpans* spa
   // interval, unless its depth is a zero, whose sign the band's sum may
   // change.
   const bool level = CLS == 2 && !BALL && g.az == g.bz && g.az != 0.0f;
+  sp->ask_next = !BALL;
+  if constexpr (CLS == 2 && !BALL) {
+    // The tiles along the move come in the order of their columns: the next
+    // one's rows are asked for while this one is done.
+    const long next = b - s->tiles + 1;
+    if (next < static_cast<long>(s->columns) * s->rows)
+      for (size_t i = 0; i < sizeof(BLOC); i += 64)
+        __builtin_prefetch(reinterpret_cast<const char*>(b + 1) + i);
+  }
   if (level) {
     sp->flat_bottom = g.az;
     sp->flat_top = g.az + g.top;

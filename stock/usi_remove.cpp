@@ -972,9 +972,36 @@ inline __attribute__((always_inline)) int tile_quick_body(Row& w, const USI_SPAN
     for (int x = sp->row_x0[y], x1 = sp->row_x1[y]; x <= x1; x += 2)
       __builtin_prefetch(&recs[heads[x]]);
   };
+  // The next tile along the row of tiles, whose lists' records a move
+  // across the tiles reads next where this tile's spans reach its last
+  // column: those rows' first records are asked for row by row while this
+  // tile is done, and, where the bound of their second records is not known
+  // yet, those seconds a few rows after (from the first records asked for
+  // by then).
+  const long next_at = b - s->tiles + 1;
+  const BLOC* const after =
+      sp->ask_next && next_at < static_cast<long>(s->columns) * s->rows && b[1].active ? b + 1 : nullptr;
+  const bool after_lows = after && after->low_epoch == usi_material_epoch;
+  auto goes_on = [sp](int y) { return sp->row_any[y] && sp->row_x1[y] == USI_BLOC_SIZE - 1; };
+  auto ask_after = [s, after, after_lows, goes_on](int y) {
+    if (!after) return;
+    const RECORD* recs = s->recs;
+    if (y < USI_BLOC_SIZE && goes_on(y) && after->rows[y].active)
+      for (int x = 0; x < USI_BLOC_SIZE; x += 2)
+        __builtin_prefetch(&recs[after->rows[y].heads[x]]);
+    const int z = y - 4;
+    if (z < 0 || !goes_on(z) || !after->rows[z].active ||
+        (after_lows && after->rows[z].low_known))
+      return;
+    const int32_t* heads = after->rows[z].heads;
+    for (int x = 0; x < USI_BLOC_SIZE; x += 2)
+      if (heads[x] >= 0) __builtin_prefetch(&recs[recs[heads[x]].next]);
+  };
   ask_row(0);
   ask_row(1);
-  for (int y = 0; y < USI_BLOC_SIZE; y++) {
+  for (int y = 0; y < USI_BLOC_SIZE + 4; y++) {
+    ask_after(y);
+    if (y >= USI_BLOC_SIZE) break;
     BLOCROW& sr = b->rows[y];
     ask_row(y + 2);
     if (!sr.active || !sp->row_any[y] || !(sr.zmax > sp->row_zmin[y] && sr.zmin < sp->row_zmax[y]))

@@ -54,6 +54,10 @@ struct USI_SPANS {
   uint8_t row_flat[USI_SPAN_SIZE];
   float flat_top, flat_bottom;
   int32_t flat_top_shade, flat_bottom_shade;
+  // Whether the next tile's records are asked for while this one is done:
+  // the flat end's and the arcs' moves run across the tiles, while the
+  // ball's oblique rows lose more to the asking than they gain.
+  uint8_t ask_next;
 };
 // Subtracts the spans from the stock tile as usi_bloc_subtract does with a
 // tool tile holding those intervals as records of ident and colour. A list

@@ -811,6 +811,7 @@ int remove_pixels(BRUT3D* s, double x0, double y0, double x1, double y1, double 
   spans.flat_bottom = sure_bottom;
   spans.flat_top_shade = top_shade;
   spans.flat_bottom_shade = sure_shade;
+  spans.ask_next = 1;
   // A row's reach, found once for the tiles along it.
   static std::vector<RowReach> reaches;
   static std::vector<uint8_t> reach_known;
