@@ -727,16 +727,6 @@ void linear_direction(CN* m, int i, float out[3]) {
 
 namespace {
 
-// Finite coordinates, none a negative zero: along unit directions the sum
-// and the solve add only zeros to each of them, which leaves them as they are.
-bool plain_coordinates(const float p[3]) {
-  uint32_t b[3];
-  std::memcpy(b, p, sizeof b);
-  bool plain = true;
-  for (int i = 0; i < 3; i++) plain = plain && (b[i] & 0x7f800000u) != 0x7f800000u && b[i] != 0x80000000u;
-  return plain;
-}
-
 // Whether the three linear directions linear_direction gives are the
 // machine's own unit axes, to the bit, read in place.
 bool unit_directions(CN* m) {
@@ -763,7 +753,7 @@ bool unit_directions(CN* m) {
 void kin_oblique_sum(CN* m, const float v[3], float out[3]) {
   float in[3] = {v[0], v[1], v[2]}, r[3] = {0, 0, 0}, d[9];
   // The machine's own axes (with the memo on): the point is its own sum.
-  if (g_memo_on && plain_coordinates(in) && unit_directions(m)) {
+  if (g_memo_on && kin_plain_coordinates(in) && unit_directions(m)) {
     std::memcpy(out, in, sizeof in);
     return;
   }
@@ -824,7 +814,7 @@ bool oblique_current(const float d[9], const ObliqueMemo& o) {
 // One point solved as util2_dot over the normal gives it, the sum in double;
 // quick: a point of unit directions taken as it is where that is the same.
 inline void oblique_point(const ObliqueMemo& o, const float in[3], float r[3], bool quick) {
-  if (quick && o.units && plain_coordinates(in)) {
+  if (quick && o.units && kin_plain_coordinates(in)) {
     std::memcpy(r, in, 3 * sizeof(float));
     return;
   }
@@ -842,7 +832,7 @@ void kin_oblique_solve(CN* m, const float p[3], float out[3]) {
   float in[3] = {p[0], p[1], p[2]};
   // Unit directions, whose memo takes a point of plain coordinates as it
   // is (oblique_point), without looking the memo up.
-  if (g_memo_on && plain_coordinates(in) && unit_directions(m)) {
+  if (g_memo_on && kin_plain_coordinates(in) && unit_directions(m)) {
     std::memcpy(out, in, sizeof in);
     return;
   }
@@ -861,7 +851,7 @@ void kin_oblique_solve_n(CN* m, int n, const float* p, float* out) {
   // coordinates are their own solve.
   if (g_memo_on && n > 0 && unit_directions(m)) {
     bool plain = true;
-    for (int k = 0; k < n; k++) plain = plain && plain_coordinates(p + 3 * k);
+    for (int k = 0; k < n; k++) plain = plain && kin_plain_coordinates(p + 3 * k);
     if (plain) {
       if (out != p) std::memmove(out, p, (size_t)n * 3 * sizeof(float));
       return;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "base/util2_vec.h"
 
@@ -60,6 +61,16 @@ inline bool kin_same_bits(const float* a, const float* b) {
 #else
   return util2_bits_differ<n>(a, b) == 0;
 #endif
+}
+
+// Finite coordinates, none a negative zero: sums that add only zeros to each
+// of them (along unit directions, by a unit inverse) leave them as they are.
+inline bool kin_plain_coordinates(const float p[3]) {
+  uint32_t b[3];
+  std::memcpy(b, p, sizeof b);
+  bool plain = true;
+  for (int i = 0; i < 3; i++) plain = plain && (b[i] & 0x7f800000u) != 0x7f800000u && b[i] != 0x80000000u;
+  return plain;
 }
 
 // out = R^T v, for the orthonormal frames of the chain.

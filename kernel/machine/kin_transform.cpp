@@ -43,16 +43,7 @@ bool unit_factors(const float* c) {
   return kin_same_bits<9>(c, ones);
 }
 
-// Finite coordinates, none a negative zero: the unit inverse's sums add
-// only zeros to each of them, which leaves them as they are.
-bool plain3(const float p[3]) {
-  uint32_t b[3];
-  std::memcpy(b, p, sizeof b);
-  bool plain = true;
-  for (int i = 0; i < 3; i++) plain = plain && (b[i] & 0x7f800000u) != 0x7f800000u && b[i] != 0x80000000u;
-  return plain;
-}
-
+// 1 on the diagonal and zeros of either sign elsewhere, to the bit.
 bool unit_matrix(const float R[9]) {
   uint32_t b[9], d = 0;
   std::memcpy(b, R, sizeof b);
@@ -70,7 +61,7 @@ void datum_inverse(const float datum[12], float p[3]) {
     g_datum.unit = g_datum.status == 0 && unit_matrix(g_datum.inverse);
     g_datum.valid = true;
   }
-  if (g_datum.status == 0 && !(g_datum.unit && plain3(d) && kin_memo_on())) kin_mxv3(g_datum.inverse, d, p);
+  if (g_datum.status == 0 && !(g_datum.unit && kin_plain_coordinates(d) && kin_memo_on())) kin_mxv3(g_datum.inverse, d, p);
   else std::memcpy(p, d, sizeof d);
 }
 
