@@ -827,10 +827,8 @@ bool fill(const Geo& g, const BRUT3D* s, const BLOC* b, float tol, RowSpans* spa
   if constexpr (CLS == 2 && !BALL) {
     // The tiles along the move come in the order of their columns: the next
     // one's rows are asked for while this one is done.
-    const long next = b - s->tiles + 1;
-    if (next < static_cast<long>(s->columns) * s->rows)
-      for (size_t i = 0; i < sizeof(BLOC); i += 64)
-        __builtin_prefetch(reinterpret_cast<const char*>(b + 1) + i);
+    if (const BLOC* next = usi_tile_after(s, b))
+      for (size_t i = 0; i < sizeof(BLOC); i += 64) __builtin_prefetch(reinterpret_cast<const char*>(next) + i);
   }
   if (level) {
     sp->flat_bottom = g.az;

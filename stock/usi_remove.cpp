@@ -978,9 +978,8 @@ inline __attribute__((always_inline)) int tile_quick_body(Row& w, const USI_SPAN
   // tile is done, and, where the bound of their second records is not known
   // yet, those seconds a few rows after (from the first records asked for
   // by then).
-  const long next_at = b - s->tiles + 1;
-  const BLOC* const after =
-      sp->ask_next && next_at < static_cast<long>(s->columns) * s->rows && b[1].active ? b + 1 : nullptr;
+  const BLOC* after = sp->ask_next ? usi_tile_after(s, b) : nullptr;
+  if (after && !after->active) after = nullptr;
   const bool after_lows = after && after->low_epoch == usi_material_epoch;
   auto goes_on = [sp](int y) { return sp->row_any[y] && sp->row_x1[y] == USI_BLOC_SIZE - 1; };
   auto ask_after = [s, after, after_lows, goes_on](int y) {

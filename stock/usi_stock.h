@@ -72,6 +72,12 @@ struct BRUT3D {
   int32_t* free_stack;
 };
 
+// The tile after b in the grid's order (the next along its row of tiles),
+// null after the last: a move across the tiles reads it next.
+inline const BLOC* usi_tile_after(const BRUT3D* s, const BLOC* b) {
+  return b + 1 < s->tiles + static_cast<long>(s->columns) * s->rows ? b + 1 : nullptr;
+}
+
 // Element slot stocks and the two comparison stocks; the tool stock of one
 // tile into which envelopes are rasterised.
 extern BRUT3D usi_stock_minus;

@@ -146,9 +146,14 @@ ElemKey elem_key(const AXE& k, const float v[9]) {
   return e;
 }
 
-bool memo_holds(const FrameMemo& f, const CN* m, int mode, const float v[9]) {
+// In line: every evaluation asks it of the last memo first.
+inline __attribute__((always_inline)) bool memo_holds(const FrameMemo& f, const CN* m, int mode, const float v[9]) {
   const size_t n = m->axes.size();
-  if (f.mode != mode || f.elems.size() != n) return false;
+  if (f.mode != mode) return false;
+  // A tree seen holds the memo's elements (adding or freeing one changes the
+  // stamp): most evaluations of a tape compare only what turns and the root.
+  const bool seen = f.seen.holds(m);
+  if (!seen && f.elems.size() != n) return false;
   // The turning amounts first: they are what differs most often.
   for (size_t i : f.turning) {
     const AXE& k = m->axes[i];
@@ -156,8 +161,8 @@ bool memo_holds(const FrameMemo& f, const CN* m, int mode, const float v[9]) {
     float amount = amount_of(k, v);
     if (!same(&f.elems[i].amount, &amount, 1)) return false;
   }
-  if (mode == KIN_WORLD && std::memcmp(f.root, m->axes[0].world_matrix, sizeof f.root) != 0) return false;
-  if (f.seen.holds(m)) return true;
+  if (mode == KIN_WORLD && !kin_same_bits<9>(f.root, m->axes[0].world_matrix)) return false;
+  if (seen) return true;
   // Compares of a constant size, which the compiler makes a few word
   // compares each: the tree is compared for every move.
   const LIEN* l = f.links.data();
@@ -441,12 +446,6 @@ void kin_transpose(const float R[9], float out[9]) {
   std::memcpy(out, t, sizeof t);
 }
 
-void kin_mtxv(const float R[9], const float v[3], float out[3]) {
-  float t[9];
-  kin_transpose(R, t);
-  util2_mxv(t, v, out);
-}
-
 void kin_chain_eval(CN* m, int mode, const float v[9]) { kin_chain_eval_memo(m, mode, v); }
 
 namespace {
@@ -463,11 +462,7 @@ bool chain_eval(CN* m, int mode, const float v[9], uint64_t* placement) {
     // The memo of the last hit first: a tape's blocks mostly hit one. Any
     // memo that holds gives the same frames.
     FrameMemo& last = g_frames[g_frames_last];
-    // memo_holds, its answer for a tree seen and nothing turning read in
-    // place first: most evaluations of a tape find that.
-    const bool seen = last.seen.holds(m) && last.mode == mode && last.turning.empty() &&
-                      (mode != KIN_WORLD || kin_same_bits<9>(last.root, m->axes[0].world_matrix));
-    if (seen || memo_holds(last, m, mode, v)) {
+    if (memo_holds(last, m, mode, v)) {
       last.used = ++g_frames_clock;
       if (named) place_from_memo(m, mode, v, last, placement);
       else chain_from_memo(m, mode, v, last);
@@ -582,13 +577,7 @@ void kin_head_in_table(CN* m, const float v[9], float R[9], float O[3]) {
   float d[3];
   kin_sub3(Ot, Oh, d);
   head_turn(Rt, Rh, R);
-  // Rt^T d, read from Rt as it is: kin_mxv3 of the transpose.
-  const double x = d[0], y = d[1], z = d[2];
-  double r[3];
-  for (int i = 0; i < 3; i++) r[i] = Rt[i] * x + Rt[3 + i] * y + Rt[6 + i] * z;
-  O[0] = (float)r[0];
-  O[1] = (float)r[1];
-  O[2] = (float)r[2];
+  kin_mtxv(Rt, d, O);
 }
 
 void kin_table_vector(CN* m, const float vec[3], const float v[9], float out[3]) {

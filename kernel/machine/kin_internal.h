@@ -73,8 +73,16 @@ inline bool kin_plain_coordinates(const float p[3]) {
   return plain;
 }
 
-// out = R^T v, for the orthonormal frames of the chain.
-void kin_mtxv(const float R[9], const float v[3], float out[3]);
+// out = R^T v, for the orthonormal frames of the chain: kin_mxv3 of the
+// transpose, R read as it is (the same sums; out may be v or R).
+inline void kin_mtxv(const float R[9], const float v[3], float out[3]) {
+  const double x = v[0], y = v[1], z = v[2];
+  double r[3];
+  for (int i = 0; i < 3; i++) r[i] = R[i] * x + R[3 + i] * y + R[6 + i] * z;
+  out[0] = (float)r[0];
+  out[1] = (float)r[1];
+  out[2] = (float)r[2];
+}
 void kin_transpose(const float R[9], float out[9]);
 // Gauge vector of the loaded tool of the state in force: the tip offset from
 // the spindle minus the tool's gauges, in the head frame.
