@@ -75,6 +75,21 @@ __attribute__((noinline)) char* gets_by_library(char* line, int size, FILE* f, s
 
 }  // namespace
 
+bool fs_peek(FILE* f, const char** chars, std::size_t* count) {
+  if (!plain_get_area(f) || f->_IO_read_ptr >= f->_IO_read_end) return false;
+  *chars = f->_IO_read_ptr;
+  *count = (std::size_t)(f->_IO_read_end - f->_IO_read_ptr);
+  return true;
+}
+
+void fs_take(FILE* f, std::size_t n) {
+  if (where_marked(f)) {
+    g_mark.ptr += n;
+    g_mark.pos += (long)n;
+  }
+  f->_IO_read_ptr += n;
+}
+
 char* fs_gets(char* line, int size, FILE* f) {
   std::size_t n;
   if (char* got = gets_from_area(line, size, f, &n)) return got;
@@ -95,5 +110,7 @@ char* fs_gets(char* line, int size, FILE* f, std::size_t* length) {
   return got;
 }
 char* fs_gets(char* line, int size, FILE* f) { return std::fgets(line, size, f); }
+bool fs_peek(FILE*, const char**, std::size_t*) { return false; }
+void fs_take(FILE*, std::size_t) {}
 
 #endif

@@ -16,3 +16,11 @@ char* fs_gets(char* line, int size, FILE* f);
 // As fs_gets, and when a line was read *length is no less than its strlen
 // and equal to it unless the line holds a '\0' of its own.
 char* fs_gets(char* line, int size, FILE* f, std::size_t* length);
+// The characters the stream holds ready in its buffer, for a reader that
+// scans them in place: true with their start and count (at least 1) when
+// there are some and nothing stands in front of them (a pushed-back
+// character, data to write); false otherwise, and always outside the GNU C
+// library. Nothing is taken.
+bool fs_peek(FILE* f, const char** chars, std::size_t* count);
+// Takes the first n of the characters fs_peek showed, as reading them would.
+void fs_take(FILE* f, std::size_t n);

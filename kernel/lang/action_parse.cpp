@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -6,6 +7,7 @@
 #include "base/msg.h"
 #include "base/util_num.h"
 #include "kernel/lang/action.h"
+#include "kernel/lang/action_parse.h"
 #include "kernel/expr/expr_assign.h"
 #include "kernel/lang/gram.h"
 #include "kernel/machine/mach.h"
@@ -26,9 +28,198 @@ MAJOR* major_at(CN* cn, int32_t index) {
   return &cn->majors[(size_t)index];
 }
 
+// The majors of the last few statement words: the prefix search and the
+// name lookup give the same indices while the table stays as it was (data,
+// size, generation), and the word before the "/" decides both alone unless
+// a name goes on from the word with that "/" (as "OP/" from "OP"): only such
+// a name, longer than the word, could prefix the statement.
+// A word of at most 11 characters, zero after its end.
+struct WORD_KEY {
+  uint64_t lo, hi;
+  bool operator==(const WORD_KEY& o) const { return lo == o.lo && hi == o.hi; }
+};
+
+struct WORD_MAJORS {
+  WORD_KEY key;
+  int32_t prefix;   // gram_find_major_prefix of the statement, -1 none
+  int32_t major;    // the major the word names; -1: the general parser's word
+};
+constexpr int kWordMemos = 4;   // GOTO and FEDRAT, and a few more in turn
+struct WORD_MEMO {
+  const MAJOR* data = nullptr;
+  size_t size = 0;
+  unsigned long gen = 0;
+  int count = 0;
+  int next = 0;
+  WORD_MAJORS words[kWordMemos];
+};
+WORD_MEMO g_words;
+
+WORD_MAJORS word_majors_lookup(CN* cn, const char* statement, const char* word, size_t len, WORD_KEY key) {
+  WORD_MAJORS n{key, -1, -1};
+  for (const MAJOR& m : cn->majors)
+    if (std::strncmp(m.name, word, len) == 0 && m.name[len] == '/') return n;
+  n.prefix = gram_find_major_prefix(cn, statement);
+  const MAJOR* pm = major_at(cn, n.prefix);
+  n.major = pm && std::strcmp(word, pm->name) == 0 ? n.prefix : gram_major_index(cn, word);
+  return n;
+}
+
+// The word's entry, looked up and kept when it is not there; null when the
+// word names no major or the general parser is to read it. word holds the
+// len characters of the word, zero after them up to 16.
+const WORD_MAJORS* word_majors(CN* cn, const char* statement, const char* word, size_t len) {
+  WORD_MEMO& w = g_words;
+  const std::vector<MAJOR>& t = cn->majors;
+  if (w.data != t.data() || w.size != t.size() || w.gen != gram_table_generation) {
+    w.data = t.data();
+    w.size = t.size();
+    w.gen = gram_table_generation;
+    w.count = 0;
+    w.next = 0;
+  }
+  WORD_KEY key;
+  std::memcpy(&key.lo, word, 8);
+  std::memcpy(&key.hi, word + 8, 8);
+  const WORD_MAJORS* found = nullptr;
+  for (int k = 0; k < w.count && !found; k++)
+    if (w.words[k].key == key) found = &w.words[k];
+  if (!found) {
+    WORD_MAJORS& slot = w.words[w.next];
+    slot = word_majors_lookup(cn, statement, word, len, key);
+    w.next = (w.next + 1) % kWordMemos;
+    if (w.count < kWordMemos) w.count++;
+    found = &slot;
+  }
+  return found->major < 0 ? nullptr : found;
+}
+
+// util_plain_decimal_prefix on a text ended by its '\0': the same count of
+// characters and value. Up to 7 digits the checks of its loop never fail
+// (the digits make less than 2^24, the decimals are fewer than 11), so the
+// digits are read without them and the value made by the same division; a
+// longer number is left to it.
+inline int plain_number(const char* t, float* value) {
+  static constexpr float kPow10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
+  const char* p = t;
+  bool neg = false;
+  if (*p == '+' || *p == '-') neg = *p++ == '-';
+  const char* start = p;
+  uint32_t w = 0;
+  unsigned d;
+  while ((d = (unsigned char)*p - '0') <= 9) {
+    w = w * 10 + d;
+    p++;
+  }
+  size_t digits = (size_t)(p - start);
+  size_t decimals = 0;
+  if (*p == '.') {
+    const char* first = ++p;
+    while ((d = (unsigned char)*p - '0') <= 9) {
+      w = w * 10 + d;
+      p++;
+    }
+    decimals = (size_t)(p - first);
+    digits += decimals;
+  }
+  if (digits == 0) return 0;
+  if (digits > 7) return util_plain_decimal_prefix(t, ACTION_TEXT_SIZE, value);
+  float v = (float)w / kPow10[decimals];
+  *value = neg ? -v : v;
+  return (int)(p - t);
+}
+
+// The characters that end the word of a statement for the general parser,
+// or end the text; a blank is one, as the general parser drops it.
+struct WordEnd {
+  bool is[256] = {};
+  constexpr WordEnd() {
+    for (unsigned char c : " /=") is[c] = true;   // with the '\0' that ends it
+  }
+};
+constexpr WordEnd kWordEnd;
+
+// Values a plain statement holds at most (more go the general way).
+constexpr int kPlainValues = 32;
+
 }  // namespace
 
+bool action_parse_plain(CN* cn, ACTION* a, const char* statement) {
+  if (!cn || !statement) return false;
+  char word[16] = {};
+  size_t len = 0;
+  for (; len < GRAM_NAME_SIZE && !kWordEnd.is[(unsigned char)statement[len]]; len++) word[len] = statement[len];
+  if (len == 0 || len == GRAM_NAME_SIZE || statement[len] != '/') return false;
+  const WORD_MAJORS* w = word_majors(cn, statement, word, len);
+  if (!w) return false;
+  const MAJOR* pm = major_at(cn, w->prefix);
+  if (pm && (pm->flags & (ACTION_FLAG_IGNORE | ACTION_FLAG_TEXT_ARG))) return false;
+  const char* args = statement + len + 1;
+  // The items, read before anything is changed: numbers, and minor words
+  // (a word that names no minor is the general parser's variable).
+  float values[kPlainValues];
+  const MINOR* minors[kPlainValues];
+  bool any_minor = false;
+  int count = 0;
+  size_t i = 0;
+  while (args[i] != '\0') {
+    if (count == kPlainValues) return false;
+    minors[count] = nullptr;
+    if (is_letter(args[i])) {
+      char name[GRAM_NAME_SIZE] = {};
+      size_t n = 0;
+      for (; args[i + n] != ',' && args[i + n] != '\0'; n++) {
+        if (n == GRAM_NAME_SIZE - 1 || args[i + n] == ' ') return false;
+        name[n] = args[i + n];
+      }
+      minors[count] = gram_find_minor(cn, name);
+      if (!minors[count]) return false;
+      any_minor = true;
+      i += n;
+    } else {
+      int used = plain_number(args + i, &values[count]);
+      if (used == 0) return false;
+      i += (size_t)used;
+    }
+    count++;
+    if (args[i] == ',') i++;
+    else if (args[i] != '\0') return false;
+  }
+  if (i > (size_t)ACTION_TEXT_SIZE - 1) return false;
+  action_clear(a);
+  a->major = &cn->majors[(size_t)w->major];
+  std::memcpy(a->args, args, i + 1);
+  action_reset_slots(a);
+  if (count == 0) return true;
+  if (any_minor) {
+    // In turn, as the general parser takes them.
+    ACTIONSLOT* cur = nullptr;
+    for (int k = 0; k < count; k++)
+      cur = minors[k] ? action_slot_for_minor(a, minors[k]) : action_add_value(cn, a, cur, values[k]);
+    return true;
+  }
+  // The numbers go to the first VALUE slot, as action_add_value puts them
+  // one by one; past the slot's room, it says which was one too many.
+  ACTIONSLOT* value = nullptr;
+  for (int32_t k = 0; k < a->slot_count && !value; k++)
+    if (a->slots[k].minor_code == ACTION_MINOR_VALUE) value = &a->slots[k];
+  if (!value) return true;
+  if (count <= std::min(value->maximum, a->value_capacity)) {
+    value->present = 1;
+    value->count = count;
+    std::memcpy(value->values, values, sizeof(float) * (size_t)count);
+  } else {
+    ACTIONSLOT* cur = nullptr;
+    for (int k = 0; k < count; k++) cur = action_add_value(cn, a, cur, values[k]);
+  }
+  return true;
+}
+
 void action_parse_text(CN* cn, ACTION* a, const char* statement) {
+  if (!action_parse_plain(cn, a, statement)) action_parse_general(cn, a, statement);
+}
+
+void action_parse_general(CN* cn, ACTION* a, const char* statement) {
   action_clear(a);
   if (!cn || !statement) return;
   MAJOR* pm = major_at(cn, gram_find_major_prefix(cn, statement));

@@ -1,10 +1,12 @@
 #include "kernel/run/trait_read.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "base/fs.h"
+#include "base/fs_line.h"
 #include "base/msg.h"
 #include "base/simul.h"
 #include "kernel/input/clfile_type.h"
@@ -60,14 +62,79 @@ constexpr PlainChars kPlain;
 // After the "/" the commas, parentheses, "#", "=" and "/" only go in (their
 // rules hold before it): the motion statements' numbers are copied in one run.
 // A blank keeps its rule (after a label it starts the statement).
+constexpr char kRulesAfterSlash[] = "\n\r $\\";   // with the '\0' that ends it
 struct PlainAfterSlash {
   bool is[256] = {};
   constexpr PlainAfterSlash() {
     for (int c = 0; c < 256; c++) is[c] = true;
-    for (unsigned char c : "\n\r $\\") is[c] = false;
+    for (unsigned char c : kRulesAfterSlash) is[c] = false;
   }
 };
 constexpr PlainAfterSlash kPlainAfterSlash;
+
+// From in[j], while cap - j leaves 16: copies 16 characters to out at once as
+// long as none has a rule after the "/", and returns where the first that
+// has one is, or where fewer than 16 are left.
+size_t copy_after_slash(const char* in, char* out, size_t j, size_t cap) {
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  typedef unsigned char V16 __attribute__((vector_size(16)));
+  typedef signed char M16 __attribute__((vector_size(16)));
+  for (; cap - j >= 16; j += 16) {
+    V16 x;
+    std::memcpy(&x, in + j, 16);
+    std::memcpy(out + j, &x, 16);
+    M16 ruled = {};
+    for (char c : kRulesAfterSlash) ruled |= x == (unsigned char)c;
+    uint64_t half[2];
+    std::memcpy(half, &ruled, 16);
+    // The lowest address is the lowest byte: the first ruled character.
+    if (half[0]) return j + (size_t)__builtin_ctzll(half[0]) / 8;
+    if (half[1]) return j + 8 + (size_t)__builtin_ctzll(half[1]) / 8;
+  }
+#else
+  (void)in;
+  (void)out;
+  (void)cap;
+#endif
+  return j;
+}
+
+// A line with no character the scan has a rule for, but one "/" (after which
+// only blanks, "$" and "\\" have rules left), read in place from the stream's
+// buffer: what the scan gives such a line, without its copy into g_line
+// (which keeps the line it holds). False, with nothing read, for any other
+// line, one that the buffer does not hold whole, or one longer than a
+// statement.
+bool read_plain_line(FILE* f, char* statement) {
+  const char* in;
+  size_t room;
+  if (!fs_peek(f, &in, &room)) return false;
+  size_t cap = std::min(room, (size_t)(TRAIT_STATEMENT_SIZE - 1));
+  size_t j = 0;
+  while (j < cap && kPlain.is[(unsigned char)in[j]]) {
+    statement[j] = in[j];
+    j++;
+  }
+  if (j < cap && in[j] == '/') {
+    statement[j] = '/';
+    j = copy_after_slash(in, statement, j + 1, cap);
+    while (j < cap && kPlainAfterSlash.is[(unsigned char)in[j]]) {
+      statement[j] = in[j];
+      j++;
+    }
+  }
+  // The line must end here: a line feed, or a carriage return before one.
+  size_t feed = j;
+  if (feed < room && in[feed] == '\r') feed++;
+  // A column limit within the line cuts it: the scan's business.
+  if (feed >= room || in[feed] != '\n' || (g_colonne_apt > 0 && j > (size_t)g_colonne_apt)) {
+    statement[0] = '\0';
+    return false;
+  }
+  statement[j] = '\0';
+  fs_take(f, feed + 1);
+  return true;
+}
 
 // The CL type of the selected environment record, looked up again only when
 // the record or its type name changed since the last statement.
@@ -160,12 +227,17 @@ int trait_lire_instruction(FILE* f, char* statement, char* label, char* comment,
   statement[0] = '\0';
   label[0] = '\0';
   comment[0] = '\0';
-  long line_start = std::ftell(f);
+  long line_start = fs_tell(f);
   if (f != g_last_file || line_start == 0) {
     if (line_start >= 0) std::fseek(f, line_start, SEEK_SET);
     g_last_file = f;
   }
   if (*new_line) *position = line_start;
+  if (f != g_resume_file && read_plain_line(f, statement)) {
+    (*line_counter)++;
+    *new_line = 1;
+    return 0;
+  }
 
   std::string& line = g_line;
   bool resume = f == g_resume_file && line_start == g_resume_pos;

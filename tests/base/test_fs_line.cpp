@@ -150,3 +150,59 @@ TEST(FsLine, OffsetsStayTheLibrarysWhateverMovesTheStreamBetweenLines) {
     ASSERT_EQ(fs_tell(p.ours), std::ftell(p.libc)) << "step " << step;
   }
 }
+
+// Characters taken in place by fs_peek and fs_take, between lines read by
+// fs_gets, seeks and characters pushed back: the same bytes as fread gives
+// the library's stream, and the same offsets after them.
+TEST(FsLine, CharactersTakenInPlaceAreThoseFreadReads) {
+  std::string text;
+  for (int i = 0; i < 1500; i++) text += "GOTO/" + std::to_string(i % 500) + "," + std::to_string(i * 3) + "\n";
+  TestTmpDir t;
+  ASSERT_TRUE(test_write_file(t / "f", text));
+  Pair p(t / "f");
+  ASSERT_TRUE(p.ours && p.libc);
+  std::fseek(p.ours, 0, SEEK_SET);
+  std::fseek(p.libc, 0, SEEK_SET);
+  std::mt19937 rng(11);
+  int taken = 0;
+  bool more = true;
+  for (int step = 0; step < 6000; step++) {
+    switch (rng() % 6) {
+      case 0: {
+        long to = (long)(rng() % (text.size() + 1));
+        std::fseek(p.ours, to, SEEK_SET);
+        std::fseek(p.libc, to, SEEK_SET);
+        break;
+      }
+      case 1: {
+        int a = std::fgetc(p.ours), b = std::fgetc(p.libc);
+        ASSERT_EQ(a, b);
+        if (a != EOF) {
+          int back = rng() % 2 ? a : 'Q';
+          std::ungetc(back, p.ours);
+          std::ungetc(back, p.libc);
+        }
+        break;
+      }
+      case 2:
+        same_line(p, 1024, &more);
+        if (::testing::Test::HasFatalFailure()) return;
+        break;
+      default: {
+        const char* chars = nullptr;
+        size_t count = 0;
+        if (!fs_peek(p.ours, &chars, &count)) break;
+        ASSERT_GT(count, 0u);
+        size_t n = 1 + rng() % (rng() % 2 ? count : std::min<size_t>(count, 40));
+        std::string want(n, '\0');
+        ASSERT_EQ(std::fread(want.data(), 1, n, p.libc), n);
+        ASSERT_EQ(std::string(chars, n), want);
+        fs_take(p.ours, n);
+        taken++;
+        break;
+      }
+    }
+    ASSERT_EQ(fs_tell(p.ours), std::ftell(p.libc)) << "step " << step;
+  }
+  EXPECT_GT(taken, 1000);
+}

@@ -12,6 +12,7 @@
 #include "base/fs.h"
 #include "base/util_num.h"
 #include "kernel/lang/action.h"
+#include "kernel/lang/action_parse.h"
 #include "kernel/run/trait_read.h"
 #include "kernel/record/trajet.h"
 #include "base/msg_kernel.h"
@@ -442,6 +443,132 @@ TEST_F(ActionStore, NumbersReadAsTheScannerReadsThem) {
       EXPECT_EQ(stmt_errors.size(), 1u);
     }
   }
+}
+
+// Everything a parse leaves in the statement, and the messages it raised.
+std::string parse_trace(CN* cn, const char* text, bool general) {
+  stmt_errors.clear();
+  ACTION* a = action_stack(0);
+  std::strcpy(a->text, "stale");
+  std::strcpy(a->args, "stale");
+  if (general) action_parse_general(cn, a, text);
+  else action_parse_text(cn, a, text);
+  std::string out = dump_action(a) + " code " + std::to_string(action_major_code(a)) + " slots " +
+                    std::to_string(a->slot_count) + " unread " + std::to_string(a->unread) + "\n";
+  for (int32_t i = 0; i < a->slot_count; i++) {
+    const ACTIONSLOT& s = a->slots[i];
+    out += "  " + std::to_string(s.minor_code) + " max " + std::to_string(s.maximum) + " present " +
+           std::to_string(s.present) + " count " + std::to_string(s.count);
+    for (int32_t k = 0; k < s.count; k++) {
+      uint32_t bits;
+      std::memcpy(&bits, &s.values[k], sizeof bits);
+      out += " " + std::to_string(bits);
+    }
+    out += "\n";
+  }
+  for (const auto& e : stmt_errors) out += "  error: " + e.second + "\n";
+  return out;
+}
+
+// The one-pass reading of "WORD/n,MINOR,n,..." beside the general parser: the
+// same statement, slots, value bits and messages for every text, and the one
+// pass takes just the texts it is meant for.
+TEST_F(ActionStore, PlainStatementsParseAsTheGeneralParserParsesThem) {
+  std::string many_values = "GOTO/1";
+  for (int i = 2; i <= 40; i++) many_values += "," + std::to_string(i);
+  std::string long_zeros = "GOTO/" + std::string(1100, '0') + "1";
+  const struct {
+    std::string text;
+    bool plain;
+  } cases[] = {
+      {"GOTO/1,2,3", true},
+      {"GOTO/1.5,-2.25,+.5,5.,-0", true},
+      {"GOTO/0.0000000001,16777216", true},
+      {"GOTO/1,2,3,", true},             // a last comma ends nothing
+      {"GOTO/", true},                   // no values
+      {"GOTO/1,2,3,4,5,6,7,8,9,10", true},   // one value too many: 2.26
+      {"TESTIF/7", true},
+      {"FEDRAT/10", true},               // a major without VALUE drops its numbers
+      {many_values, false},              // more numbers than the one pass holds
+      {long_zeros, false},               // past the args' room: cut by the general parser
+      {"GOTO/1,,2", false},
+      {"GOTO/,1", false},
+      {"GOTO/1 ,2", false},
+      {"GOTO/ 1", false},
+      {"GOTO /1", false},
+      {" GOTO/1", false},
+      {"GOTO/1e3", false},
+      {"GOTO/1.5.2", false},
+      {"GOTO/-", false},
+      {"GOTO/.", false},
+      {"GOTO/+-1", false},
+      {"GOTO/16777217", false},
+      {"GOTO/0.00000000001", false},
+      {"GOTO/(1+2),3", false},
+      {"GOTO/V", false},
+      {"GOTO/1,V", false},
+      {"GOTO/1/2", false},
+      {"FEDRAT/IPM,100", true},
+      {"FEDRAT/IPM,10,IPM,20", true},    // a minor twice: 2.27
+      {"FEDRAT/SLOW,5", true},
+      {"FEDRAT/10,IPM", true},
+      {"GOTO/1,IPM,2", true},            // a minor GOTO does not take: 2.29
+      {"FEDRAT/IPM5", false},            // no such minor: a variable's name
+      {"FEDRAT/IPM 100", false},
+      {"FEDRAT/IPM,BADMIN,1", false},
+      {"FEDRAT/ABCDEFGHIJKLM", false},
+      {"FEDRAT", false},
+      {"FOO/1", false},                  // no such major: 2.18
+      {"GOTOX/1", false},
+      {"GO/1", false},
+      {"ABCDEFGHIJKL/1", false},         // longer than a word
+      {"ABCDEFGHIJK/1", false},
+      {"/1,2", false},
+      {"SKIPIT/1,2", false},             // IGNORE
+      {"PPRINT/1,2", false},             // text argument
+      {"X=3", false},
+      {"GOTO=3/1", false},
+      {"", false},
+  };
+  for (int round = 0; round < 2; round++)   // the second round finds the words memoised
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.text);
+      std::string general = parse_trace(cn, c.text.c_str(), true);
+      EXPECT_EQ(parse_trace(cn, c.text.c_str(), false), general);
+      ACTION* a = action_stack(0);
+      std::strcpy(a->text, "stale");
+      std::strcpy(a->args, "stale");
+      EXPECT_EQ(action_parse_plain(cn, a, c.text.c_str()), c.plain);
+      if (!c.plain) {
+        EXPECT_STREQ(a->text, "stale");   // declined: untouched
+        EXPECT_STREQ(a->args, "stale");
+      }
+    }
+}
+
+// The memoised words follow the table: a major added, a major's flags
+// changed, a name that holds a "/".
+TEST_F(ActionStore, PlainStatementsFollowTheGrammarAsItChanges) {
+  EXPECT_EQ(parse("FOO/1")->major, nullptr);
+  gram_add_major(cn, 20900, "FOO", 0x4);
+  ACTION* a = parse("FOO/1");
+  ASSERT_TRUE(a->major);
+  EXPECT_STREQ(a->major->name, "FOO");
+  EXPECT_TRUE(action_parse_plain(cn, a, "FOO/1"));
+  // TESTIF made IGNORE: its statements are dropped.
+  EXPECT_EQ(parse("TESTIF/1")->major->code, 20001);
+  gram_add_relation(cn, 20001, MINOR_IGNORE, 0);
+  EXPECT_EQ(parse("TESTIF/1")->major, nullptr);
+  // A name with a "/" in it: the prefix search may go past the word.
+  EXPECT_TRUE(action_parse_plain(cn, action_stack(0), "GOTO/9,1"));
+  gram_add_major(cn, 20901, "GOTO/9", 0x2);
+  for (const char* text : {"GOTO/1,2", "GOTO/9,1"}) {   // the word GOTO known first
+    SCOPED_TRACE(text);
+    std::string general = parse_trace(cn, text, true);
+    EXPECT_EQ(parse_trace(cn, text, false), general);
+  }
+  EXPECT_FALSE(action_parse_plain(cn, action_stack(0), "GOTO/9,1"));
+  EXPECT_STREQ(parse("GOTO/9,1")->text, ",1");   // GOTO/9 takes its text argument
 }
 
 }  // namespace

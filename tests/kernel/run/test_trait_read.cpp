@@ -296,6 +296,68 @@ TEST_F(TraitRead, SplitLineGoesOnAfterAnotherFileWasRead) {
   trait_set_colonne_apt(0);
 }
 
+// Everything the reader gives for a text, read through a buffered stream
+// (plain lines are scanned in place in its buffer) or an unbuffered one (whose
+// one-character buffer never holds a line: every line goes the general way).
+std::string read_trace(const std::string& text, const char* cltype, int column, bool buffered) {
+  TestTmpDir dir;
+  std::string path = dir / "in.apt";
+  test_write_file(path, text);
+  set_cltype(cltype);
+  trait_set_colonne_apt(column);
+  g_errors.clear();
+  FILE* f = fs_fopen(path.c_str(), "rb");
+  if (!buffered) std::setvbuf(f, nullptr, _IONBF, 0);
+  std::string out;
+  char statement[TRAIT_STATEMENT_SIZE], label[TRAIT_LABEL_SIZE], comment[TRAIT_STATEMENT_SIZE];
+  long position = -1;
+  int32_t new_line = 1, lines = 0;
+  for (int guard = 0; guard < 100000; guard++) {
+    int end = trait_lire_instruction(f, statement, label, comment, &position, &new_line, &lines);
+    out += std::to_string(end) + " [" + statement + "] [" + label + "] [" + comment + "] @" +
+           std::to_string(position) + " line " + std::to_string(lines) + " new " + std::to_string(new_line) +
+           " at " + std::to_string(std::ftell(f)) + "\n";
+    if (end) break;
+  }
+  std::fclose(f);
+  trait_set_colonne_apt(0);
+  for (const std::string& e : g_errors) out += "error: " + e + "\n";
+  return out;
+}
+
+TEST_F(TraitRead, PlainLinesReadInPlaceAsTheScanReadsThem) {
+  std::string many;
+  for (int i = 0; i < 900; i++) many += "GOTO/" + std::to_string(i % 37) + ".5," + std::to_string(i) + ",-1\n";
+  auto slashed = [](size_t n) { return "PPRINT/" + std::string(n - 7, 'A'); };
+  const struct {
+    std::string text;
+    const char* cltype;
+    int column;
+  } cases[] = {
+      {"GOTO/1,2,3\nFEDRAT/IPM,100\nEND\n\n", "", 0},
+      {"GOTO/1\r\nGOTO/2\r\n\r\n", "", 0},
+      {"A\rB\nGOTO/1\r\r\nGOTO/2\rX\nGOTO/3\n", "", 0},
+      {std::string("GOTO/1\0,2\nGOTO/3\n\0\n", 19), "", 0},
+      {"GOTO/1\nGOTO/2", "", 0},
+      {slashed(1022) + "\n" + slashed(1023) + "\n" + slashed(1024) + "\n" + slashed(1025) + "\nGOTO/1\n", "", 0},
+      {slashed(1023) + "\r\n" + slashed(1024) + "\r\n", "", 0},
+      {many, "", 0},
+      {many, "CATIA", 72},
+      {"GOTO/" + std::string(67, '1') + "\nGOTO/" + std::string(68, '2') + "\nGOTO/1" + std::string(70, ' ') + "\n",
+       "CATIA", 72},
+      {"RAPID,GOTO/1,2,3\nGOTO/4\nA,B/1\n", "", 0},
+      {"A,B/1\nC,D\n", "UG", 0},
+      {"GOTO/1,$\n2\nGOTO/1 $$ C\n#L GOTO/1\n#L/X Y\nGOTO/1\\,2\nX=1\n(A)/1\nA=B/C\n", "", 0},
+      {"$$ A $\nB\nGOTO/1\n", "PTC", 0},
+      {"GOTO/(1,2),[3]/#4=5\nA#B\nA[B]/1\n", "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 60));
+    std::string general = read_trace(c.text, c.cltype, c.column, false);
+    EXPECT_EQ(read_trace(c.text, c.cltype, c.column, true), general);
+  }
+}
+
 TEST(TraitPath, DirectoryOfEachKind) {
   simul_clear_all();
   SIMUL* s = simul_add("T");
