@@ -28,17 +28,17 @@ MAJOR* major_at(CN* cn, int32_t index) {
   return &cn->majors[(size_t)index];
 }
 
-// The majors of the last few statement words: the prefix search and the
-// name lookup give the same indices while the table stays as it was (data,
-// size, generation), and the word before the "/" decides both alone unless
-// a name goes on from the word with that "/" (as "OP/" from "OP"): only such
-// a name, longer than the word, could prefix the statement.
 // A word of at most 11 characters, zero after its end.
 struct WORD_KEY {
   uint64_t lo, hi;
   bool operator==(const WORD_KEY& o) const { return lo == o.lo && hi == o.hi; }
 };
 
+// The majors of the last few statement words: the prefix search and the
+// name lookup give the same indices while the table stays as it was (data,
+// size, generation), and the word before the "/" decides both alone unless
+// a name goes on from the word with that "/" (as "OP/" from "OP"): only such
+// a name, longer than the word, could prefix the statement.
 struct WORD_MAJORS {
   WORD_KEY key;
   int32_t prefix;   // gram_find_major_prefix of the statement, -1 none
