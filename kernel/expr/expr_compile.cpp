@@ -402,8 +402,10 @@ struct Evaluator {
   inline float expr(const NUMEXPR& e);
   // The two ways of expr: the whole expressions read without their steps,
   // and the rest (kept apart, so that the first stays short).
-  float direct(const NUMEXPR& e);
+  inline float direct(const NUMEXPR& e);
   [[gnu::noinline]] float general(const NUMEXPR& e);
+  // ABS's argument, out of line: direct stays in line in its callers.
+  [[gnu::noinline]] float abs_arg(const NUMEXPR& e) { return expr(e); }
   float term(const TERM& t);
   float factor(const FACTOR& f);
   void args(const CALL& c, EXPRARGS& a);
@@ -424,7 +426,7 @@ float Evaluator::direct(const NUMEXPR& e) {
   expr_depth_enter_fitted();
   const FACTOR& f = e.first.first;
   if (e.direct == D_VAL) v = action_arg_value(f.call->args[0].str->text.c_str(), e.val_index);
-  else if (e.direct == D_ABS) v = std::fabs(expr(*f.call->args[0].num));
+  else if (e.direct == D_ABS) v = std::fabs(abs_arg(*f.call->args[0].num));
   else if (!expr_var_value_memo(f.name, &v, &f.memo)) v = 0.0f;
   expr_depth_leave();
   return v;
