@@ -2,6 +2,7 @@
 // step by step, and gives up where that one would report an error.
 #include "kernel/expr/expr_compile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -63,9 +64,9 @@ struct TERM {
 };
 
 // A whole expression that is one call or one name, read without the term
-// and factor steps: VAL of a literal minor and a constant index, or a plain
-// variable name.
-enum DirectKind { D_NONE, D_VAL, D_VAR };
+// and factor steps: VAL of a literal minor and a constant index, a plain
+// variable name, or ABS of an expression (a G word's move).
+enum DirectKind { D_NONE, D_VAL, D_VAR, D_ABS };
 
 struct NUMEXPR {
   TERM first;
@@ -88,6 +89,8 @@ struct STRTERM {
   char padded[16] = {};
   std::unique_ptr<CALL> call;
   char name[EXPR_NAME_MAX + 1] = {};
+  // FORMAT of a constant format: its number, truncated as the call does.
+  int format = 0;
 };
 
 }  // namespace
@@ -98,6 +101,8 @@ struct EXPRCODE {
   int depth = 0;                    // deepest nesting the form enters
   std::unique_ptr<NUMEXPR> num;     // number; condition: its numeric reading (null: by text)
   std::vector<STRTERM> terms;       // string
+  // String: every term a literal or a FORMAT of a plain value (plain_string).
+  bool plain = false;
   // Condition read as strings: a (op) b.
   bool numeric_only = false;
   STRTERM a, b;
@@ -146,6 +151,9 @@ bool Compiler::expr(int begin, int end, NUMEXPR& e) {
       e.val_index = util_trunc_int(f.call->args[1].num->value);
     } else if (f.kind == F_VAR && f.plain) {
       e.direct = D_VAR;
+    } else if (f.kind == F_CALL && f.call->code == EXPR_FN_ABS && f.call->args.size() == 1 &&
+               f.call->args[0].present && f.call->args[0].num) {
+      e.direct = D_ABS;
     }
   }
   leave();
@@ -321,6 +329,63 @@ bool Compiler::strterm(int* pos, int end, STRTERM& t, bool req) {
   return true;
 }
 
+// ---- plain string forms
+
+// A value that reads nothing but constants, plain names (or names of a
+// constant index) and the running call's arguments: it runs no macro.
+bool plain_num(const NUMEXPR& e);
+
+bool plain_factor(const FACTOR& f) {
+  switch (f.kind) {
+    case F_ZERO:
+    case F_CONST:
+      return true;
+    case F_PAREN:
+      return plain_num(*f.sub);
+    case F_VAR:
+      return f.plain || f.index > 0;
+    case F_CALL: {
+      const CALL& c = *f.call;
+      if (c.code == EXPR_FN_ABS) return c.args.size() == 1 && c.args[0].present && plain_num(*c.args[0].num);
+      if (c.code == EXPR_FN_VAL)
+        return c.literal_first && c.args.size() == 2 && c.args[1].present && plain_num(*c.args[1].num);
+      return (c.code == EXPR_FN_NVAL || c.code == EXPR_FN_ARG) && c.literal_first;
+    }
+  }
+  return false;
+}
+
+bool plain_term(const TERM& t) {
+  if (!plain_factor(t.first)) return false;
+  for (const auto& r : t.rest)
+    if (!plain_factor(r.second)) return false;
+  return true;
+}
+
+bool plain_num(const NUMEXPR& e) {
+  if (e.constant) return true;
+  if (!plain_term(e.first)) return false;
+  for (const auto& r : e.rest)
+    if (!plain_term(r.second)) return false;
+  return true;
+}
+
+// A string of literals and FORMAT terms of a constant format and a plain
+// value: its evaluation runs no macro (the statement being built is safe)
+// and writes nothing but its text.
+bool plain_string(std::vector<STRTERM>& terms) {
+  for (STRTERM& t : terms) {
+    if (t.kind == T_LITERAL) continue;
+    if (t.kind != T_STRCALL || !t.enters || !t.call || t.call->code != EXPR_FN_FORMAT || t.call->args.size() != 2)
+      return false;
+    const CALLARG& n = t.call->args[0];
+    const CALLARG& v = t.call->args[1];
+    if (!n.present || !n.num || !n.num->constant || !v.present || !v.num || !plain_num(*v.num)) return false;
+    t.format = util_trunc_int(n.num->value);
+  }
+  return true;
+}
+
 // ---- evaluation
 
 // The variable table a numeric function reads, taken before its arguments
@@ -334,7 +399,13 @@ struct Evaluator {
   float num_arg(const CALLARG& g) { return g.present ? expr(*g.num) : 1.0f; }
   bool direct_numcall(const CALL& c, float* v);
   bool direct_strcall(const CALL& c, std::string& out);
-  float expr(const NUMEXPR& e);
+  inline float expr(const NUMEXPR& e);
+  // The two ways of expr: the whole expressions read without their steps,
+  // and the rest (kept apart, so that the first stays short).
+  inline float direct(const NUMEXPR& e);
+  [[gnu::noinline]] float general(const NUMEXPR& e);
+  // ABS's argument, out of line: direct stays in line in its callers.
+  [[gnu::noinline]] float abs_arg(const NUMEXPR& e) { return expr(e); }
   float term(const TERM& t);
   float factor(const FACTOR& f);
   void args(const CALL& c, EXPRARGS& a);
@@ -345,16 +416,23 @@ struct Evaluator {
 
 float Evaluator::expr(const NUMEXPR& e) {
   if (e.constant) return e.value;
-  if (e.direct != D_NONE) {
-    // What term and factor give for these, with the same nesting around.
-    float v = 0.0f;
-    expr_depth_enter_fitted();
-    const FACTOR& f = e.first.first;
-    if (e.direct == D_VAL) v = action_arg_value(f.call->args[0].str->text.c_str(), e.val_index);
-    else if (!expr_var_value_memo(f.name, &v, &f.memo)) v = 0.0f;
-    expr_depth_leave();
-    return v;
-  }
+  if (e.direct != D_NONE) return direct(e);
+  return general(e);
+}
+
+float Evaluator::direct(const NUMEXPR& e) {
+  // What term and factor give for these, with the same nesting around.
+  float v = 0.0f;
+  expr_depth_enter_fitted();
+  const FACTOR& f = e.first.first;
+  if (e.direct == D_VAL) v = action_arg_value(f.call->args[0].str->text.c_str(), e.val_index);
+  else if (e.direct == D_ABS) v = std::fabs(abs_arg(*f.call->args[0].num));
+  else if (!expr_var_value_memo(f.name, &v, &f.memo)) v = 0.0f;
+  expr_depth_leave();
+  return v;
+}
+
+float Evaluator::general(const NUMEXPR& e) {
   expr_depth_enter_fitted();
   float v = term(e.first);
   for (const auto& [op, t] : e.rest) {
@@ -515,6 +593,7 @@ EXPRCODE* expr_compile(int kind, const char* text) {
       code->terms.push_back(std::move(t));
       p = q;
     }
+    code->plain = plain_string(code->terms);
   } else {
     int p = expr_skip_blanks(s, 0, end);
     int name_len;
@@ -611,6 +690,58 @@ void expr_code_string(const EXPRCODE* code, std::string& out) {
     }
   }
   flush();
+}
+
+bool expr_code_plain(const EXPRCODE* code) { return code && code->kind == EXPR_CODE_STRING && code->plain; }
+
+size_t expr_code_string_block(const EXPRCODE* code, char* out, size_t size) {
+  if (size == 0) return 0;
+  Evaluator e{code->text.c_str()};
+  char* o = out;
+  char* const last = out + size - 1;  // the NUL's place
+  // Copies what fits of a text: the text is cut as a whole string would be.
+  auto put = [&](const char* p, size_t k) {
+    size_t room = static_cast<size_t>(last - o);
+    if (k > room) k = room;
+    std::memcpy(o, p, k);
+    o += k;
+  };
+  CN* cn = mach_cn_current();
+  for (const STRTERM& t : code->terms) {
+    if (t.kind == T_LITERAL) {
+      size_t len = t.text.size();
+      if (len <= sizeof t.padded && static_cast<size_t>(last - o) >= sizeof t.padded) {
+        std::memcpy(o, t.padded, sizeof t.padded);
+        o += len;
+      } else {
+        put(t.text.data(), len);
+      }
+      continue;
+    }
+    // A FORMAT term, as expr_code_string writes it.
+    expr_depth_enter_fitted();
+    float value = e.expr(*t.call->args[1].num);
+    if (static_cast<size_t>(last - o) >= static_cast<size_t>(POST_FORMAT_FAST_ROOM)) {
+      if (char* end = post_format_write_fast_n(cn, t.format, value, o)) {
+        o = end;
+        expr_depth_leave();
+        continue;
+      }
+    } else {
+      char room[POST_FORMAT_FAST_ROOM];
+      if (char* end = post_format_write_fast_n(cn, t.format, value, room)) {
+        put(room, static_cast<size_t>(end - room));
+        expr_depth_leave();
+        continue;
+      }
+    }
+    std::string s;
+    expr_format_append(t.format, value, s);
+    put(s.data(), std::min(s.size(), static_cast<size_t>(EXPR_TEXT_MAX)));
+    expr_depth_leave();
+  }
+  *o = '\0';
+  return static_cast<size_t>(o - out);
 }
 
 float expr_code_condition(const EXPRCODE* code) {

@@ -5,6 +5,7 @@
 // closed, a function missing an argument, a name too long) is not compiled,
 // so the error is still reported when the text is evaluated.
 #pragma once
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,13 @@ bool expr_code_fits(const EXPRCODE* code);
 float expr_code_eval(const EXPRCODE* code);
 void expr_code_string(const EXPRCODE* code, std::string& out);
 float expr_code_condition(const EXPRCODE* code);
+// A string form of literals and FORMAT terms of a constant format whose
+// values read only constants, plain names and the running call's arguments
+// (ABS, VAL, NVAL, ARG, operators): it runs no macro.
+bool expr_code_plain(const EXPRCODE* code);
+// A plain form's text written at out, NUL-terminated, cut to size - 1
+// characters as a longer text would be cut there; returns its length.
+size_t expr_code_string_block(const EXPRCODE* code, char* out, size_t size);
 
 // The compiled form of a text seen before (compiled on its second sighting,
 // so that a text evaluated once costs no compilation), null when there is

@@ -674,6 +674,17 @@ void expr_string_kept_to(const char* text, EXPRCODE** code, int* tried, std::str
   expr_string_to(text, out);
 }
 
+bool expr_string_kept_block(const char* text, EXPRCODE** code, int* tried, char* out, size_t size) {
+  if (!text || !expr_cache_enabled()) return false;
+  if (!*tried) {
+    *tried = 1;
+    *code = expr_compile(EXPR_CODE_STRING, text);
+  }
+  if (!expr_code_plain(*code) || !expr_code_fits(*code)) return false;
+  expr_code_string_block(*code, out, size);
+  return true;
+}
+
 char* expr_string(const char* text) {
   if (!text || !*text) return nullptr;
   std::string out;

@@ -6,6 +6,7 @@
 // Texts are never written to (the evaluator works on ranges), so a caller may
 // pass read-only text. Positions are byte offsets into the text, in and out.
 #pragma once
+#include <cstddef>
 #include <string>
 
 struct VARTABLE;
@@ -51,6 +52,11 @@ void expr_string_to(const char* text, std::string& out);
 // *code (*tried set), for the owner to free with expr_code_free. With the
 // cache off, the text is read as expr_string_to reads it.
 void expr_string_kept_to(const char* text, EXPRCODE** code, int* tried, std::string& out);
+// The same text written into out (NUL-terminated, cut to size - 1
+// characters) when its compiled form is plain (expr_code_plain): such a text
+// runs no macro, so the caller needs no guard of what it builds. False, with
+// nothing written, for every other text: the caller takes expr_string_kept_to.
+bool expr_string_kept_block(const char* text, EXPRCODE** code, int* tried, char* out, size_t size);
 
 // The levels of expr_eval, reading from text at *pos and advancing it.
 float expr_term(const char* text, int* pos);

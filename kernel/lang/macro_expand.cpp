@@ -23,6 +23,17 @@ void copy_text(char* out, const char* from, size_t n) {
 // The expanded text of a line, kept between lines.
 LENT_SPARE g_line_text;
 
+// A string expression that may run a macro (GETVAR): the stack under the
+// statement is kept for it.
+void expand_guarded(const char* text, MACROLINE* line, ACTION* a) {
+  LentText lent(g_line_text);
+  std::string& s = lent.text;
+  action_guard_begin();
+  expr_string_kept_to(text, &line->string_code, &line->string_code_tried, s);
+  action_guard_end();
+  copy_text(a->text, s.data(), s.size());
+}
+
 }  // namespace
 
 void macro_expand_line_skip(CN* cn, MACROLINE* line, ACTION* a, int skipping) {
@@ -39,12 +50,10 @@ void macro_expand_line_skip(CN* cn, MACROLINE* line, ACTION* a, int skipping) {
     copy_text(a->args, text + offset, length - offset);
   } else if (line->arg_offset >= 0) {
     if (major->flags & GRAM_F_STREXPR) {
-      LentText lent(g_line_text);
-      std::string& s = lent.text;
-      action_guard_begin();
-      expr_string_kept_to(text + offset, &line->string_code, &line->string_code_tried, s);
-      action_guard_end();
-      copy_text(a->text, s.data(), s.size());
+      // A plain text runs no macro: written in place, without the guard.
+      if (!expr_string_kept_block(text + offset, &line->string_code, &line->string_code_tried, a->text,
+                                  sizeof a->text))
+        expand_guarded(text + offset, line, a);
     } else {
       copy_text(a->text, text + offset, length - offset);
     }

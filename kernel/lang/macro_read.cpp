@@ -16,7 +16,7 @@ int macro_read_line(CN* cn, MACRO* m, int32_t level, int32_t* position, ACTION* 
   // The skip state is read once for the echo and the expansion: neither the
   // echo nor the link changes it.
   int skipping = trait_saut();
-  if (macro_line_echo_test_skip(cn, line, skipping)) {
+  if (!skipping || macro_line_echo_test_skip(cn, line, skipping)) {
     if (opt_echo) msg_trace(msg_fmt_str(2, 32, line->text ? line->text : ""));
     putlien(level, line->source_offset);
   }

@@ -136,11 +136,12 @@ static int digit_count(uint64_t v) {
 
 // Decimal digits of v written backwards so that they end at end; returns
 // where they start (at least one digit).
+// Two digits a step: the numbers of a tape are short, and many.
+static constexpr char kPairs[] =
+    "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
+    "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+
 static char* digits_before(uint64_t v, char* end) {
-  // Two digits a step: the numbers of a tape are short, and many.
-  static constexpr char kPairs[] =
-      "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
-      "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
   char* p = end;
   while (v >= 100) {
     uint64_t d = v % 100;
@@ -280,16 +281,79 @@ inline void split_pow10(uint64_t m, int dec, uint64_t* q, uint64_t* r) {
   }
 }
 
-// format_into for those, in one pass into o: the same text, without its
-// checks and its sink. Returns the end of the text.
-char* format_fast(const FORMAT* f, float value, char* o) {
+constexpr double kPow10d[POST_FORMAT_MAX_DECIMALS + 1] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+
+// Fractions of one to three decimals by their digits scaled to three places
+// (r * 100, r * 10 or r): the three digits, and how many of them are left
+// once the trailing zeros are dropped.
+struct FRAC3 {
+  char digit[3];
+  uint8_t kept;
+};
+struct FRAC3_TABLE {
+  FRAC3 at[1000];
+  constexpr FRAC3_TABLE() : at{} {
+    for (int r = 0; r < 1000; r++) {
+      at[r].digit[0] = static_cast<char>('0' + r / 100);
+      at[r].digit[1] = static_cast<char>('0' + r / 10 % 10);
+      at[r].digit[2] = static_cast<char>('0' + r % 10);
+      int k = 3;
+      for (int x = r; k > 0 && x % 10 == 0; x /= 10) k--;
+      at[r].kept = static_cast<uint8_t>(k);
+    }
+  }
+};
+constexpr FRAC3_TABLE kFrac3;
+constexpr uint32_t kFrac3Scale[4] = {0, 100, 10, 1};
+
+// The tape's own case of format_fast: no fill, at most three decimals and
+// an integer part of some digits. n is the value scaled and rounded.
+inline __attribute__((always_inline)) char* format_short(const FORMAT* f, int64_t n, int dec, char* o) {
+  uint64_t m = n < 0 ? static_cast<uint64_t>(-n) : static_cast<uint64_t>(n);
+  *o = n < 0 ? '-' : '+';
+  o += n < 0 || f->sign_mode != 0;
+  // r: the fraction's digits scaled to three places.
+  uint64_t q = m, r = 0;
+  switch (dec) {
+    case 1: q = m / 10; r = m % 10 * 100; break;
+    case 2: q = m / 100; r = m % 100 * 10; break;
+    case 3: q = m / 1000; r = m % 1000; break;
+    default: break;
+  }
+  if (q < 10) {
+    *o++ = static_cast<char>('0' + q);
+  } else if (q < 100) {
+    std::memcpy(o, kPairs + 2 * q, 2);
+    o += 2;
+  } else {
+    int nd = 3;
+    for (uint64_t p10 = 1000; nd < 19 && q >= p10; p10 *= 10) nd++;
+    o += nd;
+    digits_before(q, o);
+  }
+  int point_mode, keep_zeros;
+  written_modes(f, &point_mode, &keep_zeros);
+  if (r == 0) {
+    if (point_mode < 0) return o;
+    if (n == 0 && point_mode == 0 && keep_zeros == 0) return o;
+  }
+  if (point_mode == 1 || point_mode == -1)
+    *o++ = '.';
+  else if (point_mode == 2 || point_mode == -2)
+    *o++ = ',';
+  if (dec == 0) return o;
+  // The three digits go out at once (a fourth byte after them is written
+  // over or never handed on); the kept ones count.
+  const FRAC3& fr = kFrac3.at[r];
+  std::memcpy(o, &fr, sizeof fr);
+  return o + (keep_zeros ? dec : fr.kept);
+}
+
+// format_fast's other formats (a fill, more decimals, no integer part),
+// from the value scaled and rounded: kept apart, so that the tape's case
+// stays short.
+__attribute__((noinline)) char* format_fast_rest(const FORMAT* f, int64_t n, char* o) {
   const int dec = f->decimals;
-  const int64_t scale = kPow10[dec];
-  // post_round64 without its clamps, which such a value never reaches.
-  double p = static_cast<double>(value) * static_cast<double>(scale);
-  int64_t t = static_cast<int64_t>(p);
-  double rem = p - static_cast<double>(t);
-  int64_t n = rem > 0.5 ? t + 1 : rem < -0.5 ? t - 1 : t;
   char sign = n < 0 ? '-' : f->sign_mode != 0 ? '+' : 0;
   if (f->int_digits == 0 && dec == 0) {
     if (sign) *o++ = sign;
@@ -323,6 +387,13 @@ char* format_fast(const FORMAT* f, float value, char* o) {
     *o++ = '.';
   else if (point_mode == 2 || point_mode == -2)
     *o++ = ',';
+  if (dec > 0 && dec <= 3) {
+    // The three digits go out at once (a fourth byte after them is written
+    // over or never handed on); the kept ones count.
+    const FRAC3& fr = kFrac3.at[r * kFrac3Scale[dec]];
+    std::memcpy(o, &fr, sizeof fr);
+    return o + (keep_zeros ? dec : fr.kept);
+  }
   if (dec > 0) {
     // r < 10^dec: exactly dec digits, the trailing zeros dropped unless kept.
     // They are dropped from r first, so that only the digits left are
@@ -341,6 +412,20 @@ char* format_fast(const FORMAT* f, float value, char* o) {
   return o;
 }
 
+
+// format_into for those, in one pass into o: the same text, without its
+// checks and its sink. Returns the end of the text.
+inline __attribute__((always_inline)) char* format_fast(const FORMAT* f, float value, char* o) {
+  const int dec = f->decimals;
+  // post_round64 without its clamps, which such a value never reaches.
+  double p = static_cast<double>(value) * kPow10d[dec];
+  int64_t t = static_cast<int64_t>(p);
+  double rem = p - static_cast<double>(t);
+  int64_t n = rem > 0.5 ? t + 1 : rem < -0.5 ? t - 1 : t;
+  if (f->zero_mode == 0 && dec <= 3 && f->int_digits != 0) return format_short(f, n, dec, o);
+  return format_fast_rest(f, n, o);
+}
+
 }  // namespace
 
 char* post_format_write_fast(const FORMAT* f, float value, char* o) {
@@ -351,7 +436,11 @@ char* post_format_write_fast(const FORMAT* f, float value, char* o) {
 
 char* post_format_write_fast_n(CN* cn, int n, float value, char* o) {
   if (n < 0 || n >= POST_FORMAT_MAX) return nullptr;
-  return post_format_write_fast(post_format_find(cn, n), value, o);
+  if (!cn || static_cast<size_t>(n) >= cn->formats.size()) return o;
+  const FORMAT* f = &cn->formats[static_cast<size_t>(n)];
+  if (!f->defined) return o;
+  if (!format_fast_fits(f, value)) return nullptr;
+  return format_fast(f, value, o);
 }
 
 void post_format_append(const FORMAT* f, float value, std::string& out) {

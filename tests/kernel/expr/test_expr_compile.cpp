@@ -382,4 +382,70 @@ TEST_F(ExprCompile, WholeValCallsAndNamesGiveTheTextResults) {
   call->slot_count = 0;
 }
 
+TEST_F(ExprCompile, PlainFormsWrittenInPlaceGiveTheTextReadersTextCutWhereTheBlockEnds) {
+  // A plain form (literals and FORMAT terms of constant formats whose values
+  // read no function that may run a macro) is written straight into the
+  // caller's block: the text, messages and cut of the text reader, and not a
+  // byte past the block.
+  ScratchMachine machine;
+  CN* cn = mach_cn_current();
+  post_format_define(post_format_get(cn, 1), 0, 0, 5, 1, 0, 3);
+  post_format_define(post_format_get(cn, 2), 0, 0, 5, 0, 0, 0);
+  post_format_define(post_format_get(cn, 3), 1, 1, 70, 1, 1, 2);  // wider than the short writer's fill
+  t.value("N", {0.0f / 0.0f});
+  ACTION* call = action_saved(0);
+  action_alloc_slots(call, 2, 4);
+  call->slot_count = 2;
+  call->slots[0] = ACTIONSLOT{6001, "IPM", 4, 0, 0, call->slots[0].values};
+  call->slots[1] = ACTIONSLOT{6013, "VALUE", 4, 1, 3, call->slots[1].values};
+  for (int k = 0; k < 3; k++) call->slots[1].values[k] = 1.5f - 10.25f * static_cast<float>(k);
+  std::string many;
+  for (int k = 0; k < 70; k++) many += "'abcdefghijklmn'+FORMAT(1,B[2]*" + std::to_string(k) + ")+";
+  many += "'end'";
+  const struct {
+    std::string text;
+    bool plain;
+  } cases[] = {
+      {"'G'+FORMAT(2,ABS(A))+' X'+FORMAT(1,VAL('VALUE',1))+' Y'+FORMAT(1,VAL('VALUE',2))+' Z'+FORMAT(1,VAL('VALUE',3))",
+       true},
+      {"'F'+FORMAT(2,C)", true},
+      {"FORMAT(1, -A/7*2 + (B[3])) + 'x' + FORMAT(1, -ABS(NOPE))", true},
+      {"FORMAT(1, ABS(VAL('VALUE',1)) + NVAL('VALUE') + ARG('IPM') - VAL('VALUE', A))", true},
+      {"FORMAT(-1, A) + FORMAT(500, 1) + FORMAT(20000, 1) + FORMAT(1, N) + FORMAT(1, 2000000000)", true},
+      {"FORMAT(3, -12.5) + '" + std::string(40, 'q') + "' + FORMAT(4, 1)", true},
+      {many, true},
+      {"FORMAT(A, 1)", false},      // the format read at each run
+      {"FORMAT(1, B[A])", false},   // an index read as an expression
+      {"FORMAT(1, SQRT(A))", false},
+      {"'X' + A", false},
+      {"FORMAT(1, 2) + CHAR(65)", false},
+  };
+  for (const auto& c : cases) {
+    const char* text = c.text.c_str();
+    expr_cache_enable(false);
+    Result want = by_text(S, text);
+    EXPRCODE* code = expr_compile(S, text);
+    ASSERT_NE(code, nullptr) << text;
+    EXPECT_EQ(expr_code_plain(code), c.plain) << text;
+    if (!c.plain) {
+      expr_code_free(code);
+      continue;
+    }
+    for (size_t size = 1; size <= want.text.size() + 2; size += size < 40 ? 1 : 37)
+      for (size_t room : {size, static_cast<size_t>(ACTION_TEXT_SIZE)}) {
+        std::vector<char> block(room + 8, '#');
+        expr_test_messages().clear();
+        size_t n = expr_code_string_block(code, block.data(), room);
+        EXPECT_EQ(expr_test_messages(), want.messages) << text;
+        std::string cut = want.text.substr(0, std::min(want.text.size(), room - 1));
+        ASSERT_EQ(std::string(block.data(), n), cut) << text << " room " << room;
+        EXPECT_EQ(block[n], '\0');
+        for (size_t k = room; k < block.size(); k++) ASSERT_EQ(block[k], '#') << text << " room " << room;
+      }
+    expr_code_free(code);
+  }
+  EXPECT_GT(by_text(S, many.c_str()).text.size(), static_cast<size_t>(ACTION_TEXT_SIZE));
+  call->slot_count = 0;
+}
+
 }  // namespace

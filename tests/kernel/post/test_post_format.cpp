@@ -176,6 +176,39 @@ TEST(PostFormat, ShortWayMatchesTheGeneralWriter) {
   EXPECT_GT(fast, compared / 4);
 }
 
+// Fractions of one to three decimals are written from a table of three
+// digits: every fraction on a fine grid, the ties between two of them, both
+// signs and zero, in every mode a format line gives, are the general
+// writer's text.
+TEST(PostFormat, FewDecimalsFromTheTableMatchTheGeneralWriter) {
+  ExprTestTable sink;
+  int compared = 0;
+  for (int dec = 1; dec <= 3; dec++)
+    for (int keep : {0, 1})
+      for (int point : {-2, -1, 0, 1, 2, 3, 4})
+        for (int sign : {0, 1})
+          for (int zero : {-1, 0, 1}) {
+            FORMAT f = make(sign, zero, 3, point, keep, dec);
+            for (int k = -4100; k <= 4100; k++) {
+              // k / 2000 steps over every tie of three decimals; k * 0.001
+              // and k / 16 are the values a program's coordinates take.
+              for (float v : {static_cast<float>(k) / 2000.0f, static_cast<float>(k) * 0.001f,
+                              static_cast<float>(k) / 16.0f, -0.0f}) {
+                char block[POST_FORMAT_FAST_ROOM];
+                char* end = post_format_write_fast(&f, v, block);
+                ASSERT_NE(end, nullptr) << v;
+                std::string b;
+                post_format_append_general(&f, v, b);
+                ASSERT_EQ(std::string(block, end), b) << v << " dec " << dec << " keep " << keep << " point "
+                                                      << point << " sign " << sign << " zero " << zero;
+                compared++;
+              }
+            }
+          }
+  EXPECT_EQ(compared, 3 * 2 * 7 * 2 * 3 * 8201 * 4);
+  EXPECT_TRUE(expr_test_messages().empty());
+}
+
 // Format n of a machine written into a block: the text of the format found
 // in the table (empty past it or undefined), null where the FORMAT function
 // writes a text or a message of its own.
