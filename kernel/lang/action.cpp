@@ -423,11 +423,20 @@ ACTIONSLOT* action_slot_for_minor_code(ACTION* a, int32_t minor_code, const char
   return nullptr;
 }
 
-ACTIONSLOT* action_add_value(CN*, ACTION* a, ACTIONSLOT* slot, float value) {
+ACTIONSLOT* action_add_value_any(CN*, ACTION* a, ACTIONSLOT* slot, float value) {
   if (!slot) {
-    if (!action_has_minor(a, ACTION_MINOR_VALUE)) return nullptr;
-    slot = action_slot_for_minor_code(a, ACTION_MINOR_VALUE, "VALUE");
+    // action_has_minor, then action_slot_for_minor_code, in one pass: VALUE
+    // is no geometry, so the first slot of that minor answers both.
+    static_assert(ACTION_MINOR_VALUE < ACTION_MINOR_POINT || ACTION_MINOR_VALUE > ACTION_MINOR_MATRIX);
+    for (int32_t i = 0; i < a->slot_count && !slot; i++)
+      if (a->slots[i].minor_code == ACTION_MINOR_VALUE) slot = &a->slots[i];
     if (!slot) return nullptr;
+    if (!slot->present) {
+      slot->present = 1;
+      slot->count = 0;
+    } else {
+      msg_error(msg_fmt_str(2, 27, "VALUE"));
+    }
   }
   int32_t room = std::min(slot->maximum, a->value_capacity);
   if (slot->count >= 0 && slot->count < room) {

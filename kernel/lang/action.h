@@ -116,7 +116,17 @@ int32_t action_major_code(const ACTION* a);
 ACTIONSLOT* action_slot_for_minor(ACTION* a, const MINOR* minor);
 // Same rules with the minor given by code and name (CL and tape readers).
 ACTIONSLOT* action_slot_for_minor_code(ACTION* a, int32_t minor_code, const char* minor_name);
-ACTIONSLOT* action_add_value(CN* cn, ACTION* a, ACTIONSLOT* slot, float value);
+// The general case of action_add_value.
+ACTIONSLOT* action_add_value_any(CN* cn, ACTION* a, ACTIONSLOT* slot, float value);
+// A value into the slot (null: the VALUE slot); 2.26 past its room. A value
+// into a slot with room is in line: every number read is one.
+inline ACTIONSLOT* action_add_value(CN* cn, ACTION* a, ACTIONSLOT* slot, float value) {
+  if (slot && slot->count >= 0 && slot->count < std::min(slot->maximum, a->value_capacity)) {
+    slot->values[slot->count++] = value;
+    return slot;
+  }
+  return action_add_value_any(cn, a, slot, value);
+}
 // Adds a variable's value (element is 1-based) or its reference; the index
 // stored for a reference is the variable's index in the table in force.
 ACTIONSLOT* action_add_expr(CN* cn, ACTION* a, ACTIONSLOT* slot, VARIABLE* v, int32_t element);

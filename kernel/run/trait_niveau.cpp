@@ -127,21 +127,9 @@ int macro_text_file(MacroText* m, const char* path) {
   return index;
 }
 
-int open_macro(NIVEAU* n, MAJOR* word, ACTION* call) {
-  n->word = word;
-  if (!word || !word->macro) return refuse(n, msg_text(3, 2));
-  trait_marquer_niveau(n);
-  if (call) action_save_call(call, trait_niveau_index);
-  CN* cn = current_cn();
-  const SIMUL* simul = cn ? cn->simul : nullptr;
-  int dir_kind = macro_dir_kind(word);
-  if (simul) {
-    for (MacroText& m : g_macro_texts) {
-      if (!macro_text_holds(m, word, simul, dir_kind)) continue;
-      n->file_index = macro_text_file(&m, m.path.c_str());
-      return 1;
-    }
-  }
+// The text of a macro whose path is not kept: the path built, and kept when
+// it was found. Out of line: its buffers stay off the common open's frame.
+[[gnu::noinline]] int new_macro_text(const MAJOR* word, const SIMUL* simul, int dir_kind) {
   char dir[TRAIT_PATH_SIZE];
   char path[TRAIT_PATH_SIZE + GRAM_NAME_SIZE];
   bool found = simul && trait_chemin(simul, dir_kind, dir);
@@ -168,7 +156,25 @@ int open_macro(NIVEAU* n, MAJOR* word, ACTION* call) {
     m->path = path;
     m->file_index = -1;
   }
-  n->file_index = macro_text_file(m, path);
+  return macro_text_file(m, path);
+}
+
+int open_macro(NIVEAU* n, MAJOR* word, ACTION* call) {
+  n->word = word;
+  if (!word || !word->macro) return refuse(n, msg_text(3, 2));
+  trait_marquer_niveau(n);
+  if (call) action_save_call(call, trait_niveau_index);
+  CN* cn = current_cn();
+  const SIMUL* simul = cn ? cn->simul : nullptr;
+  int dir_kind = macro_dir_kind(word);
+  if (simul) {
+    for (MacroText& m : g_macro_texts) {
+      if (!macro_text_holds(m, word, simul, dir_kind)) continue;
+      n->file_index = macro_text_file(&m, m.path.c_str());
+      return 1;
+    }
+  }
+  n->file_index = new_macro_text(word, simul, dir_kind);
   return 1;
 }
 
