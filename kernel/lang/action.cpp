@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -13,10 +14,11 @@
 
 ACTION action_pile[ACTION_STACK_SIZE];
 ACTION action_sauvees[ACTION_SAVED_COUNT];
+int action_stack_level = 0;
+size_t action_guards_open = 0;
 
 namespace {
 
-int g_level = 0;
 void (*g_slots_moved)() = nullptr;
 
 // A copy of the stack taken at the first reset inside a guard.
@@ -37,10 +39,9 @@ struct Guard {
   int32_t tmp_counter = 0;
   std::vector<SavedAction> stack;
 };
-// The guards open are the first g_guard_depth; the records past them are
+// The guards open are the first action_guards_open; the records past them are
 // kept with their room, so that a guard costs no allocation.
 std::vector<Guard> g_guards;
-size_t g_guard_depth = 0;
 
 template <class F>
 void for_each_action(F f) {
@@ -92,11 +93,11 @@ bool action_grow(ACTION* a, int32_t slots, int32_t values) {
 
 void snapshot(Guard& g) {
   g.saved = true;
-  g.level = g_level;
+  g.level = action_stack_level;
   g.table = var_table_current();
   g.tmp_counter = g.table ? g.table->tmp_counter : 0;
   g.stack.clear();
-  for (int l = 0; l <= g_level; l++) {
+  for (int l = 0; l <= action_stack_level; l++) {
     const ACTION& a = action_pile[l];
     SavedAction s;
     s.major = a.major;
@@ -133,7 +134,7 @@ void restore(const Guard& g) {
       for (int32_t j = 0; j < k; j++) values[j] = s.values[(size_t)i * per + j];
     }
   }
-  g_level = g.level;
+  action_stack_level = g.level;
   if (g.table && g.table == var_table_current()) g.table->tmp_counter = g.tmp_counter;
 }
 
@@ -151,7 +152,7 @@ void action_store_init() {
     a.slot_capacity = 0;
     a.value_capacity = 0;
   });
-  g_level = 0;
+  action_stack_level = 0;
 }
 
 void action_store_free() {
@@ -185,52 +186,45 @@ void action_store_alloc(int32_t slots, int32_t values_per_slot) {
 
 void action_set_slots_moved_hook(void (*hook)()) { g_slots_moved = hook; }
 
-ACTION* action_stack(int op) {
+ACTION* action_stack_op(int op) {
   if (op == 1) {
-    if (g_level >= ACTION_STACK_SIZE - 1) {
+    if (action_stack_level >= ACTION_STACK_SIZE - 1) {
       msg_error(msg_text(2, 24));
       return nullptr;
     }
-    g_level++;
-    return action_clear(&action_pile[g_level]);
+    action_stack_level++;
+    return action_clear(&action_pile[action_stack_level]);
   }
   if (op == -1) {
-    if (g_level > 0) g_level--;
-    return &action_pile[g_level];
+    if (action_stack_level > 0) action_stack_level--;
+    return &action_pile[action_stack_level];
   }
   if (op == 0) {
-    for (size_t k = 0; k < g_guard_depth; k++)
+    for (size_t k = 0; k < action_guards_open; k++)
       if (!g_guards[k].saved) snapshot(g_guards[k]);
-    g_level = 0;
+    action_stack_level = 0;
     return action_clear(&action_pile[0]);
   }
-  return &action_pile[g_level];
+  return &action_pile[action_stack_level];
 }
 
-int action_level() { return g_level; }
+// The rare parts of a guard out of line: its common path (nothing reset
+// the stack meanwhile) stays a few instructions, as every macro line takes one.
+namespace {
+[[gnu::noinline]] void guard_add() { g_guards.emplace_back(); }
+[[gnu::noinline]] void guard_restore(Guard& g) { restore(g); }
+}  // namespace
 
 void action_guard_begin() {
-  if (g_guard_depth == g_guards.size()) g_guards.emplace_back();
-  g_guards[g_guard_depth++].saved = false;
+  if (action_guards_open == g_guards.size()) guard_add();
+  g_guards[action_guards_open++].saved = false;
 }
 
 void action_guard_end() {
-  if (g_guard_depth == 0) return;
-  Guard& g = g_guards[--g_guard_depth];
-  if (g.saved) restore(g);
+  if (action_guards_open == 0) return;
+  Guard& g = g_guards[--action_guards_open];
+  if (g.saved) guard_restore(g);
   g.saved = false;
-}
-
-ACTION* action_clear(ACTION* a) {
-  if (!a) return a;
-  a->major = nullptr;
-  a->code = 0;
-  a->text[0] = '\0';
-  a->args[0] = '\0';
-  a->macro_line = nullptr;
-  a->slot_count = 0;
-  a->unread = 0;
-  return a;
 }
 
 ACTION* action_saved(int i) {
@@ -254,27 +248,93 @@ int32_t g_clear_from[ACTION_SAVED_COUNT] = {INT32_MAX, INT32_MAX, INT32_MAX, INT
                                             INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX};
 static_assert(ACTION_SAVED_COUNT == 9, "one entry per saved call");
 
+// A call's few values, in line: four at a time, then the rest.
+inline __attribute__((always_inline)) void copy_floats(float* d, const float* s, int32_t n) {
+  int32_t j = 0;
+  for (; j + 4 <= n; j += 4) std::memcpy(d + j, s + j, 4 * sizeof(float));
+  switch (n - j) {
+    case 3: d[j + 2] = s[j + 2]; [[fallthrough]];
+    case 2: d[j + 1] = s[j + 1]; [[fallthrough]];
+    case 1: d[j] = s[j]; break;
+    default: break;
+  }
+}
+
 // A call's slot into a saved one of vcap values: its values up to its
 // count; the count written back.
-int32_t copy_slot(const ACTIONSLOT& s, int32_t source_capacity, ACTIONSLOT& d, int32_t vcap) {
+inline __attribute__((always_inline)) int32_t copy_slot(const ACTIONSLOT& s, int32_t source_capacity,
+                                                        ACTIONSLOT& d, int32_t vcap) {
   d.minor_code = s.minor_code;
   d.minor_name = s.minor_name;
   d.present = s.present;
   int32_t nv = std::min(clamp_count(&s, source_capacity), vcap);
   d.count = nv;
   d.maximum = s.maximum;
-  if (nv > 0) std::memcpy(d.values, s.values, sizeof(float) * (size_t)nv);
+  copy_floats(d.values, s.values, nv);
   return nv;
 }
 
 // A saved slot past the call's count: no word, no values (its values are
 // cleared by the caller, as far as they may be filled).
-void empty_slot(ACTIONSLOT& d) {
-  d.minor_code = 0;
-  d.minor_name = nullptr;
-  d.maximum = 0;
-  d.present = 0;
-  d.count = 0;
+inline __attribute__((always_inline)) void empty_slot(ACTIONSLOT& d) {
+  // Every field before the values, padding included, in two wide stores.
+  static_assert(offsetof(ACTIONSLOT, values) == 32 && sizeof(ACTIONSLOT) == 40, "the fields cleared");
+  std::memset(static_cast<void*>(&d), 0, offsetof(ACTIONSLOT, values));
+}
+
+// Blanks that end the text are cut from the source itself; the length left.
+size_t trim_text(ACTION* source) {
+  // Most calls carry no text (a motion word's): no call to measure it.
+  size_t n = source->text[0] ? std::strlen(source->text) : 0;
+  while (n > 0 && source->text[n - 1] == ' ') source->text[--n] = '\0';
+  return n;
+}
+
+// What a save writes past the code, dst being another record than source
+// (i as action_save takes it, n the source text's length). The records'
+// fields are read once: the slots written could alias nothing else, but the
+// compiler cannot know it.
+inline __attribute__((always_inline)) void copy_into(const ACTION* source, size_t n, ACTION* dst, int i) {
+  dst->major = source->major;
+  if (n == 0)
+    dst->text[0] = '\0';
+  else
+    std::memcpy(dst->text, source->text, n + 1);
+  const ACTIONSLOT* from = source->slots;
+  const int32_t from_vcap = source->value_capacity;
+  ACTIONSLOT* to = dst->slots;
+  const int32_t cap = dst->slot_capacity;
+  const int32_t vcap = dst->value_capacity;
+  const int32_t count = std::min(source->slot_count, std::min(source->slot_capacity, cap));
+  dst->slot_count = count;
+  const bool tracked = i >= 1 && g_clear_from[i] != INT32_MAX;
+  if (!tracked) {
+    // Anything may lie anywhere: the whole block is cleared at once, then
+    // the call's slots are copied into it.
+    if (cap > 0 && vcap > 0) std::memset(to[0].values, 0, sizeof(float) * (size_t)cap * (size_t)vcap);
+    for (int32_t k = 0; k < count; k++) copy_slot(from[k], from_vcap, to[k], vcap);
+    for (int32_t k = count; k < cap; k++) empty_slot(to[k]);
+    if (i >= 1) g_clear_from[i] = count;
+    return;
+  }
+  const int32_t clear_from = g_clear_from[i];
+  for (int32_t k = 0; k < count; k++) {
+    ACTIONSLOT& d = to[k];
+    // What may be non-zero past the new count: up to the old count, or all.
+    int32_t dirty = k < clear_from ? std::clamp(d.count, 0, vcap) : 0;
+    int32_t nv = copy_slot(from[k], from_vcap, d, vcap);
+    clear_values(&d, nv, dirty);
+  }
+  // The ARG variables alias every slot: what a previous call left past this
+  // call's count must not show through.
+  const int32_t end = std::min(clear_from, cap);
+  for (int32_t k = count; k < end; k++) {
+    ACTIONSLOT& d = to[k];
+    int32_t dirty = std::clamp(d.count, 0, vcap);
+    empty_slot(d);
+    clear_values(&d, 0, dirty);
+  }
+  g_clear_from[i] = count;
 }
 
 }  // namespace
@@ -285,48 +345,27 @@ void action_save(ACTION* source, int i) {
   if (!dst) return;
   dst->code = action_major_code(source);
   if (dst->code == 0) return;
-  // Most calls carry no text (a motion word's): no call to measure or copy it.
-  size_t n = source->text[0] ? std::strlen(source->text) : 0;
-  while (n > 0 && source->text[n - 1] == ' ') source->text[--n] = '\0';
+  size_t n = trim_text(source);
   if (dst == source) return;
-  dst->major = source->major;
-  if (n == 0)
-    dst->text[0] = '\0';
-  else
-    std::memcpy(dst->text, source->text, n + 1);
-  int32_t count = std::min(source->slot_count, std::min(source->slot_capacity, dst->slot_capacity));
-  dst->slot_count = count;
-  int32_t vcap = dst->value_capacity;
-  bool tracked = i >= 1 && g_clear_from[i] != INT32_MAX;
-  if (!tracked) {
-    // Anything may lie anywhere: the whole block is cleared at once, then
-    // the call's slots are copied into it.
-    if (dst->slot_capacity > 0 && vcap > 0)
-      std::memset(dst->slots[0].values, 0, sizeof(float) * (size_t)dst->slot_capacity * (size_t)vcap);
-    for (int32_t k = 0; k < count; k++) copy_slot(source->slots[k], source->value_capacity, dst->slots[k], vcap);
-    for (int32_t k = count; k < dst->slot_capacity; k++) empty_slot(dst->slots[k]);
-    if (i >= 1) g_clear_from[i] = count;
+  copy_into(source, n, dst, i);
+}
+
+void action_save_call(ACTION* call, int level) {
+  ACTION* whole = &action_sauvees[0];
+  ACTION* nested = action_saved(level);
+  if (!call || level < 1 || !nested || call == whole || call == nested) {
+    action_save(call, 0);
+    action_save(call, level);
     return;
   }
-  int32_t clear_from = g_clear_from[i];
-  for (int32_t k = 0; k < count; k++) {
-    const ACTIONSLOT& s = source->slots[k];
-    ACTIONSLOT& d = dst->slots[k];
-    // What may be non-zero past the new count: up to the old count, or all.
-    int32_t dirty = k < clear_from ? std::clamp(d.count, 0, vcap) : 0;
-    int32_t nv = copy_slot(s, source->value_capacity, d, vcap);
-    clear_values(&d, nv, dirty);
-  }
-  // The ARG variables alias every slot: what a previous call left past this
-  // call's count must not show through.
-  int32_t end = std::min(clear_from, dst->slot_capacity);
-  for (int32_t k = count; k < end; k++) {
-    ACTIONSLOT& d = dst->slots[k];
-    int32_t dirty = std::clamp(d.count, 0, vcap);
-    empty_slot(d);
-    clear_values(&d, 0, dirty);
-  }
-  g_clear_from[i] = count;
+  // Both saves of one source: its code and its text read once.
+  int32_t code = action_major_code(call);
+  whole->code = code;
+  nested->code = code;
+  if (code == 0) return;
+  size_t n = trim_text(call);
+  copy_into(call, n, whole, 0);
+  copy_into(call, n, nested, level);
 }
 
 void action_reset_slots(ACTION* a) {
@@ -384,11 +423,20 @@ ACTIONSLOT* action_slot_for_minor_code(ACTION* a, int32_t minor_code, const char
   return nullptr;
 }
 
-ACTIONSLOT* action_add_value(CN*, ACTION* a, ACTIONSLOT* slot, float value) {
+ACTIONSLOT* action_add_value_any(CN*, ACTION* a, ACTIONSLOT* slot, float value) {
   if (!slot) {
-    if (!action_has_minor(a, ACTION_MINOR_VALUE)) return nullptr;
-    slot = action_slot_for_minor_code(a, ACTION_MINOR_VALUE, "VALUE");
+    // action_has_minor, then action_slot_for_minor_code, in one pass: VALUE
+    // is no geometry, so the first slot of that minor answers both.
+    static_assert(ACTION_MINOR_VALUE < ACTION_MINOR_POINT || ACTION_MINOR_VALUE > ACTION_MINOR_MATRIX);
+    for (int32_t i = 0; i < a->slot_count && !slot; i++)
+      if (a->slots[i].minor_code == ACTION_MINOR_VALUE) slot = &a->slots[i];
     if (!slot) return nullptr;
+    if (!slot->present) {
+      slot->present = 1;
+      slot->count = 0;
+    } else {
+      msg_error(msg_fmt_str(2, 27, "VALUE"));
+    }
   }
   int32_t room = std::min(slot->maximum, a->value_capacity);
   if (slot->count >= 0 && slot->count < room) {

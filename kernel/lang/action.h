@@ -2,6 +2,7 @@
 // running macros, and the APT statement parser.
 #pragma once
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -75,14 +76,39 @@ void action_store_alloc(int32_t slots, int32_t values_per_slot);
 // Called after the slot arrays moved (the ARG variables alias them).
 void action_set_slots_moved_hook(void (*hook)());
 
+inline ACTION* action_clear(ACTION* a) {
+  if (!a) return a;
+  a->major = nullptr;
+  a->code = 0;
+  a->text[0] = '\0';
+  a->args[0] = '\0';
+  a->macro_line = nullptr;
+  a->slot_count = 0;
+  a->unread = 0;
+  return a;
+}
+
+// The stack level (0..6) and the count of guards open (see action_guard_begin).
+extern int action_stack_level;
+extern size_t action_guards_open;
+
+// The general case of action_stack.
+ACTION* action_stack_op(int op);
 // op 1 push (new level cleared; 2.24 and null beyond level 6), -1 pop (not
 // below 0, nothing cleared), 0 reset (level 0, cleared). Returns the ACTION
-// at the new level.
-ACTION* action_stack(int op);
-int action_level();                   // current stack level, 0..6
-ACTION* action_clear(ACTION* a);
+// at the new level. The reset with no guard open is in line: every statement
+// read makes one.
+inline ACTION* action_stack(int op) {
+  if (op != 0 || action_guards_open != 0) return action_stack_op(op);
+  action_stack_level = 0;
+  return action_clear(&action_pile[0]);
+}
+inline int action_level() { return action_stack_level; }   // current stack level, 0..6
 ACTION* action_saved(int i);          // 0..8, null outside
 void action_save(ACTION* source, int i);   // i = -1: into stack level 0
+// action_save(call, 0) then action_save(call, level), as a macro's open
+// makes them, in one pass where it can.
+void action_save_call(ACTION* call, int level);
 void action_reset_slots(ACTION* a);
 uint32_t action_major_flags(const ACTION* a);
 int32_t action_major_code(const ACTION* a);
@@ -90,7 +116,17 @@ int32_t action_major_code(const ACTION* a);
 ACTIONSLOT* action_slot_for_minor(ACTION* a, const MINOR* minor);
 // Same rules with the minor given by code and name (CL and tape readers).
 ACTIONSLOT* action_slot_for_minor_code(ACTION* a, int32_t minor_code, const char* minor_name);
-ACTIONSLOT* action_add_value(CN* cn, ACTION* a, ACTIONSLOT* slot, float value);
+// The general case of action_add_value.
+ACTIONSLOT* action_add_value_any(CN* cn, ACTION* a, ACTIONSLOT* slot, float value);
+// A value into the slot (null: the VALUE slot); 2.26 past its room. A value
+// into a slot with room is in line: every number read is one.
+inline ACTIONSLOT* action_add_value(CN* cn, ACTION* a, ACTIONSLOT* slot, float value) {
+  if (slot && slot->count >= 0 && slot->count < std::min(slot->maximum, a->value_capacity)) {
+    slot->values[slot->count++] = value;
+    return slot;
+  }
+  return action_add_value_any(cn, a, slot, value);
+}
 // Adds a variable's value (element is 1-based) or its reference; the index
 // stored for a reference is the variable's index in the table in force.
 ACTIONSLOT* action_add_expr(CN* cn, ACTION* a, ACTIONSLOT* slot, VARIABLE* v, int32_t element);

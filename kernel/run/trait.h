@@ -54,10 +54,18 @@ struct NIVEAU {
 // file.
 int trait_chemin_fichier(int kind, const char* name, char* out);
 
-int32_t trait_niveau();               // current level index, -1 when nothing is processed
+// The level table and the current level's index (trait_niveau.cpp's), read
+// in line: every statement asks for them.
+extern NIVEAU trait_niveau_tab[TRAIT_NIVEAU_MAX];
+extern int32_t trait_niveau_index;
+inline int32_t trait_niveau() { return trait_niveau_index; }   // current level index, -1 when nothing is processed
 NIVEAU* trait_niveaux();              // the table of TRAIT_NIVEAU_MAX levels
-NIVEAU* trait_niveau_courant();       // null when no level is open
-int32_t trait_type_niveau();          // kind of the current level, -1 when none
+// Null when no level is open.
+inline NIVEAU* trait_niveau_courant() {
+  return trait_niveau_index >= 0 ? &trait_niveau_tab[trait_niveau_index] : nullptr;
+}
+// Kind of the current level, -1 when none.
+inline int32_t trait_type_niveau() { return trait_niveau_index >= 0 ? trait_niveau_tab[trait_niveau_index].kind : -1; }
 // Size in bytes of that level's file, 0 without file; the position is unchanged.
 int64_t trait_taille_fichier(int level);
 // Innermost level that is not a macro level (0 when all above are macros;

@@ -29,14 +29,6 @@ void trait_controle_reset() {
   trait_loop_saut = 0;
 }
 
-int trait_saut() {
-  if (trait_loop_saut) return 1;
-  if (trait_if_prof <= 0) return 0;
-  // Blocks opened past the deepest flag share its state.
-  int d = trait_if_prof > TRAIT_IF_MAX ? TRAIT_IF_MAX : trait_if_prof;
-  return trait_if_saut[d] ? 1 : 0;
-}
-
 // No minor and, for a text-argument word, no text: the statement gives no
 // argument of its own.
 static bool no_minor(const ACTION* a) {
@@ -46,21 +38,24 @@ static bool no_minor(const ACTION* a) {
   return true;
 }
 
+long trait_errors_at_read = 0;
+
 namespace {
-long g_errors_at_read = 0;   // the error count when the statement's reading began
-}
 
-void trait_lecture_debut() { g_errors_at_read = run_report.errors; }
-
-MACRO* action_macro(ACTION* a) {
+// action_macro, in line for trait_action.
+inline MACRO* macro_of(ACTION* a) {
   if (!a || !a->major || a->major->code == MAJOR_FINI) return nullptr;
   NIVEAU* n = trait_niveau_courant();
   if (!n || n->kind != TRAIT_KIND_MACRO || n->word != a->major) return a->major->macro;
   // The word's own macro states the word: the built-in runs, with the
   // call's arguments when the statement gives none.
-  if (no_minor(a)) action_save(action_saved(0), -1);
+  if (no_minor(a)) action_save(&action_sauvees[0], -1);
   return nullptr;
 }
+
+}  // namespace
+
+MACRO* action_macro(ACTION* a) { return macro_of(a); }
 
 void trait_action(ACTION* a) {
   if (!a) return;
@@ -91,9 +86,9 @@ void trait_action(ACTION* a) {
   // check below empties the statements it finds without a whole point.
   // A tape's blocks are judged by the decoder, which applies nothing of a
   // block a controller would refuse.
-  if (run_report.errors > g_errors_at_read && trait_type_niveau() != TRAIT_KIND_NCTAPE) return;
+  if (run_report.errors > trait_errors_at_read && trait_type_niveau() != TRAIT_KIND_NCTAPE) return;
   if (flags & GRAM_F_MOTION) majeur_pretransformer(a);
-  if (action_macro(a)) trait_ouvrir(TRAIT_KIND_MACRO, nullptr, a->major, a);
+  if (macro_of(a)) trait_ouvrir(TRAIT_KIND_MACRO, nullptr, a->major, a);
   else majeur_executer(a);
 }
 

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "base/run_report.h"
+
 struct ACTION;
 struct CN;
 struct MACRO;
@@ -38,12 +40,22 @@ void trait_controle_reset();
 // or an assignment whose reading gave an error message (since
 // trait_lecture_debut) is not run.
 void trait_action(ACTION* a);
+// The error count when the statement's reading began.
+extern long trait_errors_at_read;
 // The start of a statement's reading: the errors given from here on are the
 // statement's own.
-void trait_lecture_debut();
+inline void trait_lecture_debut() { trait_errors_at_read = run_report.errors; }
 MACRO* action_macro(ACTION* a);
 void trait_controle(ACTION* a);
-int trait_saut();
+// 1 while the statements read are skipped (a false IF branch, a LOOP left).
+// In line: every statement read asks.
+inline int trait_saut() {
+  if (trait_loop_saut) return 1;
+  if (trait_if_prof <= 0) return 0;
+  // Blocks opened past the deepest flag share its state.
+  int d = trait_if_prof > TRAIT_IF_MAX ? TRAIT_IF_MAX : trait_if_prof;
+  return trait_if_saut[d] ? 1 : 0;
+}
 // status_line: the STATUS run's panel line counter, null otherwise.
 void trait_if(ACTION* a, int32_t* status_line);
 void trait_elseif(ACTION* a);

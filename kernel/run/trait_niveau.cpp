@@ -7,7 +7,9 @@
 #include "base/fs.h"
 #include "base/msg.h"
 #include "base/msg_own.h"
+#include "base/main_settings.h"
 #include "base/simul.h"
+#include "base/tfile.h"
 #include "base/util_path.h"
 #include "kernel/lang/action.h"
 #include "kernel/input/clfile.h"
@@ -24,10 +26,11 @@
 #include "kernel/expr/var.h"
 #include "kernel/lang/vocab.h"
 
+NIVEAU trait_niveau_tab[TRAIT_NIVEAU_MAX];
+int32_t trait_niveau_index = -1;
+
 namespace {
 
-NIVEAU g_levels[TRAIT_NIVEAU_MAX];
-int32_t g_index = -1;
 std::string g_run_path;
 
 CN* current_cn() { return mach_cn_current(); }
@@ -38,7 +41,7 @@ void init_level(NIVEAU* n, int kind);
 // the message is told against the level that asked for it.
 int refuse(NIVEAU* n, const char* text) {
   init_level(n, 0);
-  g_index--;
+  trait_niveau_index--;
   msg_error(text);
   return 0;
 }
@@ -76,25 +79,102 @@ bool insert_bcd(char* path, size_t size) {
   return true;
 }
 
-int open_macro(NIVEAU* n, MAJOR* word, ACTION* call) {
-  n->word = word;
-  if (!word || !word->macro) return refuse(n, msg_text(3, 2));
-  trait_marquer_niveau(n);
-  if (call) {
-    action_save(call, 0);
-    action_save(call, g_index);
+// What the last opens of a word's macro found: its path and its recorded
+// text. Every macro call opens its text again, and the path is a plain
+// function of the environment's directory field, the root directory and the
+// word's name: while those read the same, so does the path (the name is the
+// same while the grammar's generation is: no word is overwritten without
+// moving it). The text is taken again where it was while it holds that kind
+// and that name (texts are only appended, never twice under one kind and
+// name).
+struct MacroText {
+  const MAJOR* word = nullptr;
+  unsigned long generation = 0;
+  const SIMUL* simul = nullptr;
+  int dir_kind = 0;
+  bool explicit_field = false;
+  std::string field, root, path;
+  int file_index = -1;
+};
+constexpr int MACRO_TEXT_MEMOS = 4;   // a program's few motion and feed words
+MacroText g_macro_texts[MACRO_TEXT_MEMOS];
+int g_macro_text_next = 0;
+
+const char* macro_dir_field(const SIMUL* s, int kind) {
+  switch (kind) {
+    case 3: return s->MACRO;
+    case 5: return s->MACGEN;
+    case 6: return s->MACHINE;
+    default: return nullptr;
   }
-  CN* cn = current_cn();
+}
+
+bool macro_text_holds(const MacroText& m, const MAJOR* word, const SIMUL* simul, int dir_kind) {
+  if (m.word != word || m.generation != gram_table_generation || m.simul != simul || m.dir_kind != dir_kind)
+    return false;
+  if (std::strcmp(m.field.c_str(), macro_dir_field(simul, dir_kind)) != 0) return false;
+  return m.explicit_field || std::strcmp(m.root.c_str(), main_root_dir) == 0;
+}
+
+// The recorded text of the macro at path, as putfile gives it.
+int macro_text_file(MacroText* m, const char* path) {
+  if (m && m->file_index >= 0) {
+    const TFILE* f = trajet_choisir_fichier(m->file_index);
+    if (f && f->kind == TRAIT_KIND_MACRO && f->name && std::strcmp(f->name, path) == 0) return m->file_index;
+  }
+  int index = putfile(TRAIT_KIND_MACRO, path);
+  if (m) m->file_index = index;
+  return index;
+}
+
+// The text of a macro whose path is not kept: the path built, and kept when
+// it was found. Out of line: its buffers stay off the common open's frame.
+[[gnu::noinline]] int new_macro_text(const MAJOR* word, const SIMUL* simul, int dir_kind) {
   char dir[TRAIT_PATH_SIZE];
   char path[TRAIT_PATH_SIZE + GRAM_NAME_SIZE];
-  if (!cn || !trait_chemin(cn->simul, macro_dir_kind(word), dir)) dir[0] = '\0';
-  // Joined by hand: this runs on every macro call, and both parts fit.
+  bool found = simul && trait_chemin(simul, dir_kind, dir);
+  if (!found) dir[0] = '\0';
+  // Joined by hand: both parts fit.
   size_t dir_len = strnlen(dir, sizeof dir - 1);
   size_t name_len = strnlen(word->name, GRAM_NAME_SIZE - 1);
   std::memcpy(path, dir, dir_len);
   std::memcpy(path + dir_len, word->name, name_len);
   path[dir_len + name_len] = '\0';
-  n->file_index = putfile(TRAIT_KIND_MACRO, path);
+  MacroText* m = nullptr;
+  if (found) {
+    // Only a path that was found is kept: a refused one is told at every open.
+    m = &g_macro_texts[g_macro_text_next];
+    g_macro_text_next = (g_macro_text_next + 1) % MACRO_TEXT_MEMOS;
+    const char* field = macro_dir_field(simul, dir_kind);
+    m->word = word;
+    m->generation = gram_table_generation;
+    m->simul = simul;
+    m->dir_kind = dir_kind;
+    m->explicit_field = util_path_is_explicit(field);
+    m->field = field;
+    m->root = m->explicit_field ? "" : main_root_dir;
+    m->path = path;
+    m->file_index = -1;
+  }
+  return macro_text_file(m, path);
+}
+
+int open_macro(NIVEAU* n, MAJOR* word, ACTION* call) {
+  n->word = word;
+  if (!word || !word->macro) return refuse(n, msg_text(3, 2));
+  trait_marquer_niveau(n);
+  if (call) action_save_call(call, trait_niveau_index);
+  CN* cn = current_cn();
+  const SIMUL* simul = cn ? cn->simul : nullptr;
+  int dir_kind = macro_dir_kind(word);
+  if (simul) {
+    for (MacroText& m : g_macro_texts) {
+      if (!macro_text_holds(m, word, simul, dir_kind)) continue;
+      n->file_index = macro_text_file(&m, m.path.c_str());
+      return 1;
+    }
+  }
+  n->file_index = new_macro_text(word, simul, dir_kind);
   return 1;
 }
 
@@ -112,7 +192,7 @@ int open_file(NIVEAU* n, int kind, const char* name) {
   } else if (!trait_chemin_fichier(kind, name ? name : "", path)) {
     return refuse(n, msg_fmt_str(3, 2, name ? name : ""));
   }
-  if (g_index > 0 && kind == TRAIT_KIND_APT && clfile_type() == CLFILE_CADDS &&
+  if (trait_niveau_index > 0 && kind == TRAIT_KIND_APT && clfile_type() == CLFILE_CADDS &&
       !insert_bcd(path, sizeof path)) {
     return refuse(n, msg_fmt_str(3, 2, path));
   }
@@ -131,21 +211,18 @@ int open_file(NIVEAU* n, int kind, const char* name) {
 const char* trait_fichier_run() { return g_run_path.c_str(); }
 void trait_fichier_run_set(const char* path) { g_run_path = path ? path : ""; }
 
-int32_t trait_niveau() { return g_index; }
-NIVEAU* trait_niveaux() { return g_levels; }
-NIVEAU* trait_niveau_courant() { return g_index >= 0 ? &g_levels[g_index] : nullptr; }
-int32_t trait_type_niveau() { return g_index >= 0 ? g_levels[g_index].kind : -1; }
+NIVEAU* trait_niveaux() { return trait_niveau_tab; }
 
 // Used by the run to set the index around FINI.
 void trait_niveau_set(int32_t index) {
   if (index < -1) index = -1;
   if (index >= TRAIT_NIVEAU_MAX) index = TRAIT_NIVEAU_MAX - 1;
-  g_index = index;
+  trait_niveau_index = index;
 }
 
 int64_t trait_taille_fichier(int level) {
   if (level < 0 || level >= TRAIT_NIVEAU_MAX) return 0;
-  FILE* f = g_levels[level].file;
+  FILE* f = trait_niveau_tab[level].file;
   if (!f) return 0;
   long here = std::ftell(f);
   if (here < 0 || std::fseek(f, 0, SEEK_END) != 0) return 0;
@@ -155,9 +232,9 @@ int64_t trait_taille_fichier(int level) {
 }
 
 int32_t trait_niveau_fichier() {
-  if (g_index < 0) return -1;
-  for (int32_t i = g_index; i > 0; i--)
-    if (g_levels[i].kind != TRAIT_KIND_MACRO) return i;
+  if (trait_niveau_index < 0) return -1;
+  for (int32_t i = trait_niveau_index; i > 0; i--)
+    if (trait_niveau_tab[i].kind != TRAIT_KIND_MACRO) return i;
   return 0;
 }
 
@@ -187,11 +264,18 @@ void trait_marquer_niveau(NIVEAU* n) {
   if (trait_if_prof >= 0 && trait_if_prof + 1 <= TRAIT_IF_MAX) trait_if_saut[trait_if_prof + 1] = 0;
 }
 
-void trait_verifier_niveau(NIVEAU* n) {
-  if (!n) return;
+namespace {
+
+[[gnu::noinline]] void report_unbalanced(const NIVEAU* n) {
   if (trait_if_prof != n->if_depth) msg_error(msg_fmt_long(3, 7, trait_if_prof));
   if (trait_loop_prof != n->loop_depth) msg_error(msg_fmt_long(3, 34, trait_loop_prof));
   if (trait_loop_saut) msg_error(msg_text(3, 37));
+}
+
+// trait_verifier_niveau, in line for every level's close: the reports out
+// of the way of a balanced level.
+inline void verify_level(NIVEAU* n) {
+  if (trait_if_prof != n->if_depth || trait_loop_prof != n->loop_depth || trait_loop_saut) report_unbalanced(n);
   // An unclosed block must not swallow what follows the level: the depths
   // go back to what they were when it was opened.
   trait_if_prof = n->if_depth;
@@ -199,17 +283,23 @@ void trait_verifier_niveau(NIVEAU* n) {
   trait_loop_saut = 0;
 }
 
+}  // namespace
+
+void trait_verifier_niveau(NIVEAU* n) {
+  if (n) verify_level(n);
+}
+
 int trait_ouvrir(int kind, const char* name, MAJOR* word, ACTION* call) {
-  if (g_index + 1 >= TRAIT_NIVEAU_MAX) {
+  if (trait_niveau_index + 1 >= TRAIT_NIVEAU_MAX) {
     msg_error(msg_text(3, 1));
     return 0;
   }
-  g_index++;
-  NIVEAU* n = &g_levels[g_index];
+  trait_niveau_index++;
+  NIVEAU* n = &trait_niveau_tab[trait_niveau_index];
   init_level(n, kind);
   int ok = kind == TRAIT_KIND_MACRO ? open_macro(n, word, call) : open_file(n, kind, name);
   if (!ok) return 0;
-  if (g_index == 0 && kind != TRAIT_KIND_MACRO) {
+  if (trait_niveau_index == 0 && kind != TRAIT_KIND_MACRO) {
     CN* cn = current_cn();
     trait_ouvrir(TRAIT_KIND_MACRO, nullptr, cn ? gram_find_major_code(cn, MAJOR_INIT) : nullptr,
                  nullptr);
@@ -217,29 +307,53 @@ int trait_ouvrir(int kind, const char* name, MAJOR* word, ACTION* call) {
   return 1;
 }
 
+namespace {
+
+// The EOF word of the table last asked: every level's end asks for it. The
+// answer holds while the table is the one it was found in (as its index does).
+struct EofWord {
+  const MAJOR* data = nullptr;
+  size_t size = 0;
+  unsigned long generation = 0;
+  MAJOR* word = nullptr;
+};
+EofWord g_eof;
+
+MAJOR* eof_word(CN* cn) {
+  if (!cn) return nullptr;
+  const std::vector<MAJOR>& t = cn->majors;
+  if (g_eof.data == t.data() && g_eof.size == t.size() && g_eof.generation == gram_table_generation &&
+      g_eof.data)
+    return g_eof.word;
+  MAJOR* w = gram_find_major_code(cn, MAJOR_EOF);
+  g_eof = EofWord{t.data(), t.size(), gram_table_generation, w};
+  return w;
+}
+
+}  // namespace
+
 void trait_fermer(ACTION* a) {
   if (a) {
-    CN* cn = current_cn();
-    a->major = cn ? gram_find_major_code(cn, MAJOR_EOF) : nullptr;
+    a->major = eof_word(current_cn());
     a->code = a->major ? a->major->code : 0;
     a->slot_count = 0;
     a->text[0] = '\0';
     a->args[0] = '\0';
     a->macro_line = nullptr;
   }
-  if (g_index < 0) return;
-  NIVEAU* n = &g_levels[g_index];
+  if (trait_niveau_index < 0) return;
+  NIVEAU* n = &trait_niveau_tab[trait_niveau_index];
   if (n->file) {
     std::fclose(n->file);
     n->file = nullptr;
   }
-  if (n->kind == TRAIT_KIND_NCTAPE) iso_index_free(g_index);
-  trait_verifier_niveau(n);
-  g_index--;
-  if (g_index < 0) return;
-  NIVEAU* below = &g_levels[g_index];
+  if (n->kind == TRAIT_KIND_NCTAPE) iso_index_free(trait_niveau_index);
+  verify_level(n);
+  trait_niveau_index--;
+  if (trait_niveau_index < 0) return;
+  NIVEAU* below = &trait_niveau_tab[trait_niveau_index];
   trajet_choisir_fichier(below->file_index);
-  if (below->kind == TRAIT_KIND_MACRO) action_save(action_saved(g_index), 0);
+  if (below->kind == TRAIT_KIND_MACRO) action_save(action_saved(trait_niveau_index), 0);
 }
 
 ACTION* action_read_next() {
@@ -257,16 +371,16 @@ ACTION* action_read_next() {
   n->text[0] = '\0';
   switch (n->kind) {
     case TRAIT_KIND_CL: {
-      int32_t level = g_index;
+      int32_t level = trait_niveau_index;
       clfile_lire_bloc(a);
-      if (g_index == level && n->file) n->position = std::ftell(n->file);
+      if (trait_niveau_index == level && n->file) n->position = std::ftell(n->file);
       break;
     }
     case TRAIT_KIND_APT:
       // A statement resumed after a comma lies on the line last counted.
       n->statement_line = n->line_counter + 1;
       if (!cn || !n->file ||
-          action_read_apt(cn, n->file, g_index, &n->position, &n->new_line, &n->line_counter,
+          action_read_apt(cn, n->file, trait_niveau_index, &n->position, &n->new_line, &n->line_counter,
                           n->text, a))
         trait_fermer(a);
       break;
@@ -276,7 +390,11 @@ ACTION* action_read_next() {
       break;
     case TRAIT_KIND_MACRO: {
       int32_t pos = (int32_t)n->position;
-      int end = !cn || !n->word || macro_read_line(cn, n->word->macro, g_index, &pos, a);
+      // A level past its last line ends without asking the reader (as it
+      // would answer).
+      const MACRO* m = n->word ? n->word->macro : nullptr;
+      int end = !cn || !m || pos < 0 || pos >= m->line_count ||
+                macro_read_line(cn, n->word->macro, trait_niveau_index, &pos, a);
       n->position = pos;
       if (end) trait_fermer(a);
       break;
@@ -290,5 +408,5 @@ ACTION* action_read_next() {
 }
 
 void trait_jusqua(int level) {
-  while (g_index >= level && g_index >= 0) trait_action(action_read_next());
+  while (trait_niveau_index >= level && trait_niveau_index >= 0) trait_action(action_read_next());
 }

@@ -290,6 +290,62 @@ TEST_F(ActionStore, NestedCallsHoldWhatAWholeClearingLeaves) {
   }
 }
 
+// A macro's open saves its call into call 0 and into its level's call in one
+// pass: both must hold exactly what the two saves in turn leave, whatever
+// the calls before left (more slots, more values, a text with blanks, an
+// empty statement), and at the edges (level 0, a level past the room, the
+// call being call 0 itself) it is the two saves.
+TEST_F(ActionStore, SavingACallAtOnceEqualsTheTwoSaves) {
+  const char* calls[] = {"FEDRAT/IPR,5", "GOTO/1,2,3,4", "GOTO/7",     "FEDRAT/IPM,250", "GOTO/1,2,3,4,5,6",
+                         "PPRINT/HELLO   ", "GOTO/8,9", "FEDRAT/IPR,5", "",            "GOTO/3"};
+  struct Image {
+    int32_t code, slot_count;
+    std::string text;
+    std::vector<int32_t> heads;
+    std::vector<float> values;
+  };
+  auto image = [](const ACTION* a) {
+    Image im{a->code, a->slot_count, a->text, {}, {}};
+    for (int32_t k = 0; k < a->slot_capacity; k++) {
+      const ACTIONSLOT& s = a->slots[k];
+      im.heads.insert(im.heads.end(), {s.minor_code, s.present, s.count, s.maximum, s.minor_name ? 1 : 0});
+      im.values.insert(im.values.end(), s.values, s.values + a->value_capacity);
+    }
+    return im;
+  };
+  auto same = [](const Image& a, const Image& b) {
+    return a.code == b.code && a.slot_count == b.slot_count && a.text == b.text && a.heads == b.heads &&
+           a.values == b.values;
+  };
+  for (int level : {1, 3, 8}) {
+    for (const char* call : calls) {
+      SCOPED_TRACE(std::string("'") + call + "' at level " + std::to_string(level));
+      // Saved at once over what the last call left; then call 0 saved again
+      // alone, which clears it whole whatever lay there: both calls must
+      // equal that.
+      ACTION* a = parse(call);
+      action_save_call(a, level);
+      Image whole = image(action_saved(0)), nested = image(action_saved(level));
+      std::string text = a->text;
+      a = parse(call);
+      action_save(a, 0);
+      EXPECT_TRUE(same(image(action_saved(0)), whole));
+      EXPECT_TRUE(same(nested, whole));
+      EXPECT_EQ(text, std::string(a->text));   // the blanks cut from the source as one save does
+    }
+  }
+  // The edges fall back to the two saves.
+  ACTION* a = parse("GOTO/4,5");
+  action_save_call(a, 0);
+  EXPECT_EQ(action_saved(0)->slots[0].count, 2);
+  action_save_call(parse("GOTO/6"), 9);
+  EXPECT_EQ(action_saved(0)->slots[0].count, 1);
+  EXPECT_EQ(action_saved(0)->slots[0].values[1], 0.0f);
+  action_save_call(action_saved(0), 2);
+  EXPECT_TRUE(same(image(action_saved(2)), image(action_saved(0))));
+  action_save_call(nullptr, 2);
+}
+
 // Call 0 and the stack's level 0 are written by others too (the ARG aliases,
 // the parser): a save into them leaves nothing of what lay anywhere in the
 // room, whatever the counts said.

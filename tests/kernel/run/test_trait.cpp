@@ -17,6 +17,8 @@
 #include "kernel/motion/majeur.h"
 #include "kernel/run/trait.h"
 #include "kernel/run/trait_control.h"
+#include "kernel/record/trajet.h"
+#include "base/tfile.h"
 #include "kernel/expr/var.h"
 #include "tests/kernel/test_listings.h"
 #include "tests/support/tmpdir.h"
@@ -476,6 +478,54 @@ TEST_F(RunTest, ReturnCarriesItsValue) {
   build();
   run_apt("case.apt");
   EXPECT_EQ(trait_valeur_retour(), 5.0f);
+}
+
+// A macro's text is named by the directory in force at each open: run again
+// after its directory or the root changed, the same macro is recorded under
+// its new path; run again with the texts met in another order, it is found
+// where it now lies. Every statement of a macro level is linked to its own
+// macro's text.
+TEST_F(RunTest, MacroTextsFollowTheDirectoryInForce) {
+  write("apt/case.apt", "GOTO/1,2,3\nTESTIF/-1\nGOTO/4,5,6\nGOTO/7,8,9\n");
+  write("apt/swap.apt", "TESTIF/-1\nGOTO/1,2,3\nGOTO/4,5,6\nTESTIF/1\nGOTO/7,8,9\n");
+  CN* cn = build();
+  const std::string first_root = root;
+  struct Step {
+    const char* apt;
+    const char* macro_dir;
+    bool other_root;
+  };
+  const Step steps[] = {{"case.apt", "macro", false}, {"case.apt", "macro", false}, {"swap.apt", "macro", false},
+                        {"swap.apt", "other", false}, {"case.apt", "other", false}, {"case.apt", "other", true},
+                        {"swap.apt", "macro", false}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(step.apt) + " " + step.macro_dir + (step.other_root ? " other root" : ""));
+    simul_set_field(cn->simul->MACRO, step.macro_dir);
+    std::string r = step.other_root ? first_root + "x/../" : first_root;
+    std::snprintf(main_root_dir, sizeof main_root_dir, "%s", r.c_str());
+    run(first_root + "apt/" + step.apt);
+    TRAJET* t = mach_trajet_of_prog(0);
+    ASSERT_NE(t, nullptr);
+    const std::string goto_path = r + step.macro_dir + "\\GOTO";
+    int goto_text = -1;
+    for (int i = 0; i < (int)t->files.size(); i++) {
+      const TFILE* f = t->files[(size_t)i];
+      if (f->kind != TRAIT_KIND_MACRO) continue;
+      ASSERT_NE(f->name, nullptr);
+      EXPECT_EQ(std::string(f->name).rfind(r + step.macro_dir + "\\", 0), 0u) << f->name;
+      if (goto_path == f->name) goto_text = i;
+    }
+    ASSERT_GE(goto_text, 0);
+    int goto_links = 0;
+    for (const TLIEN& l : t->links) {
+      if (l.level == 0) continue;
+      const TFILE* f = t->files[l.file];
+      EXPECT_EQ((int)f->kind, TRAIT_KIND_MACRO);
+      goto_links += (int)l.file == goto_text;
+    }
+    EXPECT_EQ(goto_links, 3);   // the macro's one line, for each GOTO
+    EXPECT_TRUE(errors().empty());
+  }
 }
 
 TEST_F(RunTest, OwnTextWordInItsMacroRunsWithItsOwnText) {
