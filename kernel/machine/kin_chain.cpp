@@ -368,11 +368,24 @@ bool sliding_kept(const FrameMemo& f, const AXE* axes) {
 // A caller that asks for no name places afresh and leaves the key as it is:
 // the frames kept are a function of their key whoever placed since, and a
 // tape's blocks, which place at new values each, pay nothing.
-void place_from_memo(CN* m, int mode, const float v[9], FrameMemo& f, uint64_t* placement) {
-  AXE* axes = m->axes.data();
-  const size_t n = m->axes.size();
+__attribute__((noinline)) void place_from_memo_out(CN* m, int mode, const float v[9], FrameMemo& f,
+                                                   uint64_t* placement, bool same_key);
+
+// In line: a tape's blocks mostly find the kept frames in place.
+inline void place_from_memo(CN* m, int mode, const float v[9], FrameMemo& f, uint64_t* placement) {
+  const AXE* axes = m->axes.data();
   const bool same_key =
       f.key_kept && kin_same_bits<9>(v, f.key_values) && (mode != KIN_WORLD || same3(f.root_origin, axes[0].world_origin));
+  if (same_key && f.placed_id && held(m, f.placed_id) && sliding_kept(f, axes)) {
+    *placement = f.placed_id;
+    return;
+  }
+  place_from_memo_out(m, mode, v, f, placement, same_key);
+}
+
+void place_from_memo_out(CN* m, int mode, const float v[9], FrameMemo& f, uint64_t* placement, bool same_key) {
+  AXE* axes = m->axes.data();
+  const size_t n = m->axes.size();
   if (same_key && f.placed_id && sliding_kept(f, axes)) {
     *placement = f.placed_id;
     if (held(m, f.placed_id)) return;
@@ -464,6 +477,36 @@ void kin_chain_eval(CN* m, int mode, const float v[9]) { kin_chain_eval_memo(m, 
 
 namespace {
 
+// The evaluation of every element, out of line: a tape's blocks mostly
+// hit a memo.
+__attribute__((noinline)) bool chain_eval_full(CN* m, int mode, const float v[9]) {
+  g_held.id = 0;
+  const AXE& root = m->axes[0];
+  if (mode == KIN_WORLD) {
+    place_children(m, root.world_matrix, root.world_origin, root);
+  } else {
+    const float zero[3] = {0, 0, 0};
+    place_children(m, kIdentity, zero, root);
+  }
+  for (size_t i = 1; i < m->axes.size(); i++) {
+    AXE& k = m->axes[i];
+    if (moves(k)) {
+      float d[3];
+      util2_mxv(k.world_matrix, k.direction, d);
+      float amount = amount_of(k, v);
+      if (k.flags & AXE_LINEAR) util2_vaxpy(k.world_origin, d, amount, k.world_origin);
+      else util2_rotate_frame(d, amount, k.world_matrix);
+    }
+    place_children(m, k.world_matrix, k.world_origin, k);
+  }
+  if (!g_memo_on || !frames_pure(m)) return false;
+  memo_store(m, mode, v);
+  // The memo just stored is the newest.
+  for (const FrameMemo& f : g_frames)
+    if (f.used == g_frames_clock) return f.rotaries_only;
+  return false;
+}
+
 // kin_chain_eval_placed; named false for a caller that asks for no name,
 // which places from a memo as it always did.
 template <bool named>
@@ -492,31 +535,7 @@ bool chain_eval(CN* m, int mode, const float v[9], uint64_t* placement) {
       return f.rotaries_only;
     }
   }
-  g_held.id = 0;
-  const AXE& root = m->axes[0];
-  if (mode == KIN_WORLD) {
-    place_children(m, root.world_matrix, root.world_origin, root);
-  } else {
-    const float zero[3] = {0, 0, 0};
-    place_children(m, kIdentity, zero, root);
-  }
-  for (size_t i = 1; i < m->axes.size(); i++) {
-    AXE& k = m->axes[i];
-    if (moves(k)) {
-      float d[3];
-      util2_mxv(k.world_matrix, k.direction, d);
-      float amount = amount_of(k, v);
-      if (k.flags & AXE_LINEAR) util2_vaxpy(k.world_origin, d, amount, k.world_origin);
-      else util2_rotate_frame(d, amount, k.world_matrix);
-    }
-    place_children(m, k.world_matrix, k.world_origin, k);
-  }
-  if (!g_memo_on || !frames_pure(m)) return false;
-  memo_store(m, mode, v);
-  // The memo just stored is the newest.
-  for (const FrameMemo& f : g_frames)
-    if (f.used == g_frames_clock) return f.rotaries_only;
-  return false;
+  return chain_eval_full(m, mode, v);
 }
 
 }  // namespace
