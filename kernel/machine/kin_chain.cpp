@@ -116,7 +116,7 @@ struct FrameMemo {
   // same ones then copies them, the same floats. A tape whose linear values
   // change every block keeps its values alone.
   std::vector<size_t> sliding;  // the elements that move along their direction
-  std::vector<float> amounts;   // their origin values and scales, with the frames
+  std::vector<uint64_t> amounts;  // their scales and origin values as bits, with the frames
   float key_values[9];
   float root_origin[3];
   bool key_kept = false;
@@ -304,10 +304,30 @@ inline void axpy3(const float a[3], const float b[3], float s, float out[3]) {
   out[2] = (float)z;
 }
 
+// The kept placement the elements after the root hold, by its name, with
+// the machine's elements and the tree stamp it was left at (id 0: none
+// known). The placements here are the only writers of those frames but for
+// the machine's definition, which changes the stamp; each of them sets or
+// clears it, so that a placement at the same key, named, finds the frames
+// already there and copies nothing.
+struct Held {
+  const CN* m = nullptr;
+  const AXE* axes = nullptr;
+  uint64_t stamp = 0;
+  uint64_t id = 0;
+};
+Held g_held;
+
+inline bool held(const CN* m, uint64_t id) {
+  return id != 0 && g_held.id == id && g_held.m == m && g_held.axes == m->axes.data() && g_held.stamp == mach_tree_stamp;
+}
+inline void hold(const CN* m, uint64_t id) { g_held = Held{m, m->axes.data(), mach_tree_stamp, id}; }
+
 // The tree read from the memo, which holds: the same links, kinds and axes.
 // The children get their origins by the links' offsets from their parent's
 // and their frames from the memo.
 void chain_from_memo(CN* m, int mode, const float v[9], const FrameMemo& f) {
+  g_held.id = 0;
   const float* frames = f.frames.data();
   const float zero[3] = {0, 0, 0};
   char* axes = reinterpret_cast<char*>(m->axes.data());
@@ -324,27 +344,21 @@ void chain_from_memo(CN* m, int mode, const float v[9], const FrameMemo& f) {
   }
 }
 
-// Whether n floats are the same bits, stopped at the first that differs:
-// axis values that differ mostly differ in their first.
-inline bool same_words(const float* a, const float* b, size_t n) {
-  for (size_t i = 0; i < n; i++) {
-    uint32_t x, y;
-    std::memcpy(&x, a + i, sizeof x);
-    std::memcpy(&y, b + i, sizeof y);
-    if (x != y) return false;
-  }
-  return true;
+// A sliding element's scale and origin value as the bits of one word.
+inline uint64_t scale_and_origin(const AXE& a) {
+  uint32_t s, o;
+  std::memcpy(&s, &a.scale, sizeof s);
+  std::memcpy(&o, &a.origin_value, sizeof o);
+  return (uint64_t)o << 32 | s;
 }
 
-// Whether the sliding elements' origin values and scales are those kept.
+// Whether the sliding elements' origin values and scales are those kept,
+// compared without a branch each (a tape's blocks find them the same).
 bool sliding_kept(const FrameMemo& f, const AXE* axes) {
-  const float* k = f.amounts.data();
-  for (size_t i : f.sliding) {
-    const float w[2] = {axes[i].origin_value, axes[i].scale};
-    if (!same_words(w, k, 2)) return false;
-    k += 2;
-  }
-  return true;
+  const uint64_t* k = f.amounts.data();
+  uint64_t d = 0;
+  for (size_t i : f.sliding) d |= scale_and_origin(axes[i]) ^ *k++;
+  return d == 0;
 }
 
 // A placement from f at v, copied from the frames kept when they are those of
@@ -354,18 +368,33 @@ bool sliding_kept(const FrameMemo& f, const AXE* axes) {
 // A caller that asks for no name places afresh and leaves the key as it is:
 // the frames kept are a function of their key whoever placed since, and a
 // tape's blocks, which place at new values each, pay nothing.
-void place_from_memo(CN* m, int mode, const float v[9], FrameMemo& f, uint64_t* placement) {
+__attribute__((noinline)) void place_from_memo_out(CN* m, int mode, const float v[9], FrameMemo& f,
+                                                   uint64_t* placement, bool same_key);
+
+// In line: a tape's blocks mostly find the kept frames in place.
+inline void place_from_memo(CN* m, int mode, const float v[9], FrameMemo& f, uint64_t* placement) {
+  const AXE* axes = m->axes.data();
+  const bool same_key =
+      f.key_kept && kin_same_bits<9>(v, f.key_values) && (mode != KIN_WORLD || same3(f.root_origin, axes[0].world_origin));
+  if (same_key && f.placed_id && held(m, f.placed_id) && sliding_kept(f, axes)) {
+    *placement = f.placed_id;
+    return;
+  }
+  place_from_memo_out(m, mode, v, f, placement, same_key);
+}
+
+void place_from_memo_out(CN* m, int mode, const float v[9], FrameMemo& f, uint64_t* placement, bool same_key) {
   AXE* axes = m->axes.data();
   const size_t n = m->axes.size();
-  const bool same_key =
-      f.key_kept && same_words(v, f.key_values, 9) && (mode != KIN_WORLD || same3(f.root_origin, axes[0].world_origin));
   if (same_key && f.placed_id && sliding_kept(f, axes)) {
+    *placement = f.placed_id;
+    if (held(m, f.placed_id)) return;
     const float* p = f.placed.data();
     for (size_t i = 1; i < n; i++, p += 12) {
       std::memcpy(axes[i].world_matrix, p, 9 * sizeof(float));
       std::memcpy(axes[i].world_origin, p + 9, 3 * sizeof(float));
     }
-    *placement = f.placed_id;
+    hold(m, f.placed_id);
     return;
   }
   chain_from_memo(m, mode, v, f);
@@ -379,12 +408,10 @@ void place_from_memo(CN* m, int mode, const float v[9], FrameMemo& f, uint64_t* 
       std::memcpy(p + 9, axes[i].world_origin, 3 * sizeof(float));
     }
     f.amounts.clear();
-    for (size_t i : f.sliding) {
-      f.amounts.push_back(axes[i].origin_value);
-      f.amounts.push_back(axes[i].scale);
-    }
+    for (size_t i : f.sliding) f.amounts.push_back(scale_and_origin(axes[i]));
     f.placed_id = ++g_placed_clock;
     *placement = f.placed_id;
+    hold(m, f.placed_id);
     return;
   }
   std::memcpy(f.key_values, v, sizeof f.key_values);
@@ -450,6 +477,36 @@ void kin_chain_eval(CN* m, int mode, const float v[9]) { kin_chain_eval_memo(m, 
 
 namespace {
 
+// The evaluation of every element, out of line: a tape's blocks mostly
+// hit a memo.
+__attribute__((noinline)) bool chain_eval_full(CN* m, int mode, const float v[9]) {
+  g_held.id = 0;
+  const AXE& root = m->axes[0];
+  if (mode == KIN_WORLD) {
+    place_children(m, root.world_matrix, root.world_origin, root);
+  } else {
+    const float zero[3] = {0, 0, 0};
+    place_children(m, kIdentity, zero, root);
+  }
+  for (size_t i = 1; i < m->axes.size(); i++) {
+    AXE& k = m->axes[i];
+    if (moves(k)) {
+      float d[3];
+      util2_mxv(k.world_matrix, k.direction, d);
+      float amount = amount_of(k, v);
+      if (k.flags & AXE_LINEAR) util2_vaxpy(k.world_origin, d, amount, k.world_origin);
+      else util2_rotate_frame(d, amount, k.world_matrix);
+    }
+    place_children(m, k.world_matrix, k.world_origin, k);
+  }
+  if (!g_memo_on || !frames_pure(m)) return false;
+  memo_store(m, mode, v);
+  // The memo just stored is the newest.
+  for (const FrameMemo& f : g_frames)
+    if (f.used == g_frames_clock) return f.rotaries_only;
+  return false;
+}
+
 // kin_chain_eval_placed; named false for a caller that asks for no name,
 // which places from a memo as it always did.
 template <bool named>
@@ -478,30 +535,7 @@ bool chain_eval(CN* m, int mode, const float v[9], uint64_t* placement) {
       return f.rotaries_only;
     }
   }
-  const AXE& root = m->axes[0];
-  if (mode == KIN_WORLD) {
-    place_children(m, root.world_matrix, root.world_origin, root);
-  } else {
-    const float zero[3] = {0, 0, 0};
-    place_children(m, kIdentity, zero, root);
-  }
-  for (size_t i = 1; i < m->axes.size(); i++) {
-    AXE& k = m->axes[i];
-    if (moves(k)) {
-      float d[3];
-      util2_mxv(k.world_matrix, k.direction, d);
-      float amount = amount_of(k, v);
-      if (k.flags & AXE_LINEAR) util2_vaxpy(k.world_origin, d, amount, k.world_origin);
-      else util2_rotate_frame(d, amount, k.world_matrix);
-    }
-    place_children(m, k.world_matrix, k.world_origin, k);
-  }
-  if (!g_memo_on || !frames_pure(m)) return false;
-  memo_store(m, mode, v);
-  // The memo just stored is the newest.
-  for (const FrameMemo& f : g_frames)
-    if (f.used == g_frames_clock) return f.rotaries_only;
-  return false;
+  return chain_eval_full(m, mode, v);
 }
 
 }  // namespace
@@ -591,11 +625,30 @@ void kin_gauge(CN* m, float g[3]) {
   g[0] = g[1] = g[2] = 0;
   ETAT* e = mach_etat_of_cn(m);
   if (!e) return;
+  // No number of a tool: no record is looked up, the gauge is zero (every
+  // move of a program without a tool asks).
+  if (e->loadtl.num < 1) return;
   // The tool is looked up in the library in force, which is that of the
   // current machine: a machine being built is made current meanwhile.
   if (mach_cn_current() == m) {
     // m's library as mach_outilib_current gives it, without asking again.
     OUTILIB* lib = mach_prog_state(m) != 0 ? &m->progs[(size_t)m->prog_cur]->tools : &m->tools;
+    // A built tool of the kinds whose tip is at their length, in line: the
+    // sums of outil_pointe and outil_jauge_de in their order (every move
+    // asks). Any other goes through them.
+    const int i = outil_chercher(lib, e->loadtl.num);
+    if (i >= 0) {
+      const OUTIL& t = lib->tools[(size_t)i];
+      if (t.built && t.type >= 1 && t.type <= 7) {
+        float out[3] = {0, 0, t.l};
+        for (int k = 0; k < 3; k++) out[k] -= t.holder_offset[k];
+        out[0] -= t.xcor;
+        out[1] -= t.ycor;
+        out[2] -= t.lcor;
+        std::memcpy(g, out, sizeof out);
+        return;
+      }
+    }
     outil_jauge_de(lib, e->loadtl.num, g);
     return;
   }

@@ -176,6 +176,23 @@ LinearMemo g_linear;
 
 bool same_bits3(const float* a, const float* b) { return std::memcmp(a, b, 3 * sizeof(float)) == 0; }
 
+// The indices of the elements mach_tete_table_axes gives, -1 for none,
+// read in place: every move asks.
+inline void head_table_index(CN* m, int* head, int* table) {
+  *head = *table = -1;
+  const ETAT* e = mach_etat_of_cn(m);
+  if (!e) return;
+  const int h = e->head, t = e->table, n = (int)m->axes.size();
+  if (h >= 0 && h < (int)m->etat.tetes.size()) {
+    const int i = m->etat.tetes[(size_t)h].element;
+    if (i >= 0 && i < n) *head = i;
+  }
+  if (t >= 0 && t < (int)m->etat.tables.size()) {
+    const int i = m->etat.tables[(size_t)t].element;
+    if (i >= 0 && i < n) *table = i;
+  }
+}
+
 // kin_linear_frame; true when the chain's frames are then those that
 // kin_axes_to_axis reads at the same rotaries. kept, when given, gets the
 // memo that holds the frame, null when none does.
@@ -191,10 +208,7 @@ bool linear_frame(const float a[9], KIN_LINEAR_FRAME* f, LinearMemo** kept = nul
   kin_gauge(m, g);
   int head = -1, table = -1;
   if (placement) {
-    AXE *h, *t;
-    mach_tete_table_axes(m, &h, &t);
-    head = h ? (int)(h - m->axes.data()) : -1;
-    table = t ? (int)(t - m->axes.data()) : -1;
+    head_table_index(m, &head, &table);
     // The root's frame is its own, which the placement's name does not cover.
     if (head == 0 || table == 0) placement = 0;
   }

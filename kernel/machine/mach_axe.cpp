@@ -1,5 +1,6 @@
 // Element tree construction, work offsets, working copies of the active
 // head and table, and the element lookups.
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -284,21 +285,116 @@ namespace {
 // and offset are a function of the table's position and base alone, so when
 // those are unchanged and the link still holds what was written, there is
 // nothing to compute (the chain is evaluated several times for every move).
+// A table's base offset and matrix follow each other, as a link's offset and
+// rotation do: each is compared as one run of 12 floats.
 struct TableLinkMemo {
   const LIEN* link = nullptr;
   float position[6];
-  float base_matrix[9];
-  float base_offset[3];
-  float rotation[9];
-  float offset[3];
+  float base[12];   // base_offset, base_matrix
+  float placed[12]; // the link's offset and rotation
 };
 TableLinkMemo g_table_memo[8];
+static_assert(offsetof(TABLE, base_matrix) == offsetof(TABLE, base_offset) + 3 * sizeof(float), "base in one run");
+static_assert(offsetof(LIEN, rotation) == offsetof(LIEN, offset) + 3 * sizeof(float), "placement in one run");
 
-bool table_link_current(const TableLinkMemo& c, const LIEN* link, const float p[6], const TABLE& tb) {
+inline bool table_link_current(const TableLinkMemo& c, const LIEN* link, const float p[6], const TABLE& tb) {
   if (c.link != link) return false;
-  return kin_same_bits<6>(c.position, p) & kin_same_bits<9>(c.base_matrix, tb.base_matrix) &
-         kin_same_bits<9>(c.rotation, link->rotation) &
-         ((util2_bits_differ<3>(c.base_offset, tb.base_offset) | util2_bits_differ<3>(c.offset, link->offset)) == 0);
+  return kin_same_bits<6>(c.position, p) & kin_same_bits<12>(c.base, tb.base_offset) &
+         kin_same_bits<12>(c.placed, link->offset);
+}
+
+// The tables whose element a link places, with those links, for the tables
+// of the state and the tree last scanned: while the tree stamp, the arrays
+// and each table's element are the same, the links are where they were
+// found (every chain evaluation asks).
+struct TableScan {
+  const ETAT* e = nullptr;
+  const TABLE* tables = nullptr;
+  size_t ntables = 0;
+  const AXE* axes = nullptr;
+  const AXE* axes_end = nullptr;
+  uint64_t stamp = 0;
+  int32_t element[8];
+  int count = 0;        // tables with a link, in their order
+  int table[8];
+  LIEN* link[8];
+};
+TableScan g_table_scan;
+
+LIEN* table_link_of(CN* m, const TABLE& tb) {
+  const int naxes = (int)m->axes.size();
+  if (tb.element < 0 || tb.element >= naxes) return nullptr;
+  const int parent_index = m->axes[(size_t)tb.element].parent;
+  if (parent_index < 0 || parent_index >= naxes) return nullptr;
+  for (LIEN& l : m->axes[(size_t)parent_index].links)
+    if (l.child == tb.element) return &l;
+  return nullptr;
+}
+
+// The scan taken again, out of line.
+__attribute__((noinline)) const TableScan* table_rescan(CN* m, const ETAT* e) {
+  TableScan& s = g_table_scan;
+  const size_t n = e->tables.size();
+  const TABLE* tables = e->tables.data();
+  s.count = 0;
+  for (size_t i = 0; i < n; i++) {
+    s.element[i] = tables[i].element;
+    if (LIEN* l = table_link_of(m, tables[i])) {
+      s.table[s.count] = (int)i;
+      s.link[s.count++] = l;
+    }
+  }
+  s.e = e;
+  s.tables = tables;
+  s.ntables = n;
+  s.axes = m->axes.data();
+  s.axes_end = m->axes.data() + m->axes.size();
+  s.stamp = mach_tree_stamp;
+  return &s;
+}
+
+// The scan of the state's tables, taken again when it does not hold; null
+// when there are more tables than it keeps.
+inline const TableScan* table_scan(CN* m, const ETAT* e) {
+  const TableScan& s = g_table_scan;
+  const size_t n = e->tables.size();
+  if (n > 8) return nullptr;
+  const TABLE* tables = e->tables.data();
+  const bool holds = s.e == e && s.tables == tables && s.ntables == n && s.axes == m->axes.data() &&
+                     s.axes_end == m->axes.data() + m->axes.size() && s.stamp == mach_tree_stamp;
+  if (!holds) return table_rescan(m, e);
+  // One compare a table, stopped at the first that differs (the tables'
+  // elements are far apart: gathering them costs more than it saves).
+  for (size_t i = 0; i < n; i++)
+    if (s.element[i] != tables[i].element) return table_rescan(m, e);
+  return &s;
+}
+
+// The link of table i placed from its position and base, which its memo
+// does not hold; out of line, the memo's test in line in mach_table_links.
+__attribute__((noinline)) void place_table_link(TABLE& tb, int i, LIEN* link) {
+  const float* p = tb.position;
+  TableLinkMemo* memo = i < 8 ? &g_table_memo[i] : nullptr;
+  float r[9], xyz[3];
+  mach_tree_changed();
+  util2_euler_deg(p + 3, r);
+  util2_mmul(tb.base_matrix, r, link->rotation);
+  util2_mxv(tb.base_matrix, p, xyz);
+  util2_vadd(xyz, tb.base_offset, link->offset);
+  if (memo) {
+    memo->link = link;
+    std::memcpy(memo->position, p, sizeof memo->position);
+    std::memcpy(memo->base, tb.base_offset, sizeof memo->base);
+    std::memcpy(memo->placed, link->offset, sizeof memo->placed);
+  }
+}
+
+// Table i's link placed unless its memo holds.
+inline void table_link(CN* m, ETAT* e, bool running, int i, LIEN* link) {
+  TABLE& tb = e->tables[(size_t)i];
+  if (running && i == e->table) std::memcpy(tb.position, m->table_xyzabc, sizeof m->table_xyzabc);
+  if (i < 8 && table_link_current(g_table_memo[i], link, tb.position, tb)) return;
+  place_table_link(tb, i, link);
 }
 
 }  // namespace
@@ -309,37 +405,14 @@ void mach_table_links(CN* m) {
   // mach_table_position, inline: the state and whether a channel runs are
   // looked up once for every table.
   const bool running = mach_prog_state(m) != 0;
-  const int ntables = (int)e->tables.size();
-  const int naxes = (int)m->axes.size();
-  AXE* axes = m->axes.data();
-  for (int i = 0; i < ntables; i++) {
-    TABLE& tb = e->tables[(size_t)i];
-    if (tb.element < 0 || tb.element >= naxes) continue;
-    const int parent_index = axes[tb.element].parent;
-    if (parent_index < 0 || parent_index >= naxes) continue;
-    LIEN* link = nullptr;
-    for (LIEN& l : axes[parent_index].links)
-      if (l.child == tb.element) { link = &l; break; }
-    if (!link) continue;
-    if (running && i == e->table) std::memcpy(tb.position, m->table_xyzabc, sizeof m->table_xyzabc);
-    const float* p = tb.position;
-    TableLinkMemo* memo = i < 8 ? &g_table_memo[i] : nullptr;
-    if (memo && table_link_current(*memo, link, p, tb)) continue;
-    float r[9], xyz[3];
-    mach_tree_changed();
-    util2_euler_deg(p + 3, r);
-    util2_mmul(tb.base_matrix, r, link->rotation);
-    util2_mxv(tb.base_matrix, p, xyz);
-    util2_vadd(xyz, tb.base_offset, link->offset);
-    if (memo) {
-      memo->link = link;
-      std::memcpy(memo->position, p, sizeof memo->position);
-      std::memcpy(memo->base_matrix, tb.base_matrix, sizeof memo->base_matrix);
-      std::memcpy(memo->base_offset, tb.base_offset, sizeof memo->base_offset);
-      std::memcpy(memo->rotation, link->rotation, sizeof memo->rotation);
-      std::memcpy(memo->offset, link->offset, sizeof memo->offset);
-    }
+  if (const TableScan* s = table_scan(m, e)) {
+    // Placing a link changes the stamp, not the links: the scan stays.
+    for (int j = 0; j < s->count; j++) table_link(m, e, running, s->table[j], s->link[j]);
+    return;
   }
+  const int ntables = (int)e->tables.size();
+  for (int i = 0; i < ntables; i++)
+    if (LIEN* link = table_link_of(m, e->tables[(size_t)i])) table_link(m, e, running, i, link);
 }
 
 AXE* mach_chain_axe(CN* m, int i) {

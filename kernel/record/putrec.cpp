@@ -12,7 +12,10 @@
 #include "kernel/record/trajet.h"
 #include "kernel/record/trajet_internal.h"
 
-int trajet_add_link(TRAJET* t, int file, int level, long source_offset) {
+namespace {
+
+// trajet_add_link, in line in putlien: every statement and macro line links.
+inline int add_link(TRAJET* t, int file, int level, long source_offset) {
   if (t->links.size() >= (size_t)INT32_MAX) {
     msg_trace(msg_fmt_long(1, 4, (long)t->links.size() + TRAJET_LINK_STEP));
     return -1;
@@ -33,6 +36,12 @@ int trajet_add_link(TRAJET* t, int file, int level, long source_offset) {
   }
   t->current_link = index;
   return index;
+}
+
+}  // namespace
+
+int trajet_add_link(TRAJET* t, int file, int level, long source_offset) {
+  return add_link(t, file, level, source_offset);
 }
 
 namespace {
@@ -101,7 +110,7 @@ int putlien(int level, long source_offset) {
     return 1;
   }
   TRAJET_TAIL* x = trajet_tail_open(t);
-  int r = trajet_add_link(t, t->current_file, level, source_offset) < 0 ? 1 : 0;
+  int r = add_link(t, t->current_file, level, source_offset) < 0 ? 1 : 0;
   trajet_tail_close(t, x);
   return r;
 }

@@ -47,10 +47,6 @@ struct PREDICTION {
   uint32_t offset[16] = {};
   uint32_t time_last = 0, time_before = 0;   // the two last unlike times not zero, as bits
   int32_t first(uint32_t count) const { return count == 0 ? -1 : (int32_t)next_first; }
-  bool knows_first(const TLIEN& l) const {
-    if (l.record_count == 0) return l.first_record == -1;
-    return next_first >= 0 && next_first == l.first_record;
-  }
   void after(const TLIEN& l) {
     file = l.file;
     if (l.first_record >= 0) next_first = (int64_t)l.first_record + l.record_count;
@@ -63,34 +59,6 @@ struct PREDICTION {
     }
   }
 };
-
-uint8_t* encode(const TLIEN& l, PREDICTION& pr, uint8_t* p) {
-  uint8_t* head = p++;
-  uint8_t flags = (uint8_t)l.level, more = 0;
-  uint32_t bits;
-  std::memcpy(&bits, &l.time, sizeof bits);
-  if (l.file != pr.file) more |= kFileGiven;
-  if (bits == 0) flags |= kTimeZero;
-  else if (bits == pr.time_last) more |= kTimeLast;
-  else if (bits == pr.time_before) more |= kTimeBefore;
-  if (more) *p++ = more;
-  else flags |= kPlain;
-  if (more & kFileGiven) p = put_varint(p, l.file);
-  if (l.record_count) {
-    flags |= kCounted;
-    p = put_varint(p, l.record_count);
-  }
-  if (pr.knows_first(l)) flags |= kFirstFollows;
-  else p = put_varint(p, zigzag(l.first_record));
-  p = put_varint(p, zigzag((int64_t)l.source_offset - (int64_t)pr.offset[l.level]));
-  if (bits != 0 && !(more & (kTimeLast | kTimeBefore))) {
-    std::memcpy(p, &bits, sizeof bits);
-    p += sizeof bits;
-  }
-  *head = flags;
-  pr.after(l);
-  return p;
-}
 
 const uint8_t* decode(const uint8_t* p, PREDICTION& pr, TLIEN* l) {
   uint8_t flags = *p++;
@@ -128,9 +96,49 @@ const uint8_t* decode(const uint8_t* p, PREDICTION& pr, TLIEN* l) {
 }  // namespace
 
 uint32_t TLIEN_CODEC::encode(const TLIEN* block, uint8_t* out) {
+  // What the links before tell (PREDICTION, as decode keeps it) in locals
+  // and each link's fields read once: the bytes written could be any of
+  // them to the compiler, which would read them again after every byte.
   uint8_t* p = out;
-  PREDICTION pr;
-  for (size_t k = 0; k < TLIEN_BLOCK; k++) p = ::encode(block[k], pr, p);
+  uint32_t pr_file = 0, time_last = 0, time_before = 0;
+  int64_t next_first = -2;
+  uint32_t offsets[16] = {};
+  for (size_t k = 0; k < TLIEN_BLOCK; k++) {
+    const TLIEN& l = block[k];
+    const uint32_t level = l.level, file = l.file, count = l.record_count, offset = l.source_offset;
+    const int32_t first = l.first_record;
+    uint32_t bits;
+    std::memcpy(&bits, &l.time, sizeof bits);
+    uint8_t* head = p++;
+    uint8_t flags = (uint8_t)level, more = 0;
+    if (file != pr_file) more |= kFileGiven;
+    if (bits == 0) flags |= kTimeZero;
+    else if (bits == time_last) more |= kTimeLast;
+    else if (bits == time_before) more |= kTimeBefore;
+    if (more) *p++ = more;
+    else flags |= kPlain;
+    if (more & kFileGiven) p = put_varint(p, file);
+    if (count) {
+      flags |= kCounted;
+      p = put_varint(p, count);
+    }
+    const bool knows_first = count == 0 ? first == -1 : next_first >= 0 && next_first == first;
+    if (knows_first) flags |= kFirstFollows;
+    else p = put_varint(p, zigzag(first));
+    p = put_varint(p, zigzag((int64_t)offset - (int64_t)offsets[level]));
+    if (bits != 0 && !(more & (kTimeLast | kTimeBefore))) {
+      std::memcpy(p, &bits, sizeof bits);
+      p += sizeof bits;
+    }
+    *head = flags;
+    pr_file = file;
+    if (first >= 0) next_first = (int64_t)first + count;
+    offsets[level] = offset;
+    if (bits != 0 && bits != time_last) {
+      time_before = time_last;
+      time_last = bits;
+    }
+  }
   return (uint32_t)(p - out);
 }
 

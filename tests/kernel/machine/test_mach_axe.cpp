@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/util2_vec.h"
@@ -250,6 +251,66 @@ TEST_F(AxeFixture, TableLinksFollowEveryInputOfThePlacement) {
     mach_table_links(m);
     ASSERT_EQ(m->axes[(size_t)f].links.size(), 1u);
     EXPECT_EQ(link_bits(m->axes[(size_t)f].links[0]), placed_link(tb));
+  }
+}
+
+TEST_F(AxeFixture, TableLinksFollowTheTablesAndTheTree) {
+  // Each step changes which link places a table, directly in the records
+  // as code does (a table's element with no stamp); the links then placed
+  // must be those of the tables as they are: each table's link placed from
+  // it, a link no table places left as it was.
+  int f = add(-1, AXE_FRAME, -1);
+  add(f, AXE_TABLE_HOLDER, -1, 1, 0, 0);
+  add(f, AXE_TABLE_HOLDER, -1, 2, 0, 0);
+  add(-1, AXE_TABLE_HOLDER, -1);  // no parent: no link
+  mach_etat_alloc(&m->etat, 0, 0, 2);
+  auto set = [](TABLE& tb, int element, float x) {
+    tb.element = element;
+    tb.position[0] = x;
+    tb.position[5] = 10 * x;
+  };
+  set(m->etat.tables[0], 1, 5);
+  set(m->etat.tables[1], 2, 6);
+  struct Step {
+    const char* what;
+    void (*change)(AxeFixture* x, CN* m);
+  } steps[] = {
+      {"nothing", [](AxeFixture*, CN*) {}},
+      {"the tables on each other's holder",
+       [](AxeFixture*, CN* m) { std::swap(m->etat.tables[0].element, m->etat.tables[1].element); }},
+      {"one table on the holder without a parent", [](AxeFixture*, CN* m) { m->etat.tables[0].element = 3; }},
+      {"on no element", [](AxeFixture*, CN* m) { m->etat.tables[0].element = 40; }},
+      {"back on its holder", [](AxeFixture*, CN* m) { m->etat.tables[0].element = 2; }},
+      {"both on one holder", [](AxeFixture*, CN* m) { m->etat.tables[1].element = 2; }},
+      {"a third table",
+       [](AxeFixture*, CN* m) {
+         m->etat.tables.push_back(m->etat.tables[0]);
+         m->etat.tables.back().element = 1;
+         m->etat.tables.back().position[1] = 3;
+       }},
+      {"a holder added", [](AxeFixture* x, CN* m) { m->etat.tables[2].element = x->add(0, AXE_TABLE_HOLDER, -1, 4); }},
+      {"a table removed", [](AxeFixture*, CN* m) { m->etat.tables.erase(m->etat.tables.begin()); }},
+      {"a table moved", [](AxeFixture*, CN* m) { m->etat.tables[0].position[2] = -7; }},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    mach_table_links(m);
+    std::vector<std::vector<uint32_t>> before;
+    for (const LIEN& l : m->axes[(size_t)f].links) before.push_back(link_bits(l));
+    s.change(this, m);
+    mach_table_links(m);
+    const std::vector<LIEN>& links = m->axes[(size_t)f].links;
+    for (size_t k = 0; k < links.size(); k++) {
+      // The last table on a link's element places it.
+      const TABLE* by = nullptr;
+      for (const TABLE& tb : m->etat.tables)
+        if (tb.element == links[k].child) by = &tb;
+      if (by) {
+        EXPECT_EQ(link_bits(links[k]), placed_link(*by)) << "link " << k;
+      } else if (k < before.size()) {
+        EXPECT_EQ(link_bits(links[k]), before[k]) << "link " << k;
+      }
+    }
   }
 }
 
