@@ -23,6 +23,22 @@ struct Pair {
   }
 };
 
+// The random walks' moves, on both streams alike: a seek from the start;
+// a character read (the same from both) and, when back, pushed back as read
+// or as another character.
+void seek_both(Pair& p, long to) {
+  std::fseek(p.ours, to, SEEK_SET);
+  std::fseek(p.libc, to, SEEK_SET);
+}
+void getc_both(Pair& p, std::mt19937& rng, bool back) {
+  int a = std::fgetc(p.ours), b = std::fgetc(p.libc);
+  ASSERT_EQ(a, b);
+  if (a == EOF || !back) return;
+  int c = rng() % 2 ? a : 'Q';
+  std::ungetc(c, p.ours);
+  std::ungetc(c, p.libc);
+}
+
 // One line through each stream: the same result, the same bytes in the
 // whole buffer (past the terminator too), the same offset after it.
 void same_line(Pair& p, int size, bool* more) {
@@ -90,8 +106,7 @@ TEST(FsLine, OffsetsStayTheLibrarysWhateverMovesTheStreamBetweenLines) {
   ASSERT_TRUE(test_write_file(t / "f", text));
   Pair p(t / "f");
   ASSERT_TRUE(p.ours && p.libc);
-  std::fseek(p.ours, 0, SEEK_SET);
-  std::fseek(p.libc, 0, SEEK_SET);
+  seek_both(p, 0);
   bool more = true;
   // A line, then a seek two blocks on: the same place in the buffer, the
   // same end of the data in it, another offset.
@@ -103,12 +118,9 @@ TEST(FsLine, OffsetsStayTheLibrarysWhateverMovesTheStreamBetweenLines) {
   std::mt19937 rng(7);
   for (int step = 0; step < 4000; step++) {
     switch (rng() % 8) {
-      case 0: {
-        long to = (long)(rng() % (text.size() + 1));
-        std::fseek(p.ours, to, SEEK_SET);
-        std::fseek(p.libc, to, SEEK_SET);
+      case 0:
+        seek_both(p, (long)(rng() % (text.size() + 1)));
         break;
-      }
       case 1: {
         long by = (long)(rng() % 200) - 100;
         if (std::ftell(p.libc) + by >= 0) {
@@ -117,17 +129,10 @@ TEST(FsLine, OffsetsStayTheLibrarysWhateverMovesTheStreamBetweenLines) {
         }
         break;
       }
-      case 2: {
-        int a = std::fgetc(p.ours), b = std::fgetc(p.libc);
-        ASSERT_EQ(a, b);
-        if (a != EOF && rng() % 2) {
-          // Pushed back as read, or as another character.
-          int back = rng() % 2 ? a : 'Q';
-          std::ungetc(back, p.ours);
-          std::ungetc(back, p.libc);
-        }
+      case 2:
+        getc_both(p, rng, rng() % 2 == 0);
+        if (::testing::Test::HasFatalFailure()) return;
         break;
-      }
       case 3: {
         char a[300], b[300];
         size_t n = rng() % sizeof a;
@@ -161,29 +166,19 @@ TEST(FsLine, CharactersTakenInPlaceAreThoseFreadReads) {
   ASSERT_TRUE(test_write_file(t / "f", text));
   Pair p(t / "f");
   ASSERT_TRUE(p.ours && p.libc);
-  std::fseek(p.ours, 0, SEEK_SET);
-  std::fseek(p.libc, 0, SEEK_SET);
+  seek_both(p, 0);
   std::mt19937 rng(11);
   int taken = 0;
   bool more = true;
   for (int step = 0; step < 6000; step++) {
     switch (rng() % 6) {
-      case 0: {
-        long to = (long)(rng() % (text.size() + 1));
-        std::fseek(p.ours, to, SEEK_SET);
-        std::fseek(p.libc, to, SEEK_SET);
+      case 0:
+        seek_both(p, (long)(rng() % (text.size() + 1)));
         break;
-      }
-      case 1: {
-        int a = std::fgetc(p.ours), b = std::fgetc(p.libc);
-        ASSERT_EQ(a, b);
-        if (a != EOF) {
-          int back = rng() % 2 ? a : 'Q';
-          std::ungetc(back, p.ours);
-          std::ungetc(back, p.libc);
-        }
+      case 1:
+        getc_both(p, rng, true);
+        if (::testing::Test::HasFatalFailure()) return;
         break;
-      }
       case 2:
         same_line(p, 1024, &more);
         if (::testing::Test::HasFatalFailure()) return;
