@@ -4,6 +4,9 @@
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
+#if defined(__x86_64__)
+#include <x86intrin.h>
+#endif
 
 #include <atomic>
 #include <cerrno>
@@ -183,8 +186,27 @@ void majeur_openw(const char* text) {
   g_openw_failed = false;
 }
 
+namespace {
+
+// Every built-in ticks, and a clock call costs more than the rest of the
+// tick: the coarse clock is asked only once 2^20 time-stamp counts have gone
+// by since it was last asked (under a millisecond at any counter rate above
+// 1 GHz, finer than the coarse clock's own step). A counter that went back
+// (another core) asks at once.
+inline bool tick_clock_due() {
+#if defined(__x86_64__)
+  static unsigned long long asked = 0;
+  unsigned long long now = __rdtsc();
+  if (now - asked < (1ull << 20)) return false;
+  asked = now;
+#endif
+  return true;
+}
+
+}  // namespace
+
 void majeur_tape_tick() {
-  if (g_tape_len == 0 || coarse_ms() - g_tape_flushed_ms < 50) return;
+  if (g_tape_len == 0 || !tick_clock_due() || coarse_ms() - g_tape_flushed_ms < 50) return;
   tape_flush();
 }
 
