@@ -1,7 +1,9 @@
 // The file words of the macros and the axis order of the working plane.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "kernel/machine/mach.h"
 #include "kernel/motion/majeur.h"
@@ -55,6 +57,32 @@ TEST(MajeurFile, OpenwCreatesDirectoriesAndWritesExactLines) {
   majeur_closew();
   EXPECT_EQ(trait_openw, nullptr);
   EXPECT_EQ(test_read_file(path), "N1\n\nN3\n");
+}
+
+// The lines gathered go out once 50 ms have passed since the last write-out,
+// at the next built-ins' ticks, which ask the clock only now and then: the
+// wait after that must stay short.
+TEST(MajeurFile, TicksWriteTheGatheredLinesOutSoonAfterTheirTime) {
+  TestTmpDir tmp;
+  std::string path = tmp / "ticked.nc";
+  majeur_openw(path.c_str());
+  ASSERT_NE(trait_openw, nullptr);
+  auto written_while_ticking = [&](const std::string& want) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < until) {
+      majeur_tape_tick();
+      if (test_read_file(path) == want) return true;
+    }
+    return false;
+  };
+  for (const char* line : {"N1", "N2", "N3"}) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    std::string want = test_read_file(path) + line + "\n";
+    majeur_writef(line);
+    EXPECT_TRUE(written_while_ticking(want)) << line;
+  }
+  majeur_closew();
+  EXPECT_EQ(test_read_file(path), "N1\nN2\nN3\n");
 }
 
 struct PlaneCase {
