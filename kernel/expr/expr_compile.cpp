@@ -91,6 +91,9 @@ struct STRTERM {
   char name[EXPR_NAME_MAX + 1] = {};
   // FORMAT of a constant format: its number, truncated as the call does.
   int format = 0;
+  // A plain string's FORMAT of VAL of the same minor as the VAL before it
+  // in the string: the slot found for that one serves.
+  bool val_again = false;
 };
 
 }  // namespace
@@ -374,6 +377,7 @@ bool plain_num(const NUMEXPR& e) {
 // value: its evaluation runs no macro (the statement being built is safe)
 // and writes nothing but its text.
 bool plain_string(std::vector<STRTERM>& terms) {
+  const std::string* minor = nullptr;  // the last VAL's
   for (STRTERM& t : terms) {
     if (t.kind == T_LITERAL) continue;
     if (t.kind != T_STRCALL || !t.enters || !t.call || t.call->code != EXPR_FN_FORMAT || t.call->args.size() != 2)
@@ -382,6 +386,11 @@ bool plain_string(std::vector<STRTERM>& terms) {
     const CALLARG& v = t.call->args[1];
     if (!n.present || !n.num || !n.num->constant || !v.present || !v.num || !plain_num(*v.num)) return false;
     t.format = util_trunc_int(n.num->value);
+    if (v.num->direct == D_VAL) {
+      const std::string& m = v.num->first.first.call->args[0].str->text;
+      t.val_again = minor && *minor == m;
+      minor = &m;
+    }
   }
   return true;
 }
@@ -707,6 +716,9 @@ size_t expr_code_string_block(const EXPRCODE* code, char* out, size_t size) {
     o += k;
   };
   CN* cn = mach_cn_current();
+  // A plain string's evaluation changes no argument: a minor's slot found
+  // once serves the VALs of the same minor after it.
+  const ACTIONSLOT* slot = nullptr;
   for (const STRTERM& t : code->terms) {
     if (t.kind == T_LITERAL) {
       size_t len = t.text.size();
@@ -720,7 +732,22 @@ size_t expr_code_string_block(const EXPRCODE* code, char* out, size_t size) {
     }
     // A FORMAT term, as expr_code_string writes it.
     expr_depth_enter_fitted();
-    float value = e.expr(*t.call->args[1].num);
+    const NUMEXPR& ve = *t.call->args[1].num;
+    float value;
+    if (ve.direct == D_VAL) {
+      // action_arg_value's reading, the slot looked up once per minor.
+      if (!t.val_again) slot = action_arg_slot(ve.first.first.call->args[0].str->text.c_str());
+      int i = ve.val_index;
+      value = slot && slot->present && i >= 1 && i <= action_arg_slot_count(slot) ? slot->values[i - 1] : 0.0f;
+    } else if (ve.direct == D_ABS && ve.first.first.call->args[0].num->direct == D_VAR) {
+      // ABS of a name (a G word's move): direct's reading, without its steps.
+      const FACTOR& f = ve.first.first.call->args[0].num->first.first;
+      float v;
+      if (!expr_var_value_memo(f.name, &v, &f.memo)) v = 0.0f;
+      value = std::fabs(v);
+    } else {
+      value = e.expr(ve);
+    }
     if (static_cast<size_t>(last - o) >= static_cast<size_t>(POST_FORMAT_FAST_ROOM)) {
       if (char* end = post_format_write_fast_n(cn, t.format, value, o)) {
         o = end;

@@ -34,6 +34,19 @@ FORMAT* post_format_find(CN* cn, int n) {
 
 int post_format_count(const CN* cn) { return cn ? static_cast<int>(cn->formats.size()) : 0; }
 
+// Point modes 3 and 4 are reading modes; they write as 0 and 1 do so that
+// the text reads back to the same value under the same format.
+static inline void written_modes(const FORMAT* f, int* point_mode, int* keep_zeros) {
+  *point_mode = f->point_mode;
+  *keep_zeros = f->keep_zeros;
+  if (*point_mode == 3) {
+    *point_mode = 0;
+    *keep_zeros = 1;
+  } else if (*point_mode == 4) {
+    *point_mode = 1;
+  }
+}
+
 int post_format_define(FORMAT* f, int sign_mode, int zero_mode, int int_digits, int point_mode,
                        int keep_zeros, int decimals) {
   if (decimals > POST_FORMAT_MAX_DECIMALS) return -1;
@@ -50,6 +63,14 @@ int post_format_define(FORMAT* f, int sign_mode, int zero_mode, int int_digits, 
   f->scale = scale;
   int64_t width = (int64_t)int_digits + decimals + (sign_mode != 0 ? 1 : 0) + (point_mode != 0 ? 1 : 0);
   f->width = width > INT32_MAX ? INT32_MAX : width < INT32_MIN ? INT32_MIN : (int32_t)width;
+  int written_point, written_keep;
+  written_modes(f, &written_point, &written_keep);
+  f->short_case = zero_mode == 0 && decimals >= 0 && decimals <= 3 && int_digits != 0 && int_digits <= 64;
+  f->short_point = written_point == 1 || written_point == -1 ? '.' : written_point == 2 || written_point == -2 ? ',' : 0;
+  f->short_keep = written_keep != 0;
+  f->short_plus = sign_mode != 0;
+  f->short_bare_whole = written_point < 0;
+  f->short_bare_zero = written_point == 0 && written_keep == 0;
   return 0;
 }
 
@@ -112,19 +133,6 @@ static char* grow(std::string& s, size_t k) {
 }
 
 // The count of decimal digits of v (at least one).
-// Point modes 3 and 4 are reading modes; they write as 0 and 1 do so that
-// the text reads back to the same value under the same format.
-static inline void written_modes(const FORMAT* f, int* point_mode, int* keep_zeros) {
-  *point_mode = f->point_mode;
-  *keep_zeros = f->keep_zeros;
-  if (*point_mode == 3) {
-    *point_mode = 0;
-    *keep_zeros = 1;
-  } else if (*point_mode == 4) {
-    *point_mode = 1;
-  }
-}
-
 static int digit_count(uint64_t v) {
   int k = 1;
   while (v >= 10) {
@@ -306,12 +314,12 @@ struct FRAC3_TABLE {
 constexpr FRAC3_TABLE kFrac3;
 constexpr uint32_t kFrac3Scale[4] = {0, 100, 10, 1};
 
-// The tape's own case of format_fast: no fill, at most three decimals and
-// an integer part of some digits. n is the value scaled and rounded.
+// The tape's own case of format_fast (FORMAT::short_case), its modes as
+// post_format_define derived them. n is the value scaled and rounded.
 inline __attribute__((always_inline)) char* format_short(const FORMAT* f, int64_t n, int dec, char* o) {
   uint64_t m = n < 0 ? static_cast<uint64_t>(-n) : static_cast<uint64_t>(n);
   *o = n < 0 ? '-' : '+';
-  o += n < 0 || f->sign_mode != 0;
+  o += n < 0 || f->short_plus;
   // r: the fraction's digits scaled to three places.
   uint64_t q = m, r = 0;
   switch (dec) {
@@ -331,22 +339,16 @@ inline __attribute__((always_inline)) char* format_short(const FORMAT* f, int64_
     o += nd;
     digits_before(q, o);
   }
-  int point_mode, keep_zeros;
-  written_modes(f, &point_mode, &keep_zeros);
-  if (r == 0) {
-    if (point_mode < 0) return o;
-    if (n == 0 && point_mode == 0 && keep_zeros == 0) return o;
-  }
-  if (point_mode == 1 || point_mode == -1)
-    *o++ = '.';
-  else if (point_mode == 2 || point_mode == -2)
-    *o++ = ',';
+  if (r == 0 && (f->short_bare_whole || (n == 0 && f->short_bare_zero))) return o;
+  // The separator, if any, goes out at once (a byte written over when none).
+  *o = f->short_point;
+  o += f->short_point != 0;
   if (dec == 0) return o;
   // The three digits go out at once (a fourth byte after them is written
   // over or never handed on); the kept ones count.
   const FRAC3& fr = kFrac3.at[r];
   std::memcpy(o, &fr, sizeof fr);
-  return o + (keep_zeros ? dec : fr.kept);
+  return o + (f->short_keep ? dec : fr.kept);
 }
 
 // format_fast's other formats (a fill, more decimals, no integer part),
@@ -415,15 +417,26 @@ __attribute__((noinline)) char* format_fast_rest(const FORMAT* f, int64_t n, cha
 
 // format_into for those, in one pass into o: the same text, without its
 // checks and its sink. Returns the end of the text.
-inline __attribute__((always_inline)) char* format_fast(const FORMAT* f, float value, char* o) {
-  const int dec = f->decimals;
-  // post_round64 without its clamps, which such a value never reaches.
+// post_round64 without its clamps, which such a value never reaches.
+inline int64_t round_scaled(float value, int dec) {
   double p = static_cast<double>(value) * kPow10d[dec];
   int64_t t = static_cast<int64_t>(p);
   double rem = p - static_cast<double>(t);
-  int64_t n = rem > 0.5 ? t + 1 : rem < -0.5 ? t - 1 : t;
-  if (f->zero_mode == 0 && dec <= 3 && f->int_digits != 0) return format_short(f, n, dec, o);
+  return rem > 0.5 ? t + 1 : rem < -0.5 ? t - 1 : t;
+}
+
+inline __attribute__((always_inline)) char* format_fast(const FORMAT* f, float value, char* o) {
+  const int dec = f->decimals;
+  int64_t n = round_scaled(value, dec);
+  if (f->short_case) return format_short(f, n, dec, o);
   return format_fast_rest(f, n, o);
+}
+
+// The short case's share of format_fast_fits: the scale of its decimals
+// (a scale set by hand is not) and the value within the clamp.
+inline bool short_fits(const FORMAT* f, float value) {
+  return f->short_case && f->scale == kPow10[f->decimals] && value >= -POST_FORMAT_CLAMP &&
+         value <= POST_FORMAT_CLAMP;
 }
 
 }  // namespace
@@ -438,6 +451,11 @@ char* post_format_write_fast_n(CN* cn, int n, float value, char* o) {
   if (n < 0 || n >= POST_FORMAT_MAX) return nullptr;
   if (!cn || static_cast<size_t>(n) >= cn->formats.size()) return o;
   const FORMAT* f = &cn->formats[static_cast<size_t>(n)];
+  // A tape's number: only the checks the short case leaves.
+  if (short_fits(f, value)) {
+    const int dec = f->decimals;
+    return format_short(f, round_scaled(value, dec), dec, o);
+  }
   if (!f->defined) return o;
   if (!format_fast_fits(f, value)) return nullptr;
   return format_fast(f, value, o);

@@ -17,6 +17,17 @@ struct FORMAT {
   int32_t decimals;    // fraction digits
   int32_t scale;       // 10^decimals (1 when decimals <= 0)
   int32_t width;       // int_digits + decimals (+1 signed) (+1 separator)
+  // Derived by post_format_define for the writer's short case (no fill, 0 to
+  // 3 decimals, an integer part of up to 64 digits), 0 otherwise; with it the
+  // modes as written, so that a tape's number reads none of them again: the
+  // separator (0 for none), trailing zeros kept, "+" on the positive, a
+  // whole number or zero without separator and fraction.
+  int8_t short_case;
+  char short_point;
+  int8_t short_keep;
+  int8_t short_plus;
+  int8_t short_bare_whole;
+  int8_t short_bare_zero;
 };
 
 // Formats past this number are refused (a typo must not allocate gigabytes).

@@ -393,6 +393,7 @@ TEST_F(ExprCompile, PlainFormsWrittenInPlaceGiveTheTextReadersTextCutWhereTheBlo
   post_format_define(post_format_get(cn, 2), 0, 0, 5, 0, 0, 0);
   post_format_define(post_format_get(cn, 3), 1, 1, 70, 1, 1, 2);  // wider than the short writer's fill
   t.value("N", {0.0f / 0.0f});
+  t.value("M", {-3.25f, 7.0f});
   ACTION* call = action_saved(0);
   action_alloc_slots(call, 2, 4);
   call->slot_count = 2;
@@ -413,6 +414,13 @@ TEST_F(ExprCompile, PlainFormsWrittenInPlaceGiveTheTextReadersTextCutWhereTheBlo
       {"FORMAT(1, ABS(VAL('VALUE',1)) + NVAL('VALUE') + ARG('IPM') - VAL('VALUE', A))", true},
       {"FORMAT(-1, A) + FORMAT(500, 1) + FORMAT(20000, 1) + FORMAT(1, N) + FORMAT(1, 2000000000)", true},
       {"FORMAT(3, -12.5) + '" + std::string(40, 'q') + "' + FORMAT(4, 1)", true},
+      // VALs of a minor after one of the same: its slot serves, out of range or absent as well
+      {"FORMAT(1,VAL('VALUE',3))+FORMAT(1,VAL('VALUE',4))+FORMAT(1,VAL('VALUE',0))+FORMAT(1,VAL('IPM',1))"
+       "+FORMAT(1,VAL('VALUE',2))+FORMAT(1,ABS(VAL('IPM',1)))+FORMAT(1,VAL('VALUE',1))+FORMAT(1,VAL('NONE',1))"
+       "+FORMAT(1,VAL('NONE',2))+FORMAT(1,VAL('VALUE',-1))+FORMAT(1,VAL('VALUE',2.9))",
+       true},
+      // ABS of a name: unknown (its message), negative, an element
+      {"FORMAT(2,ABS(NOPE))+FORMAT(1,ABS(-A))+FORMAT(1,ABS(B))+FORMAT(1,ABS(B[3]))+FORMAT(1,ABS(N))+FORMAT(1,ABS(M))", true},
       {many, true},
       {"FORMAT(A, 1)", false},      // the format read at each run
       {"FORMAT(1, B[A])", false},   // an index read as an expression
