@@ -5,6 +5,7 @@
 #include "base/main_settings.h"
 #include "base/msg.h"
 #include "kernel/lang/action.h"
+#include "kernel/lang/action_parse.h"
 #include "kernel/machine/mach.h"
 #include "kernel/post/post_def.h"
 #include "kernel/run/trait.h"
@@ -28,8 +29,8 @@ int action_read_apt(CN* cn, FILE* f, int32_t level, long* position, int32_t* new
   // The link comes first, so that the errors of the statement point to it.
   if (!trait_recherche()) putlien(level, *position);
   // A statement is parsed, a comment alone is the COMMENT statement.
-  if (statement[0]) action_parse_text(cn, a, statement);
-  else action_apt_statement(cn, a, statement, comment);
+  if (!statement[0]) action_apt_statement(cn, a, statement, comment);
+  else if (!action_parse_plain(cn, a, statement)) action_parse_general(cn, a, statement);
   size_t n = statement[0] ? std::min(length, (size_t)(TRAIT_STATEMENT_SIZE - 1))
                           : strnlen(shown, TRAIT_STATEMENT_SIZE - 1);
   std::memcpy(level_text, shown, n);
