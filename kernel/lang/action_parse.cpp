@@ -35,33 +35,35 @@ struct WORD_KEY {
 };
 
 // The majors of the last few statement words: the prefix search and the
-// name lookup give the same indices while the table stays as it was (data,
-// size, generation), and the word before the "/" decides both alone unless
+// name lookup give the same records while the table stays as it was (data,
+// end, generation), and the word before the "/" decides both alone unless
 // a name goes on from the word with that "/" (as "OP/" from "OP"): only such
 // a name, longer than the word, could prefix the statement.
 struct WORD_MAJORS {
   WORD_KEY key;
-  int32_t prefix;   // gram_find_major_prefix of the statement, -1 none
-  int32_t major;    // the major the word names; -1: the general parser's word
+  const MAJOR* prefix;   // gram_find_major_prefix of the statement, null none
+  MAJOR* major;          // the major the word names; null: the general parser's word
 };
 constexpr int kWordMemos = 4;   // GOTO and FEDRAT, and a few more in turn
 struct WORD_MEMO {
   const MAJOR* data = nullptr;
-  size_t size = 0;
+  const MAJOR* end = nullptr;
   unsigned long gen = 0;
   int count = 0;
   int next = 0;
+  int last = 0;   // the entry found last: a run of GOTOs asks for it again
   WORD_MAJORS words[kWordMemos];
 };
 WORD_MEMO g_words;
 
 WORD_MAJORS word_majors_lookup(CN* cn, const char* statement, const char* word, size_t len, WORD_KEY key) {
-  WORD_MAJORS n{key, -1, -1};
+  WORD_MAJORS n{key, nullptr, nullptr};
   for (const MAJOR& m : cn->majors)
     if (std::strncmp(m.name, word, len) == 0 && m.name[len] == '/') return n;
-  n.prefix = gram_find_major_prefix(cn, statement);
-  const MAJOR* pm = major_at(cn, n.prefix);
-  n.major = pm && std::strcmp(word, pm->name) == 0 ? n.prefix : gram_major_index(cn, word);
+  int32_t prefix = gram_find_major_prefix(cn, statement);
+  MAJOR* pm = major_at(cn, prefix);
+  n.prefix = pm;
+  n.major = major_at(cn, pm && std::strcmp(word, pm->name) == 0 ? prefix : gram_major_index(cn, word));
   return n;
 }
 
@@ -71,39 +73,46 @@ WORD_MAJORS word_majors_lookup(CN* cn, const char* statement, const char* word, 
 const WORD_MAJORS* word_majors(CN* cn, const char* statement, const char* word, size_t len) {
   WORD_MEMO& w = g_words;
   const std::vector<MAJOR>& t = cn->majors;
-  if (w.data != t.data() || w.size != t.size() || w.gen != gram_table_generation) {
+  const MAJOR* end = t.data() + t.size();
+  if (w.data != t.data() || w.end != end || w.gen != gram_table_generation) {
     w.data = t.data();
-    w.size = t.size();
+    w.end = end;
     w.gen = gram_table_generation;
     w.count = 0;
     w.next = 0;
+    w.last = 0;
   }
   WORD_KEY key;
   std::memcpy(&key.lo, word, 8);
   std::memcpy(&key.hi, word + 8, 8);
   const WORD_MAJORS* found = nullptr;
+  if (w.count > 0 && w.words[w.last].key == key) found = &w.words[w.last];
   for (int k = 0; k < w.count && !found; k++)
-    if (w.words[k].key == key) found = &w.words[k];
+    if (w.words[k].key == key) {
+      found = &w.words[k];
+      w.last = k;
+    }
   if (!found) {
+    w.last = w.next;
     WORD_MAJORS& slot = w.words[w.next];
     slot = word_majors_lookup(cn, statement, word, len, key);
     w.next = (w.next + 1) % kWordMemos;
     if (w.count < kWordMemos) w.count++;
     found = &slot;
   }
-  return found->major < 0 ? nullptr : found;
+  return found->major ? found : nullptr;
 }
 
-// util_plain_decimal_prefix on a text ended by its '\0': the same count of
-// characters and value. Up to 7 digits the checks of its loop never fail
-// (the digits make less than 2^24, the decimals are fewer than 11), so the
-// digits are read without them and the value made by the same division; a
-// longer number is left to it.
-inline int plain_number(const char* t, float* value) {
+// util_plain_decimal_prefix on a text ended by its '\0': where the number
+// it reads ends and its value, or null when it reads none. Up to 7 digits
+// the checks of its loop never fail (the digits make less than 2^24, the
+// decimals are fewer than 11), so the digits are read without them and the
+// value made by the same division; a longer number is left to it.
+inline const char* plain_number(const char* t, float* value) {
   static constexpr float kPow10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
   const char* p = t;
-  bool neg = false;
-  if (*p == '+' || *p == '-') neg = *p++ == '-';
+  bool neg = *p == '-';
+  if (neg || *p == '+') p++;
   const char* start = p;
   uint32_t w = 0;
   unsigned d;
@@ -122,11 +131,14 @@ inline int plain_number(const char* t, float* value) {
     decimals = (size_t)(p - first);
     digits += decimals;
   }
-  if (digits == 0) return 0;
-  if (digits > 7) return util_plain_decimal_prefix(t, ACTION_TEXT_SIZE, value);
+  if (digits - 1 >= 7) {   // none, or more than 7
+    if (digits == 0) return nullptr;
+    int used = util_plain_decimal_prefix(t, ACTION_TEXT_SIZE, value);
+    return used > 0 ? t + used : nullptr;
+  }
   float v = (float)w / kPow10[decimals];
   *value = neg ? -v : v;
-  return (int)(p - t);
+  return p;
 }
 
 // The characters that end the word of a statement for the general parser,
@@ -152,42 +164,42 @@ bool action_parse_plain(CN* cn, ACTION* a, const char* statement) {
   if (len == 0 || len == GRAM_NAME_SIZE || statement[len] != '/') return false;
   const WORD_MAJORS* w = word_majors(cn, statement, word, len);
   if (!w) return false;
-  const MAJOR* pm = major_at(cn, w->prefix);
+  const MAJOR* pm = w->prefix;
   if (pm && (pm->flags & (ACTION_FLAG_IGNORE | ACTION_FLAG_TEXT_ARG))) return false;
-  const char* args = statement + len + 1;
+  const char* const args = statement + len + 1;
   // The items, read before anything is changed: numbers, and minor words
   // (a word that names no minor is the general parser's variable).
   float values[kPlainValues];
   const MINOR* minors[kPlainValues];
   bool any_minor = false;
   int count = 0;
-  size_t i = 0;
-  while (args[i] != '\0') {
+  const char* p = args;
+  while (*p != '\0') {
     if (count == kPlainValues) return false;
-    minors[count] = nullptr;
-    if (is_letter(args[i])) {
+    if (is_letter(*p)) {
       char name[GRAM_NAME_SIZE] = {};
       size_t n = 0;
-      for (; args[i + n] != ',' && args[i + n] != '\0'; n++) {
-        if (n == GRAM_NAME_SIZE - 1 || args[i + n] == ' ') return false;
-        name[n] = args[i + n];
+      for (; p[n] != ',' && p[n] != '\0'; n++) {
+        if (n == GRAM_NAME_SIZE - 1 || p[n] == ' ') return false;
+        name[n] = p[n];
       }
       minors[count] = gram_find_minor(cn, name);
       if (!minors[count]) return false;
       any_minor = true;
-      i += n;
+      p += n;
     } else {
-      int used = plain_number(args + i, &values[count]);
-      if (used == 0) return false;
-      i += (size_t)used;
+      minors[count] = nullptr;
+      p = plain_number(p, &values[count]);
+      if (!p) return false;
     }
     count++;
-    if (args[i] == ',') i++;
-    else if (args[i] != '\0') return false;
+    if (*p == ',') p++;
+    else if (*p != '\0') return false;
   }
+  size_t i = (size_t)(p - args);
   if (i > (size_t)ACTION_TEXT_SIZE - 1) return false;
   action_clear(a);
-  a->major = &cn->majors[(size_t)w->major];
+  a->major = w->major;
   std::memcpy(a->args, args, i + 1);
   action_reset_slots(a);
   if (count == 0) return true;

@@ -1,9 +1,11 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "base/main_settings.h"
 #include "base/msg.h"
 #include "kernel/lang/action.h"
+#include "kernel/lang/action_parse.h"
 #include "kernel/machine/mach.h"
 #include "kernel/post/post_def.h"
 #include "kernel/run/trait.h"
@@ -15,7 +17,8 @@ int action_read_apt(CN* cn, FILE* f, int32_t level, long* position, int32_t* new
   char statement[TRAIT_STATEMENT_SIZE];
   char label[TRAIT_LABEL_SIZE];
   char comment[TRAIT_STATEMENT_SIZE];
-  if (trait_lire_instruction(f, statement, label, comment, position, new_line, line_counter))
+  size_t length;
+  if (trait_lire_instruction(f, statement, label, comment, position, new_line, line_counter, &length))
     return 1;
   if (statement[0] == '\0' && comment[0] == '\0') {
     action_clear(a);
@@ -25,8 +28,11 @@ int action_read_apt(CN* cn, FILE* f, int32_t level, long* position, int32_t* new
   if (opt_echo) msg_trace(msg_fmt_str(2, statement[0] ? 31 : 30, shown));
   // The link comes first, so that the errors of the statement point to it.
   if (!trait_recherche()) putlien(level, *position);
-  action_apt_statement(cn, a, statement, comment);
-  size_t n = strnlen(shown, TRAIT_STATEMENT_SIZE - 1);
+  // A statement is parsed, a comment alone is the COMMENT statement.
+  if (!statement[0]) action_apt_statement(cn, a, statement, comment);
+  else if (!action_parse_plain(cn, a, statement)) action_parse_general(cn, a, statement);
+  size_t n = statement[0] ? std::min(length, (size_t)(TRAIT_STATEMENT_SIZE - 1))
+                          : strnlen(shown, TRAIT_STATEMENT_SIZE - 1);
   std::memcpy(level_text, shown, n);
   level_text[n] = '\0';
   post_bloc_flags();

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/fs.h"
 #include "base/fs_line.h"
 #include "base/msg.h"
@@ -74,9 +78,24 @@ constexpr PlainAfterSlash kPlainAfterSlash;
 
 // From in[j], while cap - j leaves 16: copies 16 characters to out at once as
 // long as none has a rule after the "/", and returns where the first that
-// has one is, or where fewer than 16 are left.
+// has one is (or a character before it, none of those before having one), or
+// where fewer than 16 are left.
 size_t copy_after_slash(const char* in, char* out, size_t j, size_t cap) {
-#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#if defined(__SSE2__)
+  // The ruled characters are "\\" and some of those up to "$": a block stops
+  // at the first of those, ruled or not (as "#"), and the caller's scan of
+  // one character at a time decides from there.
+  static_assert(sizeof kRulesAfterSlash == 6, "the rules after the slash are those below");
+  const __m128i dollar = _mm_set1_epi8('$');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  for (; cap - j >= 16; j += 16) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + j));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), x);
+    __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(x, dollar), x);
+    unsigned stop = (unsigned)_mm_movemask_epi8(_mm_or_si128(low, _mm_cmpeq_epi8(x, backslash)));
+    if (stop) return j + (size_t)__builtin_ctz(stop);
+  }
+#elif defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   typedef unsigned char V16 __attribute__((vector_size(16)));
   typedef signed char M16 __attribute__((vector_size(16)));
   for (; cap - j >= 16; j += 16) {
@@ -101,20 +120,32 @@ size_t copy_after_slash(const char* in, char* out, size_t j, size_t cap) {
 
 // A line with no character the scan has a rule for, but one "/" (after which
 // only blanks, "$" and "\\" have rules left), read in place from the stream's
-// buffer: what the scan gives such a line, without its copy into g_line
-// (which keeps the line it holds). False, with nothing read, for any other
-// line, one that the buffer does not hold whole, or one longer than a
-// statement.
-bool read_plain_line(FILE* f, char* statement) {
+// buffer: what the scan gives such a line, and its length, without its copy
+// into g_line (which keeps the line it holds). False, with nothing read, for
+// any other line, one that the buffer does not hold whole, or one longer
+// than a statement.
+bool read_plain_line(FILE* f, char* statement, size_t* length) {
   const char* in;
   size_t room;
   if (!fs_peek(f, &in, &room)) return false;
   size_t cap = std::min(room, (size_t)(TRAIT_STATEMENT_SIZE - 1));
   size_t j = 0;
+  // Four at a time while four are left: one bound check for them.
+  for (; cap - j >= 4; j += 4) {
+    if (!kPlain.is[(unsigned char)in[j]]) goto word_end;
+    statement[j] = in[j];
+    if (!kPlain.is[(unsigned char)in[j + 1]]) { j += 1; goto word_end; }
+    statement[j + 1] = in[j + 1];
+    if (!kPlain.is[(unsigned char)in[j + 2]]) { j += 2; goto word_end; }
+    statement[j + 2] = in[j + 2];
+    if (!kPlain.is[(unsigned char)in[j + 3]]) { j += 3; goto word_end; }
+    statement[j + 3] = in[j + 3];
+  }
   while (j < cap && kPlain.is[(unsigned char)in[j]]) {
     statement[j] = in[j];
     j++;
   }
+word_end:
   if (j < cap && in[j] == '/') {
     statement[j] = '/';
     j = copy_after_slash(in, statement, j + 1, cap);
@@ -132,6 +163,7 @@ bool read_plain_line(FILE* f, char* statement) {
     return false;
   }
   statement[j] = '\0';
+  *length = j;
   fs_take(f, feed + 1);
   return true;
 }
@@ -224,6 +256,14 @@ void trait_set_colonne_apt(int32_t column) { g_colonne_apt = column < 0 ? 0 : co
 
 int trait_lire_instruction(FILE* f, char* statement, char* label, char* comment,
                            long* position, int32_t* new_line, int32_t* line_counter) {
+  size_t length;
+  return trait_lire_instruction(f, statement, label, comment, position, new_line, line_counter, &length);
+}
+
+int trait_lire_instruction(FILE* f, char* statement, char* label, char* comment,
+                           long* position, int32_t* new_line, int32_t* line_counter,
+                           size_t* length) {
+  *length = 0;
   statement[0] = '\0';
   label[0] = '\0';
   comment[0] = '\0';
@@ -233,7 +273,7 @@ int trait_lire_instruction(FILE* f, char* statement, char* label, char* comment,
     g_last_file = f;
   }
   if (*new_line) *position = line_start;
-  if (f != g_resume_file && read_plain_line(f, statement)) {
+  if (f != g_resume_file && read_plain_line(f, statement, length)) {
     (*line_counter)++;
     *new_line = 1;
     return 0;
@@ -365,6 +405,7 @@ int trait_lire_instruction(FILE* f, char* statement, char* label, char* comment,
     line_col0 = 0;
     if (!read_line(f, line, line_start, 0)) {
       statement[s.len] = '\0';
+      *length = std::strlen(statement);
       if (s.label_len >= 0) label[s.label_len] = '\0';
       comment[s.comment_len] = '\0';
       return 1;
@@ -378,6 +419,7 @@ int trait_lire_instruction(FILE* f, char* statement, char* label, char* comment,
   }
 
   statement[s.len] = '\0';
+  *length = std::strlen(statement);
   if (s.label_len >= 0) label[s.label_len] = '\0';
   comment[s.comment_len] = '\0';
   if (s.ended_comma) {

@@ -1,5 +1,6 @@
 // The APT line reader: one statement per call, for APT sources and macro files.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -17,6 +18,11 @@ constexpr int TRAIT_CLTYPE_UG = 8;
 // Returns 0 when a statement was read, 1 at the end of the file.
 int trait_lire_instruction(FILE* f, char* statement, char* label, char* comment,
                            long* position, int32_t* new_line, int32_t* line_counter);
+// The same, and *length the strlen of the statement read (0 at the end of
+// the file).
+int trait_lire_instruction(FILE* f, char* statement, char* label, char* comment,
+                           long* position, int32_t* new_line, int32_t* line_counter,
+                           std::size_t* length);
 
 // Column at which the first line of a statement is cut; 0 = none.
 int32_t trait_colonne_apt();

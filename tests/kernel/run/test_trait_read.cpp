@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,11 @@ std::vector<Read> read_all(const std::string& text, const char* cltype = "", int
   long position = -1;
   int32_t new_line = 1, lines = 0;
   for (int guard = 0; guard < 100000; guard++) {
-    if (trait_lire_instruction(f, statement, label, comment, &position, &new_line, &lines)) break;
+    size_t length = 9999;
+    int end = trait_lire_instruction(f, statement, label, comment, &position, &new_line, &lines, &length);
+    // The length told is the statement's, by whichever way it was read.
+    EXPECT_EQ(length, std::strlen(statement)) << statement;
+    if (end) break;
     out.push_back({statement, label, comment, position, lines});
   }
   std::fclose(f);
@@ -313,7 +318,9 @@ std::string read_trace(const std::string& text, const char* cltype, int column, 
   long position = -1;
   int32_t new_line = 1, lines = 0;
   for (int guard = 0; guard < 100000; guard++) {
-    int end = trait_lire_instruction(f, statement, label, comment, &position, &new_line, &lines);
+    size_t length = 9999;
+    int end = trait_lire_instruction(f, statement, label, comment, &position, &new_line, &lines, &length);
+    EXPECT_EQ(length, std::strlen(statement)) << statement;
     out += std::to_string(end) + " [" + statement + "] [" + label + "] [" + comment + "] @" +
            std::to_string(position) + " line " + std::to_string(lines) + " new " + std::to_string(new_line) +
            " at " + std::to_string(std::ftell(f)) + "\n";
@@ -350,6 +357,16 @@ TEST_F(TraitRead, PlainLinesReadInPlaceAsTheScanReadsThem) {
       {"GOTO/1,$\n2\nGOTO/1 $$ C\n#L GOTO/1\n#L/X Y\nGOTO/1\\,2\nX=1\n(A)/1\nA=B/C\n", "", 0},
       {"$$ A $\nB\nGOTO/1\n", "PTC", 0},
       {"GOTO/(1,2),[3]/#4=5\nA#B\nA[B]/1\n", "", 0},
+      // Words of each length about the runs of four; after the "/", characters
+      // up to "$" with no rule there, and ruled ones, at each place of a run
+      // of sixteen.
+      {"A/1\nAB/1\nABC/1\nABCD/1\nABCDE/1\nABCDEFGH/1\nABCDEFGHI/1\nABCD\nABCDE\n", "", 0},
+      {"GOTO/1,2,3,4,5,6,7,8,9!0,1\nG/12345678901234#6,\"7\tX,\x01Y\nGOTO/1234567890123456 7\n"
+       "GOTO/123456789012345$6\nGOTO/1234567890123456\\,7\nGOTO/123456789012345\r\n"
+       "GOTO/1234567890123456789012345678901\nGOTO/12345678901234567890123456789012\xe9!\n",
+       "", 0},
+      {"GOTO/1\nAB", "", 0},
+      {"GOTO/1\nABC/", "", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 60));
