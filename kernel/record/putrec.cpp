@@ -237,10 +237,12 @@ int putrec_in(TRAJET* t, int code, int colour, const float values[3]) {
   // force, the current link the last one (in the open block) with room.
   const size_t n = t->links.size();
   TRAJET_TAIL* x = tail_in_step(t, n);
-  if (!x || n == 0 || t->current_link != (int)n - 1 || t->records.size() >= (size_t)INT32_MAX)
+  // A full link is looked at before edit(), which takes a new stamp: the
+  // general way would find the tail no more in force.
+  if (!x || n == 0 || t->current_link != (int)n - 1 || t->records.size() >= (size_t)INT32_MAX ||
+      t->links.ref(n - 1).record_count >= TREC_LINK_MAX)
     return putrec_general(t, code, colour, values);
   TLIEN* l = t->links.edit(n - 1);
-  if (l->record_count >= TREC_LINK_MAX) return putrec_general(t, code, colour, values);
   TREC r;
   r.code = (uint16_t)code;
   r.colour = (uint16_t)colour;
