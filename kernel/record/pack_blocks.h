@@ -96,6 +96,17 @@ class PACK_BLOCKS {
     stamp_ = pack_stamp_next();
   }
 
+  // push_back when the open block has room, which needs no memory: false,
+  // the store as it was, when the open block is full.
+  bool push_in_open(const T& v) {
+    size_t k = size_ % PACK_BLOCK;
+    if (size_ > 0 && k == 0) return false;
+    open_[k] = v;
+    size_++;
+    stamp_ = pack_stamp_next();
+    return true;
+  }
+
   // The record at i (below size()) to change in place; may throw
   // std::bad_alloc for a record of a packed block.
   T* edit(size_t i) {

@@ -102,9 +102,54 @@ TFILE* trajet_choisir_fichier(int index) {
   return t->files[(size_t)index];
 }
 
+namespace {
+
+// The tail when it holds for the store as it is and has accounted every
+// link, the recorder's common case: closing it takes the new stamps only
+// (trajet_tail_close's loop has no link to account).
+inline TRAJET_TAIL* tail_in_step(TRAJET* t, size_t links) {
+  TRAJET_TAIL* x = t->tail;
+  if (x && !x->lost && x->links == links && x->links_stamp == t->links.stamp() &&
+      x->records_stamp == t->records.stamp())
+    return x;
+  return nullptr;
+}
+
+__attribute__((noinline)) int putlien_general(TRAJET* t, int level, long source_offset);
+
+}  // namespace
+
 int putlien(int level, long source_offset) {
   TRAJET* t = trajet_recording();
   if (!t) return 1;
+  // In line, as the general way does it, when nothing can fail: a text
+  // chosen, the tail in force after a link, room in the open block.
+  const size_t n = t->links.size();
+  const int file = t->current_file;
+  TRAJET_TAIL* x = tail_in_step(t, n);
+  if (x && n > 0 && n < (size_t)INT32_MAX && file >= 0 && (size_t)file < t->files.size()) {
+    TLIEN l;
+    l.record_count = 0;
+    l.file = (uint32_t)file;
+    l.first_record = -1;
+    l.source_offset = (uint32_t)source_offset;
+    l.time = 0;
+    l.level = (uint32_t)(level < 0 ? 0 : level > 15 ? 15 : level);
+    if (t->links.push_in_open(l)) {
+      t->current_link = (int)n;
+      x->time_before += x->last_time;
+      x->last_time = 0;
+      x->links = n + 1;
+      x->links_stamp = t->links.stamp();
+      return 0;
+    }
+  }
+  return putlien_general(t, level, source_offset);
+}
+
+namespace {
+
+int putlien_general(TRAJET* t, int level, long source_offset) {
   if (t->current_file < 0 || t->current_file >= (int)t->files.size()) {
     msg_trace(msg_text(1, 3));
     return 1;
@@ -114,6 +159,8 @@ int putlien(int level, long source_offset) {
   trajet_tail_close(t, x);
   return r;
 }
+
+}  // namespace
 
 long putline(const char* text) {
   TRAJET* t = trajet_recording();
@@ -179,7 +226,49 @@ int putrec(int code, int colour, const float values[3]) {
   return putrec_in(t, code, colour, values);
 }
 
+namespace {
+
+__attribute__((noinline)) int putrec_general(TRAJET* t, int code, int colour, const float values[3]);
+
+}  // namespace
+
 int putrec_in(TRAJET* t, int code, int colour, const float values[3]) {
+  // In line, as the general way does it, for the common case: the tail in
+  // force, the current link the last one (in the open block) with room.
+  const size_t n = t->links.size();
+  TRAJET_TAIL* x = tail_in_step(t, n);
+  // A full link is looked at before edit(), which takes a new stamp: the
+  // general way would find the tail no more in force.
+  if (!x || n == 0 || t->current_link != (int)n - 1 || t->records.size() >= (size_t)INT32_MAX ||
+      t->links.ref(n - 1).record_count >= TREC_LINK_MAX)
+    return putrec_general(t, code, colour, values);
+  TLIEN* l = t->links.edit(n - 1);
+  TREC r;
+  r.code = (uint16_t)code;
+  r.colour = (uint16_t)colour;
+  r.values[0] = values ? values[0] : 0.0f;
+  r.values[1] = values ? values[1] : 0.0f;
+  r.values[2] = values ? values[2] : 0.0f;
+  int index = (int)t->records.size();
+  try {
+    t->records.push_back(r);
+  } catch (const std::bad_alloc&) {
+    msg_trace(msg_fmt_long(1, 6, (long)t->records.size() + 1));
+    trajet_tail_close(t, x);
+    return -1;
+  }
+  counted(l, index);
+  trajet_tail_record(x, code, r.values, index);
+  if (!x->lost) {
+    x->links_stamp = t->links.stamp();
+    x->records_stamp = t->records.stamp();
+  }
+  return index;
+}
+
+namespace {
+
+int putrec_general(TRAJET* t, int code, int colour, const float values[3]) {
   TRAJET_TAIL* x = tail_for_records(t);
   TLIEN* l = link_with_room(t);
   if (!l) {
@@ -205,6 +294,8 @@ int putrec_in(TRAJET* t, int code, int colour, const float values[3]) {
   trajet_tail_close(t, x);
   return index;
 }
+
+}  // namespace
 
 int32_t putrec_arc(const TREC_ARC& arc) {
   TRAJET* t = trajet_recording();

@@ -206,15 +206,28 @@ void trajet_temps(float minutes) {
   }
   // A statement that makes several moves takes the time of them all. The
   // tail holds only while the last link is the one timed.
-  TRAJET_TAIL* x = trajet_tail_open(t);
-  if (x && t->current_link != (int)t->links.size() - 1) trajet_tail_free(t), x = nullptr;
-  float& link = t->links.edit((size_t)t->current_link)->time;
-  link += minutes;
-  if (x) x->last_time = link;
-  trajet_tail_close(t, x);
+  TRAJET_TAIL* x = t->tail;
+  const size_t n = t->links.size();
+  float* link;
+  if (x && !x->lost && x->links == n && (size_t)t->current_link == n - 1 &&
+      x->links_stamp == t->links.stamp() && x->records_stamp == t->records.stamp()) {
+    // The common case in line: the tail in force and accounting every link,
+    // whose close takes the new stamp only.
+    link = &t->links.edit(n - 1)->time;
+    *link += minutes;
+    x->last_time = *link;
+    x->links_stamp = t->links.stamp();
+  } else {
+    x = trajet_tail_open(t);
+    if (x && t->current_link != (int)t->links.size() - 1) trajet_tail_free(t), x = nullptr;
+    link = &t->links.edit((size_t)t->current_link)->time;
+    *link += minutes;
+    if (x) x->last_time = *link;
+    trajet_tail_close(t, x);
+  }
   if (ETAT* e = mach_etat_current()) {
     e->time += minutes;
-    e->time_bloc = link;
+    e->time_bloc = *link;
   }
 }
 

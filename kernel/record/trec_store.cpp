@@ -159,11 +159,6 @@ TREC* TREC_STORE::real(size_t k) {
   }
 }
 
-void TREC_STORE::push_back(const TREC& r) {
-  written_.push_back(r);
-  stamp_ = pack_stamp_next();
-}
-
 int32_t TREC_STORE::add_arc(const TREC_ARC& arc) {
   arcs_.push_back(arc);
   return (int32_t)arcs_.size() - 1;

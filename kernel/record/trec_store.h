@@ -128,6 +128,12 @@ class TREC_STORE {
   mutable size_t walked_ = 0;   // run_after's last answer
 };
 
+// In line: the recorder writes a record or two a statement.
+inline void TREC_STORE::push_back(const TREC& r) {
+  written_.push_back(r);
+  stamp_ = pack_stamp_next();
+}
+
 inline size_t TREC_STORE::run_after(size_t k) const {
   const size_t n = runs_.size();
   for (size_t h = walked_; h <= walked_ + 1 && h <= n; h++)
