@@ -282,6 +282,16 @@ inline __attribute__((always_inline)) void empty_slot(ACTIONSLOT& d) {
   std::memset(static_cast<void*>(&d), 0, offsetof(ACTIONSLOT, values));
 }
 
+// The ARG variables alias every slot: what a previous call left in slots
+// from to end (of values within vcap) must not show through.
+inline __attribute__((always_inline)) void empty_past(ACTIONSLOT* d, int32_t from, int32_t end, int32_t vcap) {
+  for (int32_t k = from; k < end; k++) {
+    int32_t dirty = std::clamp(d[k].count, 0, vcap);
+    empty_slot(d[k]);
+    clear_values(&d[k], 0, dirty);
+  }
+}
+
 // Blanks that end the text are cut from the source itself; the length left.
 size_t trim_text(ACTION* source) {
   // Most calls carry no text (a motion word's): no call to measure it.
@@ -325,15 +335,7 @@ inline __attribute__((always_inline)) void copy_into(const ACTION* source, size_
     int32_t nv = copy_slot(from[k], from_vcap, d, vcap);
     clear_values(&d, nv, dirty);
   }
-  // The ARG variables alias every slot: what a previous call left past this
-  // call's count must not show through.
-  const int32_t end = std::min(clear_from, cap);
-  for (int32_t k = count; k < end; k++) {
-    ACTIONSLOT& d = to[k];
-    int32_t dirty = std::clamp(d.count, 0, vcap);
-    empty_slot(d);
-    clear_values(&d, 0, dirty);
-  }
+  empty_past(to, count, std::min(clear_from, cap), vcap);
   g_clear_from[i] = count;
 }
 
@@ -370,13 +372,7 @@ inline __attribute__((always_inline)) void copy_into_both(const ACTION* source, 
     clear_values(&dk, nv, dirty);
   }
   for (int32_t k = count; k < cap; k++) empty_slot(w[k]);
-  const int32_t end = std::min(clear_from, cap);
-  for (int32_t k = count; k < end; k++) {
-    ACTIONSLOT& dk = d[k];
-    int32_t dirty = std::clamp(dk.count, 0, vcap);
-    empty_slot(dk);
-    clear_values(&dk, 0, dirty);
-  }
+  empty_past(d, count, std::min(clear_from, cap), vcap);
   g_clear_from[level] = count;
 }
 

@@ -14,12 +14,9 @@
 
 namespace {
 
-// trajet_add_link, in line in putlien: every statement and macro line links.
-inline int add_link(TRAJET* t, int file, int level, long source_offset) {
-  if (t->links.size() >= (size_t)INT32_MAX) {
-    msg_trace(msg_fmt_long(1, 4, (long)t->links.size() + TRAJET_LINK_STEP));
-    return -1;
-  }
+// A link of text file at source_offset, no records yet, the level kept to
+// its 4 bits.
+inline TLIEN new_link(int file, int level, long source_offset) {
   TLIEN l;
   l.record_count = 0;
   l.file = (uint32_t)file;
@@ -27,6 +24,16 @@ inline int add_link(TRAJET* t, int file, int level, long source_offset) {
   l.source_offset = (uint32_t)source_offset;
   l.time = 0;
   l.level = (uint32_t)(level < 0 ? 0 : level > 15 ? 15 : level);
+  return l;
+}
+
+// trajet_add_link, in line in putlien: every statement and macro line links.
+inline int add_link(TRAJET* t, int file, int level, long source_offset) {
+  if (t->links.size() >= (size_t)INT32_MAX) {
+    msg_trace(msg_fmt_long(1, 4, (long)t->links.size() + TRAJET_LINK_STEP));
+    return -1;
+  }
+  TLIEN l = new_link(file, level, source_offset);
   int index = (int)t->links.size();
   try {
     t->links.push_back(l);
@@ -128,13 +135,7 @@ int putlien(int level, long source_offset) {
   const int file = t->current_file;
   TRAJET_TAIL* x = tail_in_step(t, n);
   if (x && n > 0 && n < (size_t)INT32_MAX && file >= 0 && (size_t)file < t->files.size()) {
-    TLIEN l;
-    l.record_count = 0;
-    l.file = (uint32_t)file;
-    l.first_record = -1;
-    l.source_offset = (uint32_t)source_offset;
-    l.time = 0;
-    l.level = (uint32_t)(level < 0 ? 0 : level > 15 ? 15 : level);
+    TLIEN l = new_link(file, level, source_offset);
     if (t->links.push_in_open(l)) {
       t->current_link = (int)n;
       x->time_before += x->last_time;
@@ -230,19 +231,10 @@ namespace {
 
 __attribute__((noinline)) int putrec_general(TRAJET* t, int code, int colour, const float values[3]);
 
-}  // namespace
-
-int putrec_in(TRAJET* t, int code, int colour, const float values[3]) {
-  // In line, as the general way does it, for the common case: the tail in
-  // force, the current link the last one (in the open block) with room.
-  const size_t n = t->links.size();
-  TRAJET_TAIL* x = tail_in_step(t, n);
-  // A full link is looked at before edit(), which takes a new stamp: the
-  // general way would find the tail no more in force.
-  if (!x || n == 0 || t->current_link != (int)n - 1 || t->records.size() >= (size_t)INT32_MAX ||
-      t->links.ref(n - 1).record_count >= TREC_LINK_MAX)
-    return putrec_general(t, code, colour, values);
-  TLIEN* l = t->links.edit(n - 1);
+// The record pushed into t's store and counted in its link l and the tail
+// x: its index, or -1 with the tail closed when memory runs out.
+inline __attribute__((always_inline)) int push_counted(TRAJET* t, TRAJET_TAIL* x, TLIEN* l, int code, int colour,
+                                                       const float values[3]) {
   TREC r;
   r.code = (uint16_t)code;
   r.colour = (uint16_t)colour;
@@ -259,7 +251,24 @@ int putrec_in(TRAJET* t, int code, int colour, const float values[3]) {
   }
   counted(l, index);
   trajet_tail_record(x, code, r.values, index);
-  if (!x->lost) {
+  return index;
+}
+
+}  // namespace
+
+int putrec_in(TRAJET* t, int code, int colour, const float values[3]) {
+  // In line, as the general way does it, for the common case: the tail in
+  // force, the current link the last one (in the open block) with room.
+  const size_t n = t->links.size();
+  TRAJET_TAIL* x = tail_in_step(t, n);
+  // A full link is looked at before edit(), which takes a new stamp: the
+  // general way would find the tail no more in force.
+  if (!x || n == 0 || t->current_link != (int)n - 1 || t->records.size() >= (size_t)INT32_MAX ||
+      t->links.ref(n - 1).record_count >= TREC_LINK_MAX)
+    return putrec_general(t, code, colour, values);
+  TLIEN* l = t->links.edit(n - 1);
+  int index = push_counted(t, x, l, code, colour, values);
+  if (index >= 0 && !x->lost) {
     x->links_stamp = t->links.stamp();
     x->records_stamp = t->records.stamp();
   }
@@ -275,23 +284,8 @@ int putrec_general(TRAJET* t, int code, int colour, const float values[3]) {
     trajet_tail_close(t, x);
     return -1;
   }
-  TREC r;
-  r.code = (uint16_t)code;
-  r.colour = (uint16_t)colour;
-  r.values[0] = values ? values[0] : 0.0f;
-  r.values[1] = values ? values[1] : 0.0f;
-  r.values[2] = values ? values[2] : 0.0f;
-  int index = (int)t->records.size();
-  try {
-    t->records.push_back(r);
-  } catch (const std::bad_alloc&) {
-    msg_trace(msg_fmt_long(1, 6, (long)t->records.size() + 1));
-    trajet_tail_close(t, x);
-    return -1;
-  }
-  counted(l, index);
-  trajet_tail_record(x, code, r.values, index);
-  trajet_tail_close(t, x);
+  int index = push_counted(t, x, l, code, colour, values);
+  if (index >= 0) trajet_tail_close(t, x);
   return index;
 }
 

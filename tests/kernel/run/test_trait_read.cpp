@@ -35,6 +35,20 @@ void set_cltype(const char* name) {
   simul_set_current(0);
 }
 
+// Statements read one at a time as the run reads them; each read checks
+// that the length told is the statement's, by whichever way it was read.
+struct StatementReader {
+  char statement[TRAIT_STATEMENT_SIZE], label[TRAIT_LABEL_SIZE], comment[TRAIT_STATEMENT_SIZE];
+  long position = -1;
+  int32_t new_line = 1, lines = 0;
+  int next(FILE* f) {
+    size_t length = 9999;
+    int end = trait_lire_instruction(f, statement, label, comment, &position, &new_line, &lines, &length);
+    EXPECT_EQ(length, std::strlen(statement)) << statement;
+    return end;
+  }
+};
+
 std::vector<Read> read_all(const std::string& text, const char* cltype = "", int column = 0) {
   TestTmpDir dir;
   std::string path = dir / "in.apt";
@@ -43,16 +57,10 @@ std::vector<Read> read_all(const std::string& text, const char* cltype = "", int
   trait_set_colonne_apt(column);
   FILE* f = fs_fopen(path.c_str(), "rb");
   std::vector<Read> out;
-  char statement[TRAIT_STATEMENT_SIZE], label[TRAIT_LABEL_SIZE], comment[TRAIT_STATEMENT_SIZE];
-  long position = -1;
-  int32_t new_line = 1, lines = 0;
+  StatementReader r;
   for (int guard = 0; guard < 100000; guard++) {
-    size_t length = 9999;
-    int end = trait_lire_instruction(f, statement, label, comment, &position, &new_line, &lines, &length);
-    // The length told is the statement's, by whichever way it was read.
-    EXPECT_EQ(length, std::strlen(statement)) << statement;
-    if (end) break;
-    out.push_back({statement, label, comment, position, lines});
+    if (r.next(f)) break;
+    out.push_back({r.statement, r.label, r.comment, r.position, r.lines});
   }
   std::fclose(f);
   trait_set_colonne_apt(0);
@@ -314,15 +322,11 @@ std::string read_trace(const std::string& text, const char* cltype, int column, 
   FILE* f = fs_fopen(path.c_str(), "rb");
   if (!buffered) std::setvbuf(f, nullptr, _IONBF, 0);
   std::string out;
-  char statement[TRAIT_STATEMENT_SIZE], label[TRAIT_LABEL_SIZE], comment[TRAIT_STATEMENT_SIZE];
-  long position = -1;
-  int32_t new_line = 1, lines = 0;
+  StatementReader r;
   for (int guard = 0; guard < 100000; guard++) {
-    size_t length = 9999;
-    int end = trait_lire_instruction(f, statement, label, comment, &position, &new_line, &lines, &length);
-    EXPECT_EQ(length, std::strlen(statement)) << statement;
-    out += std::to_string(end) + " [" + statement + "] [" + label + "] [" + comment + "] @" +
-           std::to_string(position) + " line " + std::to_string(lines) + " new " + std::to_string(new_line) +
+    int end = r.next(f);
+    out += std::to_string(end) + " [" + r.statement + "] [" + r.label + "] [" + r.comment + "] @" +
+           std::to_string(r.position) + " line " + std::to_string(r.lines) + " new " + std::to_string(r.new_line) +
            " at " + std::to_string(std::ftell(f)) + "\n";
     if (end) break;
   }
