@@ -186,7 +186,8 @@ void constant_index(FACTOR& f) {
   const char* d = open + 1;
   if (*d < '1' || *d > '9') return;
   int k = 0, n = 0;
-  for (; *d >= '0' && *d <= '9'; d++, n++) k = k * 10 + (*d - '0');
+  // Seven digits at most are read: enough to refuse the index, no overflow.
+  for (; *d >= '0' && *d <= '9' && n <= 6; d++, n++) k = k * 10 + (*d - '0');
   if (n > 6 || d[0] != ']' || d[1] != '\0') return;
   f.index = k;
   f.base.assign(f.name, (size_t)(open - f.name));

@@ -35,7 +35,7 @@ const Case kCases[] = {
     {N, "B[2] + B [3]", true},
     {N, "B[A] - B[1,2,3]", true},
     {N, "B[1] + B[3] * 2 - -B[2]", true},
-    {N, "B[0] + B[9] + B[01] + B[1234567] + NOPE[2]", true},
+    {N, "B[0] + B[9] + B[01] + B[1234567] + B[99999999999] + NOPE[2]", true},
     {N, "5 / 0 + 5 / -0.00001", true},
     {N, "NOPE + 1", true},
     {N, "() + 1", true},
