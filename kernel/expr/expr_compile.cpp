@@ -398,6 +398,12 @@ bool plain_string(std::vector<STRTERM>& terms) {
 
 // ---- evaluation
 
+// A plain name's value through its memo (+0.0 for an unknown name).
+inline float plain_var_value(const FACTOR& f) {
+  float v;
+  return expr_var_value_memo(f.name, &v, &f.memo) ? v : 0.0f;
+}
+
 // The variable table a numeric function reads, taken before its arguments
 // as the text reader takes it; only the vector lengths read one.
 VARTABLE* table_for(int code) {
@@ -437,7 +443,7 @@ float Evaluator::direct(const NUMEXPR& e) {
   const FACTOR& f = e.first.first;
   if (e.direct == D_VAL) v = action_arg_value(f.call->args[0].str->text.c_str(), e.val_index);
   else if (e.direct == D_ABS) v = std::fabs(abs_arg(*f.call->args[0].num));
-  else if (!expr_var_value_memo(f.name, &v, &f.memo)) v = 0.0f;
+  else v = plain_var_value(f);
   expr_depth_leave();
   return v;
 }
@@ -738,14 +744,10 @@ size_t expr_code_string_block(const EXPRCODE* code, char* out, size_t size) {
     if (ve.direct == D_VAL) {
       // action_arg_value's reading, the slot looked up once per minor.
       if (!t.val_again) slot = action_arg_slot(ve.first.first.call->args[0].str->text.c_str());
-      int i = ve.val_index;
-      value = slot && slot->present && i >= 1 && i <= action_arg_slot_count(slot) ? slot->values[i - 1] : 0.0f;
+      value = action_arg_slot_value(slot, ve.val_index);
     } else if (ve.direct == D_ABS && ve.first.first.call->args[0].num->direct == D_VAR) {
       // ABS of a name (a G word's move): direct's reading, without its steps.
-      const FACTOR& f = ve.first.first.call->args[0].num->first.first;
-      float v;
-      if (!expr_var_value_memo(f.name, &v, &f.memo)) v = 0.0f;
-      value = std::fabs(v);
+      value = std::fabs(plain_var_value(ve.first.first.call->args[0].num->first.first));
     } else {
       value = e.expr(ve);
     }

@@ -339,43 +339,6 @@ inline __attribute__((always_inline)) void copy_into(const ACTION* source, size_
   g_clear_from[i] = count;
 }
 
-// Both saves of one call, the nested record being tracked and its room that
-// of call 0: each slot of the call read once and written into both, call 0
-// cleared whole, the nested one as far as its last call filled it.
-inline __attribute__((always_inline)) void copy_into_both(const ACTION* source, size_t n, ACTION* whole,
-                                                          ACTION* nested, int level) {
-  whole->major = source->major;
-  nested->major = source->major;
-  if (n == 0) {
-    whole->text[0] = '\0';
-    nested->text[0] = '\0';
-  } else {
-    std::memcpy(whole->text, source->text, n + 1);
-    std::memcpy(nested->text, source->text, n + 1);
-  }
-  const ACTIONSLOT* from = source->slots;
-  const int32_t from_vcap = source->value_capacity;
-  ACTIONSLOT* w = whole->slots;
-  ACTIONSLOT* d = nested->slots;
-  const int32_t cap = whole->slot_capacity;
-  const int32_t vcap = whole->value_capacity;
-  const int32_t count = std::min(source->slot_count, std::min(source->slot_capacity, cap));
-  whole->slot_count = count;
-  nested->slot_count = count;
-  if (cap > 0 && vcap > 0) std::memset(w[0].values, 0, sizeof(float) * (size_t)cap * (size_t)vcap);
-  const int32_t clear_from = g_clear_from[level];
-  for (int32_t k = 0; k < count; k++) {
-    ACTIONSLOT& dk = d[k];
-    int32_t dirty = k < clear_from ? std::clamp(dk.count, 0, vcap) : 0;
-    int32_t nv = copy_slot(from[k], from_vcap, w[k], vcap);
-    copy_slot(from[k], from_vcap, dk, vcap);
-    clear_values(&dk, nv, dirty);
-  }
-  for (int32_t k = count; k < cap; k++) empty_slot(w[k]);
-  empty_past(d, count, std::min(clear_from, cap), vcap);
-  g_clear_from[level] = count;
-}
-
 }  // namespace
 
 void action_save(ACTION* source, int i) {
@@ -403,11 +366,6 @@ void action_save_call(ACTION* call, int level) {
   nested->code = code;
   if (code == 0) return;
   size_t n = trim_text(call);
-  if (g_clear_from[level] != INT32_MAX && nested->slot_capacity == whole->slot_capacity &&
-      nested->value_capacity == whole->value_capacity) {
-    copy_into_both(call, n, whole, nested, level);
-    return;
-  }
   copy_into(call, n, whole, 0);
   copy_into(call, n, nested, level);
 }
@@ -469,18 +427,9 @@ ACTIONSLOT* action_slot_for_minor_code(ACTION* a, int32_t minor_code, const char
 
 ACTIONSLOT* action_add_value_any(CN*, ACTION* a, ACTIONSLOT* slot, float value) {
   if (!slot) {
-    // action_has_minor, then action_slot_for_minor_code, in one pass: VALUE
-    // is no geometry, so the first slot of that minor answers both.
-    static_assert(ACTION_MINOR_VALUE < ACTION_MINOR_POINT || ACTION_MINOR_VALUE > ACTION_MINOR_MATRIX);
-    for (int32_t i = 0; i < a->slot_count && !slot; i++)
-      if (a->slots[i].minor_code == ACTION_MINOR_VALUE) slot = &a->slots[i];
+    if (!action_minor_slot(a, ACTION_MINOR_VALUE)) return nullptr;
+    slot = action_slot_for_minor_code(a, ACTION_MINOR_VALUE, "VALUE");
     if (!slot) return nullptr;
-    if (!slot->present) {
-      slot->present = 1;
-      slot->count = 0;
-    } else {
-      msg_error(msg_fmt_str(2, 27, "VALUE"));
-    }
   }
   int32_t room = std::min(slot->maximum, a->value_capacity);
   if (slot->count >= 0 && slot->count < room) {
@@ -528,10 +477,12 @@ ACTIONSLOT* action_find_slot(ACTION* a, int32_t minor_code) {
   return nullptr;
 }
 
-int action_has_minor(const ACTION* a, int32_t minor_code) {
-  if (!a) return 0;
+ACTIONSLOT* action_minor_slot(const ACTION* a, int32_t minor_code) {
+  if (!a) return nullptr;
   for (int32_t i = 0; i < a->slot_count; i++)
-    if (a->slots[i].minor_code == minor_code) return 1;
-  return 0;
+    if (a->slots[i].minor_code == minor_code) return &a->slots[i];
+  return nullptr;
 }
+
+int action_has_minor(const ACTION* a, int32_t minor_code) { return action_minor_slot(a, minor_code) ? 1 : 0; }
 

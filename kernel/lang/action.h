@@ -107,7 +107,7 @@ inline int action_level() { return action_stack_level; }   // current stack leve
 ACTION* action_saved(int i);          // 0..8, null outside
 void action_save(ACTION* source, int i);   // i = -1: into stack level 0
 // action_save(call, 0) then action_save(call, level), as a macro's open
-// makes them, in one pass where it can.
+// makes them, the call's code and text read once.
 void action_save_call(ACTION* call, int level);
 void action_reset_slots(ACTION* a);
 uint32_t action_major_flags(const ACTION* a);
@@ -134,6 +134,8 @@ ACTIONSLOT* action_add_expr(CN* cn, ACTION* a, ACTIONSLOT* slot, VARIABLE* v, in
 ACTIONSLOT* action_add_expr_index(CN* cn, ACTION* a, ACTIONSLOT* slot, VARIABLE* v,
                                   int32_t var_index, int32_t element);
 ACTIONSLOT* action_find_slot(ACTION* a, int32_t minor_code);
+// The first slot of that minor, null when the statement has none.
+ACTIONSLOT* action_minor_slot(const ACTION* a, int32_t minor_code);
 int action_has_minor(const ACTION* a, int32_t minor_code);
 
 // Arguments of the running macro's call (saved ACTION 0), by minor name: the
@@ -162,13 +164,15 @@ inline int action_arg_count(const char* minor_name) {
   if (!s || !s->present) return 0;
   return action_arg_slot_count(s);
 }
-// 1-based; 0.0 outside.
-inline float action_arg_value(const char* minor_name, int i) {
-  const ACTIONSLOT* s = action_arg_slot(minor_name);
+// Value i (1-based) of the slot s of the call (null: none); 0.0 outside.
+inline float action_arg_slot_value(const ACTIONSLOT* s, int i) {
   if (!s || !s->present) return 0.0f;
   int32_t n = action_arg_slot_count(s);
   if (i < 1 || i > n) return 0.0f;
   return s->values[i - 1];
+}
+inline float action_arg_value(const char* minor_name, int i) {
+  return action_arg_slot_value(action_arg_slot(minor_name), i);
 }
 
 // APT statement parser.

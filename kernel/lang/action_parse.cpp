@@ -212,9 +212,7 @@ bool action_parse_plain(CN* cn, ACTION* a, const char* statement) {
   }
   // The numbers go to the first VALUE slot, as action_add_value puts them
   // one by one; past the slot's room, it says which was one too many.
-  ACTIONSLOT* value = nullptr;
-  for (int32_t k = 0; k < a->slot_count && !value; k++)
-    if (a->slots[k].minor_code == ACTION_MINOR_VALUE) value = &a->slots[k];
+  ACTIONSLOT* value = action_minor_slot(a, ACTION_MINOR_VALUE);
   if (!value) return true;
   if (count <= std::min(value->maximum, a->value_capacity)) {
     value->present = 1;

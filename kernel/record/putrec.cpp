@@ -111,17 +111,6 @@ TFILE* trajet_choisir_fichier(int index) {
 
 namespace {
 
-// The tail when it holds for the store as it is and has accounted every
-// link, the recorder's common case: closing it takes the new stamps only
-// (trajet_tail_close's loop has no link to account).
-inline TRAJET_TAIL* tail_in_step(TRAJET* t, size_t links) {
-  TRAJET_TAIL* x = t->tail;
-  if (x && !x->lost && x->links == links && x->links_stamp == t->links.stamp() &&
-      x->records_stamp == t->records.stamp())
-    return x;
-  return nullptr;
-}
-
 __attribute__((noinline)) int putlien_general(TRAJET* t, int level, long source_offset);
 
 }  // namespace
@@ -133,7 +122,7 @@ int putlien(int level, long source_offset) {
   // chosen, the tail in force after a link, room in the open block.
   const size_t n = t->links.size();
   const int file = t->current_file;
-  TRAJET_TAIL* x = tail_in_step(t, n);
+  TRAJET_TAIL* x = trajet_tail_in_step(t, n);
   if (x && n > 0 && n < (size_t)INT32_MAX && file >= 0 && (size_t)file < t->files.size()) {
     TLIEN l = new_link(file, level, source_offset);
     if (t->links.push_in_open(l)) {
@@ -260,7 +249,7 @@ int putrec_in(TRAJET* t, int code, int colour, const float values[3]) {
   // In line, as the general way does it, for the common case: the tail in
   // force, the current link the last one (in the open block) with room.
   const size_t n = t->links.size();
-  TRAJET_TAIL* x = tail_in_step(t, n);
+  TRAJET_TAIL* x = trajet_tail_in_step(t, n);
   // A full link is looked at before edit(), which takes a new stamp: the
   // general way would find the tail no more in force.
   if (!x || n == 0 || t->current_link != (int)n - 1 || t->records.size() >= (size_t)INT32_MAX ||

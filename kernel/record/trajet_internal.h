@@ -171,6 +171,16 @@ inline void trajet_tail_record(TRAJET_TAIL* x, int code, const float values[3], 
 inline void trajet_tail_steps(TRAJET_TAIL* x, int64_t last, int32_t k) {
   if (x && k >= TREC_ARC_DESCRIPTION) x->pos = x->motion = last;
 }
+// The tail when it holds for the store as it is and has accounted all its
+// links (links of them), the recorder's common case: closing it after a
+// change in the last link takes the new stamps only. Null otherwise.
+inline TRAJET_TAIL* trajet_tail_in_step(TRAJET* t, size_t links) {
+  TRAJET_TAIL* x = t->tail;
+  if (x && !x->lost && x->links == links && x->links_stamp == t->links.stamp() &&
+      x->records_stamp == t->records.stamp())
+    return x;
+  return nullptr;
+}
 inline void trajet_tail_close(TRAJET* t, TRAJET_TAIL* x) {
   if (!x || x->lost) return;
   for (size_t n = t->links.size(); x->links < n; x->links++) {

@@ -206,11 +206,10 @@ void trajet_temps(float minutes) {
   }
   // A statement that makes several moves takes the time of them all. The
   // tail holds only while the last link is the one timed.
-  TRAJET_TAIL* x = t->tail;
   const size_t n = t->links.size();
+  TRAJET_TAIL* x = trajet_tail_in_step(t, n);
   float* link;
-  if (x && !x->lost && x->links == n && (size_t)t->current_link == n - 1 &&
-      x->links_stamp == t->links.stamp() && x->records_stamp == t->records.stamp()) {
+  if (x && (size_t)t->current_link == n - 1) {
     // The common case in line: the tail in force and accounting every link,
     // whose close takes the new stamp only.
     link = &t->links.edit(n - 1)->time;

@@ -87,8 +87,7 @@ void trait_action(ACTION* a) {
   // A tape's blocks are judged by the decoder, which applies nothing of a
   // block a controller would refuse.
   if (run_report.errors > trait_errors_at_read && trait_type_niveau() != TRAIT_KIND_NCTAPE) return;
-  // The rewrite leaves macro lines as they are: not asked for them.
-  if ((flags & GRAM_F_MOTION) && trait_type_niveau() != TRAIT_KIND_MACRO) majeur_pretransformer(a);
+  if (flags & GRAM_F_MOTION) majeur_pretransformer(a);
   if (macro_of(a)) trait_ouvrir(TRAIT_KIND_MACRO, nullptr, a->major, a);
   else majeur_executer(a);
 }
