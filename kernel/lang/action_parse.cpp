@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -56,8 +57,10 @@ struct WORD_MEMO {
 };
 WORD_MEMO g_words;
 
-WORD_MAJORS word_majors_lookup(CN* cn, const char* statement, const char* word, size_t len, WORD_KEY key) {
+WORD_MAJORS word_majors_lookup(CN* cn, const char* statement, size_t len, WORD_KEY key) {
   WORD_MAJORS n{key, nullptr, nullptr};
+  char word[GRAM_NAME_SIZE] = {};
+  std::memcpy(word, statement, len);
   for (const MAJOR& m : cn->majors)
     if (std::strncmp(m.name, word, len) == 0 && m.name[len] == '/') return n;
   int32_t prefix = gram_find_major_prefix(cn, statement);
@@ -67,10 +70,21 @@ WORD_MAJORS word_majors_lookup(CN* cn, const char* statement, const char* word, 
   return n;
 }
 
+// The word's entry kept in a slot, looked up (apart: it is rare).
+[[gnu::noinline]] const WORD_MAJORS* word_majors_kept(CN* cn, const char* statement, size_t len, WORD_KEY key) {
+  WORD_MEMO& w = g_words;
+  w.last = w.next;
+  WORD_MAJORS& slot = w.words[w.next];
+  slot = word_majors_lookup(cn, statement, len, key);
+  w.next = (w.next + 1) % kWordMemos;
+  if (w.count < kWordMemos) w.count++;
+  return &slot;
+}
+
 // The word's entry, looked up and kept when it is not there; null when the
-// word names no major or the general parser is to read it. word holds the
-// len characters of the word, zero after them up to 16.
-const WORD_MAJORS* word_majors(CN* cn, const char* statement, const char* word, size_t len) {
+// word names no major or the general parser is to read it. The word is the
+// first len characters of the statement, key those characters and zeros.
+inline const WORD_MAJORS* word_majors(CN* cn, const char* statement, size_t len, WORD_KEY key) {
   WORD_MEMO& w = g_words;
   const std::vector<MAJOR>& t = cn->majors;
   const MAJOR* end = t.data() + t.size();
@@ -82,9 +96,6 @@ const WORD_MAJORS* word_majors(CN* cn, const char* statement, const char* word, 
     w.next = 0;
     w.last = 0;
   }
-  WORD_KEY key;
-  std::memcpy(&key.lo, word, 8);
-  std::memcpy(&key.hi, word + 8, 8);
   const WORD_MAJORS* found = nullptr;
   if (w.count > 0 && w.words[w.last].key == key) found = &w.words[w.last];
   for (int k = 0; k < w.count && !found; k++)
@@ -92,15 +103,35 @@ const WORD_MAJORS* word_majors(CN* cn, const char* statement, const char* word, 
       found = &w.words[k];
       w.last = k;
     }
-  if (!found) {
-    w.last = w.next;
-    WORD_MAJORS& slot = w.words[w.next];
-    slot = word_majors_lookup(cn, statement, word, len, key);
-    w.next = (w.next + 1) % kWordMemos;
-    if (w.count < kWordMemos) w.count++;
-    found = &slot;
-  }
+  if (!found) found = word_majors_kept(cn, statement, len, key);
   return found->major ? found : nullptr;
+}
+
+// The minor named last, as gram_find_minor gives it while the table stays
+// as it was (data, size, generation: the index's own test): a statement's
+// minor is most often the one before.
+struct MINOR_MEMO {
+  const MINOR* data = nullptr;
+  size_t size = 0;
+  unsigned long gen = 0;
+  WORD_KEY key{0, 0};
+  MINOR* minor = nullptr;
+  bool held = false;
+};
+MINOR_MEMO g_minor;
+
+// name: at most 11 characters, zeros after them up to 16.
+MINOR* minor_named(CN* cn, const char* name) {
+  MINOR_MEMO& m = g_minor;
+  WORD_KEY key;
+  std::memcpy(&key.lo, name, 8);
+  std::memcpy(&key.hi, name + 8, 8);
+  const std::vector<MINOR>& t = cn->minors;
+  if (m.held && m.key == key && m.data == t.data() && m.size == t.size() && m.gen == gram_table_generation)
+    return m.minor;
+  MINOR* found = gram_find_minor(cn, name);
+  m = MINOR_MEMO{t.data(), t.size(), gram_table_generation, key, found, true};
+  return found;
 }
 
 // util_plain_decimal_prefix on a text ended by its '\0': where the number
@@ -154,15 +185,12 @@ constexpr WordEnd kWordEnd;
 // Values a plain statement holds at most (more go the general way).
 constexpr int kPlainValues = 32;
 
-}  // namespace
-
-bool action_parse_plain(CN* cn, ACTION* a, const char* statement) {
-  if (!cn || !statement) return false;
-  char word[16] = {};
-  size_t len = 0;
-  for (; len < GRAM_NAME_SIZE && !kWordEnd.is[(unsigned char)statement[len]]; len++) word[len] = statement[len];
-  if (len == 0 || len == GRAM_NAME_SIZE || statement[len] != '/') return false;
-  const WORD_MAJORS* w = word_majors(cn, statement, word, len);
+// action_parse_plain past its word: the statement's first len characters,
+// key those characters and zeros; room the bytes its buffer holds, 0 when
+// not known.
+[[gnu::always_inline]] inline bool parse_plain_items(CN* cn, ACTION* a, const char* statement, size_t len,
+                                                     WORD_KEY key, size_t room) {
+  const WORD_MAJORS* w = word_majors(cn, statement, len, key);
   if (!w) return false;
   const MAJOR* pm = w->prefix;
   if (pm && (pm->flags & (ACTION_FLAG_IGNORE | ACTION_FLAG_TEXT_ARG))) return false;
@@ -177,13 +205,13 @@ bool action_parse_plain(CN* cn, ACTION* a, const char* statement) {
   while (*p != '\0') {
     if (count == kPlainValues) return false;
     if (is_letter(*p)) {
-      char name[GRAM_NAME_SIZE] = {};
+      char name[16] = {};
       size_t n = 0;
       for (; p[n] != ',' && p[n] != '\0'; n++) {
         if (n == GRAM_NAME_SIZE - 1 || p[n] == ' ') return false;
         name[n] = p[n];
       }
-      minors[count] = gram_find_minor(cn, name);
+      minors[count] = minor_named(cn, name);
       if (!minors[count]) return false;
       any_minor = true;
       p += n;
@@ -200,7 +228,14 @@ bool action_parse_plain(CN* cn, ACTION* a, const char* statement) {
   if (i > (size_t)ACTION_TEXT_SIZE - 1) return false;
   action_clear(a);
   a->major = w->major;
-  std::memcpy(a->args, args, i + 1);
+  // With the buffer's room known, the args go in blocks of 16 (what follows
+  // the end in a->args is never read).
+  size_t whole = (i + 16) & ~(size_t)15;
+  if (room > 0 && len + 1 + whole <= room && whole <= (size_t)ACTION_TEXT_SIZE) {
+    for (size_t k = 0; k < whole; k += 16) std::memcpy(a->args + k, args + k, 16);
+  } else {
+    std::memcpy(a->args, args, i + 1);
+  }
   action_reset_slots(a);
   if (count == 0) return true;
   if (any_minor) {
@@ -217,12 +252,56 @@ bool action_parse_plain(CN* cn, ACTION* a, const char* statement) {
   if (count <= std::min(value->maximum, a->value_capacity)) {
     value->present = 1;
     value->count = count;
-    std::memcpy(value->values, values, sizeof(float) * (size_t)count);
+    // The usual few one by one: a copy of a count not known here is slow.
+    float* out = value->values;
+    switch (count) {
+      case 3: out[2] = values[2]; [[fallthrough]];
+      case 2: out[1] = values[1]; [[fallthrough]];
+      case 1: out[0] = values[0]; break;
+      default: std::memcpy(out, values, sizeof(float) * (size_t)count); break;
+    }
   } else {
     ACTIONSLOT* cur = nullptr;
     for (int k = 0; k < count; k++) cur = action_add_value(cn, a, cur, values[k]);
   }
   return true;
+}
+
+}  // namespace
+
+bool action_parse_plain(CN* cn, ACTION* a, const char* statement) {
+  if (!cn || !a || !statement) return false;
+  char word[16] = {};
+  size_t len = 0;
+  for (; len < GRAM_NAME_SIZE && !kWordEnd.is[(unsigned char)statement[len]]; len++) word[len] = statement[len];
+  if (len == 0 || len == GRAM_NAME_SIZE || statement[len] != '/') return false;
+  WORD_KEY key;
+  std::memcpy(&key.lo, word, 8);
+  std::memcpy(&key.hi, word + 8, 8);
+  return parse_plain_items(cn, a, statement, len, key, 0);
+}
+
+bool action_parse_plain_word(CN* cn, ACTION* a, const char* statement, size_t word_len) {
+  if (!cn || !a || !statement) return false;
+  if (word_len == 0 || word_len >= GRAM_NAME_SIZE) return false;   // as the scan of the word finds
+  // The word's characters from two fixed loads, the bytes after it masked.
+  WORD_KEY key;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&key.lo, statement, 8);
+    std::memcpy(&key.hi, statement + 8, 8);
+    if (word_len < 8) {
+      key.lo &= ~0ull >> (64 - 8 * word_len);
+      key.hi = 0;
+    } else {
+      key.hi = word_len > 8 ? key.hi & (~0ull >> (64 - 8 * (word_len - 8))) : 0;
+    }
+  } else {
+    char word[16] = {};
+    std::memcpy(word, statement, word_len);
+    std::memcpy(&key.lo, word, 8);
+    std::memcpy(&key.hi, word + 8, 8);
+  }
+  return parse_plain_items(cn, a, statement, word_len, key, ACTION_TEXT_SIZE);
 }
 
 void action_parse_text(CN* cn, ACTION* a, const char* statement) {

@@ -4,6 +4,7 @@
 // back on the second; both give the same ACTION, messages included, for
 // every text the first accepts.
 #pragma once
+#include <cstddef>
 
 struct ACTION;
 struct CN;
@@ -17,5 +18,10 @@ struct CN;
 // whose prefix major is IGNORE or takes a text argument, a name that goes on
 // from the word with a "/".
 bool action_parse_plain(CN* cn, ACTION* a, const char* statement);
+// The same when the reader found the word: statement[word_len] is the "/"
+// that ends it, no character before is a blank, "=" or "\0", and the
+// statement's buffer holds 1024 bytes (ACTION_TEXT_SIZE): it is read in
+// blocks, past the statement's end.
+bool action_parse_plain_word(CN* cn, ACTION* a, const char* statement, std::size_t word_len);
 // The parser of every statement.
 void action_parse_general(CN* cn, ACTION* a, const char* statement);

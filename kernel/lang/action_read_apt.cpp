@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -12,14 +11,20 @@
 #include "kernel/run/trait_read.h"
 #include "kernel/record/trajet.h"
 
+// The statement is read straight into the level's text, which keeps it.
+static_assert(TRAIT_NIVEAU_TEXT_SIZE == TRAIT_STATEMENT_SIZE, "the level's text holds a statement");
+
 int action_read_apt(CN* cn, FILE* f, int32_t level, long* position, int32_t* new_line,
                     int32_t* line_counter, char* level_text, ACTION* a) {
-  char statement[TRAIT_STATEMENT_SIZE];
+  char* statement = level_text;
   char label[TRAIT_LABEL_SIZE];
   char comment[TRAIT_STATEMENT_SIZE];
   size_t length;
-  if (trait_lire_instruction(f, statement, label, comment, position, new_line, line_counter, &length))
+  int slash;
+  if (trait_lire_instruction(f, statement, label, comment, position, new_line, line_counter, &length, &slash)) {
+    statement[0] = '\0';   // the end of the file leaves no text
     return 1;
+  }
   if (statement[0] == '\0' && comment[0] == '\0') {
     action_clear(a);
     return 0;
@@ -28,13 +33,17 @@ int action_read_apt(CN* cn, FILE* f, int32_t level, long* position, int32_t* new
   if (opt_echo) msg_trace(msg_fmt_str(2, statement[0] ? 31 : 30, shown));
   // The link comes first, so that the errors of the statement point to it.
   if (!trait_recherche()) putlien(level, *position);
-  // A statement is parsed, a comment alone is the COMMENT statement.
-  if (!statement[0]) action_apt_statement(cn, a, statement, comment);
-  else if (!action_parse_plain(cn, a, statement)) action_parse_general(cn, a, statement);
-  size_t n = statement[0] ? std::min(length, (size_t)(TRAIT_STATEMENT_SIZE - 1))
-                          : strnlen(shown, TRAIT_STATEMENT_SIZE - 1);
-  std::memcpy(level_text, shown, n);
-  level_text[n] = '\0';
+  // A statement is parsed, a comment alone is the COMMENT statement (and
+  // the level's text).
+  if (!statement[0]) {
+    action_apt_statement(cn, a, statement, comment);
+    size_t n = strnlen(comment, TRAIT_STATEMENT_SIZE - 1);
+    std::memcpy(level_text, comment, n);
+    level_text[n] = '\0';
+  } else if (!(slash >= 0 ? action_parse_plain_word(cn, a, statement, (size_t)slash)
+                          : action_parse_plain(cn, a, statement))) {
+    action_parse_general(cn, a, statement);
+  }
   post_bloc_flags();
   return 0;
 }

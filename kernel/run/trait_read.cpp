@@ -124,7 +124,8 @@ size_t copy_after_slash(const char* in, char* out, size_t j, size_t cap) {
 // into g_line (which keeps the line it holds). False, with nothing read, for
 // any other line, one that the buffer does not hold whole, or one longer
 // than a statement.
-bool read_plain_line(FILE* f, char* statement, size_t* length) {
+// *slash: where its "/" is, -1 when it has none.
+bool read_plain_line(FILE* f, char* statement, size_t* length, int* slash) {
   const char* in;
   size_t room;
   if (!fs_peek(f, &in, &room)) return false;
@@ -146,7 +147,9 @@ bool read_plain_line(FILE* f, char* statement, size_t* length) {
     j++;
   }
 word_end:
+  int at = -1;
   if (j < cap && in[j] == '/') {
+    at = (int)j;
     statement[j] = '/';
     j = copy_after_slash(in, statement, j + 1, cap);
     while (j < cap && kPlainAfterSlash.is[(unsigned char)in[j]]) {
@@ -164,6 +167,7 @@ word_end:
   }
   statement[j] = '\0';
   *length = j;
+  *slash = at;
   fs_take(f, feed + 1);
   return true;
 }
@@ -257,13 +261,22 @@ void trait_set_colonne_apt(int32_t column) { g_colonne_apt = column < 0 ? 0 : co
 int trait_lire_instruction(FILE* f, char* statement, char* label, char* comment,
                            long* position, int32_t* new_line, int32_t* line_counter) {
   size_t length;
-  return trait_lire_instruction(f, statement, label, comment, position, new_line, line_counter, &length);
+  int slash;
+  return trait_lire_instruction(f, statement, label, comment, position, new_line, line_counter, &length, &slash);
 }
 
 int trait_lire_instruction(FILE* f, char* statement, char* label, char* comment,
                            long* position, int32_t* new_line, int32_t* line_counter,
                            size_t* length) {
+  int slash;
+  return trait_lire_instruction(f, statement, label, comment, position, new_line, line_counter, length, &slash);
+}
+
+int trait_lire_instruction(FILE* f, char* statement, char* label, char* comment,
+                           long* position, int32_t* new_line, int32_t* line_counter,
+                           size_t* length, int* slash) {
   *length = 0;
+  *slash = -1;
   statement[0] = '\0';
   label[0] = '\0';
   comment[0] = '\0';
@@ -273,7 +286,7 @@ int trait_lire_instruction(FILE* f, char* statement, char* label, char* comment,
     g_last_file = f;
   }
   if (*new_line) *position = line_start;
-  if (f != g_resume_file && read_plain_line(f, statement, length)) {
+  if (f != g_resume_file && read_plain_line(f, statement, length, slash)) {
     (*line_counter)++;
     *new_line = 1;
     return 0;

@@ -23,6 +23,12 @@ int trait_lire_instruction(FILE* f, char* statement, char* label, char* comment,
 int trait_lire_instruction(FILE* f, char* statement, char* label, char* comment,
                            long* position, int32_t* new_line, int32_t* line_counter,
                            std::size_t* length);
+// The same, and *slash the index of the statement's first "/" when the line
+// was read in one pass with only characters the reader has no rule for
+// before that "/" (no blank, "=", "#", "$", comma, parenthesis...), else -1.
+int trait_lire_instruction(FILE* f, char* statement, char* label, char* comment,
+                           long* position, int32_t* new_line, int32_t* line_counter,
+                           std::size_t* length, int* slash);
 
 // Column at which the first line of a statement is cut; 0 = none.
 int32_t trait_colonne_apt();

@@ -501,6 +501,8 @@ TEST_F(ActionStore, NumbersReadAsTheScannerReadsThem) {
   }
 }
 
+std::string action_trace(ACTION* a);
+
 // Everything a parse leaves in the statement, and the messages it raised.
 std::string parse_trace(CN* cn, const char* text, bool general) {
   stmt_errors.clear();
@@ -509,6 +511,24 @@ std::string parse_trace(CN* cn, const char* text, bool general) {
   std::strcpy(a->args, "stale");
   if (general) action_parse_general(cn, a, text);
   else action_parse_text(cn, a, text);
+  return action_trace(a);
+}
+
+// The same parse as the APT reader makes it: the text in a statement's
+// buffer (what lies past its end is garbage), the word's end told.
+std::string word_trace(CN* cn, const std::string& text, size_t word) {
+  stmt_errors.clear();
+  char buffer[ACTION_TEXT_SIZE];
+  std::memset(buffer, '7', sizeof buffer);
+  std::memcpy(buffer, text.c_str(), text.size() + 1);
+  ACTION* a = action_stack(0);
+  std::strcpy(a->text, "stale");
+  std::strcpy(a->args, "stale");
+  if (!action_parse_plain_word(cn, a, buffer, word)) action_parse_general(cn, a, buffer);
+  return action_trace(a);
+}
+
+std::string action_trace(ACTION* a) {
   std::string out = dump_action(a) + " code " + std::to_string(action_major_code(a)) + " slots " +
                     std::to_string(a->slot_count) + " unread " + std::to_string(a->unread) + "\n";
   for (int32_t i = 0; i < a->slot_count; i++) {
@@ -591,6 +611,13 @@ TEST_F(ActionStore, PlainStatementsParseAsTheGeneralParserParsesThem) {
       SCOPED_TRACE(c.text);
       std::string general = parse_trace(cn, c.text.c_str(), true);
       EXPECT_EQ(parse_trace(cn, c.text.c_str(), false), general);
+      // The reader tells the word's end of a text that fits its buffer and
+      // has no blank or "=" before its first "/".
+      size_t word = c.text.find('/');
+      if (c.text.size() < (size_t)ACTION_TEXT_SIZE && word != std::string::npos &&
+          c.text.find_first_of(" =") > word) {
+        EXPECT_EQ(word_trace(cn, c.text, word), general);
+      }
       ACTION* a = action_stack(0);
       std::strcpy(a->text, "stale");
       std::strcpy(a->args, "stale");
@@ -603,7 +630,7 @@ TEST_F(ActionStore, PlainStatementsParseAsTheGeneralParserParsesThem) {
 }
 
 // The memoised words follow the table: a major added, a major's flags
-// changed, a name that holds a "/".
+// changed, a name that holds a "/", a minor added.
 TEST_F(ActionStore, PlainStatementsFollowTheGrammarAsItChanges) {
   EXPECT_EQ(parse("FOO/1")->major, nullptr);
   gram_add_major(cn, 20900, "FOO", 0x4);
@@ -625,6 +652,10 @@ TEST_F(ActionStore, PlainStatementsFollowTheGrammarAsItChanges) {
   }
   EXPECT_FALSE(action_parse_plain(cn, action_stack(0), "GOTO/9,1"));
   EXPECT_STREQ(parse("GOTO/9,1")->text, ",1");   // GOTO/9 takes its text argument
+  // A minor added: the name that was a variable's is the minor's.
+  EXPECT_FALSE(action_parse_plain(cn, action_stack(0), "FEDRAT/NEWMIN,1"));
+  gram_add_minor(cn, 20950, "NEWMIN");
+  EXPECT_TRUE(action_parse_plain(cn, action_stack(0), "FEDRAT/NEWMIN,1"));
 }
 
 }  // namespace

@@ -36,15 +36,25 @@ void set_cltype(const char* name) {
 }
 
 // Statements read one at a time as the run reads them; each read checks
-// that the length told is the statement's, by whichever way it was read.
+// that the length told is the statement's, by whichever way it was read,
+// and that a "/" told is the statement's first, with no blank, "=" or end
+// before it (what the parser then takes for its word).
 struct StatementReader {
   char statement[TRAIT_STATEMENT_SIZE], label[TRAIT_LABEL_SIZE], comment[TRAIT_STATEMENT_SIZE];
   long position = -1;
   int32_t new_line = 1, lines = 0;
+  int slashes = 0;   // reads that told one
   int next(FILE* f) {
     size_t length = 9999;
-    int end = trait_lire_instruction(f, statement, label, comment, &position, &new_line, &lines, &length);
+    int slash = -2;
+    int end = trait_lire_instruction(f, statement, label, comment, &position, &new_line, &lines, &length, &slash);
     EXPECT_EQ(length, std::strlen(statement)) << statement;
+    EXPECT_GE(slash, -1);
+    if (slash >= 0) {
+      slashes++;
+      EXPECT_EQ((size_t)slash, std::strcspn(statement, " =/")) << statement;
+      EXPECT_EQ(statement[slash], '/') << statement;
+    }
     return end;
   }
 };
@@ -377,6 +387,24 @@ TEST_F(TraitRead, PlainLinesReadInPlaceAsTheScanReadsThem) {
     std::string general = read_trace(c.text, c.cltype, c.column, false);
     EXPECT_EQ(read_trace(c.text, c.cltype, c.column, true), general);
   }
+}
+
+// The "/" of a plain line is told; a line whose word holds a character with
+// a rule, or that the scan reads, tells none.
+TEST_F(TraitRead, PlainLinesTellWhereTheirWordEnds) {
+  TestTmpDir dir;
+  std::string path = dir / "in.apt";
+  // The first line is read before the stream holds any: by the scan.
+  test_write_file(path, "PARTNO\nGOTO/1,2,3\nFEDRAT/IPM,5\nA B/1\nX=3/1\n(C)/1\nFINI\nGOTO/1,$\n2\nG/1\n");
+  set_cltype("");
+  FILE* f = fs_fopen(path.c_str(), "rb");
+  StatementReader r;
+  std::vector<int> told;
+  while (!r.next(f)) told.push_back(r.slashes);
+  std::fclose(f);
+  // Counted after each read: GOTO and FEDRAT tell one, the next four none,
+  // the continued GOTO none, G/1 one.
+  EXPECT_EQ(told, (std::vector<int>{0, 1, 2, 2, 2, 2, 2, 2, 3}));
 }
 
 TEST(TraitPath, DirectoryOfEachKind) {
