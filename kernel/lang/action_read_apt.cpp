@@ -13,6 +13,7 @@
 
 // The statement is read straight into the level's text, which keeps it.
 static_assert(TRAIT_NIVEAU_TEXT_SIZE == TRAIT_STATEMENT_SIZE, "the level's text holds a statement");
+static_assert(TRAIT_STATEMENT_SIZE >= ACTION_TEXT_SIZE, "action_parse_plain_word reads a whole args' room");
 
 int action_read_apt(CN* cn, FILE* f, int32_t level, long* position, int32_t* new_line,
                     int32_t* line_counter, char* level_text, ACTION* a) {
