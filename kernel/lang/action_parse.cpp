@@ -153,7 +153,7 @@ inline const char* plain_number(const char* t, float* value) {
   }
   size_t digits = (size_t)(p - start);
   size_t decimals = 0;
-  if (*p == '.') {
+  if (d == (unsigned)('.' - '0')) {   // *p is the point: d holds it
     const char* first = ++p;
     while ((d = (unsigned char)*p - '0') <= 9) {
       w = w * 10 + d;
