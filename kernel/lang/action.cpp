@@ -370,25 +370,6 @@ void action_save_call(ACTION* call, int level) {
   copy_into(call, n, nested, level);
 }
 
-void action_reset_slots(ACTION* a) {
-  if (!a) return;
-  if (!a->major) {
-    a->slot_count = 0;
-    return;
-  }
-  int32_t n = std::min(gram_relation_count(a->major), a->slot_capacity);
-  for (int32_t i = 0; i < n; i++) {
-    const RELATION& r = a->major->relations[(size_t)i];
-    ACTIONSLOT& s = a->slots[i];
-    s.minor_code = r.minor_code;
-    s.minor_name = r.minor_name;
-    s.maximum = std::clamp(r.max_values, 0, a->value_capacity);
-    s.present = 0;
-    s.count = 0;
-  }
-  a->slot_count = n;
-}
-
 uint32_t action_major_flags(const ACTION* a) { return a && a->major ? a->major->flags : 0; }
 int32_t action_major_code(const ACTION* a) { return a && a->major ? a->major->code : 0; }
 
