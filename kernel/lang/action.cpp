@@ -339,6 +339,56 @@ inline __attribute__((always_inline)) void copy_into(const ACTION* source, size_
   g_clear_from[i] = count;
 }
 
+// copy_into(source, n, whole, 0) then copy_into(source, n, nested, i), for
+// two records of the same room, nested being tracked: each slot of the
+// source read once for both.
+inline __attribute__((always_inline)) void copy_pair(const ACTION* source, size_t n, ACTION* whole,
+                                                     ACTION* nested, int i) {
+  whole->major = source->major;
+  nested->major = source->major;
+  if (n == 0) {
+    whole->text[0] = '\0';
+    nested->text[0] = '\0';
+  } else {
+    std::memcpy(whole->text, source->text, n + 1);
+    std::memcpy(nested->text, source->text, n + 1);
+  }
+  const ACTIONSLOT* from = source->slots;
+  const int32_t from_vcap = source->value_capacity;
+  ACTIONSLOT* w = whole->slots;
+  ACTIONSLOT* d = nested->slots;
+  const int32_t cap = whole->slot_capacity;
+  const int32_t vcap = whole->value_capacity;
+  const int32_t count = std::min(source->slot_count, std::min(source->slot_capacity, cap));
+  whole->slot_count = count;
+  nested->slot_count = count;
+  // The whole call may hold anything anywhere (the ARG variables alias it):
+  // its block is cleared at once.
+  if (cap > 0 && vcap > 0) std::memset(w[0].values, 0, sizeof(float) * (size_t)cap * (size_t)vcap);
+  const int32_t clear_from = g_clear_from[i];
+  for (int32_t k = 0; k < count; k++) {
+    const ACTIONSLOT& s = from[k];
+    const int32_t nv = std::min(clamp_count(&s, from_vcap), vcap);
+    w[k].minor_code = s.minor_code;
+    w[k].minor_name = s.minor_name;
+    w[k].present = s.present;
+    w[k].count = nv;
+    w[k].maximum = s.maximum;
+    copy_floats(w[k].values, s.values, nv);
+    int32_t dirty = k < clear_from ? std::clamp(d[k].count, 0, vcap) : 0;
+    d[k].minor_code = s.minor_code;
+    d[k].minor_name = s.minor_name;
+    d[k].present = s.present;
+    d[k].count = nv;
+    d[k].maximum = s.maximum;
+    copy_floats(d[k].values, s.values, nv);
+    clear_values(&d[k], nv, dirty);
+  }
+  for (int32_t k = count; k < cap; k++) empty_slot(w[k]);
+  empty_past(d, count, std::min(clear_from, cap), vcap);
+  g_clear_from[i] = count;
+}
+
 }  // namespace
 
 void action_save(ACTION* source, int i) {
@@ -366,27 +416,13 @@ void action_save_call(ACTION* call, int level) {
   nested->code = code;
   if (code == 0) return;
   size_t n = trim_text(call);
-  copy_into(call, n, whole, 0);
-  copy_into(call, n, nested, level);
-}
-
-void action_reset_slots(ACTION* a) {
-  if (!a) return;
-  if (!a->major) {
-    a->slot_count = 0;
+  if (whole->slot_capacity != nested->slot_capacity || whole->value_capacity != nested->value_capacity ||
+      g_clear_from[level] == INT32_MAX) {
+    copy_into(call, n, whole, 0);
+    copy_into(call, n, nested, level);
     return;
   }
-  int32_t n = std::min(gram_relation_count(a->major), a->slot_capacity);
-  for (int32_t i = 0; i < n; i++) {
-    const RELATION& r = a->major->relations[(size_t)i];
-    ACTIONSLOT& s = a->slots[i];
-    s.minor_code = r.minor_code;
-    s.minor_name = r.minor_name;
-    s.maximum = std::clamp(r.max_values, 0, a->value_capacity);
-    s.present = 0;
-    s.count = 0;
-  }
-  a->slot_count = n;
+  copy_pair(call, n, whole, nested, level);
 }
 
 uint32_t action_major_flags(const ACTION* a) { return a && a->major ? a->major->flags : 0; }

@@ -7,8 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "kernel/lang/gram.h"
+
 struct CN;
-struct MAJOR;
 struct MINOR;
 struct MACROLINE;
 struct VARIABLE;
@@ -109,7 +110,28 @@ void action_save(ACTION* source, int i);   // i = -1: into stack level 0
 // action_save(call, 0) then action_save(call, level), as a macro's open
 // makes them, the call's code and text read once.
 void action_save_call(ACTION* call, int level);
-void action_reset_slots(ACTION* a);
+// The slots laid out for the major's relations, none present. In line: every
+// statement read, parsed or expanded, starts with it.
+inline void action_reset_slots(ACTION* a) {
+  if (!a) return;
+  const MAJOR* major = a->major;
+  if (!major) {
+    a->slot_count = 0;
+    return;
+  }
+  int32_t n = std::min(gram_relation_count(major), a->slot_capacity);
+  const RELATION* r = major->relations.data();
+  const int32_t vcap = a->value_capacity;
+  ACTIONSLOT* s = a->slots;
+  for (int32_t i = 0; i < n; i++) {
+    s[i].minor_code = r[i].minor_code;
+    s[i].minor_name = r[i].minor_name;
+    s[i].maximum = std::clamp(r[i].max_values, 0, vcap);
+    s[i].present = 0;
+    s[i].count = 0;
+  }
+  a->slot_count = n;
+}
 uint32_t action_major_flags(const ACTION* a);
 int32_t action_major_code(const ACTION* a);
 

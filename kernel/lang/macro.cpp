@@ -264,6 +264,7 @@ void macro_free_lines(MACRO* m) {
     std::free(l.arg_codes);
     std::free(l.arg_values);
     expr_code_free(l.string_code);
+    expr_code_free(l.condition_code);
   }
   std::free(m->lines);
   std::free(m->labels);

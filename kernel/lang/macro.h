@@ -43,6 +43,10 @@ struct MACROLINE {
   // finding it again by its text; null until then or when it cannot be.
   EXPRCODE* string_code = nullptr;
   int32_t string_code_tried = 0;
+  // The condition compiled at its first judgement (owned), likewise: each run
+  // of an IF or ELSEIF line judges it without looking for it by its text.
+  EXPRCODE* condition_code = nullptr;
+  int32_t condition_code_tried = 0;
 };
 
 struct MACRO {

@@ -2,6 +2,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/main_settings.h"
+#include "base/msg.h"
 #include "base/util_lent_text.h"
 #include "kernel/lang/action.h"
 #include "kernel/expr/expr_assign.h"
@@ -11,6 +13,8 @@
 #include "kernel/lang/macro.h"
 #include "kernel/expr/var.h"
 #include "kernel/lang/vocab.h"
+#include "kernel/record/trajet.h"
+#include "kernel/run/trait_control.h"
 
 namespace {
 
@@ -34,13 +38,9 @@ void expand_guarded(const char* text, MACROLINE* line, ACTION* a) {
   copy_text(a->text, s.data(), s.size());
 }
 
-}  // namespace
-
-void macro_expand_line_skip(CN* cn, MACROLINE* line, ACTION* a, int skipping) {
-  if (!cn || !line || !a || line->word < 0 || line->word >= (int32_t)cn->majors.size()) return;
-  MAJOR* major = &cn->majors[(size_t)line->word];
-  a->major = major;
-  if (skipping && !(major->flags & GRAM_F_CONTROL)) return;
+// The text of a line that has one, but no string expression: an
+// assignment's target and right side, or a plain text argument.
+[[gnu::noinline]] void expand_text(const MACROLINE* line, ACTION* a) {
   const char* text = line->text ? line->text : "";
   size_t length = line->text ? (size_t)line->text_length : 0;
   size_t offset = line->arg_offset >= 0 ? (size_t)line->arg_offset : 0;
@@ -48,17 +48,15 @@ void macro_expand_line_skip(CN* cn, MACROLINE* line, ACTION* a, int skipping) {
   if (line->target) {
     copy_text(a->text, line->target, std::strlen(line->target));
     copy_text(a->args, text + offset, length - offset);
-  } else if (line->arg_offset >= 0) {
-    if (major->flags & GRAM_F_STREXPR) {
-      // A plain text runs no macro: written in place, without the guard.
-      if (!expr_string_kept_block(text + offset, &line->string_code, &line->string_code_tried, a->text,
-                                  sizeof a->text))
-        expand_guarded(text + offset, line, a);
-    } else {
-      copy_text(a->text, text + offset, length - offset);
-    }
+  } else {
+    copy_text(a->text, text + offset, length - offset);
   }
-  action_reset_slots(a);
+}
+
+// The arguments of a line, after its slots are laid out.
+[[gnu::noinline]] void expand_args(CN* cn, const MACROLINE* line, ACTION* a) {
+  const char* text = line->text ? line->text : "";
+  size_t length = line->text ? (size_t)line->text_length : 0;
   ACTIONSLOT* cur = nullptr;
   for (int32_t i = 0; i < line->arg_count; i++) {
     int32_t code = line->arg_codes[i];
@@ -91,13 +89,63 @@ void macro_expand_line_skip(CN* cn, MACROLINE* line, ACTION* a, int skipping) {
   }
 }
 
-int macro_line_echo_test_skip(CN* cn, MACROLINE* line, int skipping) {
-  if (!skipping) return 1;
-  if (!cn || !line || line->condition_word < 0 || line->condition_word >= (int32_t)cn->majors.size())
-    return 0;
-  int32_t code = cn->majors[(size_t)line->condition_word].code;
-  if (code == MAJOR_ELSEIF || code == MAJOR_LOOP) return 1;
-  if (code == MAJOR_IF && line->word >= 0 && line->word < (int32_t)cn->majors.size())
-    return cn->majors[(size_t)line->word].code == MAJOR_THEN ? 1 : 0;
+// macro_expand_line_skip, in line for the reading of a line: a word alone
+// and a string expression (a motion word and its WRITEF) go through no
+// further call of this unit.
+inline __attribute__((always_inline)) void expand_line(CN* cn, MACROLINE* line, ACTION* a, int skipping) {
+  if (!cn || !line || !a || line->word < 0 || line->word >= (int32_t)cn->majors.size()) return;
+  MAJOR* major = &cn->majors[(size_t)line->word];
+  a->major = major;
+  if (skipping && !(major->flags & GRAM_F_CONTROL)) return;
+  if (line->target) {
+    expand_text(line, a);
+  } else if (line->arg_offset >= 0) {
+    if (major->flags & GRAM_F_STREXPR) {
+      const char* text = line->text ? line->text : "";
+      size_t length = line->text ? (size_t)line->text_length : 0;
+      size_t offset = (size_t)line->arg_offset;
+      if (offset > length) offset = length;
+      // A plain text runs no macro: written in place, without the guard.
+      if (!expr_string_kept_block(text + offset, &line->string_code, &line->string_code_tried, a->text,
+                                  sizeof a->text))
+        expand_guarded(text + offset, line, a);
+    } else {
+      expand_text(line, a);
+    }
+  }
+  action_reset_slots(a);
+  if (line->arg_count > 0) expand_args(cn, line, a);
+}
+
+}  // namespace
+
+void macro_expand_line_skip(CN* cn, MACROLINE* line, ACTION* a, int skipping) {
+  expand_line(cn, line, a, skipping);
+}
+
+// The reading of a line and its expansion in one unit, so that the line's
+// expansion is in line: every macro line read takes both.
+int macro_read_line(CN* cn, MACRO* m, int32_t level, int32_t* position, ACTION* a) {
+  if (!m || *position < 0 || *position >= m->line_count) return 1;
+  MACROLINE* line = &m->lines[*position];
+  a->macro_line = line;
+  // The skip state is read once for the echo and the expansion: neither the
+  // echo nor the link changes it.
+  int skipping = trait_saut();
+  if (!skipping || macro_line_echo_test_skip(cn, line, skipping)) {
+    if (opt_echo) msg_trace(msg_fmt_str(2, 32, line->text ? line->text : ""));
+    putlien(level, line->source_offset);
+  }
+  if (line->condition_word < 0) {
+    expand_line(cn, line, a, skipping);
+  } else if (line->condition_word < (int32_t)cn->majors.size()) {
+    a->major = &cn->majors[(size_t)line->condition_word];
+    // Cut to the field as a formatted copy would, without the formatting.
+    const char* c = line->condition ? line->condition : "";
+    size_t n = strnlen(c, sizeof a->text - 1);
+    std::memcpy(a->text, c, n);
+    a->text[n] = '\0';
+  }
+  (*position)++;
   return 0;
 }

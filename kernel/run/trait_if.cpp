@@ -1,8 +1,10 @@
 // IF, ELSEIF, ELSE and ENDIF blocks, and the one-line IF.
 #include <cmath>
+#include <cstring>
 
 #include "base/msg.h"
 #include "kernel/lang/action.h"
+#include "kernel/expr/expr_compile.h"
 #include "kernel/expr/expr_eval.h"
 #include "kernel/lang/gram.h"
 #include "kernel/machine/mach.h"
@@ -13,7 +15,22 @@
 
 namespace {
 
-bool condition_true(const ACTION* a) { return std::fabs(expr_condition(a->text)) > EXPR_TOL; }
+// The condition of the line read: its compiled form is kept on the line
+// while the statement's text is the line's own (a text cut to the field is
+// judged as it reads); with the cache off, every text is read.
+bool condition_true(const ACTION* a) {
+  MACROLINE* line = a->macro_line;
+  if (line && line->condition && expr_cache_enabled()) {
+    if (!line->condition_code_tried) {
+      line->condition_code_tried = 1;
+      line->condition_code = expr_compile(EXPR_CODE_CONDITION, line->condition);
+    }
+    const EXPRCODE* code = line->condition_code;
+    if (code && expr_code_fits(code) && std::strcmp(a->text, line->condition) == 0)
+      return std::fabs(expr_code_condition(code)) > EXPR_TOL;
+  }
+  return std::fabs(expr_condition(a->text)) > EXPR_TOL;
+}
 
 // Flags of depth d exist up to TRAIT_IF_MAX; deeper blocks are only counted.
 bool has_flags(int d) { return d >= 0 && d <= TRAIT_IF_MAX; }

@@ -356,19 +356,11 @@ void trait_fermer(ACTION* a) {
   if (below->kind == TRAIT_KIND_MACRO) action_save(action_saved(trait_niveau_index), 0);
 }
 
-ACTION* action_read_next() {
-  trait_lecture_debut();
-  ACTION* a = action_stack(0);
-  // A new statement numbers its temporaries from the start again; only the
-  // counter is wanted here, not the name.
-  // (var_table_current, inline: this runs for every statement; the machine
-  // is asked for once)
-  CN* cn = current_cn();
-  if (VARTABLE* t = mach_vars_of_cn(cn)) t->tmp_counter = 0;
-  else var_tmp_name(0);
-  NIVEAU* n = trait_niveau_courant();
-  if (!n) return a;
-  n->text[0] = '\0';
+namespace {
+
+// The file kinds of action_read_next, out of line: a macro line, the most
+// read by far, goes through no further frame.
+[[gnu::noinline]] void read_file_level(CN* cn, NIVEAU* n, ACTION* a) {
   switch (n->kind) {
     case TRAIT_KIND_CL: {
       int32_t level = trait_niveau_index;
@@ -388,22 +380,40 @@ ACTION* action_read_next() {
       if (!cn || !n->file || iso_read_action(n->file, n->text, &n->position, n->read_limit, a))
         trait_fermer(a);
       break;
-    case TRAIT_KIND_MACRO: {
-      int32_t pos = (int32_t)n->position;
-      // A level past its last line ends without asking the reader (as it
-      // would answer).
-      const MACRO* m = n->word ? n->word->macro : nullptr;
-      int end = !cn || !m || pos < 0 || pos >= m->line_count ||
-                macro_read_line(cn, n->word->macro, trait_niveau_index, &pos, a);
-      n->position = pos;
-      if (end) trait_fermer(a);
-      break;
-    }
     default:
       // A level of a kind that has no reader ends at once.
       trait_fermer(a);
       break;
   }
+}
+
+}  // namespace
+
+ACTION* action_read_next() {
+  trait_lecture_debut();
+  ACTION* a = action_stack(0);
+  // A new statement numbers its temporaries from the start again; only the
+  // counter is wanted here, not the name.
+  // (var_table_current, inline: this runs for every statement; the machine
+  // is asked for once)
+  CN* cn = current_cn();
+  if (VARTABLE* t = mach_vars_of_cn(cn)) t->tmp_counter = 0;
+  else var_tmp_name(0);
+  NIVEAU* n = trait_niveau_courant();
+  if (!n) return a;
+  n->text[0] = '\0';
+  if (n->kind != TRAIT_KIND_MACRO) {
+    read_file_level(cn, n, a);
+    return action_pile;
+  }
+  int32_t pos = (int32_t)n->position;
+  // A level past its last line ends without asking the reader (as it
+  // would answer).
+  MACRO* m = n->word ? n->word->macro : nullptr;
+  int end = !cn || !m || pos < 0 || pos >= m->line_count ||
+            macro_read_line(cn, m, trait_niveau_index, &pos, a);
+  n->position = pos;
+  if (end) trait_fermer(a);
   return action_pile;
 }
 

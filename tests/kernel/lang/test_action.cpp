@@ -324,6 +324,14 @@ TEST_F(ActionStore, SavingACallAtOnceEqualsTheTwoSaves) {
       // alone, which clears it whole whatever lay there: both calls must
       // equal that.
       ACTION* a = parse(call);
+      // The ARG variables may have written anywhere in call 0 meanwhile (an
+      // empty statement saves nothing: what lies there stays).
+      ACTION* zero = action_saved(0);
+      for (int32_t k = 0; a->major && k < zero->slot_capacity; k++) {
+        zero->slots[k].count = 7 + k;
+        zero->slots[k].present = 1;
+        for (int32_t v = 0; v < zero->value_capacity; v++) zero->slots[k].values[v] = 50.0f + (float)v;
+      }
       action_save_call(a, level);
       Image whole = image(action_saved(0)), nested = image(action_saved(level));
       std::string text = a->text;

@@ -2,6 +2,7 @@
 // control flow, on a machine built from the fixture environment.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -10,6 +11,7 @@
 #include "base/main_settings.h"
 #include "base/msg.h"
 #include "base/simul.h"
+#include "kernel/expr/expr_compile.h"
 #include "kernel/lang/action.h"
 #include "kernel/lang/gram.h"
 #include "kernel/machine/mach.h"
@@ -302,6 +304,42 @@ TEST_F(RunTest, MacrosReadFilesAndLookAhead) {
   EXPECT_EQ(tape(), (Lines{"%", "alpha", "beta", "EOF=0.0000", "beta", "", "EOF=1.0000", "GOTO/1,2,3",
                            "G1 X1.000 Y2.000 Z3.000", "M30"}));
   EXPECT_TRUE(errors().empty()) << errors()[0];
+}
+
+// The conditions of IF and ELSEIF lines are judged from a form kept on their
+// lines: every call of the macro must write what the texts read each time
+// write, with the same messages (a name unknown, a string compared), however
+// often the lines run.
+TEST_F(RunTest, ConditionsKeptOnTheirLinesJudgeAsTheirTexts) {
+  write("macro/CASE",
+        "A = VAL('VALUE',1)\n"
+        "IF((A > 0) .AND. (A < 5)) THEN\nWRITEF/'SMALL'\n"
+        "ELSEIF(((A + 1) * 2) .GE. 20) THEN\nWRITEF/'LARGE'\n"
+        "ELSEIF(ABS(A) # A) THEN\nWRITEF/'NEG'\nELSE\nWRITEF/'OTHER'\nENDIF\n"
+        "IF('AB' = 'AB') WRITEF/'SAME'\n"
+        "IF(NOSUCH > 1) WRITEF/'UNKNOWN'\n"
+        "IF((A = 9) | (A < -1)) WRITEF/'ONE'\n");
+  write("apt/case.apt", "CASE/1\nCASE/-2\nCASE/9\nCASE/7\nCASE/3\nCASE/-2\nCASE/0\nCASE/7,1\n");
+  auto once = [&](bool cache) {
+    expr_cache_enable(cache);
+    build();
+    run_apt("case.apt");
+    std::vector<std::string> out = tape();
+    out.insert(out.end(), g_status.begin(), g_status.end());
+    expr_cache_enable(true);
+    return out;
+  };
+  std::vector<std::string> read = once(false);
+  std::vector<std::string> kept = once(true);
+  EXPECT_EQ(kept, read);
+  // Each branch taken, each kind of condition judged.
+  EXPECT_EQ(std::count(read.begin(), read.end(), std::string("SMALL")), 2);
+  EXPECT_EQ(std::count(read.begin(), read.end(), std::string("LARGE")), 1);
+  EXPECT_EQ(std::count(read.begin(), read.end(), std::string("NEG")), 2);
+  EXPECT_EQ(std::count(read.begin(), read.end(), std::string("OTHER")), 2);
+  EXPECT_EQ(std::count(read.begin(), read.end(), std::string("SAME")), 7);
+  EXPECT_EQ(std::count(read.begin(), read.end(), std::string("ONE")), 3);
+  EXPECT_FALSE(errors().empty());
 }
 
 TEST_F(RunTest, ReadnInFiniFindsNoFile) {
