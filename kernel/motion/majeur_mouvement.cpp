@@ -67,7 +67,9 @@ void move_of(CN* cn, ETAT* e, int kind, int n, const float values[]) {
   if (n < 3) {
     kin_axes_to_pts(e->xyzabc, e->pts);
   } else {
-    std::memcpy(e->pts, values, sizeof(float) * (size_t)n);
+    // The tip alone, the GOTO of most programs, as a copy of constant size.
+    if (n == 3) std::memcpy(e->pts, values, 3 * sizeof(float));
+    else std::memcpy(e->pts, values, sizeof(float) * (size_t)n);
     if (n < 9) kin_pos_to_axes_axis(e->pts, n, e->xyzabc, e->pts + 3);
     else kin_pos_to_axes(e->pts, n, e->xyzabc);
   }
@@ -163,7 +165,8 @@ void majeur_goto(ACTION* a) {
   int n = s && s->present ? s->count : 0;
   float v[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
   if (n > 9) n = 9;
-  if (n > 0) std::memcpy(v, s->values, sizeof(float) * (size_t)n);
+  if (n == 3) std::memcpy(v, s->values, 3 * sizeof(float));
+  else if (n > 0) std::memcpy(v, s->values, sizeof(float) * (size_t)n);
   // The machine and its state looked up once for the move.
   CN* cn = mach_cn_current();
   ETAT* e = mach_etat_of_cn(cn);

@@ -114,7 +114,7 @@ void repere_point_of(const ETAT* e, int mode, const float in[3], float out[3]) {
     util2_vcopy(r, out);
     return;
   }
-  if (std::memcmp(e->APT_DATUM, kIdentity, sizeof kIdentity) == 0 && plain_values(r)) util2_vcopy(r, out);
+  if (std::memcmp(e->APT_DATUM, kIdentity, sizeof kIdentity) == 0 && plain_values(r)) std::memcpy(out, r, sizeof r);
   else util2_mxv(e->APT_DATUM, r, out);
   if (mode == 0)
     for (int i = 0; i < 3; i++) out[i] += e->APT_DATUM[9 + i];
