@@ -79,6 +79,15 @@ bool same_finite3(const float* a, const float* b) {
   return util2_bits_differ<3>(a, b) == 0 && std::isfinite(a[0]) && std::isfinite(a[1]) && std::isfinite(a[2]);
 }
 
+// Whether the six floats are finite, as std::isfinite finds each.
+bool finite6(const float* v) {
+  uint32_t b[6];
+  std::memcpy(b, v, sizeof b);
+  bool finite = true;
+  for (int i = 0; i < 6; i++) finite = finite && (b[i] & 0x7f800000u) != 0x7f800000u;
+  return finite;
+}
+
 // A direction kept in the recorder's last position (from index at) and
 // recorded as type into t, the store that records now, when it moved or
 // always when forced; true when it recorded.
@@ -169,6 +178,10 @@ void trec_position(const float axes[9], const float pts[9], int force) {
   if (!t) return;
   // A record or a message on the way may end the recording.
   if (axes_recorded(cn, p, axes, force) && !(t = trajet_recording())) return;
+  // The tool axis and the head X direction the very finite ones kept: as
+  // direction_in finds, neither is recorded (most moves), nor measured.
+  const float* last = trajet_recorder.last_position;
+  if (!force && util2_bits_differ<6>(pts + 3, last + 3) == 0 && finite6(pts + 3)) return;
   if (direction_in(t, pts + 3, force, 3, TREC_TOOL_AXIS) && !(t = trajet_recording())) return;
   direction_in(t, pts + 6, force, 6, TREC_HEAD_X);
 }
