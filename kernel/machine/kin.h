@@ -76,6 +76,8 @@ void kin_travel_box(CN* m, const ETAT* s, float b[6]);
 // 1, at most KIN_ROTARY_STEPS_MAX. An element step or minimum rotation of 0
 // or less does not bound the rotation; without any, 10 degrees do.
 int kin_rotary_steps(const float d[9]);
+// The same for m, the current machine, which the caller has in hand.
+int kin_rotary_steps_of(CN* m, const float d[9]);
 // Frame whose Z is the axis w[0..2], X towards the reference w[3..5].
 void kin_frame_from_vec(const float w[6], float R[9]);
 // R = Rz Ry Rx from the angles (degrees) at values[3], [4], [5].

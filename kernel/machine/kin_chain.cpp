@@ -510,10 +510,19 @@ __attribute__((noinline)) bool chain_eval_full(CN* m, int mode, const float v[9]
 // kin_chain_eval_placed; named false for a caller that asks for no name,
 // which places from a memo as it always did.
 template <bool named>
+bool chain_eval_linked(CN* m, int mode, const float v[9], uint64_t* placement);
+
+template <bool named>
 bool chain_eval(CN* m, int mode, const float v[9], uint64_t* placement) {
   if (named) *placement = 0;
   if (!m) return false;
   mach_table_links(m);
+  return chain_eval_linked<named>(m, mode, v, placement);
+}
+
+// chain_eval once the tables' links are placed.
+template <bool named>
+bool chain_eval_linked(CN* m, int mode, const float v[9], uint64_t* placement) {
   if (m->axes.empty()) return false;
   if (g_memo_on) {
     // The memo of the last hit first: a tape's blocks mostly hit one. Any
@@ -544,6 +553,12 @@ bool kin_chain_eval_memo(CN* m, int mode, const float v[9]) { return chain_eval<
 
 bool kin_chain_eval_placed(CN* m, int mode, const float v[9], uint64_t* placement) {
   return chain_eval<true>(m, mode, v, placement);
+}
+
+bool kin_chain_eval_placed_of(CN* m, ETAT* e, PROG* running, int mode, const float v[9], uint64_t* placement) {
+  *placement = 0;
+  mach_table_links_of(m, e, running != nullptr);
+  return chain_eval_linked<true>(m, mode, v, placement);
 }
 
 void kin_memo_set(int on) { g_memo_on = on != 0; }
@@ -621,35 +636,41 @@ void kin_table_vector(CN* m, const float vec[3], const float v[9], float out[3])
   kin_mtxv(Rt, vec, out);
 }
 
+void kin_gauge_of(CN* m, const ETAT* e, PROG* running, float g[3]) {
+  g[0] = g[1] = g[2] = 0;
+  // No number of a tool: no record is looked up, the gauge is zero (every
+  // move of a program without a tool asks).
+  if (e->loadtl.num < 1) return;
+  // m's library as mach_outilib_current gives it, without asking again.
+  OUTILIB* lib = running ? &running->tools : &m->tools;
+  // A built tool of the kinds whose tip is at their length, in line: the
+  // sums of outil_pointe and outil_jauge_de in their order (every move
+  // asks). Any other goes through them.
+  const int i = outil_chercher(lib, e->loadtl.num);
+  if (i >= 0) {
+    const OUTIL& t = lib->tools[(size_t)i];
+    if (t.built && t.type >= 1 && t.type <= 7) {
+      float out[3] = {0, 0, t.l};
+      for (int k = 0; k < 3; k++) out[k] -= t.holder_offset[k];
+      out[0] -= t.xcor;
+      out[1] -= t.ycor;
+      out[2] -= t.lcor;
+      std::memcpy(g, out, sizeof out);
+      return;
+    }
+  }
+  outil_jauge_de(lib, e->loadtl.num, g);
+}
+
 void kin_gauge(CN* m, float g[3]) {
   g[0] = g[1] = g[2] = 0;
   ETAT* e = mach_etat_of_cn(m);
   if (!e) return;
-  // No number of a tool: no record is looked up, the gauge is zero (every
-  // move of a program without a tool asks).
   if (e->loadtl.num < 1) return;
   // The tool is looked up in the library in force, which is that of the
   // current machine: a machine being built is made current meanwhile.
   if (mach_cn_current() == m) {
-    // m's library as mach_outilib_current gives it, without asking again.
-    OUTILIB* lib = mach_prog_state(m) != 0 ? &m->progs[(size_t)m->prog_cur]->tools : &m->tools;
-    // A built tool of the kinds whose tip is at their length, in line: the
-    // sums of outil_pointe and outil_jauge_de in their order (every move
-    // asks). Any other goes through them.
-    const int i = outil_chercher(lib, e->loadtl.num);
-    if (i >= 0) {
-      const OUTIL& t = lib->tools[(size_t)i];
-      if (t.built && t.type >= 1 && t.type <= 7) {
-        float out[3] = {0, 0, t.l};
-        for (int k = 0; k < 3; k++) out[k] -= t.holder_offset[k];
-        out[0] -= t.xcor;
-        out[1] -= t.ycor;
-        out[2] -= t.lcor;
-        std::memcpy(g, out, sizeof out);
-        return;
-      }
-    }
-    outil_jauge_de(lib, e->loadtl.num, g);
+    kin_gauge_of(m, e, mach_prog_running(m), g);
     return;
   }
   int saved = mach_cn_cur;
@@ -930,8 +951,9 @@ void kin_travel_box(CN* m, const ETAT* s, float b[6]) {
   }
 }
 
-int kin_rotary_steps(const float d[9]) {
-  CN* m = mach_cn_current();
+int kin_rotary_steps(const float d[9]) { return kin_rotary_steps_of(mach_cn_current(), d); }
+
+int kin_rotary_steps_of(CN* m, const float d[9]) {
   int best = 1;
   if (!m) return best;
   float tol = main_tolerance[2];

@@ -12,6 +12,8 @@
 #endif
 
 struct CN;
+struct ETAT;
+struct PROG;
 
 // util2_mmul, util2_mxv, util2_vadd and util2_vsub written out, the same sums
 // in double each rounded to a float once, for the transforms every move makes
@@ -87,6 +89,9 @@ void kin_transpose(const float R[9], float out[9]);
 // Gauge vector of the loaded tool of the state in force: the tip offset from
 // the spindle minus the tool's gauges, in the head frame.
 void kin_gauge(CN* m, float g[3]);
+// kin_gauge of the current machine m for a caller that has looked up its
+// state e (mach_etat_of_cn(m)) and running (mach_prog_running(m)).
+void kin_gauge_of(CN* m, const ETAT* e, PROG* running, float g[3]);
 // kin_axes_to_pts for that machine.
 void kin_axes_to_pts_of(CN* m, const float v[9], float out[9]);
 // The memos of the chain evaluation and of the oblique solve on (the
@@ -103,6 +108,9 @@ bool kin_chain_eval_memo(CN* m, int mode, const float v[9]);
 // leave the same floats there, or 0 when none is known (the memo off, the
 // frames not kept). The root's own frame is not part of what it names.
 bool kin_chain_eval_placed(CN* m, int mode, const float v[9], uint64_t* placement);
+// kin_chain_eval_placed of a machine m (not null) whose state e and running
+// channel (both as for kin_gauge_of) the caller has in hand.
+bool kin_chain_eval_placed_of(CN* m, ETAT* e, PROG* running, int mode, const float v[9], uint64_t* placement);
 // kin_axes_to_axis from the head and table frames the chain holds, for a
 // caller that has just placed them as kin_axes_to_axis would read them.
 void kin_head_axis_placed(CN* m, float out[6]);

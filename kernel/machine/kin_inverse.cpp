@@ -178,9 +178,8 @@ bool same_bits3(const float* a, const float* b) { return std::memcmp(a, b, 3 * s
 
 // The indices of the elements mach_tete_table_axes gives, -1 for none,
 // read in place: every move asks.
-inline void head_table_index(CN* m, int* head, int* table) {
+inline void head_table_index(CN* m, const ETAT* e, int* head, int* table) {
   *head = *table = -1;
-  const ETAT* e = mach_etat_of_cn(m);
   if (!e) return;
   const int h = e->head, t = e->table, n = (int)m->axes.size();
   if (h >= 0 && h < (int)m->etat.tetes.size()) {
@@ -193,22 +192,28 @@ inline void head_table_index(CN* m, int* head, int* table) {
   }
 }
 
-// kin_linear_frame; true when the chain's frames are then those that
-// kin_axes_to_axis reads at the same rotaries. kept, when given, gets the
-// memo that holds the frame, null when none does.
-bool linear_frame(const float a[9], KIN_LINEAR_FRAME* f, LinearMemo** kept = nullptr) {
-  CN* m = mach_cn_current();
+// kin_linear_frame of m, the current machine; true when the chain's frames
+// are then those that kin_axes_to_axis reads at the same rotaries. kept,
+// when given, gets the memo that holds the frame, null when none does.
+bool linear_frame(CN* m, const float a[9], KIN_LINEAR_FRAME* f, LinearMemo** kept = nullptr) {
   float z[9];
   std::memcpy(z, a, sizeof z);
   z[0] = z[1] = z[2] = 0;
   uint64_t placement = 0;
-  bool placed = kin_chain_eval_placed(m, KIN_RELATIVE, z, &placement);
+  // The state and the running channel looked up once for the links, the
+  // gauge and the elements (every move asks).
+  PROG* running = m ? mach_prog_running(m) : nullptr;
+  ETAT* e = m ? (running ? &running->run : &m->etat) : nullptr;
+  bool placed = false;
+  float g[3] = {0, 0, 0};
+  if (m) {
+    placed = kin_chain_eval_placed_of(m, e, running, KIN_RELATIVE, z, &placement);
+    kin_gauge_of(m, e, running, g);
+  }
   if (kept) *kept = nullptr;
-  float g[3];
-  kin_gauge(m, g);
   int head = -1, table = -1;
   if (placement) {
-    head_table_index(m, &head, &table);
+    head_table_index(m, e, &head, &table);
     // The root's frame is its own, which the placement's name does not cover.
     if (head == 0 || table == 0) placement = 0;
   }
@@ -239,7 +244,7 @@ bool linear_frame(const float a[9], KIN_LINEAR_FRAME* f, LinearMemo** kept = nul
 
 }  // namespace
 
-void kin_linear_frame(const float a[9], KIN_LINEAR_FRAME* f) { linear_frame(a, f); }
+void kin_linear_frame(const float a[9], KIN_LINEAR_FRAME* f) { linear_frame(mach_cn_current(), a, f); }
 
 void kin_linear_solve(const KIN_LINEAR_FRAME* f, const float p[3], float a[9]) {
   float q[3];
@@ -249,7 +254,10 @@ void kin_linear_solve(const KIN_LINEAR_FRAME* f, const float p[3], float a[9]) {
   kin_oblique_solve(mach_cn_current(), q, a);
 }
 
-void kin_linear_solve_n(const KIN_LINEAR_FRAME* f, int n, const float* points, float* axes) {
+namespace {
+
+// kin_linear_solve_n on m, the current machine.
+void linear_solve_n(CN* m, const KIN_LINEAR_FRAME* f, int n, const float* points, float* axes) {
   // util2_mxv, util2_vadd and util2_vsub written out: each value summed in
   // double in their order and rounded to a float where they round it.
   const float* R = f->Rt;
@@ -263,7 +271,13 @@ void kin_linear_solve_n(const KIN_LINEAR_FRAME* f, int n, const float* points, f
     }
     std::memcpy(axes + 3 * k, q, sizeof q);
   }
-  kin_oblique_solve_n(mach_cn_current(), n, axes, axes);
+  kin_oblique_solve_n(m, n, axes, axes);
+}
+
+}  // namespace
+
+void kin_linear_solve_n(const KIN_LINEAR_FRAME* f, int n, const float* points, float* axes) {
+  linear_solve_n(mach_cn_current(), f, n, points, axes);
 }
 
 void kin_linear_axes(const float p[3], float a[9]) {
@@ -298,12 +312,15 @@ void kin_pos_to_axes_axis(const float* position, int n, float axes[9], float axi
     kin_inverse_5x(position + 3, axes + 3);
     kin_uvw_last(position, axes + 6);
   }
+  // The machine the frame and the solve are of, asked again after the
+  // inverse, whose message could change it.
+  CN* cur = n > 3 ? mach_cn_current() : m;
   axes[0] = axes[1] = axes[2] = 0;
   KIN_LINEAR_FRAME f;
   LinearMemo* kept = nullptr;
-  bool placed = linear_frame(axes, &f, &kept);
+  bool placed = linear_frame(cur, axes, &f, &kept);
   // The solve written out, the same floats as kin_linear_solve.
-  kin_linear_solve_n(&f, 1, position, axes);
+  linear_solve_n(cur, &f, 1, position, axes);
   // The solve moves the linear axes alone, and nothing since the frame has
   // touched the chain: the frames the evaluation placed are the axis's, the
   // same as those of the kept frame when it holds.

@@ -404,7 +404,10 @@ void mach_table_links(CN* m) {
   if (!e) return;
   // mach_table_position, inline: the state and whether a channel runs are
   // looked up once for every table.
-  const bool running = mach_prog_state(m) != 0;
+  mach_table_links_of(m, e, mach_prog_state(m) != 0);
+}
+
+void mach_table_links_of(CN* m, ETAT* e, bool running) {
   if (const TableScan* s = table_scan(m, e)) {
     // Placing a link changes the stamp, not the links: the scan stays.
     for (int j = 0; j < s->count; j++) table_link(m, e, running, s->table[j], s->link[j]);

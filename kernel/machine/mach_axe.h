@@ -132,6 +132,10 @@ SOLID* colli_axe_solid(CN* m, int n);
 std::string mach_axe_label(CN* m, int n);
 // Sets the link of every table holder from its table's position.
 void mach_table_links(CN* m);
+// mach_table_links for a caller that has m's state and channel in hand:
+// e is mach_etat_of_cn(m), running whether a channel of m runs (its state
+// non-zero, mach_prog_state(m) != 0).
+void mach_table_links_of(CN* m, ETAT* e, bool running);
 // Widens the bounds by the machine's solids placed with all axes at 0.
 // Needs the chain evaluation and the solid module; reports when absent.
 void mach_solids_extent(const float axes[6], CN* m, float* min1, float* min2, float* max1, float* max2);

@@ -80,6 +80,9 @@ void majeur_normale_correction(CN* cn, ETAT* e, const float axes[9], float norma
 // Minutes of a move of that kind and length, axis changes, and radial
 // coordinate at both ends.
 float majeur_temps(int kind, float length, const float deltas[9], float a, float b);
+// The same for the machine cn and the state e (mach_cn_current() and
+// mach_etat_current()), which the move has in hand.
+float majeur_temps_of(const CN* cn, const ETAT* e, int kind, float length, const float deltas[9], float a, float b);
 
 // Back to the state of a fresh run: no CL circle, INDIRV, PSIS, compensation
 // memory, INDEX table.

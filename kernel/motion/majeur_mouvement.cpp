@@ -39,20 +39,18 @@ bool longer_than_tolerance(const float v[3]) {
   return util2_vlen(v) > 1e-4f;
 }
 
-}  // namespace
-
-void majeur_fin_mouvement() {
-  ETAT* e = mach_etat_current();
-  if (!e) return;
+// majeur_fin_mouvement of the state in force e.
+void end_of_move(ETAT* e) {
   bool modal = trait_type_niveau() == TRAIT_KIND_NCTAPE && e->move >= 0 && post_gcode_aux(e->move) != 0;
   if (!modal) e->move = 1;
   std::memcpy(e->xyzabc1, e->xyzabc, sizeof e->xyzabc1);
   e->known = 1;
 }
 
-void majeur_mouvement(int kind, int n, const float values[]) {
-  CN* cn = mach_cn_current();
-  ETAT* e = mach_etat_current();
+// majeur_mouvement of the current machine cn and its state in force e,
+// which stay those of the move from its start to its end: the timing and
+// the records read them from here.
+void move_of(CN* cn, ETAT* e, int kind, int n, const float values[]) {
   if (!cn || !e) return;
   int r = std::clamp(e->tspindl.axe, 0, 8);
   float a0[9], p0[9], o0[3];
@@ -69,14 +67,16 @@ void majeur_mouvement(int kind, int n, const float values[]) {
   if (n < 3) {
     kin_axes_to_pts(e->xyzabc, e->pts);
   } else {
-    std::memcpy(e->pts, values, sizeof(float) * (size_t)n);
+    // The tip alone, the GOTO of most programs, as a copy of constant size.
+    if (n == 3) std::memcpy(e->pts, values, 3 * sizeof(float));
+    else std::memcpy(e->pts, values, sizeof(float) * (size_t)n);
     if (n < 9) kin_pos_to_axes_axis(e->pts, n, e->xyzabc, e->pts + 3);
     else kin_pos_to_axes(e->pts, n, e->xyzabc);
   }
   if (!e->known || e->move < 0) {
     record_position(e, 1);
-    trec_mouvement(-1, e->pts);
-    majeur_fin_mouvement();
+    trec_mouvement_of(e, -1, e->pts);
+    end_of_move(e);
     majeur_memo_correction(e, e->pts, nullptr, nullptr);
     return;
   }
@@ -91,14 +91,14 @@ void majeur_mouvement(int kind, int n, const float values[]) {
   }
   float d[9];
   for (int i = 0; i < 9; i++) d[i] = e->xyzabc[i] - a0[i];
-  int steps = std::max(1, kin_rotary_steps(d));
+  int steps = std::max(1, kin_rotary_steps_of(cn, d));
   float length = util2_dist(p0, e->pts) / (float)steps;
   float time = 0;
   if (steps == 1) {
-    time = majeur_temps(kind, length, d, e->pts[r], p0[r]);
+    time = majeur_temps_of(cn, e, kind, length, d, e->pts[r], p0[r]);
     record_position(e, 0);
     if (offset) trec_decalage(e->pqr);
-    trec_mouvement(kind, e->pts);
+    trec_mouvement_of(e, kind, e->pts);
   } else {
     float s9[9], e9[9], target[9], target_pts[9], pqr[3];
     std::memcpy(target, e->xyzabc, sizeof target);
@@ -135,18 +135,29 @@ void majeur_mouvement(int kind, int n, const float values[]) {
       const float* last = trajet_axes_derniers();
       float ds[9];
       for (int i = 0; i < 9; i++) ds[i] = e->xyzabc[i] - last[i];
-      time += majeur_temps(kind, length, ds, e->pts[r], p0[r]);
+      time += majeur_temps_of(cn, e, kind, length, ds, e->pts[r], p0[r]);
       record_position(e, 0);
       if (offset) {
         float o[3];
         for (int i = 0; i < 3; i++) o[i] = o0[i] + (pqr[i] - o0[i]) * (float)k / (float)steps;
         trec_decalage(o);
       }
-      trec_mouvement(k < steps ? kind + 4 : kind, e->pts);
+      trec_mouvement_of(e, k < steps ? kind + 4 : kind, e->pts);
     }
   }
-  trajet_temps(time);
-  majeur_fin_mouvement();
+  trajet_temps_of(e, time);
+  end_of_move(e);
+}
+
+}  // namespace
+
+void majeur_fin_mouvement() {
+  if (ETAT* e = mach_etat_current()) end_of_move(e);
+}
+
+void majeur_mouvement(int kind, int n, const float values[]) {
+  CN* cn = mach_cn_current();
+  move_of(cn, mach_etat_of_cn(cn), kind, n, values);
 }
 
 void majeur_goto(ACTION* a) {
@@ -154,17 +165,19 @@ void majeur_goto(ACTION* a) {
   int n = s && s->present ? s->count : 0;
   float v[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
   if (n > 9) n = 9;
-  if (n > 0) std::memcpy(v, s->values, sizeof(float) * (size_t)n);
+  if (n == 3) std::memcpy(v, s->values, 3 * sizeof(float));
+  else if (n > 0) std::memcpy(v, s->values, sizeof(float) * (size_t)n);
+  // The machine and its state looked up once for the move.
+  CN* cn = mach_cn_current();
+  ETAT* e = mach_etat_of_cn(cn);
   if (n > 3) {
     // A tool axis given in part takes the other components from the state,
     // never from past the statement's values.
-    ETAT* e = mach_etat_current();
     for (int i = n; i < 6; i++) v[i] = e ? e->pts[i] : 0.0f;
     if (n < 6) n = 6;
     util2_normalize(v + 3, 1e-4f);
   }
-  ETAT* e = mach_etat_current();
-  majeur_mouvement(e ? e->move : 1, n, v);
+  move_of(cn, e, e ? e->move : 1, n, v);
 }
 
 void majeur_godlta(ACTION* a) {

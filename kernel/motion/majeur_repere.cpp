@@ -3,6 +3,7 @@
 // a GOCIR, INDIRV and PSIS, and the circles of CL files collected from their
 // circle data and the GOTO points that follow.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -92,18 +93,37 @@ void read_ptc_points(FILE* f) {
   }
 }
 
-}  // namespace
+const float kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 
-void majeur_repere_point(int mode, const float in[3], float out[3]) {
-  ETAT* e = mach_etat_current();
+// Finite values, none a negative zero: the identity's sums (ones and zeros
+// times them, in double) give each of them back to the bit.
+bool plain_values(const float v[3]) {
+  uint32_t b[3];
+  std::memcpy(b, v, sizeof b);
+  bool plain = true;
+  for (int i = 0; i < 3; i++) plain = plain && (b[i] & 0x7f800000u) != 0x7f800000u && b[i] != 0x80000000u;
+  return plain;
+}
+
+// majeur_repere_point in the state e (null: none). Programs mostly run
+// without a TRACUT: the frame's turn is then the identity, which leaves
+// plain values as they are, and only the origin is added.
+void repere_point_of(const ETAT* e, int mode, const float in[3], float out[3]) {
   float r[3] = {in[0], in[1], in[2]};
   if (!e) {
     util2_vcopy(r, out);
     return;
   }
-  util2_mxv(e->APT_DATUM, r, out);
+  if (std::memcmp(e->APT_DATUM, kIdentity, sizeof kIdentity) == 0 && plain_values(r)) std::memcpy(out, r, sizeof r);
+  else util2_mxv(e->APT_DATUM, r, out);
   if (mode == 0)
     for (int i = 0; i < 3; i++) out[i] += e->APT_DATUM[9 + i];
+}
+
+}  // namespace
+
+void majeur_repere_point(int mode, const float in[3], float out[3]) {
+  repere_point_of(mach_etat_current(), mode, in, out);
 }
 
 void majeur_repere_valeurs(ACTION* a, int mode) {
@@ -220,9 +240,9 @@ void majeur_syntaxe_goto(ACTION* a) {
     }
   }
   if (s->count < 3) return;
-  majeur_repere_point(0, s->values, s->values);
-  if (s->count >= 6) majeur_repere_point(1, s->values + 3, s->values + 3);
-  if (s->count >= 9) majeur_repere_point(1, s->values + 6, s->values + 6);
+  repere_point_of(e, 0, s->values, s->values);
+  if (s->count >= 6) repere_point_of(e, 1, s->values + 3, s->values + 3);
+  if (s->count >= 9) repere_point_of(e, 1, s->values + 6, s->values + 6);
 }
 
 void majeur_syntaxe_gocir(ACTION* a) {

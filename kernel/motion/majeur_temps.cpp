@@ -19,8 +19,10 @@ inline float larger(float t, float x) {
 }
 
 float majeur_temps(int kind, float length, const float deltas[9], float a, float b) {
-  CN* cn = mach_cn_current();
-  ETAT* e = mach_etat_current();
+  return majeur_temps_of(mach_cn_current(), mach_etat_current(), kind, length, deltas, a, b);
+}
+
+float majeur_temps_of(const CN* cn, const ETAT* e, int kind, float length, const float deltas[9], float a, float b) {
   float t = cn ? cn->block_time : 0.0f;
   if (cn)
     for (int i = 0; i < 9; i++)

@@ -9,6 +9,7 @@
 #include "kernel/record/tlien_store.h"
 #include "kernel/record/trec_store.h"
 
+struct ETAT;
 struct TFILE;
 struct TRAJET_INDEX;
 struct TRAJET_TAIL;
@@ -126,6 +127,9 @@ void trec_position(const float axes[9], const float pts[9], int force);
 // Move record of kind -1 (start point), 0 rapid, 1 feed, 2 and 3 arc steps,
 // 4 and 5 intermediate points of a rapid and of a feed move.
 void trec_mouvement(int kind, const float point[3]);
+// trec_mouvement for a move that has e, the state in force, in hand: the
+// feed colour is read from it.
+void trec_mouvement_of(const ETAT* e, int kind, const float point[3]);
 void trec_arret(int kind);                     // type 24: 0 STOP, 1 OPSTOP, 2 END
 void trec_translation(const float v[3]);       // type 21
 void trec_decalage(const float* v);            // type 22; null writes nothing
@@ -133,6 +137,8 @@ void trec_reprise(float value);                // type 25
 // Minutes added to the time of the current link and of the state in force
 // (whose ETAT.time_bloc becomes the link's time).
 void trajet_temps(float minutes);
+// trajet_temps for a move that has e, the state in force, in hand.
+void trajet_temps_of(ETAT* e, float minutes);
 int trajet_erreurs(int n);                     // error count after adding n (while recording)
 int trajet_alertes(int n);                     // warning count after adding n
 long trajet_dernier_lien();                    // link count - 1, 0 without store

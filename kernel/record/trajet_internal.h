@@ -62,6 +62,8 @@ int putrec_step(int32_t arc, int32_t k);
 void trajet_arc_points(const TREC_ARC& arc, const TREC_ARC_GEOM& g, int32_t first, int n, float* out);
 // Colour of a feed move in the state in force.
 int trec_feed_colour();
+// The same for the state e (null: none).
+int trec_feed_colour_of(const ETAT* e);
 // Record k of the kept arc, a step at that point (the point the arc
 // computes for it), as trec_mouvement records a move of kind 2.
 void trec_pas_arc(int32_t arc, int32_t k, const float point[3]);

@@ -79,6 +79,15 @@ bool same_finite3(const float* a, const float* b) {
   return util2_bits_differ<3>(a, b) == 0 && std::isfinite(a[0]) && std::isfinite(a[1]) && std::isfinite(a[2]);
 }
 
+// Whether the six floats are finite, as std::isfinite finds each.
+bool finite6(const float* v) {
+  uint32_t b[6];
+  std::memcpy(b, v, sizeof b);
+  bool finite = true;
+  for (int i = 0; i < 6; i++) finite = finite && (b[i] & 0x7f800000u) != 0x7f800000u;
+  return finite;
+}
+
 // A direction kept in the recorder's last position (from index at) and
 // recorded as type into t, the store that records now, when it moved or
 // always when forced; true when it recorded.
@@ -96,8 +105,9 @@ void record_direction(const float v[3], int force, int at, int type) {
 
 }  // namespace
 
-int trec_feed_colour() {
-  ETAT* e = mach_etat_current();
+int trec_feed_colour() { return trec_feed_colour_of(mach_etat_current()); }
+
+int trec_feed_colour_of(const ETAT* e) {
   int c = e ? e->FEDRAT.color : 0;
   return c == 2 ? ui_colours.feed2 : c == 3 ? ui_colours.feed3 : ui_colours.feed1;
 }
@@ -127,19 +137,24 @@ namespace {
 
 // trec_axes while a store records; true when it recorded or reported
 // anything, after which the store that records is to be asked again.
-bool axes_recorded(const float axes[9], int force) {
+// cn and p: the current machine and mach_prog_current() as the caller has
+// just looked them up; asked again after a record.
+bool axes_recorded(CN* cn, PROG* p, const float axes[9], int force) {
   bool any = false;
   float* last = trajet_recorder.last_axes;
   if (force || moved3(axes + 3, last + 3)) putrec(TREC_AXES_456, 0, axes + 3), any = true;
   if (force || moved3(axes + 6, last + 6)) putrec(TREC_AXES_789, 0, axes + 6), any = true;
   std::memcpy(last, axes, 9 * sizeof(float));
+  if (any) {
+    p = mach_prog_current();
+    cn = mach_cn_current();
+  }
   // The ranges and the bounds without a branch per axis (a value that is not
   // a number widens no range and passes every bound, as with the branches):
   // every move records its axes.
   float a[9];
   std::memcpy(a, axes, sizeof a);
-  if (PROG* p = mach_prog_current()) widen9(a, p->LIMIT1.max, p->LIMIT1.min);
-  CN* cn = mach_cn_current();
+  if (p) widen9(a, p->LIMIT1.max, p->LIMIT1.min);
   if (!cn || !out9(a, cn->LIMIT0.min, cn->LIMIT0.max)) return any;
   for (int i = 0; i < 9; i++)
     if (axes[i] < cn->LIMIT0.min[i] || axes[i] > cn->LIMIT0.max[i]) report_limit(cn, i, axes[i]), any = true;
@@ -150,30 +165,41 @@ bool axes_recorded(const float axes[9], int force) {
 
 void trec_axes(const float axes[9], int force) {
   if (!trajet_recording()) return;
-  axes_recorded(axes, force);
+  axes_recorded(mach_cn_current(), mach_prog_current(), axes, force);
 }
 
 void trec_position(const float axes[9], const float pts[9], int force) {
-  TRAJET* t = trajet_recording();
+  // trajet_recording, with the machine and the channel it looks up kept for
+  // the axes.
+  CN* cn = mach_cn_current();
+  PROG* p = cn ? mach_prog_at(cn, cn->prog_cur) : nullptr;
+  if (p && p->state == 0) p = nullptr;
+  TRAJET* t = p && p->trajet.recording ? &p->trajet : nullptr;
   if (!t) return;
   // A record or a message on the way may end the recording.
-  if (axes_recorded(axes, force) && !(t = trajet_recording())) return;
+  if (axes_recorded(cn, p, axes, force) && !(t = trajet_recording())) return;
+  // The tool axis and the head X direction the very finite ones kept: as
+  // direction_in finds, neither is recorded (most moves), nor measured.
+  const float* last = trajet_recorder.last_position;
+  if (!force && util2_bits_differ<6>(pts + 3, last + 3) == 0 && finite6(pts + 3)) return;
   if (direction_in(t, pts + 3, force, 3, TREC_TOOL_AXIS) && !(t = trajet_recording())) return;
   direction_in(t, pts + 6, force, 6, TREC_HEAD_X);
 }
 
-void trec_mouvement(int kind, const float point[3]) {
+void trec_mouvement(int kind, const float point[3]) { trec_mouvement_of(mach_etat_current(), kind, point); }
+
+void trec_mouvement_of(const ETAT* e, int kind, const float point[3]) {
   TRAJET* t = trajet_recording();
   if (!t) return;
   int code, colour;
   switch (kind) {
     case -1: code = TREC_POSITION; colour = ui_colours.axis; break;
     case 0: code = TREC_RAPID; colour = ui_colours.rapid; break;
-    case 2: code = TREC_ARC_CW; colour = trec_feed_colour(); break;
-    case 3: code = TREC_ARC_CCW; colour = trec_feed_colour(); break;
+    case 2: code = TREC_ARC_CW; colour = trec_feed_colour_of(e); break;
+    case 3: code = TREC_ARC_CCW; colour = trec_feed_colour_of(e); break;
     case 4: code = TREC_RAPID | TREC_INTERMEDIATE; colour = ui_colours.rapid; break;
-    case 5: code = TREC_FEED | TREC_INTERMEDIATE; colour = trec_feed_colour(); break;
-    default: code = TREC_FEED; colour = trec_feed_colour(); break;
+    case 5: code = TREC_FEED | TREC_INTERMEDIATE; colour = trec_feed_colour_of(e); break;
+    default: code = TREC_FEED; colour = trec_feed_colour_of(e); break;
   }
   std::memcpy(trajet_recorder.last_position, point, 3 * sizeof(float));
   putrec_in(t, code, colour, point);
@@ -197,7 +223,9 @@ void trec_reprise(float value) {
   putrec(TREC_RESTART, 0, v);
 }
 
-void trajet_temps(float minutes) {
+void trajet_temps(float minutes) { trajet_temps_of(mach_etat_current(), minutes); }
+
+void trajet_temps_of(ETAT* e, float minutes) {
   TRAJET* t = trajet_recording();
   if (!t) return;
   if (t->current_link < 0 || t->current_link >= (int)t->links.size()) {
@@ -223,8 +251,10 @@ void trajet_temps(float minutes) {
     *link += minutes;
     if (x) x->last_time = *link;
     trajet_tail_close(t, x);
+    // Asked again after the tail's work.
+    e = mach_etat_current();
   }
-  if (ETAT* e = mach_etat_current()) {
+  if (e) {
     e->time += minutes;
     e->time_bloc = *link;
   }

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "base/simul.h"
+#include "base/util2_vec.h"
 #include "kernel/lang/action.h"
 #include "kernel/motion/majeur.h"
 #include "kernel/motion/majeur_motion.h"
@@ -43,6 +46,35 @@ TEST_F(MotionFrame, VectorsAreTurnedButNotShifted) {
   majeur_repere_point(0, v, v);
   EXPECT_FLOAT_EQ(v[1], 1.0f);
   EXPECT_FLOAT_EQ(v[2], 5.0f);
+}
+
+// The identity frame copies plain values instead of turning them: every
+// value, plain or not, in either frame, comes out as the frame's sums give it.
+TEST_F(MotionFrame, PointsInTheIdentityFrameAreTheFrameSumsToTheBit) {
+  ETAT* e = mach_etat_current();
+  ASSERT_NE(e, nullptr);
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const float frames[][12] = {
+      {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0},
+      {1, 0, 0, 0, 1, 0, 0, 0, 1, -0.0f, 2.5f, -7},
+      {1, -0.0f, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0},
+      {0, -1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 5},
+  };
+  const float values[][3] = {{1, 2, 3},       {-0.0f, 0, 0},     {0, -0.0f, -0.0f}, {1e-40f, -1e-40f, 3e38f},
+                             {inf, 1, 2},     {1, -inf, 0},      {nan, 0, 1},       {0.1f, 0.25f, -1.5f},
+                             {-0.0f, -0.0f, -0.0f}, {0, 0, nan}};
+  for (const auto& frame : frames) {
+    std::copy(frame, frame + 12, e->APT_DATUM);
+    for (const auto& v : values)
+      for (int mode = 0; mode < 2; mode++) {
+        float want[3], got[3];
+        util2_mxv(frame, v, want);
+        if (mode == 0)
+          for (int i = 0; i < 3; i++) want[i] += frame[9 + i];
+        majeur_repere_point(mode, v, got);
+        EXPECT_EQ(std::memcmp(want, got, sizeof want), 0) << mode << " " << v[0] << " " << v[1] << " " << v[2];
+      }
+  }
 }
 
 TEST_F(MotionFrame, IndexCopyRepeatsTheRangeShifted) {
