@@ -1,10 +1,12 @@
 // The assignment statement: name = right side.
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "kernel/lang/action.h"
 #include "kernel/expr/expr_assign.h"
+#include "kernel/expr/expr_compile.h"
 #include "kernel/expr/expr_eval.h"
 #include "kernel/expr/expr_func.h"
 #include "kernel/expr/var.h"
@@ -110,6 +112,115 @@ RightKind classify(VARTABLE* tab, const char* rhs) {
   }
 }
 
+// ---- plans of numeric assignments
+// A macro's assignment runs at every call with the same text: what the text
+// alone decides (no definition word, a numeric right side, a plain target)
+// is decided once, the right side compiled, and the names found through
+// memos. A plan is made on the second sighting of its text, so that a text
+// assigned once costs no compilation.
+
+struct ASSIGNPLAN {
+  uint64_t hash = 0;
+  uint64_t used = 0;
+  std::string target, rhs;
+  bool made = false;         // the text seen twice: the fields below hold
+  bool fast = false;         // the plan serves (else the statement is read in full)
+  bool rhs_by_name = false;  // numeric while the leading name is a VALUE
+  char rhs_name[ASSIGN_NAME_MAX + 1] = {};
+  std::string target_name;   // the target without the blanks after it, as its lookup reads it
+  VARMEMO rhs_memo, target_memo;
+  std::shared_ptr<const EXPRCODE> code;  // the right side, null: evaluated from its text
+};
+
+constexpr int kPlanSets = 32;
+constexpr int kPlanWays = 4;
+ASSIGNPLAN g_plans[kPlanSets * kPlanWays];
+uint64_t g_plan_clock = 0;
+
+// What the text decides: a right side of no definition word nor EQUIV,
+// numeric by its first characters or by a plain leading name, and a target
+// of no index part.
+void plan_make(ASSIGNPLAN& p) {
+  p.made = true;
+  const char* rhs = p.rhs.c_str();
+  const char* target = p.target.c_str();
+  if (!*target || std::strpbrk(target, "[]")) return;
+  p.target_name = p.target;
+  while (!p.target_name.empty() && p.target_name.back() == ' ') p.target_name.pop_back();
+  for (const DefWord& d : DEF_WORDS)
+    if (std::strncmp(rhs, d.word, std::strlen(d.word)) == 0) return;
+  if (std::strncmp(rhs, "EQUIV", 5) == 0) return;
+  char c = rhs[0];
+  if (expr_numfunc_code(rhs) || c == '(' || c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9')) {
+    p.rhs_by_name = false;
+  } else {
+    if (expr_vecfunc_code(rhs) || expr_matfunc_code(rhs) || expr_strfunc_code(rhs) || c == '"' || c == '\'') return;
+    int n = 0;
+    while (rhs[n] && util_is_namechar(rhs[n]) && n <= ASSIGN_NAME_MAX) n++;
+    if (n == 0 || n > ASSIGN_NAME_MAX) return;
+    // A '$' or ']' in the name is read by classify's own lookup.
+    for (int k = 0; k < n; k++)
+      if (rhs[k] == '$' || rhs[k] == ']') return;
+    std::memcpy(p.rhs_name, rhs, (size_t)n);
+    p.rhs_name[n] = '\0';
+    p.rhs_by_name = true;
+  }
+  p.code.reset(expr_compile(EXPR_CODE_NUMBER, rhs), expr_code_free);
+  p.fast = true;
+}
+
+// The plan of target = rhs, null while it is seen for the first time or
+// when the statement must be read in full.
+ASSIGNPLAN* plan_find(const char* target, const char* rhs) {
+  int tlen = (int)std::strlen(target);
+  int rlen = (int)std::strlen(rhs);
+  uint64_t h = expr_text_hash(EXPR_CODE_KINDS, rhs, rlen) ^ (expr_text_hash(EXPR_CODE_KINDS, target, tlen) << 1);
+  ASSIGNPLAN* set = g_plans + (h % kPlanSets) * kPlanWays;
+  ASSIGNPLAN* oldest = set;
+  for (int w = 0; w < kPlanWays; w++) {
+    ASSIGNPLAN& p = set[w];
+    if (p.hash == h && p.used && p.rhs.size() == (size_t)rlen && p.target.size() == (size_t)tlen &&
+        std::memcmp(p.rhs.data(), rhs, (size_t)rlen) == 0 && std::memcmp(p.target.data(), target, (size_t)tlen) == 0) {
+      p.used = ++g_plan_clock;
+      if (!p.made) plan_make(p);
+      return p.fast ? &p : nullptr;
+    }
+    if (p.used < oldest->used) oldest = &p;
+  }
+  ASSIGNPLAN& p = *oldest;
+  p = ASSIGNPLAN{};
+  p.hash = h;
+  p.used = ++g_plan_clock;
+  p.target.assign(target, (size_t)tlen);
+  p.rhs.assign(rhs, (size_t)rlen);
+  return nullptr;
+}
+
+// The numeric assignment by its plan, as the statement read in full does
+// it; false, with nothing done, when the leading name of the right side is
+// not a VALUE now.
+bool plan_assign(ASSIGNPLAN* p, VARTABLE* tab, ACTION* act, const char* rhs, int record, VARIABLE** out) {
+  if (p->rhs_by_name) {
+    VARIABLE* src = var_lookup_memo(tab, p->rhs_name, &p->rhs_memo);
+    if (!src || src->kind != VAR_VALUE) return false;
+  }
+  VARIABLE* t = var_lookup_memo(tab, p->target_name.c_str(), &p->target_memo);
+  // The evaluation may run a macro whose assignments take this plan's place.
+  std::shared_ptr<const EXPRCODE> code = p->code;
+  *out = nullptr;
+  if (!is_numeric(t)) {
+    t = var_new_value(tab, act->text, nullptr, nullptr, 1);
+    if (!t) return true;
+  }
+  int tidx = index_of(tab, t);
+  float value = code && expr_code_fits(code.get()) ? expr_code_eval(code.get()) : expr_eval(rhs);
+  // The evaluation may add entries (a GETVAR macro), which moves them.
+  t = var_entry_in(tab, tidx);
+  var_set_value_entry(t, tidx, 1, value, record);
+  *out = t;
+  return true;
+}
+
 }  // namespace
 
 VARIABLE* expr_assign(ACTION* act, int record) {
@@ -118,6 +229,11 @@ VARIABLE* expr_assign(ACTION* act, int record) {
   if (!tab) return nullptr;
   const char* rhs = act->args;
   while (*rhs == ' ') rhs++;
+
+  if (expr_cache_enabled()) {
+    VARIABLE* done;
+    if (ASSIGNPLAN* p = plan_find(act->text, rhs); p && plan_assign(p, tab, act, rhs, record, &done)) return done;
+  }
 
   for (const DefWord& d : DEF_WORDS) {
     // The first letter tells most right sides from every word at once.

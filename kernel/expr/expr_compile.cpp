@@ -94,6 +94,31 @@ struct STRTERM {
   // A plain string's FORMAT of VAL of the same minor as the VAL before it
   // in the string: the slot found for that one serves.
   bool val_again = false;
+  // A reference of a plain name: its entry found through the memo.
+  bool plain_ref = false;
+  mutable VARMEMO memo;
+};
+
+// A plain string as steps: a literal of up to 16 characters, then the
+// FORMAT term after it when there is one; a longer literal is a step alone.
+enum PlainValue : uint8_t {
+  PV_NONE,       // no FORMAT term
+  PV_VAL,        // VAL of a literal minor and a constant index
+  PV_VAL_AGAIN,  // the same, of the minor of the VAL before it
+  PV_ABS_VAR,    // ABS of a plain name (a G word's move)
+  PV_EXPR,       // any other plain value
+};
+
+struct PLAINSTEP {
+  char lit[16] = {};  // zero-filled, put with one fixed-size copy
+  uint8_t lit_len = 0;
+  PlainValue value = PV_NONE;
+  int32_t format = 0;
+  int32_t val_index = 0;
+  const std::string* long_lit = nullptr;  // a literal past 16 characters
+  const char* minor = nullptr;            // PV_VAL
+  const FACTOR* var = nullptr;            // PV_ABS_VAR
+  const NUMEXPR* expr = nullptr;          // PV_EXPR
 };
 
 }  // namespace
@@ -106,6 +131,7 @@ struct EXPRCODE {
   std::vector<STRTERM> terms;       // string
   // String: every term a literal or a FORMAT of a plain value (plain_string).
   bool plain = false;
+  std::vector<PLAINSTEP> steps;     // plain: the terms as plain_steps groups them
   // Condition read as strings: a (op) b.
   bool numeric_only = false;
   STRTERM a, b;
@@ -326,6 +352,7 @@ bool Compiler::strterm(int* pos, int end, STRTERM& t, bool req) {
     t.kind = T_UNKNOWN_NONE;
     if (len > 0) {
       t.kind = T_REF;
+      t.plain_ref = t.name[0] != '$' && !std::strpbrk(t.name, "[] ");
       *pos = q;
     }
   }
@@ -394,6 +421,46 @@ bool plain_string(std::vector<STRTERM>& terms) {
     }
   }
   return true;
+}
+
+// The steps of a plain string: each literal joins the FORMAT term after it.
+void plain_steps(const std::vector<STRTERM>& terms, std::vector<PLAINSTEP>& steps) {
+  PLAINSTEP cur;
+  bool open = false;  // cur holds a literal waiting for its term
+  for (const STRTERM& t : terms) {
+    if (t.kind == T_LITERAL) {
+      if (open) steps.push_back(cur);
+      cur = PLAINSTEP{};
+      open = true;
+      if (t.text.size() <= sizeof cur.lit) {
+        std::memcpy(cur.lit, t.text.data(), t.text.size());
+        cur.lit_len = static_cast<uint8_t>(t.text.size());
+      } else {
+        cur.long_lit = &t.text;
+        steps.push_back(cur);
+        cur = PLAINSTEP{};
+        open = false;
+      }
+      continue;
+    }
+    if (!open) cur = PLAINSTEP{};
+    open = false;
+    cur.format = t.format;
+    const NUMEXPR& ve = *t.call->args[1].num;
+    if (ve.direct == D_VAL) {
+      cur.value = t.val_again ? PV_VAL_AGAIN : PV_VAL;
+      cur.minor = ve.first.first.call->args[0].str->text.c_str();
+      cur.val_index = ve.val_index;
+    } else if (ve.direct == D_ABS && ve.first.first.call->args[0].num->direct == D_VAR) {
+      cur.value = PV_ABS_VAR;
+      cur.var = &ve.first.first.call->args[0].num->first.first;
+    } else {
+      cur.value = PV_EXPR;
+      cur.expr = &ve;
+    }
+    steps.push_back(cur);
+  }
+  if (open) steps.push_back(cur);
 }
 
 // ---- evaluation
@@ -575,7 +642,8 @@ int Evaluator::strterm(const STRTERM& t, std::string& out, bool number_text) {
     }
     result = EXPR_TERM_STRING;
   } else if (t.kind == T_REF) {
-    result = expr_strterm_var(whole, t.name, out, t.req, number_text);
+    result = t.plain_ref ? expr_strterm_var_memo(whole, t.name, out, t.req, number_text, &t.memo)
+                         : expr_strterm_var(whole, t.name, out, t.req, number_text);
   }
   expr_depth_leave();
   return result;
@@ -610,6 +678,7 @@ EXPRCODE* expr_compile(int kind, const char* text) {
       p = q;
     }
     code->plain = plain_string(code->terms);
+    if (code->plain) plain_steps(code->terms, code->steps);
   } else {
     int p = expr_skip_blanks(s, 0, end);
     int name_len;
@@ -710,6 +779,28 @@ void expr_code_string(const EXPRCODE* code, std::string& out) {
 
 bool expr_code_plain(const EXPRCODE* code) { return code && code->kind == EXPR_CODE_STRING && code->plain; }
 
+namespace {
+
+// The formats of the machine, taken once for a string: a plain string runs
+// no macro, so the table stays as it is while the string is written.
+struct FORMATS_SEEN {
+  CN* cn;
+  const FORMAT* at;
+  size_t count;
+};
+
+// Format n's text of value at o, as post_format_write_fast_n writes it; the
+// short case in line.
+inline char* format_number(const FORMATS_SEEN& fs, int n, float value, char* o) {
+  if (static_cast<unsigned>(n) < static_cast<unsigned>(POST_FORMAT_MAX) && static_cast<size_t>(n) < fs.count) {
+    const FORMAT* f = fs.at + n;
+    if (post_format_short_fits(f, value)) return post_format_write_short(f, value, o);
+  }
+  return post_format_write_fast_n(fs.cn, n, value, o);
+}
+
+}  // namespace
+
 size_t expr_code_string_block(const EXPRCODE* code, char* out, size_t size) {
   if (size == 0) return 0;
   Evaluator e{code->text.c_str()};
@@ -723,55 +814,83 @@ size_t expr_code_string_block(const EXPRCODE* code, char* out, size_t size) {
     o += k;
   };
   CN* cn = mach_cn_current();
+  FORMATS_SEEN fs{cn, cn ? cn->formats.data() : nullptr, cn ? cn->formats.size() : 0};
   // A plain string's evaluation changes no argument: a minor's slot found
-  // once serves the VALs of the same minor after it.
-  const ACTIONSLOT* slot = nullptr;
-  for (const STRTERM& t : code->terms) {
-    if (t.kind == T_LITERAL) {
-      size_t len = t.text.size();
-      if (len <= sizeof t.padded && static_cast<size_t>(last - o) >= sizeof t.padded) {
-        std::memcpy(o, t.padded, sizeof t.padded);
-        o += len;
-      } else {
-        put(t.text.data(), len);
-      }
+  // once serves the VALs of the same minor after it, with its values and
+  // their count as action_arg_slot_value reads them (none when absent).
+  const float* slot_values = nullptr;
+  int32_t slot_count = 0;
+  for (const PLAINSTEP& st : code->steps) {
+    if (st.long_lit) {
+      put(st.long_lit->data(), st.long_lit->size());
       continue;
     }
-    // A FORMAT term, as expr_code_string writes it.
-    expr_depth_enter_fitted();
-    const NUMEXPR& ve = *t.call->args[1].num;
-    float value;
-    if (ve.direct == D_VAL) {
-      // action_arg_value's reading, the slot looked up once per minor.
-      if (!t.val_again) slot = action_arg_slot(ve.first.first.call->args[0].str->text.c_str());
-      value = action_arg_slot_value(slot, ve.val_index);
-    } else if (ve.direct == D_ABS && ve.first.first.call->args[0].num->direct == D_VAR) {
-      // ABS of a name (a G word's move): direct's reading, without its steps.
-      value = std::fabs(plain_var_value(ve.first.first.call->args[0].num->first.first));
+    if (static_cast<size_t>(last - o) >= sizeof st.lit) {
+      // The bytes past the literal are written over or never handed on.
+      std::memcpy(o, st.lit, sizeof st.lit);
+      o += st.lit_len;
     } else {
-      value = e.expr(ve);
+      put(st.lit, st.lit_len);
     }
-    if (static_cast<size_t>(last - o) >= static_cast<size_t>(POST_FORMAT_FAST_ROOM)) {
-      if (char* end = post_format_write_fast_n(cn, t.format, value, o)) {
-        o = end;
+    // The FORMAT term, as expr_code_string writes it.
+    float value;
+    switch (st.value) {
+      case PV_NONE:
+        continue;
+      case PV_VAL:
+        if (const ACTIONSLOT* slot = action_arg_slot(st.minor); slot && slot->present) {
+          slot_values = slot->values;
+          slot_count = action_arg_slot_count(slot);
+        } else {
+          slot_count = 0;
+        }
+        [[fallthrough]];
+      case PV_VAL_AGAIN:
+        value = st.val_index >= 1 && st.val_index <= slot_count ? slot_values[st.val_index - 1] : 0.0f;
+        break;
+      case PV_ABS_VAR:
+        // ABS of a name: direct's reading, without its steps.
+        value = std::fabs(plain_var_value(*st.var));
+        break;
+      default:
+        expr_depth_enter_fitted();
+        value = e.expr(*st.expr);
         expr_depth_leave();
+        break;
+    }
+    char* end;
+    if (static_cast<size_t>(last - o) >= static_cast<size_t>(POST_FORMAT_FAST_ROOM)) {
+      end = format_number(fs, st.format, value, o);
+      if (end) {
+        o = end;
         continue;
       }
     } else {
       char room[POST_FORMAT_FAST_ROOM];
-      if (char* end = post_format_write_fast_n(cn, t.format, value, room)) {
+      end = post_format_write_fast_n(cn, st.format, value, room);
+      if (end) {
         put(room, static_cast<size_t>(end - room));
-        expr_depth_leave();
         continue;
       }
     }
     std::string s;
-    expr_format_append(t.format, value, s);
+    expr_format_append(st.format, value, s);
     put(s.data(), std::min(s.size(), static_cast<size_t>(EXPR_TEXT_MAX)));
-    expr_depth_leave();
   }
   *o = '\0';
   return static_cast<size_t>(o - out);
+}
+
+bool expr_string_kept_block(const char* text, EXPRCODE** code, int* tried, char* out, size_t size) {
+  if (!text || !expr_cache_enabled()) return false;
+  if (!*tried) {
+    *tried = 1;
+    *code = expr_compile(EXPR_CODE_STRING, text);
+  }
+  const EXPRCODE* c = *code;
+  if (!c || c->kind != EXPR_CODE_STRING || !c->plain || expr_depth_now() + c->depth > EXPR_MAX_DEPTH) return false;
+  expr_code_string_block(c, out, size);
+  return true;
 }
 
 float expr_code_condition(const EXPRCODE* code) {
@@ -821,8 +940,10 @@ SLOT* slots() {
   return s;
 }
 
+}  // namespace
+
 // A few words of the text pick its set; the whole text is compared after.
-uint64_t text_hash(int kind, const char* text, int len) {
+uint64_t expr_text_hash(int kind, const char* text, int len) {
   uint64_t h = (static_cast<uint64_t>(len) << 3) ^ static_cast<uint64_t>(kind);
   auto mix = [&h](uint64_t w) { h = (h ^ w) * 0x9E3779B97F4A7C15ull; h ^= h >> 32; };
   if (len >= 8) {
@@ -837,11 +958,9 @@ uint64_t text_hash(int kind, const char* text, int len) {
   return h;
 }
 
-}  // namespace
-
 std::shared_ptr<const EXPRCODE> expr_cache_get(int kind, const char* text, int len) {
   if (!cache_on || !text) return nullptr;
-  uint64_t h = text_hash(kind, text, len);
+  uint64_t h = expr_text_hash(kind, text, len);
   SLOT* set = slots() + (h % kCacheSets) * kWays;
   SLOT* oldest = set;
   for (int w = 0; w < kWays; w++) {

@@ -6,6 +6,7 @@
 // so the error is still reported when the text is evaluated.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -39,3 +40,6 @@ std::shared_ptr<const EXPRCODE> expr_cache_get(int kind, const char* text, int l
 void expr_cache_enable(bool on);
 bool expr_cache_enabled();
 void expr_cache_clear();
+// The cache's hash of a text: a few words of it, for a caller's own set of
+// texts (the whole text is compared after).
+uint64_t expr_text_hash(int kind, const char* text, int len);

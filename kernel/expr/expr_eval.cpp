@@ -464,10 +464,9 @@ int expr_strterm_r(const char* s, int* pos, int end, std::string& out, bool req)
   return result;
 }
 
-int expr_strterm_var(const char* whole, const char* name, std::string& out, bool req, bool number_text) {
-  VARTABLE* tab = expr_table();
-  int i = 1, j = VAR_INDEX_END;
-  VARIABLE* var = tab ? var_lookup(tab, name, &i, &j) : nullptr;
+// The term of var, found at element i (to j) of tab.
+static int strterm_of(VARTABLE* tab, VARIABLE* var, int i, int j, const char* whole, std::string& out, bool req,
+                      bool number_text) {
   if (!var) {
     if (req) expr_report_str(5, 27, whole);
     return EXPR_TERM_UNKNOWN;
@@ -485,6 +484,21 @@ int expr_strterm_var(const char* whole, const char* name, std::string& out, bool
   }
   if (n) out.assign(t, n);
   return EXPR_TERM_STRING;
+}
+
+int expr_strterm_var(const char* whole, const char* name, std::string& out, bool req, bool number_text) {
+  VARTABLE* tab = expr_table();
+  int i = 1, j = VAR_INDEX_END;
+  VARIABLE* var = tab ? var_lookup(tab, name, &i, &j) : nullptr;
+  return strterm_of(tab, var, i, j, whole, out, req, number_text);
+}
+
+int expr_strterm_var_memo(const char* whole, const char* name, std::string& out, bool req, bool number_text,
+                          VARMEMO* memo) {
+  VARTABLE* tab = expr_table();
+  // A plain name reads from its first element to the end, as var_lookup gives it.
+  VARIABLE* var = tab ? var_lookup_memo(tab, name, memo) : nullptr;
+  return strterm_of(tab, var, 1, VAR_INDEX_END, whole, out, req, number_text);
 }
 
 int expr_name_arg_r(const char* s, int* pos, int end, std::string& out) {
@@ -672,17 +686,6 @@ void expr_string_kept_to(const char* text, EXPRCODE** code, int* tried, std::str
     return;
   }
   expr_string_to(text, out);
-}
-
-bool expr_string_kept_block(const char* text, EXPRCODE** code, int* tried, char* out, size_t size) {
-  if (!text || !expr_cache_enabled()) return false;
-  if (!*tried) {
-    *tried = 1;
-    *code = expr_compile(EXPR_CODE_STRING, text);
-  }
-  if (!expr_code_plain(*code) || !expr_code_fits(*code)) return false;
-  expr_code_string_block(*code, out, size);
-  return true;
 }
 
 char* expr_string(const char* text) {

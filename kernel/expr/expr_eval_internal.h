@@ -64,6 +64,10 @@ bool expr_var_value_memo_at(const char* name, int index, const char* written, fl
 // out empty (its value is still read, for that read's messages): for a
 // caller that only needs the kind.
 int expr_strterm_var(const char* whole, const char* name, std::string& out, bool req, bool number_text = true);
+// The same for a plain name (no index part, no "$") through the memo of a
+// compiled term.
+int expr_strterm_var_memo(const char* whole, const char* name, std::string& out, bool req, bool number_text,
+                          VARMEMO* memo);
 
 // Code of the function of one family named at s + p, 0 when none; *name_len
 // receives the name's length.

@@ -142,30 +142,6 @@ static int digit_count(uint64_t v) {
   return k;
 }
 
-// Decimal digits of v written backwards so that they end at end; returns
-// where they start (at least one digit).
-// Two digits a step: the numbers of a tape are short, and many.
-static constexpr char kPairs[] =
-    "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
-    "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
-
-static char* digits_before(uint64_t v, char* end) {
-  char* p = end;
-  while (v >= 100) {
-    uint64_t d = v % 100;
-    v /= 100;
-    p -= 2;
-    std::memcpy(p, kPairs + 2 * d, 2);
-  }
-  if (v >= 10) {
-    p -= 2;
-    std::memcpy(p, kPairs + 2 * v, 2);
-  } else {
-    *--p = static_cast<char>('0' + v);
-  }
-  return p;
-}
-
 template <class OUT>
 static void format_into(const FORMAT* f, float value, OUT& out) {
   if (f->decimals > POST_FORMAT_MAX_DECIMALS) {
@@ -220,7 +196,7 @@ static void format_into(const FORMAT* f, float value, OUT& out) {
     out += sign;
   }
   // The digits go straight to their place: no copy of a temporary.
-  digits_before(q, grow(out, static_cast<size_t>(nd)) + nd);
+  post_digits_before(q, grow(out, static_cast<size_t>(nd)) + nd);
 
   if (r == 0) {
     if (point_mode < 0) return;
@@ -237,7 +213,7 @@ static void format_into(const FORMAT* f, float value, OUT& out) {
     int width = std::max(digit_count(r), dec);
     char* fp = grow(out, static_cast<size_t>(width));
     char* fend = fp + width;
-    for (char* p = digits_before(r, fend); p > fp;) *--p = '0';
+    for (char* p = post_digits_before(r, fend); p > fp;) *--p = '0';
     if (!keep_zeros) {
       int removed = 0;
       while (fend > fp && removed < dec && fend[-1] == '0') {
@@ -289,67 +265,9 @@ inline void split_pow10(uint64_t m, int dec, uint64_t* q, uint64_t* r) {
   }
 }
 
-constexpr double kPow10d[POST_FORMAT_MAX_DECIMALS + 1] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-
-// Fractions of one to three decimals by their digits scaled to three places
-// (r * 100, r * 10 or r): the three digits, and how many of them are left
-// once the trailing zeros are dropped.
-struct FRAC3 {
-  char digit[3];
-  uint8_t kept;
-};
-struct FRAC3_TABLE {
-  FRAC3 at[1000];
-  constexpr FRAC3_TABLE() : at{} {
-    for (int r = 0; r < 1000; r++) {
-      at[r].digit[0] = static_cast<char>('0' + r / 100);
-      at[r].digit[1] = static_cast<char>('0' + r / 10 % 10);
-      at[r].digit[2] = static_cast<char>('0' + r % 10);
-      int k = 3;
-      for (int x = r; k > 0 && x % 10 == 0; x /= 10) k--;
-      at[r].kept = static_cast<uint8_t>(k);
-    }
-  }
-};
-constexpr FRAC3_TABLE kFrac3;
+// Fractions of one to three decimals read from post_frac3 by their digits
+// scaled to three places.
 constexpr uint32_t kFrac3Scale[4] = {0, 100, 10, 1};
-
-// The tape's own case of format_fast (FORMAT::short_case), its modes as
-// post_format_define derived them. n is the value scaled and rounded.
-inline __attribute__((always_inline)) char* format_short(const FORMAT* f, int64_t n, int dec, char* o) {
-  uint64_t m = n < 0 ? static_cast<uint64_t>(-n) : static_cast<uint64_t>(n);
-  *o = n < 0 ? '-' : '+';
-  o += n < 0 || f->short_plus;
-  // r: the fraction's digits scaled to three places.
-  uint64_t q = m, r = 0;
-  switch (dec) {
-    case 1: q = m / 10; r = m % 10 * 100; break;
-    case 2: q = m / 100; r = m % 100 * 10; break;
-    case 3: q = m / 1000; r = m % 1000; break;
-    default: break;
-  }
-  if (q < 10) {
-    *o++ = static_cast<char>('0' + q);
-  } else if (q < 100) {
-    std::memcpy(o, kPairs + 2 * q, 2);
-    o += 2;
-  } else {
-    int nd = 3;
-    for (uint64_t p10 = 1000; nd < 19 && q >= p10; p10 *= 10) nd++;
-    o += nd;
-    digits_before(q, o);
-  }
-  if (r == 0 && (f->short_bare_whole || (n == 0 && f->short_bare_zero))) return o;
-  // The separator, if any, goes out at once (a byte written over when none).
-  *o = f->short_point;
-  o += f->short_point != 0;
-  if (dec == 0) return o;
-  // The three digits go out at once (a fourth byte after them is written
-  // over or never handed on); the kept ones count.
-  const FRAC3& fr = kFrac3.at[r];
-  std::memcpy(o, &fr, sizeof fr);
-  return o + (f->short_keep ? dec : fr.kept);
-}
 
 // format_fast's other formats (a fill, more decimals, no integer part),
 // from the value scaled and rounded: kept apart, so that the tape's case
@@ -380,7 +298,7 @@ __attribute__((noinline)) char* format_fast_rest(const FORMAT* f, int64_t n, cha
     *o++ = sign;
   }
   o += nd;
-  digits_before(q, o);
+  post_digits_before(q, o);
   if (r == 0) {
     if (point_mode < 0) return o;
     if (n == 0 && point_mode == 0 && keep_zeros == 0) return o;
@@ -392,7 +310,7 @@ __attribute__((noinline)) char* format_fast_rest(const FORMAT* f, int64_t n, cha
   if (dec > 0 && dec <= 3) {
     // The three digits go out at once (a fourth byte after them is written
     // over or never handed on); the kept ones count.
-    const FRAC3& fr = kFrac3.at[r * kFrac3Scale[dec]];
+    const POST_FRAC3& fr = post_frac3.at[r * kFrac3Scale[dec]];
     std::memcpy(o, &fr, sizeof fr);
     return o + (keep_zeros ? dec : fr.kept);
   }
@@ -408,35 +326,17 @@ __attribute__((noinline)) char* format_fast_rest(const FORMAT* f, int64_t n, cha
       }
     char* end = o + k;
     if (k > 0)
-      for (char* w = digits_before(r, end); w > o;) *--w = '0';
+      for (char* w = post_digits_before(r, end); w > o;) *--w = '0';
     o = end;
   }
   return o;
 }
 
-
 // format_into for those, in one pass into o: the same text, without its
 // checks and its sink. Returns the end of the text.
-// post_round64 without its clamps, which such a value never reaches.
-inline int64_t round_scaled(float value, int dec) {
-  double p = static_cast<double>(value) * kPow10d[dec];
-  int64_t t = static_cast<int64_t>(p);
-  double rem = p - static_cast<double>(t);
-  return rem > 0.5 ? t + 1 : rem < -0.5 ? t - 1 : t;
-}
-
 inline __attribute__((always_inline)) char* format_fast(const FORMAT* f, float value, char* o) {
-  const int dec = f->decimals;
-  int64_t n = round_scaled(value, dec);
-  if (f->short_case) return format_short(f, n, dec, o);
-  return format_fast_rest(f, n, o);
-}
-
-// The short case's share of format_fast_fits: the scale of its decimals
-// (a scale set by hand is not) and the value within the clamp.
-inline bool short_fits(const FORMAT* f, float value) {
-  return f->short_case && f->scale == kPow10[f->decimals] && value >= -POST_FORMAT_CLAMP &&
-         value <= POST_FORMAT_CLAMP;
+  if (f->short_case) return post_format_write_short(f, value, o);
+  return format_fast_rest(f, post_round_short(value, f->decimals), o);
 }
 
 }  // namespace
@@ -452,10 +352,7 @@ char* post_format_write_fast_n(CN* cn, int n, float value, char* o) {
   if (!cn || static_cast<size_t>(n) >= cn->formats.size()) return o;
   const FORMAT* f = &cn->formats[static_cast<size_t>(n)];
   // A tape's number: only the checks the short case leaves.
-  if (short_fits(f, value)) {
-    const int dec = f->decimals;
-    return format_short(f, round_scaled(value, dec), dec, o);
-  }
+  if (post_format_short_fits(f, value)) return post_format_write_short(f, value, o);
   if (!f->defined) return o;
   if (!format_fast_fits(f, value)) return nullptr;
   return format_fast(f, value, o);

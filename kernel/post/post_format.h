@@ -2,6 +2,7 @@
 // tape (sign, zero or blank filling, decimal separator, decimals).
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 struct CN;
@@ -83,3 +84,131 @@ char* post_format_write_fast_n(CN* cn, int n, float value, char* o);
 // The writer of every case, messages included. post_format_append writes the
 // common formats and values a shorter way, which must give this text.
 void post_format_append_general(const FORMAT* f, float value, std::string& out);
+
+// ---- the short case in line
+// A string that writes several numbers a statement (a move's G, X, Y, Z)
+// writes them here, without a call each; post_format_write_fast and
+// post_format_write_fast_n take the same way, so both give one text.
+
+// Two decimal digits a step: the numbers of a tape are short, and many.
+inline constexpr char post_digit_pairs[] =
+    "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
+    "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+
+// Decimal digits of v written backwards so that they end at end; returns
+// where they start (at least one digit).
+inline char* post_digits_before(uint64_t v, char* end) {
+  char* p = end;
+  while (v >= 100) {
+    uint64_t d = v % 100;
+    v /= 100;
+    p -= 2;
+    std::memcpy(p, post_digit_pairs + 2 * d, 2);
+  }
+  if (v >= 10) {
+    p -= 2;
+    std::memcpy(p, post_digit_pairs + 2 * v, 2);
+  } else {
+    *--p = static_cast<char>('0' + v);
+  }
+  return p;
+}
+
+// Fractions of one to three decimals by their digits scaled to three places
+// (r * 100, r * 10 or r): the three digits, and how many of them are left
+// once the trailing zeros are dropped.
+struct POST_FRAC3 {
+  char digit[3];
+  uint8_t kept;
+};
+struct POST_FRAC3_TABLE {
+  POST_FRAC3 at[1000];
+  constexpr POST_FRAC3_TABLE() : at{} {
+    for (int r = 0; r < 1000; r++) {
+      at[r].digit[0] = static_cast<char>('0' + r / 100);
+      at[r].digit[1] = static_cast<char>('0' + r / 10 % 10);
+      at[r].digit[2] = static_cast<char>('0' + r % 10);
+      int k = 3;
+      for (int x = r; k > 0 && x % 10 == 0; x /= 10) k--;
+      at[r].kept = static_cast<uint8_t>(k);
+    }
+  }
+};
+inline constexpr POST_FRAC3_TABLE post_frac3{};
+
+// Powers of ten by count of decimals, as integers and as doubles.
+inline constexpr int32_t post_pow10[POST_FORMAT_MAX_DECIMALS + 1] = {1,      10,      100,      1000,      10000,
+                                                                     100000, 1000000, 10000000, 100000000, 1000000000};
+inline constexpr double post_pow10d[POST_FORMAT_MAX_DECIMALS + 1] = {1e0, 1e1, 1e2, 1e3, 1e4,
+                                                                     1e5, 1e6, 1e7, 1e8, 1e9};
+
+// The short case of a format (FORMAT::short_case) for this value: the scale
+// of its decimals (a scale set by hand is not) and the value within the
+// clamp, so that there is no message to give.
+inline bool post_format_short_fits(const FORMAT* f, float value) {
+  return f->short_case && f->scale == post_pow10[f->decimals] && value >= -POST_FORMAT_CLAMP &&
+         value <= POST_FORMAT_CLAMP;
+}
+
+// value times 10^dec rounded half toward zero: post_round64 without its
+// clamps, which a value within the clamp never reaches.
+inline int64_t post_round_short(float value, int dec) {
+  double p = static_cast<double>(value) * post_pow10d[dec];
+  int64_t t = static_cast<int64_t>(p);
+  double rem = p - static_cast<double>(t);
+  return rem > 0.5 ? t + 1 : rem < -0.5 ? t - 1 : t;
+}
+
+// The number text of a short case (post_format_short_fits) written at o,
+// its modes as post_format_define derived them; returns its end. Up to
+// three bytes past the end may be written over (room of
+// POST_FORMAT_FAST_ROOM at o). D: the format's decimals, or -1 to read them
+// from the format (a count set by hand past 3).
+template <int D>
+inline __attribute__((always_inline)) char* post_format_write_short_at(const FORMAT* f, float value, char* o) {
+  const int dec = D >= 0 ? D : f->decimals;
+  int64_t n = post_round_short(value, dec);
+  uint64_t m = n < 0 ? static_cast<uint64_t>(-n) : static_cast<uint64_t>(n);
+  *o = n < 0 ? '-' : '+';
+  o += n < 0 || f->short_plus;
+  // r: the fraction's digits scaled to three places.
+  uint64_t q = m, r = 0;
+  switch (dec) {
+    case 1: q = m / 10; r = m % 10 * 100; break;
+    case 2: q = m / 100; r = m % 100 * 10; break;
+    case 3: q = m / 1000; r = m % 1000; break;
+    default: break;
+  }
+  if (q < 10) {
+    *o++ = static_cast<char>('0' + q);
+  } else if (q < 100) {
+    std::memcpy(o, post_digit_pairs + 2 * q, 2);
+    o += 2;
+  } else {
+    int nd = 3;
+    for (uint64_t p10 = 1000; nd < 19 && q >= p10; p10 *= 10) nd++;
+    o += nd;
+    post_digits_before(q, o);
+  }
+  if (r == 0 && (f->short_bare_whole || (n == 0 && f->short_bare_zero))) return o;
+  // The separator, if any, goes out at once (a byte written over when none).
+  *o = f->short_point;
+  o += f->short_point != 0;
+  if (dec == 0) return o;
+  // The three digits go out at once (a fourth byte after them is written
+  // over or never handed on); the kept ones count.
+  const POST_FRAC3& fr = post_frac3.at[r];
+  std::memcpy(o, &fr, sizeof fr);
+  return o + (f->short_keep ? dec : fr.kept);
+}
+
+// The same, its decimals read once: each count has its own constants.
+inline __attribute__((always_inline)) char* post_format_write_short(const FORMAT* f, float value, char* o) {
+  switch (f->decimals) {
+    case 0: return post_format_write_short_at<0>(f, value, o);
+    case 1: return post_format_write_short_at<1>(f, value, o);
+    case 2: return post_format_write_short_at<2>(f, value, o);
+    case 3: return post_format_write_short_at<3>(f, value, o);
+    default: return post_format_write_short_at<-1>(f, value, o);
+  }
+}

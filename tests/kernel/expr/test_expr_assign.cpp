@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "kernel/expr/expr_assign.h"
+#include "kernel/expr/expr_compile.h"
 #include "tests/kernel/test_var_env.h"
 
 using Msgs = std::vector<std::string>;
@@ -205,4 +206,68 @@ TEST_F(AssignTest, EquivAliasesAnElement) {
   EXPECT_EQ(take_messages(), Msgs{var_msg(21, std::string(32, 'N'))});
   EXPECT_EQ(assign("H", "EQUIV"), nullptr);
   EXPECT_EQ(take_messages().size(), 1u);
+}
+
+// A numeric assignment run again takes its plan (made at its second
+// sighting): rounds of statements whose right sides change kind between
+// them give, statement after statement, the result, messages, table and
+// records of the statement read in full (the cache off).
+TEST_F(AssignTest, AssignmentsByTheirPlanGiveTheStatementReadInFull) {
+  const char* script[][2] = {
+      {"A", "3 * 2"},       {"FED ", "A + 0.5"},  {"B ", "A"},          {"H", "B"},
+      {"C", "-(A + B) / 4"}, {"A[2]", "A + 1"},   {"S", "'TEXT'"},       {"D", "S"},
+      {"B", "'X'"},         {"K", "B"},          {"E", "NOPE"},         {"G", "LINEX"},
+      {"T", "S"},           {"S", "2"},          {"$0", "7"},           {"U", "A]"},
+      {"FED", "FED * 2"},
+  };
+  struct Step {
+    std::string result;
+    Msgs messages;
+    std::string table;
+  };
+  PROG* p = recording_channel();
+  auto run = [&](bool cache) {
+    expr_cache_enable(cache);
+    expr_cache_clear();
+    var_table_clear(tab, 1);
+    p->trajet.records.clear();
+    std::vector<Step> steps;
+    for (int round = 0; round < 4; round++)
+      for (const auto& st : script) {
+        Step s;
+        VARIABLE* v = assign(st[0], st[1]);
+        s.result = v ? v->name : "-";
+        s.messages = take_messages();
+        for (int i = 0; i < tab->count; i++) {
+          const VARIABLE& e = tab->entries[i];
+          s.table += std::string(e.name ? e.name : "?") + ":" + std::to_string(e.kind) + "=";
+          if (e.kind == VAR_VALUE)
+            for (int k = 1; k <= count_of(e.name); k++) s.table += std::to_string(get(e.name, k)) + ",";
+          else if (e.kind == VAR_STRING)
+            s.table += var_string_at(const_cast<VARIABLE*>(&e), 1);
+          s.table += ";";
+        }
+        s.table += "records " + std::to_string(p->trajet.records.size());
+        if (p->trajet.records.size() > 0) {
+          const auto& r = p->trajet.records[p->trajet.records.size() - 1];
+          for (int k = 0; k < 3; k++) s.table += " " + std::to_string(r.values[k]);
+        }
+        steps.push_back(s);
+      }
+    expr_cache_enable(true);
+    return steps;
+  };
+  std::vector<Step> full = run(false), planned = run(true);
+  ASSERT_EQ(full.size(), planned.size());
+  size_t n = sizeof script / sizeof script[0];
+  for (size_t i = 0; i < full.size(); i++) {
+    const char* const* st = script[i % n];
+    EXPECT_EQ(planned[i].result, full[i].result) << st[0] << " = " << st[1] << " round " << i / n;
+    EXPECT_EQ(planned[i].messages, full[i].messages) << st[0] << " = " << st[1] << " round " << i / n;
+    EXPECT_EQ(planned[i].table, full[i].table) << st[0] << " = " << st[1] << " round " << i / n;
+  }
+  // The script meets the cases it is for: a message, a string to a name
+  // that was a number, a number written by its plan.
+  EXPECT_FALSE(full[10].messages.empty());
+  EXPECT_EQ(full[3 * n + 1].result, "FED");
 }

@@ -422,6 +422,10 @@ TEST_F(ExprCompile, PlainFormsWrittenInPlaceGiveTheTextReadersTextCutWhereTheBlo
       // ABS of a name: unknown (its message), negative, an element
       {"FORMAT(2,ABS(NOPE))+FORMAT(1,ABS(-A))+FORMAT(1,ABS(B))+FORMAT(1,ABS(B[3]))+FORMAT(1,ABS(N))+FORMAT(1,ABS(M))", true},
       {many, true},
+      // literals in a row, of 16 and 17 characters, and a string of literals alone
+      {"'A' + '0123456789abcdef' + 'r' + FORMAT(1, 1.5) + '0123456789abcdefg' + FORMAT(2,A) + 'tail'", true},
+      {"'x' + 'y'", true},
+      {"FORMAT(1, 1.5) + FORMAT(2, A)", true},
       {"FORMAT(A, 1)", false},      // the format read at each run
       {"FORMAT(1, B[A])", false},   // an index read as an expression
       {"FORMAT(1, SQRT(A))", false},
