@@ -90,6 +90,41 @@ void fs_take(FILE* f, std::size_t n) {
   f->_IO_read_ptr += n;
 }
 
+namespace {
+
+// fs_tell_view off the mark, out of line: fs_tell, then the view of where
+// it left the stream.
+[[gnu::noinline]] long tell_view_unmarked(FILE* f, FS_VIEW* view) {
+  long pos = fs_tell(f);
+  // fs_tell kept the mark when it could: where fs_take will find it.
+  bool marked = where_marked(f);
+  const char* p = f->_IO_read_ptr;
+  bool shown = plain_get_area(f) && p < f->_IO_read_end;
+  *view = FS_VIEW{shown ? p : nullptr, shown ? (std::size_t)(f->_IO_read_end - p) : 0, marked};
+  return pos;
+}
+
+}  // namespace
+
+long fs_tell_view(FILE* f, FS_VIEW* view) {
+  if (!where_marked(f)) return tell_view_unmarked(f, view);
+  // where_marked holds plain_get_area: fs_peek's test of it is not made again.
+  const char* p = f->_IO_read_ptr;
+  const char* end = f->_IO_read_end;
+  *view = FS_VIEW{p, p < end ? (std::size_t)(end - p) : 0, true};
+  return g_mark.pos;
+}
+
+void fs_take_view(FILE* f, const FS_VIEW& view, std::size_t n) {
+  // Nothing has moved the stream since the view: it stands at the mark
+  // exactly when it did then.
+  if (view.marked) {
+    g_mark.ptr += n;
+    g_mark.pos += (long)n;
+  }
+  f->_IO_read_ptr += n;
+}
+
 char* fs_gets(char* line, int size, FILE* f) {
   std::size_t n;
   if (char* got = gets_from_area(line, size, f, &n)) return got;
@@ -112,5 +147,10 @@ char* fs_gets(char* line, int size, FILE* f, std::size_t* length) {
 char* fs_gets(char* line, int size, FILE* f) { return std::fgets(line, size, f); }
 bool fs_peek(FILE*, const char**, std::size_t*) { return false; }
 void fs_take(FILE*, std::size_t) {}
+long fs_tell_view(FILE* f, FS_VIEW* view) {
+  *view = FS_VIEW{};
+  return std::ftell(f);
+}
+void fs_take_view(FILE*, const FS_VIEW&, std::size_t) {}
 
 #endif

@@ -24,3 +24,17 @@ char* fs_gets(char* line, int size, FILE* f, std::size_t* length);
 bool fs_peek(FILE* f, const char** chars, std::size_t* count);
 // Takes the first n of the characters fs_peek showed, as reading them would.
 void fs_take(FILE* f, std::size_t n);
+
+// What fs_tell_view saw of a stream: its ready characters (count 0: none
+// shown) and whether its offset was the one last known.
+struct FS_VIEW {
+  const char* chars = nullptr;
+  std::size_t count = 0;
+  bool marked = false;
+};
+// As fs_tell(f), then fs_peek(f, &view->chars, &view->count) (count 0 when
+// that is false), the stream's state tested once for both.
+long fs_tell_view(FILE* f, FS_VIEW* view);
+// As fs_take(f, n), for a view that fs_tell_view gave of f, with nothing
+// read, sought or pushed back since: the offset is then known as marked.
+void fs_take_view(FILE* f, const FS_VIEW& view, std::size_t n);

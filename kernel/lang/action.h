@@ -132,6 +132,33 @@ inline void action_reset_slots(ACTION* a) {
   }
   a->slot_count = n;
 }
+// action_reset_slots, then action_minor_slot(a, ACTION_MINOR_VALUE): the
+// slot's minor code is its relation's, so the first VALUE relation laid out
+// is that slot, found in the same pass (a plain statement of numbers takes
+// both).
+inline ACTIONSLOT* action_reset_slots_value(ACTION* a) {
+  if (!a) return nullptr;
+  const MAJOR* major = a->major;
+  if (!major) {
+    a->slot_count = 0;
+    return nullptr;
+  }
+  int32_t n = std::min(gram_relation_count(major), a->slot_capacity);
+  const RELATION* r = major->relations.data();
+  const int32_t vcap = a->value_capacity;
+  ACTIONSLOT* s = a->slots;
+  ACTIONSLOT* value = nullptr;
+  for (int32_t i = 0; i < n; i++) {
+    s[i].minor_code = r[i].minor_code;
+    s[i].minor_name = r[i].minor_name;
+    s[i].maximum = std::clamp(r[i].max_values, 0, vcap);
+    s[i].present = 0;
+    s[i].count = 0;
+    if (!value && r[i].minor_code == ACTION_MINOR_VALUE) value = &s[i];
+  }
+  a->slot_count = n;
+  return value;
+}
 uint32_t action_major_flags(const ACTION* a);
 int32_t action_major_code(const ACTION* a);
 

@@ -185,6 +185,26 @@ constexpr WordEnd kWordEnd;
 // Values a plain statement holds at most (more go the general way).
 constexpr int kPlainValues = 32;
 
+// A plain statement's numbers into its first VALUE slot, as action_add_value
+// puts them one by one; past the slot's room, it says which was one too many.
+[[gnu::always_inline]] inline void put_plain_values(CN* cn, ACTION* a, ACTIONSLOT* value, const float* values, int count) {
+  if (count <= std::min(value->maximum, a->value_capacity)) {
+    value->present = 1;
+    value->count = count;
+    // The usual few one by one: a copy of a count not known here is slow.
+    float* out = value->values;
+    switch (count) {
+      case 3: out[2] = values[2]; [[fallthrough]];
+      case 2: out[1] = values[1]; [[fallthrough]];
+      case 1: out[0] = values[0]; break;
+      default: std::memcpy(out, values, sizeof(float) * (size_t)count); break;
+    }
+  } else {
+    ACTIONSLOT* cur = nullptr;
+    for (int k = 0; k < count; k++) cur = action_add_value(cn, a, cur, values[k]);
+  }
+}
+
 // action_parse_plain past its word: the statement's first len characters,
 // key those characters and zeros; room the bytes its buffer holds, 0 when
 // not known.
@@ -236,34 +256,18 @@ constexpr int kPlainValues = 32;
   } else {
     std::memcpy(a->args, args, i + 1);
   }
-  action_reset_slots(a);
-  if (count == 0) return true;
-  if (any_minor) {
-    // In turn, as the general parser takes them.
-    ACTIONSLOT* cur = nullptr;
-    for (int k = 0; k < count; k++)
-      cur = minors[k] ? action_slot_for_minor(a, minors[k]) : action_add_value(cn, a, cur, values[k]);
+  if (!any_minor) {
+    // Numbers alone (the usual case), or none, go to the first VALUE slot:
+    // found while the slots are laid out, not in a second pass.
+    ACTIONSLOT* value = action_reset_slots_value(a);
+    if (count > 0 && value) put_plain_values(cn, a, value, values, count);
     return true;
   }
-  // The numbers go to the first VALUE slot, as action_add_value puts them
-  // one by one; past the slot's room, it says which was one too many.
-  ACTIONSLOT* value = action_minor_slot(a, ACTION_MINOR_VALUE);
-  if (!value) return true;
-  if (count <= std::min(value->maximum, a->value_capacity)) {
-    value->present = 1;
-    value->count = count;
-    // The usual few one by one: a copy of a count not known here is slow.
-    float* out = value->values;
-    switch (count) {
-      case 3: out[2] = values[2]; [[fallthrough]];
-      case 2: out[1] = values[1]; [[fallthrough]];
-      case 1: out[0] = values[0]; break;
-      default: std::memcpy(out, values, sizeof(float) * (size_t)count); break;
-    }
-  } else {
-    ACTIONSLOT* cur = nullptr;
-    for (int k = 0; k < count; k++) cur = action_add_value(cn, a, cur, values[k]);
-  }
+  action_reset_slots(a);
+  // In turn, as the general parser takes them.
+  ACTIONSLOT* cur = nullptr;
+  for (int k = 0; k < count; k++)
+    cur = minors[k] ? action_slot_for_minor(a, minors[k]) : action_add_value(cn, a, cur, values[k]);
   return true;
 }
 

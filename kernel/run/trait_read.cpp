@@ -125,10 +125,11 @@ size_t copy_after_slash(const char* in, char* out, size_t j, size_t cap) {
 // any other line, one that the buffer does not hold whole, or one longer
 // than a statement.
 // *slash: where its "/" is, -1 when it has none.
-bool read_plain_line(FILE* f, char* statement, size_t* length, int* slash) {
-  const char* in;
-  size_t room;
-  if (!fs_peek(f, &in, &room)) return false;
+// view: what fs_tell_view showed of f, nothing having moved it since.
+bool read_plain_line(FILE* f, const FS_VIEW& view, char* statement, size_t* length, int* slash) {
+  const char* in = view.chars;
+  size_t room = view.count;
+  if (room == 0) return false;
   size_t cap = std::min(room, (size_t)(TRAIT_STATEMENT_SIZE - 1));
   size_t j = 0;
   // Four at a time while four are left: one bound check for them.
@@ -168,7 +169,7 @@ word_end:
   statement[j] = '\0';
   *length = j;
   *slash = at;
-  fs_take(f, feed + 1);
+  fs_take_view(f, view, feed + 1);
   return true;
 }
 
@@ -280,13 +281,17 @@ int trait_lire_instruction(FILE* f, char* statement, char* label, char* comment,
   statement[0] = '\0';
   label[0] = '\0';
   comment[0] = '\0';
-  long line_start = fs_tell(f);
+  FS_VIEW view;
+  long line_start = fs_tell_view(f, &view);
   if (f != g_last_file || line_start == 0) {
     if (line_start >= 0) std::fseek(f, line_start, SEEK_SET);
     g_last_file = f;
+    // The seek moved the stream: what it shows is asked again (a first
+    // statement, or another file's: rare).
+    fs_tell_view(f, &view);
   }
   if (*new_line) *position = line_start;
-  if (f != g_resume_file && read_plain_line(f, statement, length, slash)) {
+  if (f != g_resume_file && read_plain_line(f, view, statement, length, slash)) {
     (*line_counter)++;
     *new_line = 1;
     return 0;

@@ -201,3 +201,62 @@ TEST(FsLine, CharactersTakenInPlaceAreThoseFreadReads) {
   }
   EXPECT_GT(taken, 1000);
 }
+
+// The same walk through fs_tell_view and fs_take_view: at every step the
+// offset fs_tell gives and the characters fs_peek shows, taken as fread
+// takes them; a view taken on a stream the walk then moves is not used.
+TEST(FsLine, AViewTellsAndShowsWhatTellAndPeekDo) {
+  std::string text;
+  for (int i = 0; i < 1500; i++) text += "GOTO/" + std::to_string(i % 500) + "," + std::to_string(i * 7) + "\n";
+  TestTmpDir t;
+  ASSERT_TRUE(test_write_file(t / "f", text));
+  Pair p(t / "f");
+  ASSERT_TRUE(p.ours && p.libc);
+  seek_both(p, 0);
+  std::mt19937 rng(23);
+  int taken = 0;
+  int marked = 0;
+  bool more = true;
+  for (int step = 0; step < 6000; step++) {
+    FS_VIEW view;
+    long pos = fs_tell_view(p.ours, &view);
+    ASSERT_EQ(pos, std::ftell(p.libc)) << "step " << step;
+    const char* chars = nullptr;
+    size_t count = 0;
+    bool shown = fs_peek(p.ours, &chars, &count);
+    ASSERT_EQ(view.count > 0, shown) << "step " << step;
+    if (shown) {
+      ASSERT_EQ(view.chars, chars);
+      ASSERT_EQ(view.count, count);
+    }
+    switch (rng() % 6) {
+      case 0:
+        seek_both(p, (long)(rng() % (text.size() + 1)));
+        break;
+      case 1:
+        getc_both(p, rng, true);
+        if (::testing::Test::HasFatalFailure()) return;
+        break;
+      case 2:
+        same_line(p, 1024, &more);
+        if (::testing::Test::HasFatalFailure()) return;
+        break;
+      default: {
+        if (!shown) break;
+        size_t n = 1 + rng() % (rng() % 2 ? count : std::min<size_t>(count, 40));
+        std::string want(n, '\0');
+        ASSERT_EQ(std::fread(want.data(), 1, n, p.libc), n);
+        ASSERT_EQ(std::string(view.chars, n), want);
+        fs_take_view(p.ours, view, n);
+        taken++;
+        marked += view.marked;
+        break;
+      }
+    }
+    ASSERT_EQ(fs_tell(p.ours), std::ftell(p.libc)) << "step " << step;
+  }
+#if defined(__GLIBC__)
+  EXPECT_GT(taken, 1000);
+  EXPECT_GT(marked, 500);   // the way the reader takes: the offset known as marked
+#endif
+}

@@ -481,6 +481,32 @@ TEST_F(ActionStore, SlotLookups) {
   EXPECT_FALSE(action_has_minor(&empty, MINOR_VALUE));
 }
 
+// The one-pass reset lays out what the reset does and finds the slot that
+// action_minor_slot finds after it, for every major of the grammar and none.
+TEST_F(ActionStore, ResettingSlotsFindsTheValueSlotAsALookupAfterIt) {
+  std::vector<MAJOR*> majors{nullptr};
+  for (MAJOR& m : cn->majors) majors.push_back(&m);
+  ACTION* one = &action_pile[1];
+  ACTION* two = &action_pile[2];
+  for (MAJOR* m : majors) {
+    SCOPED_TRACE(m ? m->name : "(none)");
+    one->major = two->major = m;
+    one->slot_count = two->slot_count = 7;
+    action_reset_slots(one);
+    ACTIONSLOT* looked = action_minor_slot(one, ACTION_MINOR_VALUE);
+    ACTIONSLOT* found = action_reset_slots_value(two);
+    ASSERT_EQ(two->slot_count, one->slot_count);
+    EXPECT_EQ(found ? found - two->slots : -1, looked ? looked - one->slots : -1);
+    for (int32_t i = 0; i < one->slot_count; i++) {
+      EXPECT_EQ(two->slots[i].minor_code, one->slots[i].minor_code);
+      EXPECT_EQ(two->slots[i].minor_name, one->slots[i].minor_name);
+      EXPECT_EQ(two->slots[i].maximum, one->slots[i].maximum);
+      EXPECT_EQ(two->slots[i].present, 0);
+      EXPECT_EQ(two->slots[i].count, 0);
+    }
+  }
+}
+
 TEST_F(ActionStore, NumbersReadAsTheScannerReadsThem) {
   // Each text as the value of a GOTO: the same bits as util_scan_float of
   // the text without its blanks, or no value and an error where it reads none.
