@@ -793,8 +793,7 @@ struct FORMATS_SEEN {
 // short case in line.
 inline char* format_number(const FORMATS_SEEN& fs, int n, float value, char* o) {
   if (static_cast<unsigned>(n) < static_cast<unsigned>(POST_FORMAT_MAX) && static_cast<size_t>(n) < fs.count) {
-    const FORMAT* f = fs.at + n;
-    if (post_format_short_fits(f, value)) return post_format_write_short(f, value, o);
+    if (char* end = post_format_try_short(fs.at + n, value, o)) return end;
   }
   return post_format_write_fast_n(fs.cn, n, value, o);
 }
