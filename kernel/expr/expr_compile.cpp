@@ -465,8 +465,11 @@ void plain_steps(const std::vector<STRTERM>& terms, std::vector<PLAINSTEP>& step
 
 // ---- evaluation
 
-// A plain name's value through its memo (+0.0 for an unknown name).
+// A plain name's value through its memo (+0.0 for an unknown name): the
+// entry found in line, the message of an unknown name by expr_var_value_memo.
 inline float plain_var_value(const FACTOR& f) {
+  VARTABLE* tab = expr_table();
+  if (VARIABLE* var = tab ? var_lookup_memo(tab, f.name, &f.memo) : nullptr) return var_get_value(tab, var, 1);
   float v;
   return expr_var_value_memo(f.name, &v, &f.memo) ? v : 0.0f;
 }
@@ -793,8 +796,7 @@ struct FORMATS_SEEN {
 // short case in line.
 inline char* format_number(const FORMATS_SEEN& fs, int n, float value, char* o) {
   if (static_cast<unsigned>(n) < static_cast<unsigned>(POST_FORMAT_MAX) && static_cast<size_t>(n) < fs.count) {
-    const FORMAT* f = fs.at + n;
-    if (post_format_short_fits(f, value)) return post_format_write_short(f, value, o);
+    if (char* end = post_format_try_short(fs.at + n, value, o)) return end;
   }
   return post_format_write_fast_n(fs.cn, n, value, o);
 }

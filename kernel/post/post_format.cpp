@@ -352,7 +352,7 @@ char* post_format_write_fast_n(CN* cn, int n, float value, char* o) {
   if (!cn || static_cast<size_t>(n) >= cn->formats.size()) return o;
   const FORMAT* f = &cn->formats[static_cast<size_t>(n)];
   // A tape's number: only the checks the short case leaves.
-  if (post_format_short_fits(f, value)) return post_format_write_short(f, value, o);
+  if (char* end = post_format_try_short(f, value, o)) return end;
   if (!f->defined) return o;
   if (!format_fast_fits(f, value)) return nullptr;
   return format_fast(f, value, o);

@@ -1,6 +1,7 @@
 // Number formats of the post-processor: how a number is written on the NC
 // tape (sign, zero or blank filling, decimal separator, decimals).
 #pragma once
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -142,14 +143,6 @@ inline constexpr int32_t post_pow10[POST_FORMAT_MAX_DECIMALS + 1] = {1,      10,
 inline constexpr double post_pow10d[POST_FORMAT_MAX_DECIMALS + 1] = {1e0, 1e1, 1e2, 1e3, 1e4,
                                                                      1e5, 1e6, 1e7, 1e8, 1e9};
 
-// The short case of a format (FORMAT::short_case) for this value: the scale
-// of its decimals (a scale set by hand is not) and the value within the
-// clamp, so that there is no message to give.
-inline bool post_format_short_fits(const FORMAT* f, float value) {
-  return f->short_case && f->scale == post_pow10[f->decimals] && value >= -POST_FORMAT_CLAMP &&
-         value <= POST_FORMAT_CLAMP;
-}
-
 // value times 10^dec rounded half toward zero: post_round64 without its
 // clamps, which a value within the clamp never reaches.
 inline int64_t post_round_short(float value, int dec) {
@@ -159,7 +152,7 @@ inline int64_t post_round_short(float value, int dec) {
   return rem > 0.5 ? t + 1 : rem < -0.5 ? t - 1 : t;
 }
 
-// The number text of a short case (post_format_short_fits) written at o,
+// The number text of a short case (post_format_try_short) written at o,
 // its modes as post_format_define derived them; returns its end. Up to
 // three bytes past the end may be written over (room of
 // POST_FORMAT_FAST_ROOM at o). D: the format's decimals, or -1 to read them
@@ -210,5 +203,24 @@ inline __attribute__((always_inline)) char* post_format_write_short(const FORMAT
     case 2: return post_format_write_short_at<2>(f, value, o);
     case 3: return post_format_write_short_at<3>(f, value, o);
     default: return post_format_write_short_at<-1>(f, value, o);
+  }
+}
+
+// The bits of the clamp: a float's magnitude is within it when the bits of
+// its magnitude are at most these (a NaN's are above).
+inline constexpr uint32_t post_clamp_bits = std::bit_cast<uint32_t>(POST_FORMAT_CLAMP);
+
+// The text of value at o when format f takes the short case for it
+// (FORMAT::short_case, the scale of its decimals, as a scale set by hand is
+// not, and the value within the clamp, so that there is no message to
+// give); null, nothing written, when it does not.
+inline __attribute__((always_inline)) char* post_format_try_short(const FORMAT* f, float value, char* o) {
+  if (!f->short_case || (std::bit_cast<uint32_t>(value) & 0x7fffffffu) > post_clamp_bits) return nullptr;
+  switch (f->decimals) {
+    case 0: return f->scale == 1 ? post_format_write_short_at<0>(f, value, o) : nullptr;
+    case 1: return f->scale == 10 ? post_format_write_short_at<1>(f, value, o) : nullptr;
+    case 2: return f->scale == 100 ? post_format_write_short_at<2>(f, value, o) : nullptr;
+    case 3: return f->scale == 1000 ? post_format_write_short_at<3>(f, value, o) : nullptr;
+    default: return f->scale == post_pow10[f->decimals] ? post_format_write_short_at<-1>(f, value, o) : nullptr;
   }
 }

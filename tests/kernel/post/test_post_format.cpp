@@ -233,6 +233,53 @@ TEST(PostFormat, BlockWriterByNumber) {
   EXPECT_TRUE(expr_test_messages().empty());
 }
 
+// The writer by number takes the short case in line: for the short formats
+// a format line gives (and a scale set by hand), a table of hard values
+// (ties of every place, both zeros, the clamp and past it, not a number)
+// and a million random floats of every magnitude and of a tape's range,
+// its text is the general writer's, with no message.
+TEST(PostFormat, ShortCaseByNumberMatchesTheGeneralWriter) {
+  ExprTestTable sink;
+  CN cn;
+  std::vector<FORMAT> formats;
+  for (int dec = 0; dec <= 3; dec++)
+    for (int point : {-1, 0, 1, 2, 3, 4})
+      for (int keep : {0, 1})
+        for (int sign : {0, 1}) formats.push_back(make(sign, 0, 5, point, keep, dec));
+  FORMAT odd = make(0, 0, 5, 1, 0, 3);
+  odd.scale = 100;  // a scale no format line gives: the general way
+  formats.push_back(odd);
+  for (size_t k = 0; k < formats.size(); k++) *post_format_get(&cn, static_cast<int>(k)) = formats[k];
+  std::vector<float> values = {0.0f, -0.0f, 0.5f, -0.5f, 0.05f, 0.005f, -0.0005f, 0.0015f, 2.5f, 1e9f, -1e9f,
+                               std::nextafter(1e9f, 2e9f), -std::nextafter(1e9f, 2e9f), INFINITY, -INFINITY,
+                               std::nanf(""), -std::nanf(""), 1e-45f, 99999.9995f, 123.4565f, 0.9995f};
+  uint32_t seed = 2024;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed;
+  };
+  int written = 0;
+  char block[POST_FORMAT_FAST_ROOM];
+  for (int i = 0; i < 1000000 + static_cast<int>(values.size()); i++) {
+    float v;
+    if (i < static_cast<int>(values.size()))
+      v = values[static_cast<size_t>(i)];
+    else if (i % 2)
+      v = std::bit_cast<float>(next());
+    else
+      v = static_cast<float>(static_cast<int32_t>(next()) % 4000000) / 2000.0f;
+    int n = i % static_cast<int>(formats.size());
+    char* end = post_format_write_fast_n(&cn, n, v, block);
+    if (!end) continue;  // the general writer's own case (a message)
+    std::string want;
+    post_format_append_general(&formats[static_cast<size_t>(n)], v, want);
+    ASSERT_EQ(std::string(block, end), want) << v << " format " << n;
+    written++;
+  }
+  EXPECT_GT(written, 700000);
+  EXPECT_TRUE(expr_test_messages().empty());
+}
+
 // The decoder reads a tape's numbers in line: for every field of a format
 // line, widths and scales set by hand and number texts of every kind (signs,
 // no digits, too many digits, exponents, blanks, overflow), at the start of
