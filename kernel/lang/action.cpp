@@ -368,20 +368,9 @@ inline __attribute__((always_inline)) void copy_pair(const ACTION* source, size_
   const int32_t clear_from = g_clear_from[i];
   for (int32_t k = 0; k < count; k++) {
     const ACTIONSLOT& s = from[k];
-    const int32_t nv = std::min(clamp_count(&s, from_vcap), vcap);
-    w[k].minor_code = s.minor_code;
-    w[k].minor_name = s.minor_name;
-    w[k].present = s.present;
-    w[k].count = nv;
-    w[k].maximum = s.maximum;
-    copy_floats(w[k].values, s.values, nv);
+    const int32_t nv = copy_slot(s, from_vcap, w[k], vcap);
     int32_t dirty = k < clear_from ? std::clamp(d[k].count, 0, vcap) : 0;
-    d[k].minor_code = s.minor_code;
-    d[k].minor_name = s.minor_name;
-    d[k].present = s.present;
-    d[k].count = nv;
-    d[k].maximum = s.maximum;
-    copy_floats(d[k].values, s.values, nv);
+    copy_slot(s, from_vcap, d[k], vcap);
     clear_values(&d[k], nv, dirty);
   }
   for (int32_t k = count; k < cap; k++) empty_slot(w[k]);

@@ -110,33 +110,12 @@ void action_save(ACTION* source, int i);   // i = -1: into stack level 0
 // action_save(call, 0) then action_save(call, level), as a macro's open
 // makes them, the call's code and text read once.
 void action_save_call(ACTION* call, int level);
-// The slots laid out for the major's relations, none present. In line: every
-// statement read, parsed or expanded, starts with it.
-inline void action_reset_slots(ACTION* a) {
-  if (!a) return;
-  const MAJOR* major = a->major;
-  if (!major) {
-    a->slot_count = 0;
-    return;
-  }
-  int32_t n = std::min(gram_relation_count(major), a->slot_capacity);
-  const RELATION* r = major->relations.data();
-  const int32_t vcap = a->value_capacity;
-  ACTIONSLOT* s = a->slots;
-  for (int32_t i = 0; i < n; i++) {
-    s[i].minor_code = r[i].minor_code;
-    s[i].minor_name = r[i].minor_name;
-    s[i].maximum = std::clamp(r[i].max_values, 0, vcap);
-    s[i].present = 0;
-    s[i].count = 0;
-  }
-  a->slot_count = n;
-}
-// action_reset_slots, then action_minor_slot(a, ACTION_MINOR_VALUE): the
-// slot's minor code is its relation's, so the first VALUE relation laid out
-// is that slot, found in the same pass (a plain statement of numbers takes
-// both).
-inline ACTIONSLOT* action_reset_slots_value(ACTION* a) {
+// The slots laid out for the major's relations, none present; with
+// kValue, the first slot of a VALUE relation too (null when none): a slot's
+// minor code is its relation's, so that is the slot action_minor_slot(a,
+// ACTION_MINOR_VALUE) would find after the layout.
+template <bool kValue>
+inline ACTIONSLOT* action_lay_slots(ACTION* a) {
   if (!a) return nullptr;
   const MAJOR* major = a->major;
   if (!major) {
@@ -154,11 +133,16 @@ inline ACTIONSLOT* action_reset_slots_value(ACTION* a) {
     s[i].maximum = std::clamp(r[i].max_values, 0, vcap);
     s[i].present = 0;
     s[i].count = 0;
-    if (!value && r[i].minor_code == ACTION_MINOR_VALUE) value = &s[i];
+    if (kValue && !value && r[i].minor_code == ACTION_MINOR_VALUE) value = &s[i];
   }
   a->slot_count = n;
   return value;
 }
+// In line: every statement read, parsed or expanded, starts with it.
+inline void action_reset_slots(ACTION* a) { action_lay_slots<false>(a); }
+// action_reset_slots, then action_minor_slot(a, ACTION_MINOR_VALUE), in one
+// pass (a plain statement of numbers takes both).
+inline ACTIONSLOT* action_reset_slots_value(ACTION* a) { return action_lay_slots<true>(a); }
 uint32_t action_major_flags(const ACTION* a);
 int32_t action_major_code(const ACTION* a);
 

@@ -53,6 +53,14 @@ void same_line(Pair& p, int size, bool* more) {
   *more = rb != nullptr;
 }
 
+// One of the walks' moves on both streams, kind 0 to 2: a seek, a getc
+// (and its ungetc) or a line.
+void move_both(Pair& p, std::mt19937& rng, unsigned kind, size_t size, bool* more) {
+  if (kind == 0) seek_both(p, (long)(rng() % (size + 1)));
+  else if (kind == 1) getc_both(p, rng, true);
+  else same_line(p, 1024, more);
+}
+
 }  // namespace
 
 TEST(FsLine, EveryLineAndOffsetIsThatOfFgetsAndFtell) {
@@ -171,16 +179,12 @@ TEST(FsLine, CharactersTakenInPlaceAreThoseFreadReads) {
   int taken = 0;
   bool more = true;
   for (int step = 0; step < 6000; step++) {
-    switch (rng() % 6) {
+    unsigned kind = rng() % 6;
+    switch (kind) {
       case 0:
-        seek_both(p, (long)(rng() % (text.size() + 1)));
-        break;
       case 1:
-        getc_both(p, rng, true);
-        if (::testing::Test::HasFatalFailure()) return;
-        break;
       case 2:
-        same_line(p, 1024, &more);
+        move_both(p, rng, kind, text.size(), &more);
         if (::testing::Test::HasFatalFailure()) return;
         break;
       default: {
@@ -229,16 +233,12 @@ TEST(FsLine, AViewTellsAndShowsWhatTellAndPeekDo) {
       ASSERT_EQ(view.chars, chars);
       ASSERT_EQ(view.count, count);
     }
-    switch (rng() % 6) {
+    unsigned kind = rng() % 6;
+    switch (kind) {
       case 0:
-        seek_both(p, (long)(rng() % (text.size() + 1)));
-        break;
       case 1:
-        getc_both(p, rng, true);
-        if (::testing::Test::HasFatalFailure()) return;
-        break;
       case 2:
-        same_line(p, 1024, &more);
+        move_both(p, rng, kind, text.size(), &more);
         if (::testing::Test::HasFatalFailure()) return;
         break;
       default: {
