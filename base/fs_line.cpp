@@ -117,8 +117,8 @@ long fs_tell_view(FILE* f, FS_VIEW* view) {
 
 void fs_take_view(FILE* f, const FS_VIEW& view, std::size_t n) {
   // Nothing has moved the stream since the view: it stands at the mark
-  // exactly when it did then.
-  if (view.marked) {
+  // exactly when it did then (and the mark is still its own).
+  if (view.marked && g_mark.f == f) {
     g_mark.ptr += n;
     g_mark.pos += (long)n;
   }
