@@ -61,12 +61,24 @@ bool line_room(TFILE* t) {
 
 TFILE::~TFILE() { tfile_free(this); }
 
+unsigned long tfile_name_stamp = 0;
+
 int tfile_init(TFILE* t, int kind, const char* name) {
   tfile_free(t);
   t->kind = (uint8_t)kind;
   if (!name) return 0;
   t->name = copy_text(name);
+  tfile_name_stamp++;
   return t->name ? 0 : 1;
+}
+
+bool tfile_renommer(TFILE* t, const char* name) {
+  char* copy = copy_text(name);
+  if (!copy) return false;
+  std::free(t->name);
+  t->name = copy;
+  tfile_name_stamp++;
+  return true;
 }
 
 void tfile_free(TFILE* t) {
@@ -77,6 +89,7 @@ void tfile_free(TFILE* t) {
   t->title = nullptr;
   t->name = nullptr;
   t->kind = TFILE_TEXT;
+  tfile_name_stamp++;   // the text may be freed: another may take its place
 }
 
 void tfile_clear(TFILE* t) {

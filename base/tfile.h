@@ -85,6 +85,13 @@ int tfile_init(TFILE* t, int kind, const char* name);
 // Releases everything (the runs' record too when owned), then an empty text
 // of kind 0 without name.
 void tfile_free(TFILE* t);
+// A private copy of name becomes t's name; false when it cannot be had (the
+// name stays).
+bool tfile_renommer(TFILE* t, const char* name);
+// Moves whenever a text's name is set or released (tfile_init, tfile_free,
+// tfile_renommer, the only writers of a name): a text kept with the stamp
+// read then still has the name it had while the stamp reads the same.
+extern unsigned long tfile_name_stamp;
 // Releases lines, text and runs; title, name and kind stay.
 void tfile_clear(TFILE* t);
 // The title when set, else the name; "" when neither.

@@ -36,17 +36,6 @@ WINDOW* list_window() {
   return w && w->used && (w->flags & TK_WIN_LIST) ? w : nullptr;
 }
 
-// A private copy of the path becomes the text's name; false when it cannot
-// be had (the name stays).
-bool set_name(TFILE* t, const char* path) {
-  char* copy = static_cast<char*>(std::malloc(std::strlen(path) + 1));
-  if (!copy) return false;
-  std::strcpy(copy, path);
-  std::free(t->name);
-  t->name = copy;
-  return true;
-}
-
 }  // namespace
 
 int ui_edit_mode(int request) {
@@ -100,9 +89,9 @@ void ui_edit_save(int new_name) {
     if (file_confirm_write(path)) return;
     // The prompt's loop may have released the texts.
     w = list_window();
-    if (!w || w->tfile != t || !set_name(t, path)) return;
+    if (!w || w->tfile != t || !tfile_renommer(t, path)) return;
   } else if (t->title && t->title[0]) {
-    if (!set_name(t, t->title)) return;
+    if (!tfile_renommer(t, t->title)) return;
     tfile_set_titre(t, nullptr);
   }
   if (tfile_sauver(t) != 0) {

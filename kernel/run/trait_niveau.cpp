@@ -95,6 +95,9 @@ struct MacroText {
   bool explicit_field = false;
   std::string field, root, path;
   int file_index = -1;
+  // The text found at file_index named path, while no name moved since.
+  const TFILE* file = nullptr;
+  unsigned long name_stamp = 0;
 };
 constexpr int MACRO_TEXT_MEMOS = 4;   // a program's few motion and feed words
 MacroText g_macro_texts[MACRO_TEXT_MEMOS];
@@ -116,15 +119,33 @@ bool macro_text_holds(const MacroText& m, const MAJOR* word, const SIMUL* simul,
   return m.explicit_field || std::strcmp(m.root.c_str(), main_root_dir) == 0;
 }
 
-// The recorded text of the macro at path, as putfile gives it.
-int macro_text_file(MacroText* m, const char* path) {
-  if (m && m->file_index >= 0) {
-    const TFILE* f = trajet_choisir_fichier(m->file_index);
-    if (f && f->kind == TRAIT_KIND_MACRO && f->name && std::strcmp(f->name, path) == 0) return m->file_index;
+// The text f at m's index read by its name, else the text putfile gives
+// for path. Out of line: the open of a text kept does neither.
+[[gnu::noinline]] int macro_text_find(MacroText* m, const TFILE* f, const char* path) {
+  if (f && f->kind == TRAIT_KIND_MACRO && f->name && std::strcmp(f->name, path) == 0) {
+    m->file = f;
+    m->name_stamp = tfile_name_stamp;
+    return m->file_index;
   }
   int index = putfile(TRAIT_KIND_MACRO, path);
-  if (m) m->file_index = index;
+  if (m) {
+    m->file_index = index;
+    m->file = nullptr;
+  }
   return index;
+}
+
+// The recorded text of the macro at path, as putfile gives it. The text
+// found last is taken again without reading its name while it is the very
+// text and no name was set or released since.
+inline int macro_text_file(MacroText* m, const char* path) {
+  const TFILE* f = nullptr;
+  if (m && m->file_index >= 0) {
+    f = trajet_choisir_fichier(m->file_index);
+    if (f && f == m->file && m->name_stamp == tfile_name_stamp && f->kind == TRAIT_KIND_MACRO)
+      return m->file_index;
+  }
+  return macro_text_find(m, f, path);
 }
 
 // The text of a macro whose path is not kept: the path built, and kept when
@@ -155,6 +176,7 @@ int macro_text_file(MacroText* m, const char* path) {
     m->root = m->explicit_field ? "" : main_root_dir;
     m->path = path;
     m->file_index = -1;
+    m->file = nullptr;
   }
   return macro_text_file(m, path);
 }

@@ -321,8 +321,7 @@ TEST_F(UiProglist, SaveNewCancelledOrAFailedWriteLeavesEditOnAndWritesNothing) {
     // A name in a directory that does not exist: the box names it.
     TFILE* f = list()->tfile;
     const std::string bad = env + "/missing/nav.apt";
-    std::free(f->name);
-    f->name = strdup(bad.c_str());
+    ASSERT_TRUE(tfile_renommer(f, bad.c_str()));
     std::string box;
     plat_test_step("", [&box] {
       int form = active_form();

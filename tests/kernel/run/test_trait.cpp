@@ -30,6 +30,7 @@
 namespace {
 
 std::vector<std::string> g_status;
+bool g_rename_goto = false;   // "RENAME" renames the GOTO text recorded
 std::string g_peek;
 bool g_peeked = false;
 CN* g_status_again = nullptr;   // a message starts the STATUS run again
@@ -40,6 +41,14 @@ void on_status(const char* text) {
   g_status.push_back(text);
   if (g_status_again) trait_status(g_status_again);
   if (std::strcmp(text, "INTERRUPT") == 0) ui_progress_interrupt_request();
+  if (g_rename_goto && std::strcmp(text, "RENAME") == 0) {
+    TRAJET* t = mach_trajet_of_prog(0);
+    for (TFILE* f : t ? t->files : std::vector<TFILE*>{}) {
+      std::string name = f->name ? f->name : "";
+      if (f->kind == TRAIT_KIND_MACRO && name.size() >= 4 && name.compare(name.size() - 4, 4, "GOTO") == 0)
+        tfile_renommer(f, (name + ".old").c_str());
+    }
+  }
   if (std::strcmp(text, "PEEK") == 0) {
     char line[MAJEUR_LINE_SIZE];
     majeur_readn(1, line);
@@ -81,6 +90,7 @@ class RunTest : public ::testing::Test {
     g_peek.clear();
     g_peeked = false;
     g_status_again = nullptr;
+    g_rename_goto = false;
     ui_progress_reset();
   }
   void TearDown() override {
@@ -564,6 +574,32 @@ TEST_F(RunTest, MacroTextsFollowTheDirectoryInForce) {
     EXPECT_EQ(goto_links, 3);   // the macro's one line, for each GOTO
     EXPECT_TRUE(errors().empty());
   }
+}
+
+// The GOTO text renamed between two of its opens (TESTIF's macro asks for
+// it): the next GOTO is recorded under the macro's path again, the GOTOs
+// before it stay linked to the renamed text.
+TEST_F(RunTest, MacroTextRenamedBetweenTwoOpensIsNotTakenAgain) {
+  write("macro/TESTIF", "PPRINT/RENAME\n");
+  write("apt/case.apt", "TESTIF/1\nGOTO/1,2,3\nGOTO/4,5,6\nTESTIF/1\nGOTO/7,8,9\n");
+  build();
+  g_rename_goto = true;
+  run_apt("case.apt");
+  TRAJET* t = mach_trajet_of_prog(0);
+  ASSERT_NE(t, nullptr);
+  std::vector<std::string> goto_texts;
+  for (const TLIEN& l : t->links) {
+    if (l.level == 0) continue;
+    const TFILE* f = t->files[l.file];
+    ASSERT_NE(f->name, nullptr);
+    std::string name = f->name;
+    if (name.find("GOTO") != std::string::npos) goto_texts.push_back(name);
+  }
+  ASSERT_EQ(goto_texts.size(), 3u);
+  const std::string path = goto_texts[2];
+  EXPECT_EQ(path.substr(path.size() - 4), "GOTO");
+  EXPECT_EQ(goto_texts, (Lines{path + ".old", path + ".old", path}));
+  EXPECT_TRUE(errors().empty());
 }
 
 TEST_F(RunTest, OwnTextWordInItsMacroRunsWithItsOwnText) {
