@@ -5,6 +5,7 @@
 
 #include "base/msg.h"
 #include "base/util_num.h"
+#include "kernel/lang/action.h"
 #include "kernel/record/trajet.h"
 #include "kernel/expr/var.h"
 #include "kernel/expr/var_internal.h"
@@ -63,11 +64,16 @@ CellResult var_cell(VARIABLE* v, int index, VarCell* out) {
   return CELL_RANGE;
 }
 
+// Every store through a variable: one into the running macro's call (an ARG
+// variable) is told to the saves.
 void cell_store(const VarCell& c, float value) {
-  if (c.f)
+  if (c.f) {
     *c.f = value;
-  else if (c.i)
+    action_call_note(c.f, false);
+  } else if (c.i) {
     *c.i = util_trunc_int(value);
+    action_call_note(c.i, false);
+  }
 }
 
 float cell_load(const VarCell& c) { return c.f ? *c.f : c.i ? (float)*c.i : 0.0f; }
@@ -178,6 +184,8 @@ float* var_element_ptr_n(VARIABLE* v, int index, int n) {
     var_report(r == CELL_KIND ? 4 : 5, v->name);
     return nullptr;
   }
+  // Its holder may write through it at any time.
+  action_call_note(c.f, true);
   return c.f;
 }
 

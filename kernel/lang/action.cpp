@@ -239,14 +239,19 @@ static void clear_values(ACTIONSLOT* d, int32_t from, int32_t capacity) {
 
 namespace {
 
-// Saved calls 1 and up are written by action_save alone (the ARG variables
-// alias call 0, and the guards restore the stack): for each, the slots from
-// this index on are clear and every slot's values past its count are 0, so
-// a save clears only what the last one filled. INT32_MAX until a first save
-// has made that so.
+// The saved calls are written by action_save alone, but for call 0's writes
+// by the ARG variables, which are told (action_call_written): for each, the
+// slots from this index on are clear and every slot's values past its count
+// are 0, so a save clears only what the last one filled. INT32_MAX until a
+// save has made that so (for call 0, again after each write told).
 int32_t g_clear_from[ACTION_SAVED_COUNT] = {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX,
                                             INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX};
 static_assert(ACTION_SAVED_COUNT == 9, "one entry per saved call");
+// An address in call 0 was handed out: its saves clear the whole room.
+bool g_call_kept = false;
+
+// What a save of count slots into call i leaves known.
+inline void saved_clear_from(int i, int32_t count) { g_clear_from[i] = i == 0 && g_call_kept ? INT32_MAX : count; }
 
 // A call's few values, in line: four at a time, then the rest.
 inline __attribute__((always_inline)) void copy_floats(float* d, const float* s, int32_t n) {
@@ -317,14 +322,14 @@ inline __attribute__((always_inline)) void copy_into(const ACTION* source, size_
   const int32_t vcap = dst->value_capacity;
   const int32_t count = std::min(source->slot_count, std::min(source->slot_capacity, cap));
   dst->slot_count = count;
-  const bool tracked = i >= 1 && g_clear_from[i] != INT32_MAX;
+  const bool tracked = i >= 0 && g_clear_from[i] != INT32_MAX;
   if (!tracked) {
     // Anything may lie anywhere: the whole block is cleared at once, then
     // the call's slots are copied into it.
     if (cap > 0 && vcap > 0) std::memset(to[0].values, 0, sizeof(float) * (size_t)cap * (size_t)vcap);
     for (int32_t k = 0; k < count; k++) copy_slot(from[k], from_vcap, to[k], vcap);
     for (int32_t k = count; k < cap; k++) empty_slot(to[k]);
-    if (i >= 1) g_clear_from[i] = count;
+    if (i >= 0) saved_clear_from(i, count);
     return;
   }
   const int32_t clear_from = g_clear_from[i];
@@ -336,12 +341,12 @@ inline __attribute__((always_inline)) void copy_into(const ACTION* source, size_
     clear_values(&d, nv, dirty);
   }
   empty_past(to, count, std::min(clear_from, cap), vcap);
-  g_clear_from[i] = count;
+  saved_clear_from(i, count);
 }
 
 // copy_into(source, n, whole, 0) then copy_into(source, n, nested, i), for
-// two records of the same room, nested being tracked: each slot of the
-// source read once for both.
+// two records of the same room, both tracked: each slot of the source read
+// once for both.
 inline __attribute__((always_inline)) void copy_pair(const ACTION* source, size_t n, ACTION* whole,
                                                      ACTION* nested, int i) {
   whole->major = source->major;
@@ -362,19 +367,20 @@ inline __attribute__((always_inline)) void copy_pair(const ACTION* source, size_
   const int32_t count = std::min(source->slot_count, std::min(source->slot_capacity, cap));
   whole->slot_count = count;
   nested->slot_count = count;
-  // The whole call may hold anything anywhere (the ARG variables alias it):
-  // its block is cleared at once.
-  if (cap > 0 && vcap > 0) std::memset(w[0].values, 0, sizeof(float) * (size_t)cap * (size_t)vcap);
+  const int32_t whole_from = g_clear_from[0];
   const int32_t clear_from = g_clear_from[i];
   for (int32_t k = 0; k < count; k++) {
     const ACTIONSLOT& s = from[k];
+    int32_t whole_dirty = k < whole_from ? std::clamp(w[k].count, 0, vcap) : 0;
     const int32_t nv = copy_slot(s, from_vcap, w[k], vcap);
+    clear_values(&w[k], nv, whole_dirty);
     int32_t dirty = k < clear_from ? std::clamp(d[k].count, 0, vcap) : 0;
     copy_slot(s, from_vcap, d[k], vcap);
     clear_values(&d[k], nv, dirty);
   }
-  for (int32_t k = count; k < cap; k++) empty_slot(w[k]);
+  empty_past(w, count, std::min(whole_from, cap), vcap);
   empty_past(d, count, std::min(clear_from, cap), vcap);
+  saved_clear_from(0, count);
   g_clear_from[i] = count;
 }
 
@@ -406,12 +412,17 @@ void action_save_call(ACTION* call, int level) {
   if (code == 0) return;
   size_t n = trim_text(call);
   if (whole->slot_capacity != nested->slot_capacity || whole->value_capacity != nested->value_capacity ||
-      g_clear_from[level] == INT32_MAX) {
+      g_clear_from[0] == INT32_MAX || g_clear_from[level] == INT32_MAX) {
     copy_into(call, n, whole, 0);
     copy_into(call, n, nested, level);
     return;
   }
   copy_pair(call, n, whole, nested, level);
+}
+
+void action_call_written(bool kept) {
+  g_clear_from[0] = INT32_MAX;
+  if (kept) g_call_kept = true;
 }
 
 uint32_t action_major_flags(const ACTION* a) { return a && a->major ? a->major->flags : 0; }

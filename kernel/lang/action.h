@@ -110,6 +110,25 @@ void action_save(ACTION* source, int i);   // i = -1: into stack level 0
 // action_save(call, 0) then action_save(call, level), as a macro's open
 // makes them, the call's code and text read once.
 void action_save_call(ACTION* call, int level);
+// Call 0's room is aliased by the ARG variables: a write into it outside a
+// save must be told (action_call_note), as the next save then clears the
+// whole room instead of what the last save filled. kept: the address was
+// handed out, so writes may come at any time and no save trusts the room
+// again.
+void action_call_written(bool kept);
+// Whether p lies in call 0's slots or in its block of values.
+inline bool action_call_holds(const void* p) {
+  const ACTION& a = action_sauvees[0];
+  if (!p || a.slot_capacity <= 0) return false;
+  const uintptr_t q = reinterpret_cast<uintptr_t>(p);
+  const uintptr_t s = reinterpret_cast<uintptr_t>(a.slots);
+  if (q - s < sizeof(ACTIONSLOT) * (size_t)a.slot_capacity) return true;
+  const uintptr_t v = reinterpret_cast<uintptr_t>(a.slots[0].values);
+  return v && q - v < sizeof(float) * (size_t)a.slot_capacity * (size_t)a.value_capacity;
+}
+inline void action_call_note(const void* p, bool kept) {
+  if (action_call_holds(p)) action_call_written(kept);
+}
 // The slots laid out for the major's relations, none present; with
 // kValue, the first slot of a VALUE relation too (null when none): a slot's
 // minor code is its relation's, so that is the slot action_minor_slot(a,

@@ -317,6 +317,7 @@ TEST_F(ExprCompile, WholeValCallsAndNamesGiveTheTextResults) {
   slot(0, "IPM", 0, {});
   slot(1, "VALUE", 1, {1.5f, -2.25f, 1234.5678f});
   slot(2, "VALUE", 1, {9.0f});
+  action_call_written(false);
   const Case cases[] = {
       {N, "VAL('VALUE',1)", true},
       {N, "VAL('VALUE', 3)", true},
@@ -400,6 +401,7 @@ TEST_F(ExprCompile, PlainFormsWrittenInPlaceGiveTheTextReadersTextCutWhereTheBlo
   call->slots[0] = ACTIONSLOT{6001, "IPM", 4, 0, 0, call->slots[0].values};
   call->slots[1] = ACTIONSLOT{6013, "VALUE", 4, 1, 3, call->slots[1].values};
   for (int k = 0; k < 3; k++) call->slots[1].values[k] = 1.5f - 10.25f * static_cast<float>(k);
+  action_call_written(false);
   std::string many;
   for (int k = 0; k < 70; k++) many += "'abcdefghijklmn'+FORMAT(1,B[2]*" + std::to_string(k) + ")+";
   many += "'end'";

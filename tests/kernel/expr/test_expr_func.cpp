@@ -145,6 +145,7 @@ TEST_F(ExprFunc, MacroArguments) {
   a->slots[0].values[2] = 30;
   a->slots[1].minor_name = "FEED";
   a->slots[1].present = 0;
+  action_call_written(false);
   EXPECT_EQ(expr_eval("VAL('VALUE', 2)"), 20.0f);
   EXPECT_EQ(expr_eval("VAL('VALUE', 4)"), 0.0f);
   EXPECT_EQ(expr_eval("VAL('FEED', 1)"), 0.0f);

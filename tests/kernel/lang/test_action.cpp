@@ -173,6 +173,7 @@ TEST_F(ActionStore, CallArgumentsAreTheFirstSlotOfTheirName) {
     s.count = i == 5 ? 100000 : i % 3 + 1;   // past the room: clamped
     for (int k = 0; k < 3; k++) s.values[k] = (float)(10 * i + k);
   }
+  action_call_written(false);   // written here as the ARG variables would
   // The search as a plain loop.
   auto slot = [&](const char* name) -> const ACTIONSLOT* {
     if (!name) return nullptr;
@@ -332,6 +333,7 @@ TEST_F(ActionStore, SavingACallAtOnceEqualsTheTwoSaves) {
         zero->slots[k].present = 1;
         for (int32_t v = 0; v < zero->value_capacity; v++) zero->slots[k].values[v] = 50.0f + (float)v;
       }
+      action_call_written(false);
       action_save_call(a, level);
       Image whole = image(action_saved(0)), nested = image(action_saved(level));
       std::string text = a->text;
@@ -364,6 +366,7 @@ TEST_F(ActionStore, SavesIntoCallZeroAndTheStackClearTheWholeRoom) {
     ACTION* dst = target == 0 ? action_saved(0) : &action_pile[0];
     for (int32_t k = 0; k < dst->slot_capacity; k++)
       for (int32_t v = 0; v < dst->value_capacity; v++) dst->slots[k].values[v] = 99.0f + (float)(k * 100 + v);
+    if (target == 0) action_call_written(false);
     ACTION source;
     action_alloc_slots(&source, dst->slot_capacity, dst->value_capacity);
     action_parse_text(cn, &source, "GOTO/7,8");
@@ -693,3 +696,68 @@ TEST_F(ActionStore, PlainStatementsFollowTheGrammarAsItChanges) {
 }
 
 }  // namespace
+
+// A macro writes its ARG variables between the saves of its calls: values
+// past the count, the count, slots past the call's. Each save over them must
+// leave what a save into a room cleared whole (the stack's level 0) leaves,
+// in call 0 and in the nested level's call, whichever way the call is saved.
+TEST_F(ActionStore, SavesOverArgWritesLeaveWhatAWholeClearLeaves) {
+  const char* calls[] = {"GOTO/1,2,3,4,5,6", "GOTO/7", "FEDRAT/IPM,250", "GOTO/8,9",
+                         "FEDRAT/IPR,5",     "GOTO/3", "PPRINT/HELLO",   "GOTO/1,2,3"};
+  struct Image {
+    int32_t code, slot_count;
+    std::string text;
+    std::vector<int32_t> heads;
+    std::vector<const char*> names;
+    std::vector<float> values;
+    bool operator==(const Image&) const = default;
+  };
+  auto image = [](const ACTION* a) {
+    Image im{a->code, a->slot_count, a->text, {}, {}, {}};
+    for (int32_t k = 0; k < a->slot_capacity; k++) {
+      const ACTIONSLOT& s = a->slots[k];
+      im.heads.insert(im.heads.end(), {s.minor_code, s.present, s.count, s.maximum});
+      im.names.push_back(s.minor_name);
+      im.values.insert(im.values.end(), s.values, s.values + a->value_capacity);
+    }
+    return im;
+  };
+  const ACTION* zero = action_saved(0);
+  ASSERT_GE(zero->slot_capacity, 5);
+  ASSERT_GE(zero->value_capacity, 6);
+  ASSERT_EQ(action_pile[0].slot_capacity, zero->slot_capacity);
+  ASSERT_EQ(action_pile[0].value_capacity, zero->value_capacity);
+  int first = 1, second = 0;
+  auto arg = [&](int n, const char* field) {
+    std::string name = "ARG" + std::to_string(n) + "." + field;
+    VARIABLE* v = var_lookup(&cn->vars, name.c_str(), &first, &second);
+    EXPECT_NE(v, nullptr) << name;
+    return v;
+  };
+  ACTION src;
+  action_alloc_slots(&src, zero->slot_capacity, zero->value_capacity);
+  int step = 0;
+  for (int level : {2, 5}) {
+    for (const char* call : calls) {
+      SCOPED_TRACE(std::string(call) + " at level " + std::to_string(level));
+      step++;
+      const int n = step % 3 + 1;
+      var_set_value(arg(n, "val"), 4, 40.0f + (float)step, 0);
+      var_set_value(arg(n + 1, "nval"), 1, (float)(step % 4), 0);
+      var_set_value(arg(n + 2, "on"), 1, 1.0f, 0);
+      var_set_value(arg(n + 2, "minor"), 1, 6000.0f, 0);
+      action_parse_text(cn, &src, call);
+      if (step % 2) {
+        action_save_call(&src, level);
+      } else {
+        action_save(&src, 0);
+        action_save(&src, level);
+      }
+      const Image whole = image(action_saved(0)), nested = image(action_saved(level));
+      action_save(&src, -1);
+      EXPECT_TRUE(whole == image(&action_pile[0]));
+      EXPECT_TRUE(nested == whole);
+    }
+  }
+  action_free_slots(&src);
+}
