@@ -741,11 +741,14 @@ TEST_F(ActionStore, SavesOverArgWritesLeaveWhatAWholeClearLeaves) {
     for (const char* call : calls) {
       SCOPED_TRACE(std::string(call) + " at level " + std::to_string(level));
       step++;
+      // One kind of write at a time, so that none hides another's.
       const int n = step % 3 + 1;
-      var_set_value(arg(n, "val"), 4, 40.0f + (float)step, 0);
-      var_set_value(arg(n + 1, "nval"), 1, (float)(step % 4), 0);
-      var_set_value(arg(n + 2, "on"), 1, 1.0f, 0);
-      var_set_value(arg(n + 2, "minor"), 1, 6000.0f, 0);
+      if (step % 3 == 0) var_set_value(arg(n, "val"), 4, 40.0f + (float)step, 0);
+      if (step % 3 == 1) var_set_value(arg(n + 1, "nval"), 1, (float)(step % 4), 0);
+      if (step % 3 == 2) {
+        var_set_value(arg(n + 2, "on"), 1, 1.0f, 0);
+        var_set_value(arg(n + 2, "minor"), 1, 6000.0f, 0);
+      }
       action_parse_text(cn, &src, call);
       if (step % 2) {
         action_save_call(&src, level);
