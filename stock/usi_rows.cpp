@@ -12,25 +12,30 @@
 
 int usi_rows_wide = 1;
 
-float usi_row_top_plain(const BRUT3D* s, const BLOCROW* row) {
-  const RECORD* recs = s->recs;
+float usi_row_top_plain(const BLOCROW* row) {
+  // An empty pixel's depth is USI_Z_EMPTY_MAX, never greater.
   float most = USI_Z_EMPTY_MAX;
-  for (int32_t h : row->heads)
-    if (h >= 0 && recs[h].depth > most) most = recs[h].depth;
+  for (float d : row->depth)
+    if (d > most) most = d;
   return most;
 }
 
-void usi_row_lows(const BRUT3D* s, BLOCROW* row) {
+void usi_row_lows(const BRUT3D* s, const BLOC* b, BLOCROW* row) {
   float most = USI_Z_EMPTY_MAX;
   uint8_t known = 1;
-  for (int32_t h : row->heads) {
-    if (h < 0) continue;
-    const int32_t n = s->recs[h].next;
-    if (n < 0 || s->recs[n].next >= 0) {
-      known = 2;
-      break;
+  const int y = static_cast<int>(row - b->rows);
+  for (uint32_t m = row->filled; m; m &= m - 1) {
+    const int x = __builtin_ctz(m);
+    float d = b->bottom.depth;
+    if (usi_px_listed(*row, x)) {
+      const int32_t n = usi_px_rest(*b, y, x);
+      if (n < 0 || s->recs[n].next >= 0) {
+        known = 2;
+        break;
+      }
+      d = s->recs[n].depth;
     }
-    if (s->recs[n].depth > most) most = s->recs[n].depth;
+    if (d > most) most = d;
   }
   row->low_known = row->active ? known : 0;
   row->low_max = most;
@@ -38,20 +43,9 @@ void usi_row_lows(const BRUT3D* s, BLOCROW* row) {
 
 namespace {
 
-static_assert(sizeof(RECORD) == 16 && offsetof(RECORD, depth) == 0 && offsetof(RECORD, next) == 8,
-              "the gathers read depth and next as words 0 and 2 of a record");
 static_assert(USI_BLOC_SIZE == 30, "a row is read as three vectors of eight and one of six");
 
 #ifdef USI_ROWS_AVX2
-// The heads of a row in four vectors, the last one's two spare lanes -1.
-__attribute__((target("avx2"))) inline void load_heads(const int32_t* heads, __m256i out[4]) {
-  for (int k = 0; k < 3; k++)
-    out[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(heads + 8 * k));
-  int32_t tail[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
-  std::memcpy(tail, heads + 24, 6 * sizeof(int32_t));
-  out[3] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tail));
-}
-
 // The greatest of the lanes. A scan with ">" keeps the first depth of the
 // greatest value it meets, which for a zero tells its sign: the caller
 // looks that one up.
@@ -62,44 +56,32 @@ __attribute__((target("avx2"))) inline float lanes_max(__m256 v) {
   return _mm_cvtss_f32(m);
 }
 
-// Records lie at most 4 GiB apart: an index times four fits a word.
-inline bool gatherable(const BRUT3D* s) { return s->rec_capacity < (1 << 28); }
-
-__attribute__((target("avx2"))) float row_top_avx2(const BRUT3D* s, const BLOCROW* row) {
-  const float* words = reinterpret_cast<const float*>(s->recs);
-  __m256i h[4];
-  load_heads(row->heads, h);
-  const __m256 none = _mm256_set1_ps(USI_Z_EMPTY_MAX);
-  __m256 most = none;
-  for (int k = 0; k < 4; k++) {
-    __m256i valid = _mm256_cmpgt_epi32(h[k], _mm256_set1_epi32(-1));
-    __m256i at = _mm256_slli_epi32(h[k], 2);
-    __m256 d = _mm256_mask_i32gather_ps(none, words, at, _mm256_castsi256_ps(valid), 4);
-    // Lanes ordered as the scan compares: a depth not greater is passed.
-    most = _mm256_max_ps(d, most);
-  }
+__attribute__((target("avx2"))) float row_top_avx2(const BLOCROW* row) {
+  float tail[8];
+  for (float& t : tail) t = USI_Z_EMPTY_MAX;
+  std::memcpy(tail, row->depth + 24, 6 * sizeof(float));
+  __m256 most = _mm256_set1_ps(USI_Z_EMPTY_MAX);
+  for (int k = 0; k < 3; k++) most = _mm256_max_ps(_mm256_loadu_ps(row->depth + 8 * k), most);
+  // Lanes ordered as the scan compares: a depth not greater is passed.
+  most = _mm256_max_ps(_mm256_loadu_ps(tail), most);
   float r = lanes_max(most);
   if (r == 0.0f)
-    for (int32_t i : row->heads)
-      if (i >= 0 && s->recs[i].depth == 0.0f) return s->recs[i].depth;
+    for (float d : row->depth)
+      if (d == 0.0f) return d;
   return r;
 }
 
-// AVX2 gathers that pay: Zen 1 and 2 split a gather into a load per lane and more, so
-// there plain loads that the branch skips for the empty lists beat them.
-bool gathers_fast() {
-  static const bool yes = __builtin_cpu_supports("avx2") && !__builtin_cpu_is("znver1") &&
-                          !__builtin_cpu_is("znver2");
+bool wide() {
+  static const bool yes = __builtin_cpu_supports("avx2");
   return yes;
 }
 #endif
 
 }  // namespace
 
-float usi_row_top(const BRUT3D* s, const BLOCROW* row) {
+float usi_row_top(const BLOCROW* row) {
 #ifdef USI_ROWS_AVX2
-  if (usi_rows_wide && gathers_fast() && gatherable(s)) return row_top_avx2(s, row);
+  if (usi_rows_wide && wide()) return row_top_avx2(row);
 #endif
-  return usi_row_top_plain(s, row);
+  return usi_row_top_plain(row);
 }
-

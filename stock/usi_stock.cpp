@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "base/msg.h"
 #include "base/msg_own.h"
@@ -111,6 +112,8 @@ void usi_stock_reset(BRUT3D* s) {
 }
 
 void usi_stock_free(BRUT3D* s) {
+  int n = s->tiles ? s->columns * s->rows : 0;
+  for (int k = 0; k < n; k++) std::free(s->tiles[k].rests);
   std::free(s->tiles);
   std::free(s->recs);
   std::free(s->free_stack);
@@ -123,17 +126,25 @@ void usi_row_init(BLOCROW* r) {
   r->zmin = USI_Z_EMPTY_MIN;
   r->zmax = USI_Z_EMPTY_MAX;
   r->low_max = 0;
-  for (int32_t& h : r->heads) h = -1;
+  r->filled = r->listed = 0;
+  for (float& d : r->depth) d = USI_Z_EMPTY_MAX;
+  std::memset(r->ident, 0, sizeof r->ident);
+  std::memset(r->colour, 0, sizeof r->colour);
+  std::memset(r->shade, 0, sizeof r->shade);
 }
 
 void usi_bloc_init(BLOC* b, int x0, int y0) {
   b->active = 0;
   b->modified = 0;
+  b->has_bottom = 0;
   b->x0 = x0;
   b->y0 = y0;
   b->zmin = USI_Z_EMPTY_MIN;
   b->zmax = USI_Z_EMPTY_MAX;
   b->low_epoch = usi_material_epoch;
+  b->bottom = {0.0f, 0, -1, 0, 0};
+  // The rests are kept for the tile's next lists (the tool tile is laid
+  // anew for every tile it cuts); no pixel is listed.
   for (BLOCROW& r : b->rows) usi_row_init(&r);
 }
 
@@ -143,19 +154,21 @@ double usi_stock_bytes(int width, int height) {
   double w = width > 0 ? width : 0, h = height > 0 ? height : 0;
   const double bloc = (double)USI_BLOC_SIZE;
   double tiles = (std::floor(w / bloc) + 1) * (std::floor(h / bloc) + 1);
-  return tiles * sizeof(BLOC) + w * h * sizeof(RECORD);
+  return tiles * sizeof(BLOC);
 }
 
 int usi_stock_alloc_blocs(BRUT3D* s, int slot) {
   material_may_change(s);
+  int had = s->tiles ? s->columns * s->rows : 0;
+  for (int k = 0; k < had; k++) std::free(s->tiles[k].rests);
   std::free(s->tiles);
   s->tiles = nullptr;
   s->rec_count = 0;
   s->free_count = 0;
   s->state = 1;
   s->slot = slot;
-  // Bounded before anything is allocated: the tiles and one record for every
-  // dexel, which a stock filled from a solid holds at least.
+  // Bounded before anything is allocated: the tiles, which hold the first
+  // record of every dexel.
   double need = usi_stock_bytes(s->width, s->height);
   if (need > usi_stock_bytes_max) {
     char text[300];
@@ -169,8 +182,9 @@ int usi_stock_alloc_blocs(BRUT3D* s, int slot) {
   if (s->width >= 0 && s->height >= 0) {
     s->columns = s->width / USI_BLOC_SIZE + 1;
     s->rows = s->height / USI_BLOC_SIZE + 1;
+    // Zeroed: no tile holds rests yet.
     s->tiles = static_cast<BLOC*>(
-        std::malloc(static_cast<size_t>(s->columns) * static_cast<size_t>(s->rows) * sizeof(BLOC)));
+        std::calloc(static_cast<size_t>(s->columns) * static_cast<size_t>(s->rows), sizeof(BLOC)));
   }
   if (!s->tiles) {
     s->state = 0;
@@ -194,7 +208,7 @@ void usi_stock_clear(BRUT3D* s) {
   int n = s->tiles ? s->columns * s->rows : 0;
   for (int k = 0; k < n; k++) {
     BLOC* b = &s->tiles[k];
-    if (!b->active) continue;
+    if (!b->active && !b->rests) continue;
     usi_bloc_init(b, b->x0, b->y0);
   }
   s->zmin = USI_Z_EMPTY_MIN;
@@ -255,75 +269,191 @@ void usi_rec_release(BRUT3D* s, int32_t index) {
   s->free_stack[s->free_count++] = index;
 }
 
-int32_t* usi_dexel_head_ref(BRUT3D* s, int x, int y) {
-  if (!s->tiles || x < 0 || y < 0) return nullptr;
-  int i = x / USI_BLOC_SIZE, j = y / USI_BLOC_SIZE;
-  if (i >= s->columns || j >= s->rows) return nullptr;
-  return &s->tiles[j * s->columns + i].rows[y % USI_BLOC_SIZE].heads[x % USI_BLOC_SIZE];
-}
-
-int32_t usi_dexel_head(const BRUT3D* s, int x, int y) {
-  if (x < 0 || y < 0 || x >= s->width || y >= s->height) return -1;
-  const int32_t* h = usi_dexel_head_ref(const_cast<BRUT3D*>(s), x, y);
-  return h ? *h : -1;
-}
-
 RECORD* usi_rec_get(BRUT3D* s, int32_t index) {
   return index >= 0 && index < s->rec_count ? &s->recs[index] : nullptr;
 }
 
-// Every walk takes at most as many links as the pool holds records and
-// stops at a link outside the pool, so that a damaged chain (a cycle, a
-// stray index) ends the walk instead of running forever or off the pool.
-RECORD* usi_rec_last(BRUT3D* s, int32_t index) {
-  RECORD* r = usi_rec_get(s, index);
-  for (int32_t steps = 0; r && steps < s->rec_count; steps++) {
-    RECORD* n = usi_rec_get(s, r->next);
-    if (!n) break;
-    r = n;
-  }
-  return r;
+BLOC* usi_tile_of(BRUT3D* s, int x, int y, int* lx, int* ly) {
+  if (!s->tiles || x < 0 || y < 0) return nullptr;
+  int i = x / USI_BLOC_SIZE, j = y / USI_BLOC_SIZE;
+  if (i >= s->columns || j >= s->rows) return nullptr;
+  *lx = x % USI_BLOC_SIZE;
+  *ly = y % USI_BLOC_SIZE;
+  return &s->tiles[j * s->columns + i];
 }
 
-RECORD* usi_rec_before_last(BRUT3D* s, int32_t index) {
-  RECORD* r = usi_rec_get(s, index);
-  RECORD* before = nullptr;
-  for (int32_t steps = 0; r && steps < s->rec_count; steps++) {
-    RECORD* n = usi_rec_get(s, r->next);
-    if (!n) break;
-    before = r;
-    r = n;
-  }
-  return before;
+const BLOC* usi_tile_of(const BRUT3D* s, int x, int y, int* lx, int* ly) {
+  return usi_tile_of(const_cast<BRUT3D*>(s), x, y, lx, ly);
 }
 
-int usi_list_length(const BRUT3D* s, int32_t index) {
-  int n = 0;
-  for (int32_t i = index; i >= 0 && i < s->rec_count && n < s->rec_count; i = s->recs[i].next) n++;
+bool usi_rec_same(const RECORD& a, const RECORD& b) {
+  return std::memcmp(&a.depth, &b.depth, sizeof a.depth) == 0 && a.ident == b.ident &&
+         a.colour == b.colour && a.shade == b.shade;
+}
+
+namespace {
+
+// The pool records of a chain, walked as usi_px_records walks it.
+template <class F>
+void chain_walk(const BRUT3D* s, int32_t i, F f) {
+  for (int32_t steps = 0; i >= 0 && i < s->rec_count && steps < s->rec_count; steps++) {
+    const int32_t next = s->recs[i].next;
+    f(i);
+    i = next;
+  }
+}
+
+void chain_release(BRUT3D* s, int32_t i) {
+  chain_walk(s, i, [s](int32_t k) { usi_rec_release(s, k); });
+}
+
+// Whether some filled pixel of the tile but (y, x) lists the bottom.
+bool bottom_used(const BLOC* b, int y, int x) {
+  for (int j = 0; j < USI_BLOC_SIZE; j++) {
+    uint32_t users = b->rows[j].filled & ~b->rows[j].listed;
+    if (j == y) users &= ~(1u << x);
+    if (users) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int usi_px_records(const BRUT3D* s, const BLOC* b, int y, int x, RECORD* out, int max) {
+  const BLOCROW& r = b->rows[y];
+  if (!usi_px_filled(r, x)) return 0;
+  if (max > 0) out[0] = usi_px_first(r, x);
+  if (!usi_px_listed(r, x)) {
+    if (max > 1) out[1] = b->bottom;
+    return 2;
+  }
+  int n = 1;
+  chain_walk(s, usi_px_rest(*b, y, x), [&](int32_t k) {
+    if (n < max) {
+      out[n] = s->recs[k];
+      out[n].next = -1;
+    }
+    n++;
+  });
   return n;
+}
+
+int usi_px_length(const BRUT3D* s, const BLOC* b, int y, int x) {
+  return usi_px_records(s, b, y, x, nullptr, 0);
+}
+
+void usi_px_list(const BRUT3D* s, const BLOC* b, int y, int x, std::vector<RECORD>& out) {
+  out.clear();
+  const int n = usi_px_length(s, b, y, x);
+  out.resize(static_cast<size_t>(n));
+  if (n) usi_px_records(s, b, y, x, out.data(), n);
+}
+
+bool usi_px_second(const BRUT3D* s, const BLOC* b, int y, int x, RECORD* out) {
+  RECORD two[2];
+  if (usi_px_records(s, b, y, x, two, 2) < 2) return false;
+  *out = two[1];
+  return true;
+}
+
+bool usi_px_last(const BRUT3D* s, const BLOC* b, int y, int x, RECORD* out) {
+  const BLOCROW& r = b->rows[y];
+  if (!usi_px_filled(r, x)) return false;
+  if (!usi_px_listed(r, x)) {
+    *out = b->bottom;
+    return true;
+  }
+  *out = usi_px_first(r, x);
+  chain_walk(s, usi_px_rest(*b, y, x), [&](int32_t k) {
+    *out = s->recs[k];
+    out->next = -1;
+  });
+  return true;
+}
+
+void usi_px_store(BRUT3D* s, BLOC* b, int y, int x, const RECORD* recs, int n) {
+  BLOCROW& r = b->rows[y];
+  const uint32_t bit = 1u << x;
+  int32_t old = usi_px_listed(r, x) ? usi_px_rest(*b, y, x) : -1;
+  if (n <= 0) {
+    r.filled &= ~bit;
+    r.listed &= ~bit;
+    usi_px_set_first(r, x, USI_Z_EMPTY_MAX, 0, 0, 0);
+    chain_release(s, old);
+    return;
+  }
+  usi_px_set_first(r, x, recs[0].depth, recs[0].ident, recs[0].colour, recs[0].shade);
+  r.filled |= bit;
+  if (n == 2 && (!b->has_bottom || !usi_rec_same(recs[1], b->bottom)) && !bottom_used(b, y, x)) {
+    b->bottom = recs[1];
+    b->bottom.next = -1;
+    b->has_bottom = 1;
+  }
+  if (n == 2 && usi_rec_same(recs[1], b->bottom) && b->has_bottom) {
+    r.listed &= ~bit;
+    chain_release(s, old);
+    return;
+  }
+  if (!b->rests) {
+    b->rests = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * USI_BLOC_SIZE * USI_BLOC_SIZE));
+    if (!b->rests) {
+      msg_status(msg_text(18, 3));
+      sys_exit(1);
+    }
+    for (int k = 0; k < USI_BLOC_SIZE * USI_BLOC_SIZE; k++) b->rests[k] = -1;
+  }
+  r.listed |= bit;
+  // The old records first, in their order; the pool may move on an
+  // allocation, so only indexes are held.
+  int32_t* const rest = &b->rests[y * USI_BLOC_SIZE + x];
+  int32_t prev = -1;
+  int32_t cur = old;
+  int32_t steps = 0;
+  for (int k = 1; k < n; k++) {
+    int32_t at;
+    if (cur >= 0 && cur < s->rec_count && steps++ < s->rec_count) {
+      at = cur;
+      cur = s->recs[cur].next;
+      if (prev < 0)
+        *rest = at;
+      else
+        s->recs[prev].next = at;
+    } else {
+      cur = -1;
+      usi_rec_alloc(s, prev < 0 ? rest : &s->recs[prev].next);
+      at = prev < 0 ? *rest : s->recs[prev].next;
+    }
+    RECORD& q = s->recs[at];
+    q = recs[k];
+    q.next = -1;
+    prev = at;
+  }
+  if (prev < 0) *rest = -1;
+  if (cur >= 0) chain_release(s, cur);
 }
 
 void usi_bloc_tidy(BRUT3D* s, BLOC* b) {
   b->zmin = USI_Z_EMPTY_MIN;
   b->zmax = USI_Z_EMPTY_MAX;
-  for (BLOCROW& row : b->rows) {
+  RECORD list[4];
+  for (int y = 0; y < USI_BLOC_SIZE; y++) {
+    BLOCROW& row = b->rows[y];
     if (!row.active) continue;
     row.zmin = USI_Z_EMPTY_MIN;
     row.zmax = USI_Z_EMPTY_MAX;
-    for (int32_t& head : row.heads) {
-      if (head < 0) continue;
-      RECORD* first = &s->recs[head];
-      RECORD* last = usi_rec_last(s, head);
-      if (first->depth > row.zmax) row.zmax = first->depth;
-      if (last->depth < row.zmin) row.zmin = last->depth;
-      int n = usi_list_length(s, head);
+    for (uint32_t m = row.filled; m; m &= m - 1) {
+      const int x = __builtin_ctz(m);
+      if (row.depth[x] > row.zmax) row.zmax = row.depth[x];
+      RECORD last;
+      usi_px_last(s, b, y, x, &last);
+      if (last.depth < row.zmin) row.zmin = last.depth;
+      if (!usi_px_listed(row, x)) continue;
+      const int n = usi_px_records(s, b, y, x, list, 4);
       if (n == 1) {
-        usi_rec_release(s, head);
-        head = -1;
+        usi_px_store(s, b, y, x, list, 0);
       } else if (n == 3) {
-        int32_t mid = first->next;
-        first->next = s->recs[mid].next;
-        usi_rec_release(s, mid);
+        list[1] = list[2];
+        usi_px_store(s, b, y, x, list, 2);
       }
     }
     if (row.zmin < b->zmin) b->zmin = row.zmin;
@@ -331,7 +461,7 @@ void usi_bloc_tidy(BRUT3D* s, BLOC* b) {
   }
   // The tool tile is rasterised anew for every tile and never cut.
   if (s == &usi_tool_stock) return;
-  for (BLOCROW& row : b->rows) usi_row_lows(s, &row);
+  for (BLOCROW& row : b->rows) usi_row_lows(s, b, &row);
   b->low_epoch = usi_material_epoch;
 }
 
@@ -365,19 +495,22 @@ void usi_stock_tidy(BRUT3D* s) {
 double usi_stock_volume(const BRUT3D* s) {
   int n = s->tiles ? s->columns * s->rows : 0;
   double sum = 0.0;
+  std::vector<RECORD> list;
   for (int k = 0; k < n; k++) {
     const BLOC& b = s->tiles[k];
     if (!b.active) continue;
-    for (const BLOCROW& row : b.rows) {
+    for (int y = 0; y < USI_BLOC_SIZE; y++) {
+      const BLOCROW& row = b.rows[y];
       if (!row.active) continue;
-      for (int32_t head : row.heads) {
-        int32_t i = head;
-        while (i >= 0 && i < s->rec_count) {
-          int32_t j = s->recs[i].next;
-          if (j < 0 || j >= s->rec_count) break;
-          sum += static_cast<double>(s->recs[i].depth) - s->recs[j].depth;
-          i = s->recs[j].next;
+      for (uint32_t m = row.filled; m; m &= m - 1) {
+        const int x = __builtin_ctz(m);
+        if (!usi_px_listed(row, x)) {
+          sum += static_cast<double>(row.depth[x]) - b.bottom.depth;
+          continue;
         }
+        usi_px_list(s, &b, y, x, list);
+        for (size_t i = 0; i + 1 < list.size(); i += 2)
+          sum += static_cast<double>(list[i].depth) - list[i + 1].depth;
       }
     }
   }

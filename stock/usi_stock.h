@@ -1,10 +1,19 @@
 // The dexel stock: for every pixel of a window in the image space of a view,
 // the depths at which a ray along the view's depth axis enters and leaves
 // material, from the largest depth down (material between records 1 and 2,
-// 3 and 4, ...). Pixels are grouped in tiles of 30 x 30; the depths of all
-// lists live in one pool of records per stock, reused through a free stack.
+// 3 and 4, ...). Pixels are grouped in tiles of 30 x 30.
+//
+// A pixel's list:
+//   empty        filled bit clear
+//   first        the row's depth, ident, colour and shade arrays, always
+//   then, listed bit clear: the tile's bottom (a list of two records)
+//         listed bit set:   the pool list from the tile's rests (-1: none)
+// Most pixels of a stock cut from above hold one block of material over the
+// tile's one bottom, and so cost 10 bytes; the pool, reused through a free
+// stack, holds only what the other lists hold after their first record.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "view/ecran_view.h"
 
@@ -21,6 +30,7 @@ constexpr float USI_Z_EMPTY_MAX = -100000.0f;
 constexpr uint32_t USI_IDENT_STOCK = 0xFFFFFFFFu;  // surface of the initial stock
 constexpr uint8_t USI_SHADE_ALERT = 128;       // bit 7 of a record's shade
 
+// A record of the pool (and the value a pixel's records are read as).
 struct RECORD {
   float depth;
   uint32_t ident;    // channel << 27 | link, USI_IDENT_STOCK for the initial stock
@@ -30,6 +40,14 @@ struct RECORD {
 };
 
 struct BLOCROW {
+  // The first record of every pixel; an empty pixel's depth is
+  // USI_Z_EMPTY_MAX, so that a scan for the greatest passes it.
+  float depth[USI_BLOC_SIZE];
+  uint32_t ident[USI_BLOC_SIZE];
+  uint8_t colour[USI_BLOC_SIZE];
+  uint8_t shade[USI_BLOC_SIZE];
+  uint32_t filled;   // bit x: pixel x holds a list
+  uint32_t listed;   // bit x: pixel x's records after its first lie in the pool
   uint8_t active;
   // What the removal knows of the row's lists while the tile's low_epoch is
   // the material epoch: 0 nothing; 1 every list holds none or two records
@@ -38,15 +56,19 @@ struct BLOCROW {
   uint8_t low_known;
   float zmin, zmax;
   float low_max;
-  int32_t heads[USI_BLOC_SIZE];   // first record of each pixel, -1 empty
 };
 
 struct BLOC {
   uint8_t active;
   uint8_t modified;   // changed by a removal, cleared by the stock display
+  uint8_t has_bottom;  // bottom is set (it is once any pixel is not listed)
   int32_t x0, y0;     // first pixel (multiples of 30)
   float zmin, zmax;
   uint32_t low_epoch;  // material epoch of the rows' low_known
+  RECORD bottom;       // second and last record of every filled pixel not listed
+  // Pool index of the second record of each listed pixel (row-major, -1
+  // for a list of one record); null until a pixel of the tile is listed.
+  int32_t* rests;
   BLOCROW rows[USI_BLOC_SIZE];
 };
 
@@ -138,24 +160,60 @@ void usi_stock_save_view(int slot);
 RECORD* usi_rec_alloc(BRUT3D* s, int32_t* link);
 // The record goes on the free stack (growth failure: the stack is dropped).
 void usi_rec_release(BRUT3D* s, int32_t index);
-// First record of pixel (x, y), -1 outside the window or for an empty pixel.
-int32_t usi_dexel_head(const BRUT3D* s, int x, int y);
-// The head slot of pixel (x, y) (null outside the tile grid).
-int32_t* usi_dexel_head_ref(BRUT3D* s, int x, int y);
 RECORD* usi_rec_get(BRUT3D* s, int32_t index);
-// Last record of the list from index; the one before it (null for a list
-// of one record).
-RECORD* usi_rec_last(BRUT3D* s, int32_t index);
-RECORD* usi_rec_before_last(BRUT3D* s, int32_t index);
-// Records in the list from index.
-int usi_list_length(const BRUT3D* s, int32_t index);
+
+// Pixel x of a tile row: whether it holds a list, whether its list goes on
+// in the pool, its first record (next -1).
+inline bool usi_px_filled(const BLOCROW& r, int x) { return (r.filled >> x) & 1u; }
+inline bool usi_px_listed(const BLOCROW& r, int x) { return (r.listed >> x) & 1u; }
+inline RECORD usi_px_first(const BLOCROW& r, int x) {
+  return {r.depth[x], r.ident[x], -1, r.colour[x], r.shade[x]};
+}
+// The first record of a filled pixel set in place; the rest of its list stays.
+inline void usi_px_set_first(BLOCROW& r, int x, float depth, uint32_t ident, uint8_t colour,
+                             uint8_t shade) {
+  r.depth[x] = depth;
+  r.ident[x] = ident;
+  r.colour[x] = colour;
+  r.shade[x] = shade;
+}
+// Pool index of the second record of a listed pixel (-1 none).
+inline int32_t usi_px_rest(const BLOC& b, int y, int x) {
+  return b.rests[y * USI_BLOC_SIZE + x];
+}
+// The tile holding stock pixel (x, y) and the pixel's place in it; null
+// outside the tile grid.
+BLOC* usi_tile_of(BRUT3D* s, int x, int y, int* lx, int* ly);
+const BLOC* usi_tile_of(const BRUT3D* s, int x, int y, int* lx, int* ly);
+// Records in pixel x of row y of tile b.
+int usi_px_length(const BRUT3D* s, const BLOC* b, int y, int x);
+// The pixel's records from the first, at most max of them into out; the
+// count of the whole list. A walk of the pool stops after as many links as
+// the pool holds records, or at a link outside it, so that a damaged chain
+// ends the list instead of running forever or off the pool.
+int usi_px_records(const BRUT3D* s, const BLOC* b, int y, int x, RECORD* out, int max);
+// The pixel's records from the first, all of them (out is cleared first).
+void usi_px_list(const BRUT3D* s, const BLOC* b, int y, int x, std::vector<RECORD>& out);
+// The second record of the pixel's list, and its last; false when it holds
+// fewer than two records (last: none).
+bool usi_px_second(const BRUT3D* s, const BLOC* b, int y, int x, RECORD* out);
+bool usi_px_last(const BRUT3D* s, const BLOC* b, int y, int x, RECORD* out);
+// The pixel's list becomes recs[0..n-1] (n = 0 empties it), the next
+// fields of recs unread. A list of two whose second record is the tile's
+// bottom, or becomes it while no pixel of the tile uses the bottom, keeps
+// no pool record; the pool records the list held before are taken again
+// first. Neither the row's active flag nor the depth ranges are touched.
+void usi_px_store(BRUT3D* s, BLOC* b, int y, int x, const RECORD* recs, int n);
+// Whether two records are the same surface point (depth to the bit,
+// ident, colour and shade).
+bool usi_rec_same(const RECORD& a, const RECORD& b);
 
 // Depth ranges of the active rows, then lists of 1 record emptied and of 3
 // records cut to their two ends; the tile's range is the union of its rows'.
 void usi_bloc_tidy(BRUT3D* s, BLOC* b);
 // What the removal knows of the row's lists (low_known, low_max) found from
 // them, as of the current material epoch.
-void usi_row_lows(const BRUT3D* s, BLOCROW* row);
+void usi_row_lows(const BRUT3D* s, const BLOC* b, BLOCROW* row);
 void usi_stock_tidy(BRUT3D* s);
 void usi_stock_zrange(BRUT3D* s);
 // Material of the stock in cubic model units: the lengths between records
