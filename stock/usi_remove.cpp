@@ -50,6 +50,10 @@ struct Bins {
 } g_bins;
 
 bool g_tool_ready = false;
+// Room for a pixel's list read out of a tile, and for longer ones.
+constexpr int kPairListMax = 16;
+RECORD g_pair_list[kPairListMax];
+std::vector<RECORD> g_list, g_kept;
 // A subtraction lowered a tile's range where it met the stock's: the
 // stock's range must be found again.
 bool g_stock_range_stale = false;
@@ -208,24 +212,18 @@ void select_tile(const BLOC* tile) {
 // record, which can only shorten that pixel's cut.
 void tool_tidy(BRUT3D* t, BLOC* b) {
   usi_bloc_tidy(t, b);
-  for (BLOCROW& row : b->rows) {
+  std::vector<RECORD>& list = g_list;
+  for (int y = 0; y < USI_BLOC_SIZE; y++) {
+    BLOCROW& row = b->rows[y];
     if (!row.active) continue;
-    for (int32_t& head : row.heads) {
-      if (head < 0) continue;
-      int n = usi_list_length(t, head);
+    // Only a listed pixel can hold an odd count.
+    for (uint32_t m = row.filled & row.listed; m; m &= m - 1) {
+      const int x = __builtin_ctz(m);
+      usi_px_list(t, b, y, x, list);
+      const size_t n = list.size();
       if (n % 2 == 0) continue;
-      int32_t i = head, before = -1;
-      while (t->recs[i].next >= 0) {
-        before = i;
-        i = t->recs[i].next;
-      }
-      if (before < 0) {
-        head = -1;
-      } else {
-        t->recs[before].next = -1;
-        if (t->recs[before].depth < row.zmin) row.zmin = t->recs[before].depth;
-      }
-      usi_rec_release(t, i);
+      if (n > 1 && list[n - 2].depth < row.zmin) row.zmin = list[n - 2].depth;
+      usi_px_store(t, b, y, x, list.data(), static_cast<int>(n - 1));
     }
   }
 }
@@ -274,27 +272,33 @@ bool span_flush(BRUT3D* t) {
       SpanPixel& p = g_span[y][x];
       if (!p.used) continue;
       p.used = 0;
-      int32_t* head = &row.heads[x];
-      if (*head >= 0) {
+      if (usi_px_filled(row, x)) {
         // Facets already put depths here: the interval takes in the span.
-        RECORD* first = &t->recs[*head];
-        if (p.top > first->depth) {
-          first->depth = p.top;
-          first->shade = p.top_shade;
+        if (p.top > row.depth[x]) {
+          row.depth[x] = p.top;
+          row.shade[x] = p.top_shade;
         }
-        RECORD* last = usi_rec_last(t, *head);
-        if (p.bottom < last->depth && last != first) {
-          last->depth = p.bottom;
-          last->shade = p.bottom_shade;
+        RECORD* list = g_pair_list;
+        const int n = usi_px_records(t, &b, y, x, list, kPairListMax);
+        if (n > 1 && n <= kPairListMax && p.bottom < list[n - 1].depth) {
+          list[n - 1].depth = p.bottom;
+          list[n - 1].shade = p.bottom_shade;
+          usi_px_store(t, &b, y, x, list, n);
+        } else if (n > kPairListMax) {
+          std::vector<RECORD>& all = g_list;
+          usi_px_list(t, &b, y, x, all);
+          if (p.bottom < all.back().depth) {
+            all.back().depth = p.bottom;
+            all.back().shade = p.bottom_shade;
+            usi_px_store(t, &b, y, x, all.data(), n);
+          }
         }
         continue;
       }
       row.active = 1;
-      RECORD* first = usi_rec_alloc(t, head);
-      *first = {p.top, t->ident, -1, colour, p.top_shade};
-      int32_t fi = *head;
-      RECORD* second = usi_rec_alloc(t, &t->recs[fi].next);
-      *second = {p.bottom, t->ident, -1, colour, p.bottom_shade};
+      const RECORD two[2] = {{p.top, t->ident, -1, colour, p.top_shade},
+                             {p.bottom, t->ident, -1, colour, p.bottom_shade}};
+      usi_px_store(t, &b, y, x, two, 2);
       if (p.top > row.zmax) row.zmax = p.top;
       if (p.bottom < row.zmin) row.zmin = p.bottom;
     }
@@ -471,72 +475,64 @@ void usi_envelope_rasterise(const BLOC* tile, int k, uint32_t ident, int mode) {
   if (!spans_only) tool_tidy(t, &t->tiles[0]);
 }
 
-int usi_list_subtract(BRUT3D* s, int32_t* head, BRUT3D* t, int32_t th, float tol,
-                      double* volume) {
-  int32_t si = *head, ti = th;
-  *head = -1;
-  int32_t link = -1;  // record whose next field takes the next kept record; -1 the head
-  auto put = [&](int32_t i) {
-    if (link < 0)
-      *head = i;
-    else
-      s->recs[link].next = i;
-  };
+int usi_px_subtract(BRUT3D* s, BLOC* b, int y, int x, const RECORD* tool, int tool_count,
+                    float tol, double* volume) {
+  // The stock's list read out, and the kept one built beside it; stored back
+  // only when it changed.
+  RECORD small[kPairListMax];
+  const RECORD* sl = small;
+  int sn = usi_px_records(s, b, y, x, small, kPairListMax);
+  if (sn > kPairListMax) {
+    usi_px_list(s, b, y, x, g_list);
+    sl = g_list.data();
+  }
+  std::vector<RECORD>& kept = g_kept;
+  kept.clear();
+  int si = 0, ti = 0;
   int ns = 0, nt = 0;
   bool changed = false, marked = false;
   double last = 0.0;
-  while (si >= 0 && ti >= 0) {
-    const RECORD tr = t->recs[ti];
-    float sd = s->recs[si].depth;
+  while (si < sn && ti < tool_count) {
+    const RECORD tr = tool[ti];
+    float sd = sl[si].depth;
     if (std::fabs(tr.depth - sd) < tol) {
-      int32_t snext = s->recs[si].next;
       if ((ns ^ nt) & 1) {
-        put(si);
-        link = si;
+        kept.push_back(sl[si]);
       } else {
-        usi_rec_release(s, si);
         changed = true;
         if (nt & 1) *volume += last - tr.depth;
       }
       last = tr.depth;
-      si = snext;
-      ti = tr.next;
+      si++;
+      ti++;
       ns++;
       nt++;
     } else if (tr.depth > sd) {
       if (ns & 1) {
-        RECORD* r = usi_rec_alloc(s, link < 0 ? head : &s->recs[link].next);
-        int32_t ni = link < 0 ? *head : s->recs[link].next;
-        r->depth = tr.depth;
-        r->ident = tr.ident;
-        r->colour = tr.colour;
-        r->shade = tr.shade;
-        r->next = -1;
-        link = ni;
+        kept.push_back({tr.depth, tr.ident, -1, tr.colour, tr.shade});
         changed = true;
         if (tr.shade & USI_SHADE_ALERT) marked = true;
         if (nt & 1) *volume += last - tr.depth;
       }
       last = tr.depth;
-      ti = tr.next;
+      ti++;
       nt++;
     } else {
-      int32_t snext = s->recs[si].next;
       if (nt & 1) {
-        usi_rec_release(s, si);
         changed = true;
         if (ns & 1) *volume += last - sd;
       } else {
-        put(si);
-        link = si;
+        kept.push_back(sl[si]);
       }
       last = sd;
-      si = snext;
+      si++;
       ns++;
     }
   }
-  put(si);
-  return marked ? 2 : (changed ? 1 : 0);
+  if (!changed) return 0;
+  for (; si < sn; si++) kept.push_back(sl[si]);
+  usi_px_store(s, b, y, x, kept.data(), static_cast<int>(kept.size()));
+  return marked ? 2 : 1;
 }
 
 namespace {
@@ -559,16 +555,16 @@ void tile_range_after(BRUT3D* s, BLOC* b) {
 }
 
 // A row's range found again from its lists, after a walk changed them.
-void row_range_of_lists(BRUT3D* s, BLOCROW& sr) {
-  float least = USI_Z_EMPTY_MIN, most = USI_Z_EMPTY_MAX;
-  for (int32_t h : sr.heads) {
-    if (h < 0) continue;
-    if (s->recs[h].depth > most) most = s->recs[h].depth;
-    float lo = usi_rec_last(s, h)->depth;
-    if (lo < least) least = lo;
+void row_range_of_lists(BRUT3D* s, const BLOC* b, BLOCROW& sr) {
+  float least = USI_Z_EMPTY_MIN;
+  const int y = static_cast<int>(&sr - b->rows);
+  for (uint32_t m = sr.filled; m; m &= m - 1) {
+    RECORD last;
+    usi_px_last(s, b, y, __builtin_ctz(m), &last);
+    if (last.depth < least) least = last.depth;
   }
   sr.zmin = least;
-  sr.zmax = most;
+  sr.zmax = usi_row_top(&sr);
 }
 
 // The subtraction of a tile, given for each row whether it holds any tool
@@ -576,7 +572,7 @@ void row_range_of_lists(BRUT3D* s, BLOCROW& sr) {
 // subtraction of each pixel's (-1 none); lists.deep tells whether a row's
 // lists may have changed beyond their first record.
 template <class Lists>
-int bloc_subtract(BRUT3D* s, BLOC* b, BRUT3D* t, float tol, double* volume, Lists& lists) {
+int bloc_subtract(BRUT3D* s, BLOC* b, float tol, double* volume, Lists& lists) {
   int level = 0;
   bool any = false;
   // Summed and counted here rather than through memory, in the same order.
@@ -599,15 +595,13 @@ int bloc_subtract(BRUT3D* s, BLOC* b, BRUT3D* t, float tol, double* volume, List
     if constexpr (requires { &Lists::pixels; }) {
       row_level = lists.pixels(s, b, &sr, y, xa, xb, tol, sum, changed, top_lowered, row_top);
     } else for (int x = (sr.low_known = 0, xa); x <= xb; x++) {
-      int32_t h = sr.heads[x];
-      if (h < 0 || !lists.has(y, x)) continue;
-      float was = s->recs[h].depth;
-      const uint8_t was_shade = s->recs[h].shade;
-      int r = lists.subtract(s, &sr.heads[x], t, x, y, tol, sum);
+      if (!usi_px_filled(sr, x) || !lists.has(y, x)) continue;
+      float was = sr.depth[x];
+      const uint8_t was_shade = sr.shade[x];
+      int r = lists.subtract(s, b, y, x, tol, sum);
       // The immediate stock display shows the surface that went at once.
       if (ecran_opt_immediat) {
-        const int32_t now = sr.heads[x];
-        if (now < 0 || std::fabs(s->recs[now].depth - was) > 5e-5f)
+        if (!usi_px_filled(sr, x) || std::fabs(sr.depth[x] - was) > 5e-5f)
           zb_stock_point(b->x0 + x, b->y0 + y, was, static_cast<float>(was_shade) / 127.0f);
       }
       if (r <= 0) continue;
@@ -624,9 +618,9 @@ int bloc_subtract(BRUT3D* s, BLOC* b, BRUT3D* t, float tol, double* volume, List
       // least depth, stay; its greatest stays unless a list that held it
       // was lowered.
       if (!deep) {
-        if (top_lowered) sr.zmax = lists.top(s, &sr);
+        if (top_lowered) sr.zmax = usi_row_top(&sr);
       } else {
-        row_range_of_lists(s, sr);
+        row_range_of_lists(s, b, sr);
       }
     }
     if (row_level > level) level = row_level;
@@ -641,9 +635,9 @@ int bloc_subtract(BRUT3D* s, BLOC* b, BRUT3D* t, float tol, double* volume, List
 
 int usi_bloc_subtract(BRUT3D* s, BLOC* b, BRUT3D* t, BLOC* tb, float tol, double* volume) {
   struct {
+    const BRUT3D* t;
     const BLOC* tb;
     bool deep;
-    float top(const BRUT3D* s, const BLOCROW* r) const { return usi_row_top(s, r); }
     bool row(int y, float* z0, float* z1) const {
       *z0 = tb->rows[y].zmin;
       *z1 = tb->rows[y].zmax;
@@ -653,17 +647,24 @@ int usi_bloc_subtract(BRUT3D* s, BLOC* b, BRUT3D* t, BLOC* tb, float tol, double
       *a = 0;
       *b = USI_BLOC_SIZE - 1;
     }
-    bool has(int y, int x) const { return tb->rows[y].heads[x] >= 0; }
-    int subtract(BRUT3D* s, int32_t* head, BRUT3D* t, int x, int y, float tol, double& sum) {
-      int32_t th = tb->rows[y].heads[x];
+    bool has(int y, int x) const { return usi_px_filled(tb->rows[y], x); }
+    int subtract(BRUT3D* s, BLOC* b, int y, int x, float tol, double& sum) {
       deep = true;
+      RECORD small[kPairListMax];
+      const RECORD* tl = small;
+      int n = usi_px_records(t, tb, y, x, small, kPairListMax);
+      static std::vector<RECORD> longer;
+      if (n > kPairListMax) {
+        usi_px_list(t, tb, y, x, longer);
+        tl = longer.data();
+      }
       double part = sum;
-      int r = th < 0 ? -1 : usi_list_subtract(s, head, t, th, tol, &part);
+      int r = usi_px_subtract(s, b, y, x, tl, n, tol, &part);
       sum = part;
       return r;
     }
-  } lists{tb, true};
-  return bloc_subtract(s, b, t, tol, volume, lists);
+  } lists{t, tb, true};
+  return bloc_subtract(s, b, tol, volume, lists);
 }
 
 namespace {
@@ -680,42 +681,47 @@ struct Row {
   uint32_t ident;
   uint8_t colour;
   RECORD* pair;
-  BRUT3D* t;
   double sum;
   long changed;
   bool top_lowered;
   bool walked = false;
 };
 
+// Whether filled pixel x of row y holds two records or more, so that its
+// first may be lowered in place.
+inline bool two_or_more(const BLOC* b, const BLOCROW& r, int y, int x) {
+  return !usi_px_listed(r, x) || usi_px_rest(*b, y, x) >= 0;
+}
+
 // Pixel x of the row, whose interval reaches below its top: changed in
 // place or through the list's walk. Its level (0 unchanged).
 __attribute__((noinline)) int row_pixel(Row& w, int x, float top, float bottom, int32_t shade_word,
                                         int32_t top_shade_word) {
   BRUT3D* s = w.s;
-  int32_t* heads = w.sr->heads;
-  RECORD& first = s->recs[heads[x]];
-  const float was = first.depth, tol = w.tol;
-  const uint8_t was_shade = first.shade;
+  BLOC* b = w.b;
+  BLOCROW& row = *w.sr;
+  const int y = w.y;
+  const float was = row.depth[x], tol = w.tol;
+  const uint8_t was_shade = row.shade[x];
   int r = 0;
   // One block of material whose top the interval lowers: the list's walk
-  // would release the top record and take it back for the new depth; it
-  // is changed in place.
+  // would drop the top record and take the new depth; it is changed in
+  // place.
   bool in_place = false;
-  if (first.next >= 0 && top - was >= tol && was - bottom >= tol) {
+  if (two_or_more(b, row, y, x) && top - was >= tol && was - bottom >= tol) {
     if (w.low && bottom - w.low_max >= tol) {
       in_place = true;
+    } else if (!usi_px_listed(row, x)) {
+      in_place = bottom - b->bottom.depth >= tol;
     } else {
-      const RECORD& second = s->recs[first.next];
+      const RECORD& second = s->recs[usi_px_rest(*b, y, x)];
       in_place = second.next < 0 && bottom - second.depth >= tol;
     }
   }
   if (in_place) {
     w.sum += static_cast<double>(was) - bottom;
     const uint8_t shade = static_cast<uint8_t>(shade_word);
-    first.depth = bottom;
-    first.ident = w.ident;
-    first.colour = w.colour;
-    first.shade = shade;
+    usi_px_set_first(row, x, bottom, w.ident, w.colour, shade);
     r = (shade & USI_SHADE_ALERT) ? 2 : 1;
   } else {
     w.pair[0].depth = top;
@@ -723,16 +729,15 @@ __attribute__((noinline)) int row_pixel(Row& w, int x, float top, float bottom, 
     w.pair[1].depth = bottom;
     w.pair[1].shade = static_cast<uint8_t>(shade_word);
     double part = w.sum;
-    r = usi_list_subtract(s, &heads[x], w.t, 0, tol, &part);
+    r = usi_px_subtract(s, b, y, x, w.pair, 2, tol, &part);
     w.sum = part;
     // A walk that changes nothing leaves the list as it was.
     if (r) w.walked = true;
   }
   // The immediate stock display shows the surface that went at once.
   if (w.immediate) {
-    const int32_t now = heads[x];
-    if (now < 0 || std::fabs(s->recs[now].depth - was) > 5e-5f)
-      zb_stock_point(w.b->x0 + x, w.b->y0 + w.y, was, static_cast<float>(was_shade) / 127.0f);
+    if (!usi_px_filled(row, x) || std::fabs(row.depth[x] - was) > 5e-5f)
+      zb_stock_point(b->x0 + x, b->y0 + y, was, static_cast<float>(was_shade) / 127.0f);
   }
   if (r <= 0) return 0;
   w.changed++;
@@ -750,36 +755,31 @@ inline T span_word(const char* row, size_t field, int x) {
   return v;
 }
 
-static_assert(sizeof(RECORD) == 16 && offsetof(RECORD, depth) == 0 && offsetof(RECORD, ident) == 4 &&
-                  offsetof(RECORD, colour) == 12 && offsetof(RECORD, shade) == 13,
-              "a top lowered in place is written as depth and ident, then colour and shade");
-
 // What the tight loop keeps for the whole tile: the tolerance, the move's
-// ident and colour as the words a lowered top is written with, and the
-// flat rows' interval.
+// ident and colour, and the flat rows' interval.
 struct Quick {
   float tol;
-  uint64_t ident_word;
+  uint32_t ident;
   uint8_t colour;
   float flat_top, flat_bottom;
   double flat_bottom_d;
-  uint64_t flat_word;
-  uint16_t flat_tail;
+  uint8_t flat_shade;
 };
 
 // The row's pixels from x on while each lies above its interval, has it end
 // on its top or has its top lowered in place (the fast case, for rows whose
-// second records are known), in a loop without calls, so that its values
-// stay in registers: the first pixel left for row_pixel, or x1 + 1. A flat
-// row comes here only when its interval ends below the second records.
-// top_now takes the greatest first depth after the changes as the scan of
-// the heads in their order with ">" finds it, was_top the greatest first
-// depth of the pixels lowered, marks their shades.
+// second records are known, the pixel's second being the tile's bottom),
+// in a loop without calls, so that its values stay in registers: the first
+// pixel left for row_pixel, or x1 + 1. A flat row comes here only when its
+// interval ends below the second records. top_now takes the greatest first
+// depth after the changes as the scan of the row in its order with ">"
+// finds it, was_top the greatest first depth of the pixels lowered, marks
+// their shades.
 template <bool FLAT>
-inline __attribute__((always_inline)) int quick_pixels(RECORD* const recs, const int32_t* const heads,
-                                                       const char* const row, int x, const int x1,
-                                                       const Quick& k, const float low_max,
-                                                       double& total, long& count, float& top_now,
+inline __attribute__((always_inline)) int quick_pixels(BLOCROW& r, const char* const row, int x,
+                                                       const int x1, const Quick& k,
+                                                       const float low_max, double& total,
+                                                       long& count, float& top_now,
                                                        float& was_top, int32_t& marks) {
   auto used = [row](int x) { return span_word<int32_t>(row, offsetof(USI_SPANS, used), x); };
   auto tops = [row](int x) { return span_word<float>(row, offsetof(USI_SPANS, top), x); };
@@ -788,14 +788,13 @@ inline __attribute__((always_inline)) int quick_pixels(RECORD* const recs, const
     return span_word<int32_t>(row, offsetof(USI_SPANS, bottom_shade), x);
   };
   const float tol = k.tol;
+  const uint32_t filled = r.filled, listed = r.listed;
   // Most pixels here have their tops lowered in place: the hints lay that
   // path straight, without jumps, and the rest aside.
   for (; x <= x1; x++) {
-    const int32_t h = heads[x];
-    if (h < 0) [[unlikely]]
+    if (!((filled >> x) & 1u)) [[unlikely]]
       continue;
-    RECORD& first = recs[h];
-    const float was = first.depth;
+    const float was = r.depth[x];
     if (!used(x)) [[unlikely]] {
       top_now = was > top_now ? was : top_now;
       continue;
@@ -815,24 +814,24 @@ inline __attribute__((always_inline)) int quick_pixels(RECORD* const recs, const
       continue;
     }
     const float top = FLAT ? k.flat_top : tops(x);
-    if (!((FLAT || bottom - low_max >= tol) && first.next >= 0 && top - was >= tol)) [[unlikely]]
+    // A listed pixel goes to row_pixel, which lowers it in place as here
+    // when its list allows.
+    if (!((FLAT || bottom - low_max >= tol) && !((listed >> x) & 1u) && top - was >= tol))
+        [[unlikely]]
       break;
-    char* at = reinterpret_cast<char*>(&first);
     if constexpr (FLAT) {
       total += static_cast<double>(was) - k.flat_bottom_d;
-      std::memcpy(at, &k.flat_word, 8);
-      std::memcpy(at + offsetof(RECORD, colour), &k.flat_tail, 2);
+      r.depth[x] = k.flat_bottom;
+      r.ident[x] = k.ident;
+      r.colour[x] = k.colour;
+      r.shade[x] = k.flat_shade;
     } else {
       total += static_cast<double>(was) - bottom;
       const int32_t shade = shades(x);
-      uint32_t bits;
-      std::memcpy(&bits, &bottom, 4);
-      const uint64_t word = k.ident_word | bits;
-      const uint8_t shade_byte = static_cast<uint8_t>(shade);
-      std::memcpy(at, &word, 8);
-      // Colour and shade byte by byte: a word of the two costs more to build.
-      std::memcpy(at + offsetof(RECORD, colour), &k.colour, 1);
-      std::memcpy(at + offsetof(RECORD, shade), &shade_byte, 1);
+      r.depth[x] = bottom;
+      r.ident[x] = k.ident;
+      r.colour[x] = k.colour;
+      r.shade[x] = static_cast<uint8_t>(shade);
       marks |= shade;
     }
     top_now = bottom > top_now ? bottom : top_now;
@@ -842,16 +841,16 @@ inline __attribute__((always_inline)) int quick_pixels(RECORD* const recs, const
   return x;
 }
 
-// The row's greatest first depth, as the scan of its heads in their order
+// The row's greatest first depth, as the scan of its pixels in their order
 // with ">" finds it, given that of columns x0..x1: the columns around them
-// scanned alike.
-inline float row_top_around(const RECORD* recs, const int32_t* heads, float mid, int x0, int x1) {
+// scanned alike (an empty pixel's depth is never greater).
+inline float row_top_around(const BLOCROW& r, float mid, int x0, int x1) {
   float most = USI_Z_EMPTY_MAX;
   for (int x = 0; x < x0; x++)
-    if (heads[x] >= 0 && recs[heads[x]].depth > most) most = recs[heads[x]].depth;
+    if (r.depth[x] > most) most = r.depth[x];
   if (mid > most) most = mid;
   for (int x = x1 + 1; x < USI_BLOC_SIZE; x++)
-    if (heads[x] >= 0 && recs[heads[x]].depth > most) most = recs[heads[x]].depth;
+    if (r.depth[x] > most) most = r.depth[x];
   return most;
 }
 
@@ -871,40 +870,34 @@ __attribute__((noinline)) int row_loose(Row& w, const USI_SPANS* sp, int x0, int
   const uint32_t ident = w.ident;
   const uint8_t colour = w.colour;
   const float tol = w.tol, row_top = w.row_top, low_max = w.low_max;
-  BRUT3D* const s = w.s;
-  const int32_t* const heads = w.sr->heads;
+  const BLOC* const b = w.b;
+  BLOCROW& row = *w.sr;
   int level = 0;
   // The row's pixels, their intervals from the words or, on a flat row,
   // the one interval.
   auto run = [&]<bool FLAT>() {
     const float flat_top = sp->flat_top, flat_bottom = sp->flat_bottom;
     const int32_t flat_shade = sp->flat_bottom_shade, flat_top_shade = sp->flat_top_shade;
-    // Kept in locals: the byte stores into the records may alias
-    // anything, and would make every field and count go through memory.
-    RECORD* recs = s->recs;
+    // Kept in locals: the byte stores into the row may alias anything, and
+    // would make every field and count go through memory.
     double total = w.sum;
     long count = w.changed;
     bool lowered = w.top_lowered;
     for (int x = x0; x <= x1; x++) {
-      const int32_t h = heads[x];
-      if (h < 0 || !used[x]) continue;
-      RECORD& first = recs[h];
+      if (!usi_px_filled(row, x) || !used[x]) continue;
       const float bottom = FLAT ? flat_bottom : bottoms[x];
-      const float was = first.depth;
+      const float was = row.depth[x];
       // An interval wholly above the pixel's material changes nothing.
       if (bottom >= was + tol) continue;
       const float top = FLAT ? flat_top : tops[x];
       const int32_t shade_word = FLAT ? flat_shade : shades[x];
       // The common case, settled here: one block of material whose top
       // the interval lowers, below every second record of the row.
-      if (fast && first.next >= 0 && top - was >= tol && was - bottom >= tol &&
+      if (fast && two_or_more(b, row, y, x) && top - was >= tol && was - bottom >= tol &&
           bottom - low_max >= tol) {
         total += static_cast<double>(was) - bottom;
         const uint8_t shade = static_cast<uint8_t>(shade_word);
-        first.depth = bottom;
-        first.ident = ident;
-        first.colour = colour;
-        first.shade = shade;
+        usi_px_set_first(row, x, bottom, ident, colour, shade);
         const int r = (shade & USI_SHADE_ALERT) ? 2 : 1;
         count++;
         if (was >= row_top) lowered = true;
@@ -918,7 +911,6 @@ __attribute__((noinline)) int row_loose(Row& w, const USI_SPANS* sp, int x0, int
       total = w.sum;
       count = w.changed;
       lowered = w.top_lowered;
-      recs = s->recs;
       if (r > level) level = r;
     }
     w.sum = total;
@@ -943,66 +935,32 @@ inline __attribute__((always_inline)) int tile_quick_body(Row& w, const USI_SPAN
   BLOC* const b = w.b;
   Quick k;
   k.tol = w.tol;
-  k.ident_word = static_cast<uint64_t>(w.ident) << 32;
+  k.ident = w.ident;
   k.colour = w.colour;
   k.flat_top = sp->flat_top;
   k.flat_bottom = sp->flat_bottom;
   k.flat_bottom_d = k.flat_bottom;
-  uint32_t flat_bits;
-  std::memcpy(&flat_bits, &k.flat_bottom, 4);
-  k.flat_word = k.ident_word | flat_bits;
   const int32_t flat_shade = sp->flat_bottom_shade, flat_top_shade = sp->flat_top_shade;
-  k.flat_tail = static_cast<uint16_t>(k.colour | static_cast<uint8_t>(flat_shade) << 8);
+  k.flat_shade = static_cast<uint8_t>(flat_shade);
   const float tol = k.tol;
   double total = w.sum;
   long count = w.changed;
   int level = 0;
   bool any = false;
-  // The first records of a row lie apart from the last row's, and the
-  // intervals of a flat row may not have read them: those of the columns
-  // the spans cover are asked for two rows ahead, so that the memory works
-  // while this row is done. (Where each pixel's interval was found, they
-  // were read for it.)
-  auto ask_row = [s, b, sp](int y) {
-    if (y >= USI_BLOC_SIZE || !sp->row_flat[y] || !sp->row_any[y] || !b->rows[y].active) return;
-    const RECORD* recs = s->recs;
-    const int32_t* heads = b->rows[y].heads;
-    // Every other column: a pixel's two records lie together, so that
-    // neighbours' first records mostly share a line.
-    for (int x = sp->row_x0[y], x1 = sp->row_x1[y]; x <= x1; x += 2)
-      __builtin_prefetch(&recs[heads[x]]);
-  };
-  // The next tile along the row of tiles, whose lists' records a move
-  // across the tiles reads next where this tile's spans reach its last
-  // column: those rows' first records are asked for row by row while this
-  // tile is done, and, where the bound of their second records is not known
-  // yet, those seconds a few rows after (from the first records asked for
-  // by then).
+  // The next tile along the row of tiles, whose rows a move across the
+  // tiles reads next where this tile's spans reach its last column: those
+  // rows are asked for row by row while this tile is done.
   const BLOC* after = sp->ask_next ? usi_tile_after(s, b) : nullptr;
   if (after && !after->active) after = nullptr;
-  const bool after_lows = after && after->low_epoch == usi_material_epoch;
-  auto goes_on = [sp](int y) { return sp->row_any[y] && sp->row_x1[y] == USI_BLOC_SIZE - 1; };
-  auto ask_after = [s, after, after_lows, goes_on](int y) {
-    if (!after) return;
-    const RECORD* recs = s->recs;
-    if (y < USI_BLOC_SIZE && goes_on(y) && after->rows[y].active)
-      for (int x = 0; x < USI_BLOC_SIZE; x += 2)
-        __builtin_prefetch(&recs[after->rows[y].heads[x]]);
-    const int z = y - 4;
-    if (z < 0 || !goes_on(z) || !after->rows[z].active ||
-        (after_lows && after->rows[z].low_known))
+  auto ask_after = [sp, after](int y) {
+    if (!after || !sp->row_any[y] || sp->row_x1[y] != USI_BLOC_SIZE - 1 || !after->rows[y].active)
       return;
-    const int32_t* heads = after->rows[z].heads;
-    for (int x = 0; x < USI_BLOC_SIZE; x += 2)
-      if (heads[x] >= 0) __builtin_prefetch(&recs[recs[heads[x]].next]);
+    const char* r = reinterpret_cast<const char*>(&after->rows[y]);
+    for (size_t o = 0; o < sizeof(BLOCROW); o += 64) __builtin_prefetch(r + o);
   };
-  ask_row(0);
-  ask_row(1);
-  for (int y = 0; y < USI_BLOC_SIZE + 4; y++) {
+  for (int y = 0; y < USI_BLOC_SIZE; y++) {
     ask_after(y);
-    if (y >= USI_BLOC_SIZE) break;
     BLOCROW& sr = b->rows[y];
-    ask_row(y + 2);
     if (!sr.active || !sp->row_any[y] || !(sr.zmax > sp->row_zmin[y] && sr.zmin < sp->row_zmax[y]))
       continue;
     const int x0 = sp->row_x0[y], x1 = sp->row_x1[y];
@@ -1010,7 +968,7 @@ inline __attribute__((always_inline)) int tile_quick_body(Row& w, const USI_SPAN
     // The second records of the row, read once while the lists keep
     // their counts: a list of two whose interval's bottom lies below all
     // of them by the tolerance is cut in place without its second.
-    if (sr.low_known == 0) usi_row_lows(s, &sr);
+    if (sr.low_known == 0) usi_row_lows(s, b, &sr);
     const bool flat = sp->row_flat[y] != 0;
     const float low_max = sr.low_max;
     w.sr = &sr;
@@ -1027,8 +985,6 @@ inline __attribute__((always_inline)) int tile_quick_body(Row& w, const USI_SPAN
     bool top_known = false;
     float top_now = USI_Z_EMPTY_MAX;
     if (w.low && (!flat || k.flat_bottom - low_max >= tol)) {
-      RECORD* recs = s->recs;
-      const int32_t* const heads = sr.heads;
       const char* const row =
           reinterpret_cast<const char*>(sp) + static_cast<size_t>(y) * sizeof(sp->top[0]);
       float was_top = -std::numeric_limits<float>::infinity();
@@ -1037,10 +993,10 @@ inline __attribute__((always_inline)) int tile_quick_body(Row& w, const USI_SPAN
       top_known = true;
       for (int x = x0;; x++) {
         const long counted = count;
-        x = flat ? quick_pixels<true>(recs, heads, row, x, x1, k, low_max, total, count, top_now,
-                                      was_top, marks)
-                 : quick_pixels<false>(recs, heads, row, x, x1, k, low_max, total, count, top_now,
-                                       was_top, marks);
+        x = flat ? quick_pixels<true>(sr, row, x, x1, k, low_max, total, count, top_now, was_top,
+                                      marks)
+                 : quick_pixels<false>(sr, row, x, x1, k, low_max, total, count, top_now, was_top,
+                                       marks);
         if (count != counted) quick = true;
         if (x > x1) break;
         top_known = false;
@@ -1051,7 +1007,6 @@ inline __attribute__((always_inline)) int tile_quick_body(Row& w, const USI_SPAN
                                        sp->bottom_shade[y][x], sp->top_shade[y][x]);
         total = w.sum;
         count = w.changed;
-        recs = s->recs;
         if (r > row_level) row_level = r;
       }
       if (quick) {
@@ -1079,11 +1034,9 @@ inline __attribute__((always_inline)) int tile_quick_body(Row& w, const USI_SPAN
       // least depth, stay; its greatest stays unless a list that held it
       // was lowered.
       if (!deep) {
-        if (lowered)
-          sr.zmax = top_known ? row_top_around(s->recs, sr.heads, top_now, x0, x1)
-                              : usi_row_top(s, &sr);
+        if (lowered) sr.zmax = top_known ? row_top_around(sr, top_now, x0, x1) : usi_row_top(&sr);
       } else {
-        row_range_of_lists(s, sr);
+        row_range_of_lists(s, b, sr);
       }
     }
     if (row_level > level) level = row_level;
@@ -1120,11 +1073,7 @@ int tile_quick(Row& w, const USI_SPANS* sp, bool* any) {
 int usi_bloc_subtract_spans(BRUT3D* s, BLOC* b, const USI_SPANS* sp, uint32_t ident,
                             uint8_t colour, float tol, double* volume) {
   // The interval of a pixel as a tool list of two records.
-  RECORD pair[2];
-  BRUT3D t{};
-  t.recs = pair;
-  pair[0] = {0, ident, 1, colour, 0};
-  pair[1] = {0, ident, -1, colour, 0};
+  RECORD pair[2] = {{0, ident, -1, colour, 0}, {0, ident, -1, colour, 0}};
   const bool immediate = ecran_opt_immediat != 0;
   // The rows' second records known and a positive tolerance: the tight loop
   // over the whole tile.
@@ -1133,7 +1082,7 @@ int usi_bloc_subtract_spans(BRUT3D* s, BLOC* b, const USI_SPANS* sp, uint32_t id
       for (BLOCROW& r : b->rows) r.low_known = 0;
       b->low_epoch = usi_material_epoch;
     }
-    Row w{s, b, nullptr, 0, tol, 0, false, false, 0, ident, colour, pair, &t, *volume, 0, false};
+    Row w{s, b, nullptr, 0, tol, 0, false, false, 0, ident, colour, pair, *volume, 0, false};
     bool any = false;
     const int level = tile_quick(w, sp, &any);
     if (any) tile_range_after(s, b);
@@ -1147,7 +1096,6 @@ int usi_bloc_subtract_spans(BRUT3D* s, BLOC* b, const USI_SPANS* sp, uint32_t id
     // The row being done: what stays from row to row is set once for the
     // tile.
     Row w;
-    float top(const BRUT3D* s, const BLOCROW* r) const { return usi_row_top(s, r); }
     bool row(int y, float* z0, float* z1) const {
       *z0 = sp->row_zmin[y];
       *z1 = sp->row_zmax[y];
@@ -1158,12 +1106,13 @@ int usi_bloc_subtract_spans(BRUT3D* s, BLOC* b, const USI_SPANS* sp, uint32_t id
       *b = sp->row_x1[y];
     }
     bool has(int y, int x) const { return sp->used[y][x] != 0; }
+    int subtract(BRUT3D*, BLOC*, int, int, float, double&) { return 0; }
     // The pixels x0..x1 of row y, as the walk of bloc_subtract does them
     // with a subtraction per pixel, in one loop: the row's level; changed
     // and top_lowered as there.
-    int pixels(BRUT3D* s, BLOC*, BLOCROW* sr, int y, int x0, int x1, float, double& sum,
+    int pixels(BRUT3D* s, BLOC* b, BLOCROW* sr, int y, int x0, int x1, float, double& sum,
                long& changed, bool& top_lowered, float row_top) {
-      if (sr->low_known == 0) usi_row_lows(s, sr);
+      if (sr->low_known == 0) usi_row_lows(s, b, sr);
       const bool low = sr->low_known == 1 && usi_remove_row_lows;
       const bool fast = low && !w.immediate;
       w.sr = sr;
@@ -1188,9 +1137,9 @@ int usi_bloc_subtract_spans(BRUT3D* s, BLOC* b, const USI_SPANS* sp, uint32_t id
     }
   };
   Lists lists{sp, false,
-              Row{s, b, nullptr, 0, tol, 0, immediate, false, 0, ident, colour, pair, &t, 0.0, 0,
+              Row{s, b, nullptr, 0, tol, 0, immediate, false, 0, ident, colour, pair, 0.0, 0,
                   false}};
-  return bloc_subtract(s, b, &t, tol, volume, lists);
+  return bloc_subtract(s, b, tol, volume, lists);
 }
 
 int usi_remove_close(BRUT3D* s, int level, double S, double* volume) {

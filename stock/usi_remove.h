@@ -33,10 +33,11 @@ void usi_envelope_rasterise(const BLOC* tile, int tool_index, uint32_t ident, in
 // Subtracts the tool tile from the stock tile; volume in dexel units.
 int usi_bloc_subtract(BRUT3D* stock, BLOC* tile, BRUT3D* tool, BLOC* tool_tile, float tol,
                       double* volume);
-// One tool list from one stock list: 0 nothing changed, 1 changed, 2 changed
-// and a marked tool record was copied in.
-int usi_list_subtract(BRUT3D* stock, int32_t* head, BRUT3D* tool, int32_t tool_head, float tol,
-                      double* volume);
+// The tool list tool[0..tool_count-1] from pixel (x, y) of the stock tile:
+// 0 nothing changed, 1 changed, 2 changed and a marked tool record was
+// copied in.
+int usi_px_subtract(BRUT3D* stock, BLOC* tile, int y, int x, const struct RECORD* tool,
+                    int tool_count, float tol, double* volume);
 
 // One interval per pixel of a tile, from top down to bottom, with the
 // shades of its two records; used marks the pixels that hold one, row_any
