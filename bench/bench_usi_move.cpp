@@ -204,8 +204,11 @@ void print_digest(const char* what, long arg, const BRUT3D* s, double volume) {
   };
   for (int y = 0; y < s->height; y++)
     for (int x = 0; x < s->width; x++) {
-      for (int32_t i = usi_dexel_head(s, x, y); i >= 0; i = s->recs[i].next) {
-        const RECORD& r = s->recs[i];
+      int lx, ly;
+      const BLOC* b = usi_tile_of(s, x, y, &lx, &ly);
+      static std::vector<RECORD> list;
+      usi_px_list(s, b, ly, lx, list);
+      for (const RECORD& r : list) {
         uint32_t d;
         std::memcpy(&d, &r.depth, 4);
         mix(d | uint64_t(r.ident) << 32);
@@ -326,8 +329,9 @@ void BM_raster(benchmark::State& state) {
       double x = ux(rng), y = uy(rng);
       int px = int(x * s->scale), py = int((100 - y) * s->scale);
       double gx = (px - 0.0) / s->scale, gy = 100 - py / s->scale;
-      int32_t h = usi_dexel_head(s->stock, px, py);
-      double top = h >= 0 ? s->stock->recs[h].depth / s->scale : 0;
+      int lx, ly;
+      const BLOC* b = usi_tile_of(s->stock, px, py, &lx, &ly);
+      double top = b && usi_px_filled(b->rows[ly], lx) ? b->rows[ly].depth[lx] / s->scale : 0;
       double dev = std::fabs(top - std::min(20.0, envelope_height(path, from, gx, gy)));
       if (dev > 1 && std::getenv("KORVEL_BENCH_TRACE"))
         std::fprintf(stderr, "dev %g at %g %g px %d %d top %g env %g\n", dev, gx, gy, px, py, top,

@@ -2,8 +2,8 @@
 // and what each row knows of its lists row by row: on a tile whose
 // rows' lists end at other depths, the tight loop and the rows' bounds of
 // their second records against the one loop of every pixel reading every
-// second record give the same pool to the bit (records, their places, the
-// free stack, the tiles' and rows' ranges), levels and chips.
+// second record give the same stock to the bit (every list's records, the
+// tiles' and rows' ranges), levels and chips.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -53,8 +53,9 @@ TEST_F(RemoveRows, RowsWhoseListsEndApartGiveTheSamePoolEitherWay) {
         ASSERT_NE(s, nullptr);
         usi_remove_tight = usi_remove_row_lows = k == 0;
         BLOC* b = &s->tiles[s->columns + 1];
-        const RECORD& first = s->recs[b->rows[0].heads[0]];
-        const float top = first.depth, low = s->recs[first.next].depth, height = top - low;
+        RECORD second;
+        ASSERT_TRUE(usi_px_second(s, b, 0, 0, &second));
+        const float top = b->rows[0].depth[0], low = second.depth, height = top - low;
         // The rows' lists changed as material put back changes them (odd
         // rows' tops a little lower): what the removal knew of them is
         // forgotten.
@@ -62,9 +63,12 @@ TEST_F(RemoveRows, RowsWhoseListsEndApartGiveTheSamePoolEitherWay) {
           BLOCROW& row = b->rows[y];
           row.zmin = low + height * static_cast<float>(y % 3 + 1) / 4;
           if (y % 2) row.zmax = top - 20 * tol;
-          for (int32_t h : row.heads) {
-            s->recs[h].depth = row.zmax;
-            s->recs[s->recs[h].next].depth = row.zmin;
+          // Other ends than the tile's bottom: these lists go on in the pool.
+          for (int x = 0; x < USI_BLOC_SIZE; x++) {
+            RECORD two[2] = {usi_px_first(row, x), second};
+            two[0].depth = row.zmax;
+            two[1].depth = row.zmin;
+            usi_px_store(s, b, y, x, two, 2);
           }
         }
         for (BLOCROW& row : b->rows) row.low_known = 0;
@@ -99,10 +103,11 @@ TEST_F(RemoveRows, RowsWhoseListsEndApartGiveTheSamePoolEitherWay) {
           for (int y = 0; y < USI_BLOC_SIZE; y++) {
             const BLOCROW& row = b->rows[y];
             float most = USI_Z_EMPTY_MAX, least = USI_Z_EMPTY_MIN;
-            for (int32_t h : row.heads) {
-              if (h < 0) continue;
-              if (s->recs[h].depth > most) most = s->recs[h].depth;
-              if (usi_rec_last(s, h)->depth < least) least = usi_rec_last(s, h)->depth;
+            for (int x = 0; x < USI_BLOC_SIZE; x++) {
+              RECORD last;
+              if (!usi_px_last(s, b, y, x, &last)) continue;
+              if (row.depth[x] > most) most = row.depth[x];
+              if (last.depth < least) least = last.depth;
             }
             EXPECT_TRUE(usifx::same_bits(row.zmax, most) && usifx::same_bits(row.zmin, least))
                 << flat << " " << x0 << " row " << y;
@@ -139,17 +144,16 @@ TEST_F(RemoveRows, RowTopAfterLoweringIsTheGreatestOfAllColumns) {
       ASSERT_NE(s, nullptr);
       usi_remove_tight = k == 0;
       BLOC* b = &s->tiles[s->columns + 1];
-      const RECORD& first = s->recs[b->rows[0].heads[0]];
-      const float top = first.depth;
+      const float top = b->rows[0].depth[0];
       for (int y = 0; y < USI_BLOC_SIZE; y++) {
         BLOCROW& row = b->rows[y];
         for (int x = 0; x < USI_BLOC_SIZE; x++) {
           const float below = x < 5 ? c.before : (x >= 25 ? c.after : 0);
-          s->recs[row.heads[x]].depth = top - below * tol;
+          row.depth[x] = top - below * tol;
         }
         // A column of each side empty on some rows.
-        if (y % 3 == 1) row.heads[y % 5] = -1;
-        if (y % 3 == 2) row.heads[25 + y % 5] = -1;
+        if (y % 3 == 1) usi_px_store(s, b, y, y % 5, nullptr, 0);
+        if (y % 3 == 2) usi_px_store(s, b, y, 25 + y % 5, nullptr, 0);
         row.low_known = 0;
       }
       std::memset(&sp, 0, sizeof sp);
@@ -180,8 +184,8 @@ TEST_F(RemoveRows, RowTopAfterLoweringIsTheGreatestOfAllColumns) {
       for (int y = 0; y < USI_BLOC_SIZE; y++) {
         const BLOCROW& row = b->rows[y];
         float most = USI_Z_EMPTY_MAX;
-        for (int32_t h : row.heads)
-          if (h >= 0 && s->recs[h].depth > most) most = s->recs[h].depth;
+        for (int x = 0; x < USI_BLOC_SIZE; x++)
+          if (usi_px_filled(row, x) && row.depth[x] > most) most = row.depth[x];
         EXPECT_TRUE(usifx::same_bits(row.zmax, most)) << c.before << " " << c.after << " row " << y;
         EXPECT_TRUE(usifx::same_bits(most, std::max(lowest_side, bottom + 3 * tol)) ||
                     (y % 2 == 1 && usifx::same_bits(most, std::max(lowest_side, bottom))))

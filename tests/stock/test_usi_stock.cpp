@@ -36,27 +36,23 @@ class StockTest : public ::testing::Test {
     s.height = h;
     ASSERT_EQ(usi_stock_alloc_blocs(&s, 3), 0);
   }
-  // Puts the list (largest depth first) in pixel (x, y); returns its head.
-  int32_t put(int x, int y, const std::vector<float>& depths) {
-    BLOC& b = s.tiles[(y / 30) * s.columns + x / 30];
-    b.active = b.rows[y % 30].active = 1;
-    int32_t head = -1, prev = -1;
-    for (float d : depths) {
-      int32_t idx;
-      usi_rec_alloc(&s, &idx);
-      s.recs[idx] = {d, USI_IDENT_STOCK, -1, 3, 0};
-      if (prev < 0)
-        head = idx;
-      else
-        s.recs[prev].next = idx;
-      prev = idx;
-    }
-    *usi_dexel_head_ref(&s, x, y) = head;
-    return head;
+  // Puts the list (largest depth first) in pixel (x, y); returns its tile.
+  BLOC* put(int x, int y, const std::vector<float>& depths) {
+    int lx, ly;
+    BLOC* b = usi_tile_of(&s, x, y, &lx, &ly);
+    b->active = b->rows[ly].active = 1;
+    std::vector<RECORD> recs;
+    for (float d : depths) recs.push_back({d, USI_IDENT_STOCK, -1, 3, 0});
+    usi_px_store(&s, b, ly, lx, recs.data(), static_cast<int>(recs.size()));
+    return b;
   }
   std::vector<float> list(int x, int y) {
+    int lx, ly;
+    const BLOC* b = usi_tile_of(&s, x, y, &lx, &ly);
+    std::vector<RECORD> recs;
+    usi_px_list(&s, b, ly, lx, recs);
     std::vector<float> out;
-    for (int32_t i = usi_dexel_head(&s, x, y); i >= 0; i = s.recs[i].next) out.push_back(s.recs[i].depth);
+    for (const RECORD& r : recs) out.push_back(r.depth);
     return out;
   }
 };
@@ -72,7 +68,8 @@ TEST_F(StockTest, TileGridSizes) {
     const BLOC& last = s.tiles[s.columns * s.rows - 1];
     EXPECT_EQ(last.x0, 30 * (c.columns - 1));
     EXPECT_EQ(last.y0, 30 * (c.rows - 1));
-    EXPECT_EQ(last.rows[29].heads[29], -1);
+    EXPECT_FALSE(usi_px_filled(last.rows[29], 29));
+    EXPECT_EQ(last.rows[29].depth[29], USI_Z_EMPTY_MAX);
   }
   // A window that cannot be laid out: 18.1 and no stock.
   s.width = -5;
@@ -89,7 +86,8 @@ TEST_F(StockTest, AStockPastTheMemoryLimitIsRefusedFirst) {
   g_said.clear();
   ui_message_set_status_bar(keep);
   s.width = s.height = 30003;   // 3 x 3 m at 0.1 mm
-  EXPECT_GT(usi_stock_bytes(30003, 30003), 18e9);
+  // Ten bytes a dexel at least: every first record lies in the tiles.
+  EXPECT_GT(usi_stock_bytes(30003, 30003), 9e9);
   EXPECT_EQ(usi_stock_alloc_blocs(&s, 1), 1);
   EXPECT_EQ(s.state, 0);
   EXPECT_EQ(s.tiles, nullptr);
@@ -108,13 +106,61 @@ TEST_F(StockTest, AStockPastTheMemoryLimitIsRefusedFirst) {
   usi_stock_bytes_max = keep_max;
 }
 
-TEST_F(StockTest, DexelHeadOutsideTheWindow) {
+TEST_F(StockTest, TileOfAPixelInsideAndOutsideTheGrid) {
   grid(40, 20);
-  put(39, 19, {5, 1});
-  EXPECT_GE(usi_dexel_head(&s, 39, 19), 0);
-  for (auto [x, y] : {std::pair{40, 0}, {0, 20}, {-1, 0}, {0, -1}, {45, 25}})
-    EXPECT_EQ(usi_dexel_head(&s, x, y), -1) << x << "," << y;
-  EXPECT_EQ(usi_dexel_head(&s, 0, 0), -1);
+  BLOC* b = put(39, 19, {5, 1});
+  int lx = -1, ly = -1;
+  EXPECT_EQ(usi_tile_of(&s, 39, 19, &lx, &ly), &s.tiles[1]);
+  EXPECT_EQ(b, &s.tiles[1]);
+  EXPECT_EQ(lx, 9);
+  EXPECT_EQ(ly, 19);
+  EXPECT_TRUE(usi_px_filled(b->rows[19], 9));
+  for (auto [x, y] : {std::pair{60, 0}, {0, 30}, {-1, 0}, {0, -1}, {75, 45}})
+    EXPECT_EQ(usi_tile_of(&s, x, y, &lx, &ly), nullptr) << x << "," << y;
+  EXPECT_TRUE(list(0, 0).empty());
+}
+
+// A list of two over the tile's bottom keeps no pool record; any other
+// list keeps all but its first there, and a list stored again takes its
+// old records back before the pool grows.
+TEST_F(StockTest, StoredListsTakeTheirForm) {
+  grid(60, 30);
+  put(0, 0, {9, 1});
+  put(1, 0, {8, 1});
+  EXPECT_EQ(s.rec_count, 0);
+  EXPECT_TRUE(s.tiles[0].has_bottom);
+  EXPECT_EQ(s.tiles[0].rests, nullptr);
+  // Another bottom while the tile's is used; then lists of one and of four.
+  put(2, 0, {8, 2});
+  put(3, 0, {7});
+  put(4, 0, {9, 7, 5, 3});
+  EXPECT_EQ(s.rec_count, 4);
+  EXPECT_EQ(s.tiles[0].rows[0].listed, 0b11100u);
+  EXPECT_EQ(list(2, 0), (std::vector<float>{8, 2}));
+  EXPECT_EQ(list(3, 0), (std::vector<float>{7}));
+  EXPECT_EQ(list(4, 0), (std::vector<float>{9, 7, 5, 3}));
+  // Shorter, longer, then over the bottom again: no record lost or leaked.
+  put(4, 0, {9, 3});
+  EXPECT_EQ(s.rec_count - s.free_count, 2);
+  put(2, 0, {8, 6, 4, 2, 0});
+  EXPECT_EQ(s.rec_count - s.free_count, 5);
+  put(2, 0, {8, 1});
+  put(4, 0, {});
+  EXPECT_EQ(s.rec_count - s.free_count, 0);
+  EXPECT_EQ(s.tiles[0].rows[0].listed, 0b1000u);
+  EXPECT_EQ(s.tiles[0].rows[0].filled, 0b1111u);
+  EXPECT_EQ(s.tiles[0].rows[0].depth[4], USI_Z_EMPTY_MAX);
+  // Once no pixel uses it, a tile's bottom may become another.
+  put(0, 0, {});
+  put(1, 0, {});
+  put(2, 0, {});
+  put(5, 0, {6, -4});
+  EXPECT_EQ(s.tiles[0].bottom.depth, -4.0f);
+  EXPECT_FALSE(usi_px_listed(s.tiles[0].rows[0], 5));
+  // The other tile keeps its own.
+  put(31, 0, {6, -8});
+  EXPECT_EQ(s.tiles[1].bottom.depth, -8.0f);
+  EXPECT_EQ(list(31, 0), (std::vector<float>{6, -8}));
 }
 
 TEST_F(StockTest, ReleasedRecordsAreReusedLastFirst) {
@@ -139,27 +185,27 @@ TEST_F(StockTest, PoolGrowthKeepsALinkInsideThePool) {
   grid(10, 10);
   // A list of exactly one pool's worth; the next record's link lies in the
   // last record, which moves with the pool.
+  // The first record lies in the tile, the others in the pool.
   std::vector<float> depths;
-  for (int i = 0; i < USI_REC_STEP; i++) depths.push_back(float(USI_REC_STEP - i));
-  int32_t head = put(2, 2, depths);
-  ASSERT_EQ(s.rec_capacity, USI_REC_STEP);
-  int32_t last_index = int32_t(usi_rec_last(&s, head) - s.recs);
-  RECORD* r = usi_rec_alloc(&s, &s.recs[last_index].next);
-  r->depth = 0.0f;
-  r->next = -1;
+  for (int i = 0; i <= USI_REC_STEP + 1; i++) depths.push_back(float(USI_REC_STEP - i));
+  BLOC* b = put(2, 2, depths);
   EXPECT_EQ(s.rec_capacity, 2 * USI_REC_STEP);
-  EXPECT_EQ(s.recs[last_index].next, USI_REC_STEP);
-  EXPECT_EQ(usi_list_length(&s, head), USI_REC_STEP + 1);
-  EXPECT_EQ(usi_rec_last(&s, head)->depth, 0.0f);
-  EXPECT_EQ(usi_rec_before_last(&s, head)->depth, 1.0f);
-  EXPECT_EQ(usi_rec_before_last(&s, int32_t(r - s.recs)), nullptr);
+  EXPECT_EQ(s.rec_count, USI_REC_STEP + 1);
+  EXPECT_EQ(s.recs[USI_REC_STEP - 1].next, USI_REC_STEP);
+  EXPECT_EQ(usi_px_length(&s, b, 2, 2), USI_REC_STEP + 2);
+  EXPECT_EQ(list(2, 2), depths);
+  RECORD last, second;
+  ASSERT_TRUE(usi_px_last(&s, b, 2, 2, &last));
+  EXPECT_EQ(last.depth, -1.0f);
+  ASSERT_TRUE(usi_px_second(&s, b, 2, 2, &second));
+  EXPECT_EQ(second.depth, float(USI_REC_STEP - 1));
   // Larger pools grow by half their size, in whole steps.
   int32_t idx;
   while (s.rec_count < 4 * USI_REC_STEP) usi_rec_alloc(&s, &idx);
   EXPECT_EQ(s.rec_capacity, 4 * USI_REC_STEP);
   usi_rec_alloc(&s, &idx);
   EXPECT_EQ(s.rec_capacity, 6 * USI_REC_STEP);
-  EXPECT_EQ(usi_list_length(&s, head), USI_REC_STEP + 1);
+  EXPECT_EQ(usi_px_length(&s, b, 2, 2), USI_REC_STEP + 2);
 }
 
 TEST_F(StockTest, DamagedChainsEndTheirWalks) {
@@ -172,24 +218,28 @@ TEST_F(StockTest, DamagedChainsEndTheirWalks) {
     int tail_to;  // index in the list the last record links to; -2 past the pool
   };
   const Case cases[] = {
-      {"cycle", {9, 7, 5}, 0},
-      {"self link", {4, 2}, 1},
+      {"cycle", {9, 7, 5, 3}, 0},
+      {"self link", {4, 2, 1}, 1},
       {"past the pool", {6, 3}, -2},
   };
+  // A list of two over another list's bottom would keep nothing in the
+  // pool: the first pixel's list sets a bottom no other list ends on.
+  put(29, 29, {1, -99});
   int x = 0;
   for (const Case& c : cases) {
-    int32_t head = put(x++, 1, c.depths);
+    BLOC* b = put(x, 1, c.depths);
     std::vector<int32_t> idx;
-    for (int32_t i = head, k = 0; k < int(c.depths.size()); i = s.recs[i].next, k++) idx.push_back(i);
+    for (int32_t i = usi_px_rest(*b, 1, x), k = 1; k < int(c.depths.size()); i = s.recs[i].next, k++)
+      idx.push_back(i);
     s.recs[idx.back()].next = c.tail_to == -2 ? s.rec_count + 7 : idx[size_t(c.tail_to)];
-    RECORD* last = usi_rec_last(&s, head);
-    ASSERT_NE(last, nullptr) << c.what;
+    RECORD last;
+    ASSERT_TRUE(usi_px_last(&s, b, 1, x, &last)) << c.what;
     // A link out of the pool ends the list at the record that holds it.
     if (c.tail_to == -2) {
-      EXPECT_EQ(last->depth, c.depths.back()) << c.what;
+      EXPECT_EQ(last.depth, c.depths.back()) << c.what;
     }
-    EXPECT_LE(usi_list_length(&s, head), s.rec_count) << c.what;
-    EXPECT_NE(usi_rec_before_last(&s, head), nullptr) << c.what;
+    EXPECT_LE(usi_px_length(&s, b, 1, x), s.rec_count + 1) << c.what;
+    x++;
   }
 }
 
@@ -220,7 +270,9 @@ TEST_F(StockTest, TidyingFixesShortOddListsAndKeepsLongOnes) {
   EXPECT_FLOAT_EQ(s.tiles[0].zmax, 50.0f);
   EXPECT_FLOAT_EQ(s.zmax, 50.0f);
   EXPECT_FLOAT_EQ(s.zmin, -70.0f);
-  EXPECT_EQ(s.free_count, 3);
+  // The records dropped went back to the pool: in use are those after the
+  // first of every list not over the tile's bottom (7-2 set it).
+  EXPECT_EQ(s.rec_count - s.free_count, 1 + 4 + 3 + 1);
   // Material: 9-1; 9-7 + 5-3 (the odd fifth record adds nothing); 8-6 + 4-2;
   // 7-2; 50+70.
   s.view.scale = 1.0f;
@@ -264,7 +316,7 @@ TEST_F(StockTest, RowTopOnVectorsIsTheScansToTheBit) {
     }
     for (auto [x, d] : firsts) put(x, y, {d, d - 50});
     const BLOCROW* row = &s.tiles[(y / 30) * s.columns].rows[y % 30];
-    float wide = usi_row_top(&s, row), plain = usi_row_top_plain(&s, row);
+    float wide = usi_row_top(row), plain = usi_row_top_plain(row);
     uint32_t a, b, e;
     std::memcpy(&a, &wide, 4);
     std::memcpy(&b, &plain, 4);
@@ -298,10 +350,11 @@ TEST_F(StockTest, BuildingTheToolTileKeepsWhatIsKnownOfAStock) {
 TEST_F(StockTest, ClearKeepsTheGridAndThePool) {
   grid(70, 40);
   put(65, 35, {3, 1});
-  put(1, 1, {3, 1});
+  put(1, 1, {5, 4, 3, 1});
   usi_stock_tidy(&s);
   int cap = s.rec_capacity;
   RECORD* pool = s.recs;
+  ASSERT_NE(pool, nullptr);
   usi_stock_clear(&s);
   EXPECT_EQ(s.rec_count, 0);
   EXPECT_EQ(s.free_count, 0);
@@ -312,8 +365,8 @@ TEST_F(StockTest, ClearKeepsTheGridAndThePool) {
     EXPECT_EQ(s.tiles[k].active, 0);
     EXPECT_FLOAT_EQ(s.tiles[k].zmax, USI_Z_EMPTY_MAX);
   }
-  EXPECT_EQ(usi_dexel_head(&s, 65, 35), -1);
-  EXPECT_EQ(usi_dexel_head(&s, 1, 1), -1);
+  EXPECT_TRUE(list(65, 35).empty());
+  EXPECT_TRUE(list(1, 1).empty());
 }
 
 TEST(StockLookup, IndexesAndCodes) {
@@ -349,9 +402,11 @@ TEST(StockEngine, ReleaseLeavesTheEngineUsable) {
     m->width = 100;
     m->height = 50;
     ASSERT_EQ(usi_stock_alloc_blocs(m, 0), 0);
-    RECORD* r = usi_rec_alloc(m, usi_dexel_head_ref(m, 10, 10));
-    *r = {1.0f, USI_IDENT_STOCK, -1, 0, 0};
-    usi_rec_release(m, 0);
+    const RECORD three[3] = {{3.0f, USI_IDENT_STOCK, -1, 0, 0}, {2.0f, USI_IDENT_STOCK, -1, 0, 0},
+                             {1.0f, USI_IDENT_STOCK, -1, 0, 0}};
+    usi_px_store(m, &m->tiles[0], 10, 10, three, 3);
+    ASSERT_NE(m->tiles[0].rests, nullptr);
+    usi_px_store(m, &m->tiles[0], 10, 10, three, 1);
     usi_exit();
     EXPECT_EQ(m->state, 0);
     EXPECT_EQ(m->tiles, nullptr);

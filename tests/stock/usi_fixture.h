@@ -174,31 +174,41 @@ inline double mesh_volume() {
 
 inline bool same_bits(float p, float q) { return std::memcmp(&p, &q, sizeof p) == 0; }
 
-// What a material file keeps of a stock: its pool, free stack, tiles and
-// ranges.
+// A stock as its results see it: every pixel's list, the tiles' and rows'
+// activity and depth ranges, and the stock's range.
 struct Pool {
-  std::vector<RECORD> recs;
-  std::vector<int32_t> free_stack;
-  std::vector<BLOC> tiles;
+  std::vector<std::vector<RECORD>> lists;  // tile by tile, row by row
+  std::vector<BLOC> tiles;                 // their flags and ranges only
   float zmin, zmax;
 };
 
 inline Pool pool_of(const BRUT3D* s) {
-  return {std::vector<RECORD>(s->recs, s->recs + s->rec_count),
-          std::vector<int32_t>(s->free_stack, s->free_stack + s->free_count),
-          std::vector<BLOC>(s->tiles, s->tiles + s->columns * s->rows), s->zmin, s->zmax};
+  Pool p{{}, {}, s->zmin, s->zmax};
+  const int n = s->tiles ? s->columns * s->rows : 0;
+  for (int k = 0; k < n; k++) {
+    const BLOC& b = s->tiles[k];
+    p.tiles.push_back(b);
+    for (int y = 0; y < USI_BLOC_SIZE; y++)
+      for (int x = 0; x < USI_BLOC_SIZE; x++) {
+        p.lists.emplace_back();
+        usi_px_list(s, &b, y, x, p.lists.back());
+      }
+  }
+  return p;
 }
 
-// What differs between two pools: counts, free stacks, every record's
-// fields, the tiles' heads and depth ranges; "" when nothing.
+// What differs between two stocks: any record's fields, the tiles' and
+// rows' flags and depth ranges; "" when nothing.
 inline std::string pool_difference(const Pool& a, const Pool& b) {
-  if (a.recs.size() != b.recs.size()) return "record counts";
-  if (a.free_stack != b.free_stack) return "free stacks";
-  for (size_t i = 0; i < a.recs.size(); i++) {
-    const RECORD &p = a.recs[i], &q = b.recs[i];
-    if (!same_bits(p.depth, q.depth) || p.ident != q.ident || p.next != q.next ||
-        p.colour != q.colour || p.shade != q.shade)
-      return "record " + std::to_string(i);
+  if (a.lists.size() != b.lists.size()) return "pixel counts";
+  for (size_t i = 0; i < a.lists.size(); i++) {
+    if (a.lists[i].size() != b.lists[i].size()) return "list length of pixel " + std::to_string(i);
+    for (size_t j = 0; j < a.lists[i].size(); j++) {
+      const RECORD &p = a.lists[i][j], &q = b.lists[i][j];
+      if (!same_bits(p.depth, q.depth) || p.ident != q.ident || p.colour != q.colour ||
+          p.shade != q.shade)
+        return "pixel " + std::to_string(i) + " record " + std::to_string(j);
+    }
   }
   if (!same_bits(a.zmin, b.zmin) || !same_bits(a.zmax, b.zmax)) return "stock range";
   if (a.tiles.size() != b.tiles.size()) return "tile counts";
@@ -208,8 +218,7 @@ inline std::string pool_difference(const Pool& a, const Pool& b) {
       return "tile " + std::to_string(k);
     for (int y = 0; y < USI_BLOC_SIZE; y++) {
       const BLOCROW &r = p.rows[y], &t = q.rows[y];
-      if (r.active != t.active || !same_bits(r.zmin, t.zmin) || !same_bits(r.zmax, t.zmax) ||
-          std::memcmp(r.heads, t.heads, sizeof r.heads) != 0)
+      if (r.active != t.active || !same_bits(r.zmin, t.zmin) || !same_bits(r.zmax, t.zmax))
         return "tile " + std::to_string(k) + " row " + std::to_string(y);
     }
   }
