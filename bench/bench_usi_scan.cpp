@@ -65,9 +65,18 @@ void BM_stock_create_sphere(benchmark::State& state) {
   for (auto _ : state) {
     if (usi_stock_create(nullptr, 0, &v, dims, 1, 1)) state.SkipWithError("no stock");
   }
-  double records = s->rec_count;
-  double bytes = double(s->columns) * s->rows * sizeof(BLOC) + double(s->rec_capacity) * sizeof(RECORD) +
-                 double(s->free_capacity) * sizeof(int32_t);
+  // Every pixel's records, wherever they lie (its tile or the pool), and
+  // what holds them: the tiles, their rests, the pool and its free stack.
+  double records = 0, rests = 0;
+  for (int k = 0; k < s->columns * s->rows; k++) {
+    const BLOC* b = &s->tiles[k];
+    if (b->rests) rests++;
+    for (int y = 0; y < USI_BLOC_SIZE; y++)
+      for (int x = 0; x < USI_BLOC_SIZE; x++) records += usi_px_length(s, b, y, x);
+  }
+  double bytes = double(s->columns) * s->rows * sizeof(BLOC) +
+                 rests * (USI_BLOC_SIZE * USI_BLOC_SIZE * sizeof(int32_t)) +
+                 double(s->rec_capacity) * sizeof(RECORD) + double(s->free_capacity) * sizeof(int32_t);
   state.counters["facets/s"] =
       benchmark::Counter(e->solid.facet_count, benchmark::Counter::kIsIterationInvariantRate);
   state.counters["dexels/s"] = benchmark::Counter(records, benchmark::Counter::kIsIterationInvariantRate);

@@ -1,7 +1,8 @@
 // The z-buffer at 1280 x 1024: flat-shaded facets of an STL-like mesh drawn
 // four times, the million segments of a tool path, a 1000 x 1000 stock as
-// single pixels and as squares, and the copy of a finished image into the
-// bitmap and onto the window. Each iteration is one frame.
+// single pixels and as squares (and seen from behind), and the copy of a
+// finished image into the bitmap and onto the window. Each iteration is one
+// frame.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -162,8 +163,9 @@ void BM_ZbPathLines(benchmark::State& state) {
 }
 BENCHMARK(BM_ZbPathLines)->Unit(benchmark::kMillisecond);
 
-// A 1000 x 1000 stock, two records a pixel, shades varying.
-BRUT3D* stock() {
+// A 1000 x 1000 stock, two records a pixel over one bottom, shades varying;
+// with deep, every fourth pixel holds four records, its last two in the pool.
+BRUT3D* stock(bool deep) {
   elem_set_current(0);
   BRUT3D* s = usi_stock_get(0);
   usi_stock_free(s);
@@ -171,33 +173,31 @@ BRUT3D* stock() {
   usi_stock_alloc_blocs(s, 0);
   for (int y = 0; y < 1000; y++)
     for (int x = 0; x < 1000; x++) {
-      int32_t* head = usi_dexel_head_ref(s, x, y);
-      int32_t a = -1, b = -1;
-      usi_rec_alloc(s, &a);
-      usi_rec_alloc(s, &b);
-      RECORD& ra = s->recs[a];
-      RECORD& rb = s->recs[b];
-      ra = RECORD{static_cast<float>((x ^ y) & 63), USI_IDENT_STOCK, b, 0, static_cast<uint8_t>((x + y) % 128)};
-      rb = RECORD{-10.0f, USI_IDENT_STOCK, -1, 0, 64};
-      *head = a;
-      BLOC& t = s->tiles[(y / 30) * s->columns + x / 30];
-      t.active = 1;
-      t.rows[y % 30].active = 1;
+      const RECORD recs[4] = {
+          {static_cast<float>((x ^ y) & 63), USI_IDENT_STOCK, -1, 0, static_cast<uint8_t>((x + y) % 128)},
+          {-10.0f, USI_IDENT_STOCK, -1, 0, 64},
+          {-12.0f, USI_IDENT_STOCK, -1, 0, static_cast<uint8_t>(x % 128)},
+          {-20.0f - static_cast<float>(y & 7), USI_IDENT_STOCK, -1, 0, static_cast<uint8_t>(y % 128)}};
+      int lx = 0, ly = 0;
+      BLOC* t = usi_tile_of(s, x, y, &lx, &ly);
+      usi_px_store(s, t, ly, lx, recs, deep && (x + y) % 4 == 0 ? 4 : 2);
+      t->active = 1;
+      t->rows[ly].active = 1;
     }
   return s;
 }
 
-void stock_frame(benchmark::State& state, float scale) {
+void stock_frame(benchmark::State& state, float scale, bool behind, bool deep) {
   Scene sc;
   zb_image_ecran = sc.im;
-  BRUT3D* s = stock();
+  BRUT3D* s = stock(deep);
   ECRAN v{};
   v.defined = 1;
-  v.rot[0] = 1;
+  v.rot[0] = behind ? -1 : 1;
   v.rot[4] = -1;
-  v.rot[8] = 1;
+  v.rot[8] = behind ? -1 : 1;
   v.scale = scale;
-  v.off_x = 100;
+  v.off_x = behind ? 1100 : 100;
   v.off_y = 5;
   for (auto _ : state) {
     zb_image_clear(&zb_image_ecran, gr_white);
@@ -209,10 +209,15 @@ void stock_frame(benchmark::State& state, float scale) {
   zb_image_ecran = IMAGE{};
 }
 
-void BM_ZbStockPixels(benchmark::State& state) { stock_frame(state, 1.0f); }
-void BM_ZbStockSquares(benchmark::State& state) { stock_frame(state, 1.01f); }
+void BM_ZbStockPixels(benchmark::State& state) { stock_frame(state, 1.0f, false, false); }
+void BM_ZbStockSquares(benchmark::State& state) { stock_frame(state, 1.01f, false, false); }
+// From behind: the last records, the tiles' bottoms, then some in the pool.
+void BM_ZbStockPixelsBehind(benchmark::State& state) { stock_frame(state, 1.0f, true, false); }
+void BM_ZbStockPixelsBehindDeep(benchmark::State& state) { stock_frame(state, 1.0f, true, true); }
 BENCHMARK(BM_ZbStockPixels)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZbStockSquares)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZbStockPixelsBehind)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZbStockPixelsBehindDeep)->Unit(benchmark::kMillisecond);
 
 // The copy of a finished frame: planes into the bitmap (the display's direct
 // copy, or the batched runs), then the bitmap onto a window-sized surface.

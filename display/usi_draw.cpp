@@ -49,28 +49,16 @@ struct PenCache {
   }
 };
 
-// The last record of a list, bounded by the pool so that a damaged chain
-// ends.
-RECORD* last_of(BRUT3D* s, int32_t index) {
-  RECORD* r = usi_rec_get(s, index);
-  for (int32_t n = 0; r && r->next >= 0 && n < s->rec_count; n++) r = usi_rec_get(s, r->next);
-  return r;
-}
-
-RECORD* first_of(BRUT3D* s, int32_t index) { return usi_rec_get(s, index); }
-
-// The record and the one beside it into the material: second for the first,
-// the one before the last for the last.
-RECORD* partner_of(BRUT3D* s, int32_t index, bool first) {
-  RECORD* r = usi_rec_get(s, index);
-  if (!r) return nullptr;
-  if (first) return usi_rec_get(s, r->next);
-  RECORD* before = nullptr;
-  for (int32_t n = 0; r && r->next >= 0 && n < s->rec_count; n++) {
-    before = r;
-    r = usi_rec_get(s, r->next);
+// The pool records of a listed pixel's chain from index i, as the stock's
+// walks take them: at most as many links as the pool holds records, none
+// outside it, so that a damaged chain ends.
+template <class F>
+inline void chain_each(const BRUT3D* s, int32_t i, F&& f) {
+  for (int32_t steps = 0; i >= 0 && i < s->rec_count && steps < s->rec_count; steps++) {
+    const RECORD& r = s->recs[i];
+    f(r);
+    i = r.next;
   }
-  return before;
 }
 
 void pen_of(PenCache& cache, const RECORD& r, int* pen, float* intensity) {
@@ -83,8 +71,9 @@ void pen_of(PenCache& cache, const RECORD& r, int* pen, float* intensity) {
   }
 }
 
-// Calls f(column, row, head) for every pixel with a list of every active
-// tile, in index order, and clears the tiles' modified flags.
+// Calls f(column, row, tile, i, j) for every pixel with a list of every
+// active row of every active tile, in index order, and clears the tiles'
+// modified flags.
 template <class F>
 void each_pixel(BRUT3D* s, F&& f) {
   if (!s || !s->tiles) return;
@@ -95,18 +84,26 @@ void each_pixel(BRUT3D* s, F&& f) {
     for (int j = 0; j < USI_BLOC_SIZE; j++) {
       const BLOCROW& row = b.rows[j];
       if (!row.active) continue;
-      for (int i = 0; i < USI_BLOC_SIZE; i++)
-        if (row.heads[i] >= 0) f(b.x0 + i, b.y0 + j, row.heads[i], t, i, j);
+      for (uint32_t m = row.filled; m; m &= m - 1) {
+        const int i = __builtin_ctz(m);
+        f(b.x0 + i, b.y0 + j, t, i, j);
+      }
     }
   }
   for (int t = 0; t < n; t++) s->tiles[t].modified = 0;
 }
 
-// Visible record of pixel (i, j) of tile b (-1 when it has no list or lies
-// outside the tile).
-int32_t head_in_tile(const BLOC& b, int i, int j) {
-  if (i < 0 || j < 0 || i >= USI_BLOC_SIZE || j >= USI_BLOC_SIZE || !b.rows[j].active) return -1;
-  return b.rows[j].heads[i];
+// Visible record of pixel (i, j) of tile b; false when it has no list or
+// lies outside the tile or in a row that is not active.
+bool visible_in_tile(const BRUT3D* s, const BLOC& b, int i, int j, bool first, RECORD* out) {
+  if (i < 0 || j < 0 || i >= USI_BLOC_SIZE || j >= USI_BLOC_SIZE || !b.rows[j].active) return false;
+  return usi_visible_record(s, &b, j, i, first, out);
+}
+
+// The tile of stock pixel (x, y) inside the stock's window, null outside.
+const BLOC* window_tile(const BRUT3D* s, int x, int y, int* lx, int* ly) {
+  if (x < 0 || y < 0 || x >= s->width || y >= s->height) return nullptr;
+  return usi_tile_of(s, x, y, lx, ly);
 }
 
 // What the rows of the stock's point display share: the stock, the planes,
@@ -139,41 +136,66 @@ struct DexelRows {
   }
 }
 
-// The visible record of a pixel with its entry; false without one.
-inline bool dexel_visible(DexelRows& d, int32_t head, float* z, uint16_t* entry) {
-  BRUT3D* s = d.s;
-  const RECORD* rec = head < s->rec_count ? &s->recs[head] : nullptr;
-  if (rec && !d.first) rec = last_of(s, head);
-  if (!rec) return false;
-  const bool alert = rec->shade & USI_SHADE_ALERT;
-  const int pen = alert ? ui_colours.rapid
-                        : rec->colour < 10 ? ui_colours.rough : d.cache.get(rec->ident, rec->colour);
+// The entry and depth of a record.
+inline void dexel_entry(DexelRows& d, float depth, uint32_t ident, uint8_t colour, uint8_t shade, float* z,
+                        uint16_t* entry) {
+  const bool alert = shade & USI_SHADE_ALERT;
+  const int pen = alert ? ui_colours.rapid : colour < 10 ? ui_colours.rough : d.cache.get(ident, colour);
   if (pen != d.ramp_colour) dexel_ramp(d, pen);
-  *entry = d.entries[alert ? 128 : rec->shade];
-  *z = d.kz * rec->depth;
-  return true;
+  *entry = d.entries[alert ? 128 : shade];
+  *z = d.kz * depth;
 }
 
-void dexel_prefetch(const BRUT3D* s, const BLOCROW& row) {
-  for (int i = 0; i < USI_BLOC_SIZE; i++) {
-    const int32_t h = row.heads[i];
+// The visible record of filled pixel i of row j of tile b with its entry.
+// The first lies in the row itself, the last of a pixel not listed is the
+// tile's bottom: only a listed pixel seen from behind goes to the pool.
+template <bool First>
+inline void dexel_visible(DexelRows& d, const BLOC& b, int j, int i, float* z, uint16_t* entry) {
+  const BLOCROW& row = b.rows[j];
+  if (First) {
+    dexel_entry(d, row.depth[i], row.ident[i], row.colour[i], row.shade[i], z, entry);
+    return;
+  }
+  if (!usi_px_listed(row, i)) {
+    const RECORD& r = b.bottom;
+    dexel_entry(d, r.depth, r.ident, r.colour, r.shade, z, entry);
+    return;
+  }
+  RECORD r = usi_px_first(row, i);
+  chain_each(d.s, usi_px_rest(b, j, i), [&r](const RECORD& q) { r = q; });
+  dexel_entry(d, r.depth, r.ident, r.colour, r.shade, z, entry);
+}
+
+// The pool records that a view from behind reads for row j of tile b.
+void dexel_prefetch(const BRUT3D* s, const BLOC& b, int j) {
+  const uint32_t listed = b.rows[j].filled & b.rows[j].listed;
+  if (!listed || !b.rests) return;
+  for (uint32_t m = listed; m; m &= m - 1) {
+    const int32_t h = usi_px_rest(b, j, __builtin_ctz(m));
     if (h >= 0 && h < s->rec_count) __builtin_prefetch(s->recs + h);
   }
 }
 
-// One row of a tile as single pixels into screen row r.
-void dexel_row_pixels(DexelRows& d, const BLOCROW& row, int x0, int r) {
+// Pixels of a row that lie in the stock's columns (all but the part of the
+// last tile column past them).
+inline uint32_t row_pixels(const DexelRows& d, const BLOCROW& row, int x0) {
+  const int n = std::min(static_cast<int>(USI_BLOC_SIZE), d.ncols - x0);
+  return n >= 32 ? row.filled : n <= 0 ? 0u : row.filled & ((1u << n) - 1u);
+}
+
+// Row j of tile b as single pixels into screen row r.
+template <bool First>
+void dexel_row_pixels(DexelRows& d, const BLOC& b, int j, int r) {
   float* dp = d.depth + static_cast<size_t>(r) * static_cast<size_t>(d.w);
   uint16_t* ip = d.index + static_cast<size_t>(r) * static_cast<size_t>(d.w);
-  const int n = std::min(static_cast<int>(USI_BLOC_SIZE), d.ncols - x0);
-  for (int i = 0; i < n; i++) {
-    const int32_t head = row.heads[i];
-    if (head < 0) continue;
+  const int x0 = b.x0;
+  for (uint32_t m = row_pixels(d, b.rows[j], x0); m; m &= m - 1) {
+    const int i = __builtin_ctz(m);
     const int c = d.cols[2 * (x0 + i)];
     if (c > d.cols[2 * (x0 + i) + 1]) continue;
     float z;
     uint16_t entry;
-    if (!dexel_visible(d, head, &z, &entry)) continue;
+    dexel_visible<First>(d, b, j, i, &z, &entry);
     dp[c] = z;
     ip[c] = entry;
   }
@@ -200,24 +222,24 @@ inline void dexel_fill(DexelRows& d, int c0, int c1, int r0, int r1, float z, ui
     }
 }
 
-// One row of a tile as squares over screen rows r0..r1. The squares of a
+// Row j of tile b as squares over screen rows r0..r1. The squares of a
 // row share their rows, so the part of a square that the next square of the
 // row covers would be written over before anything else is drawn: it is
 // left out.
-void dexel_row_squares(DexelRows& d, const BLOCROW& row, int x0, int r0, int r1) {
-  const int n = std::min(static_cast<int>(USI_BLOC_SIZE), d.ncols - x0);
+template <bool First>
+void dexel_row_squares(DexelRows& d, const BLOC& b, int j, int r0, int r1) {
+  const int x0 = b.x0;
   bool pending = false;
   int p0 = 0, p1 = 0;
   float pz = 0;
   uint16_t pe = 0;
-  for (int i = 0; i < n; i++) {
-    const int32_t head = row.heads[i];
-    if (head < 0) continue;
+  for (uint32_t m = row_pixels(d, b.rows[j], x0); m; m &= m - 1) {
+    const int i = __builtin_ctz(m);
     const int c0 = d.cols[2 * (x0 + i)], c1 = d.cols[2 * (x0 + i) + 1];
     if (c0 > c1) continue;
     float z;
     uint16_t entry;
-    if (!dexel_visible(d, head, &z, &entry)) continue;
+    dexel_visible<First>(d, b, j, i, &z, &entry);
     if (pending) {
       if (c0 <= p0 && c1 >= p0)
         p0 = c1 + 1;
@@ -232,6 +254,40 @@ void dexel_row_squares(DexelRows& d, const BLOCROW& row, int x0, int r0, int r1)
     pe = entry;
   }
   if (pending) dexel_fill(d, p0, p1, r0, r1, pz, pe);
+}
+
+// Every active row of every active tile that meets the image.
+template <bool First>
+void dexel_tiles(DexelRows& d, const ECRAN* view, int h, bool squares) {
+  BRUT3D* s = d.s;
+  const float half = 0.75f * view->scale;
+  const float ky = view->scale * view->rot[4], off_y = view->off_y;
+  const int n = s->columns * s->rows;
+  for (int t = 0; t < n; t++) {
+    const BLOC& b = s->tiles[t];
+    if (!b.active) continue;
+    for (int j = 0; j < USI_BLOC_SIZE; j++) {
+      const BLOCROW& row = b.rows[j];
+      if (!row.active) continue;
+      const float y = off_y - ky * static_cast<float>(b.y0 + j);
+      int r0 = 1, r1 = 0;
+      if (!squares) {
+        const int iy = trunc_i(y);
+        if (iy >= 0 && iy < h) r0 = r1 = iy;
+      } else if (y + half >= 0 && !(y - half >= h)) {
+        r0 = std::max(trunc_i(y - half), 0);
+        r1 = std::min(trunc_i(y + half + 1), h - 1);
+      }
+      if (r0 > r1) continue;
+      // Seen from behind, the next row's pool records are asked for while
+      // this one is drawn; the first records lie in the rows themselves.
+      if (!First && j + 1 < USI_BLOC_SIZE && b.rows[j + 1].active) dexel_prefetch(s, b, j + 1);
+      if (squares)
+        dexel_row_squares<First>(d, b, j, r0, r1);
+      else
+        dexel_row_pixels<First>(d, b, j, r0);
+    }
+  }
 }
 
 }  // namespace
@@ -255,8 +311,8 @@ int usi_rec_colour(uint32_t ident, uint8_t colour_code) {
 void usi_stock_draw_points(BRUT3D* s, const ECRAN* view) {
   if (!s || !view) return;
   const float scale = view->scale;
-  const float kx = view->scale * view->rot[0], ky = view->scale * view->rot[4];
-  const float off_x = view->off_x, off_y = view->off_y;
+  const float kx = view->scale * view->rot[0];
+  const float off_x = view->off_x;
   IMAGE* im = &zb_image_ecran;
   if (!s->tiles || !im->depth || !im->index) {
     for (int t = 0; s->tiles && t < s->columns * s->rows; t++) s->tiles[t].modified = 0;
@@ -294,47 +350,58 @@ void usi_stock_draw_points(BRUT3D* s, const ECRAN* view) {
     cols[2 * static_cast<size_t>(c) + 1] = c1;
   }
   d.cols = cols.data();
+  if (d.first)
+    dexel_tiles<true>(d, view, h, squares);
+  else
+    dexel_tiles<false>(d, view, h, squares);
   const int n = s->columns * s->rows;
-  for (int t = 0; t < n; t++) {
-    BLOC& b = s->tiles[t];
-    if (!b.active) continue;
-    for (int j = 0; j < USI_BLOC_SIZE; j++) {
-      const BLOCROW& row = b.rows[j];
-      if (!row.active) continue;
-      const float y = off_y - ky * static_cast<float>(b.y0 + j);
-      int r0 = 1, r1 = 0;
-      if (!squares) {
-        const int iy = trunc_i(y);
-        if (iy >= 0 && iy < h) r0 = r1 = iy;
-      } else if (y + half >= 0 && !(y - half >= h)) {
-        r0 = std::max(trunc_i(y - half), 0);
-        r1 = std::min(trunc_i(y + half + 1), h - 1);
-      }
-      if (r0 > r1) continue;
-      // The next row's records are asked for while this one is drawn: the
-      // pool is read in tile order, with a jump at every row.
-      if (j + 1 < USI_BLOC_SIZE && b.rows[j + 1].active) dexel_prefetch(s, b.rows[j + 1]);
-      if (squares)
-        dexel_row_squares(d, row, b.x0, r0, r1);
-      else
-        dexel_row_pixels(d, row, b.x0, r0);
-    }
-  }
   for (int t = 0; t < n; t++) s->tiles[t].modified = 0;
 }
 
-void usi_dexel_draw(BRUT3D* s, const ECRAN* view, int column, int row, int32_t index,
-                    RECORD* (*getter)(BRUT3D*, int32_t)) {
-  if (!s || !view) return;
+bool usi_visible_record(const BRUT3D* s, const BLOC* b, int y, int x, int first, RECORD* out) {
+  const BLOCROW& row = b->rows[y];
+  if (!usi_px_filled(row, x)) return false;
+  if (first) {
+    *out = usi_px_first(row, x);
+    return true;
+  }
+  return usi_px_last(s, b, y, x, out);
+}
+
+bool usi_partner_record(const BRUT3D* s, const BLOC* tile, int y, int x, int first, RECORD* out) {
+  const BLOC& b = *tile;
+  const BLOCROW& row = b.rows[y];
+  if (!usi_px_filled(row, x)) return false;
+  if (!usi_px_listed(row, x)) {
+    *out = first ? b.bottom : usi_px_first(row, x);
+    return true;
+  }
+  const int32_t rest = usi_px_rest(b, y, x);
+  if (first) {
+    if (rest < 0 || rest >= s->rec_count) return false;
+    *out = s->recs[rest];
+    return true;
+  }
+  RECORD before{}, last = usi_px_first(row, x);
+  bool two = false;
+  chain_each(s, rest, [&](const RECORD& r) {
+    before = last;
+    last = r;
+    two = true;
+  });
+  if (two) *out = before;
+  return two;
+}
+
+void usi_dexel_draw(const ECRAN* view, int column, int row, const RECORD* rec) {
+  if (!view) return;
   const float in[3] = {static_cast<float>(column), static_cast<float>(row), 0.0f};
   float p[3];
   usi_dexel_to_screen(view, in, p);
-  if (index < 0) {
+  if (!rec) {
     draw_dexel(p[0], p[1], -100000.0f, ui_colours.background, 1.0f, view->scale);
     return;
   }
-  RECORD* rec = getter ? getter(s, index) : usi_rec_get(s, index);
-  if (!rec) return;
   PenCache cache;
   int pen;
   float shade;
@@ -347,33 +414,29 @@ void usi_stock_draw_shaded(BRUT3D* s, const ECRAN* view) {
   const bool first = usi_visible_first(view);
   const float low = usi_cart_low * s->view.scale, high = usi_cart_high * s->view.scale;
   PenCache cache;
-  auto visible = [&](int32_t head) { return first ? first_of(s, head) : last_of(s, head); };
-  each_pixel(s, [&](int c, int r, int32_t head, int t, int i, int j) {
-    RECORD* f = visible(head);
-    RECORD* partner = partner_of(s, head, first);
-    if (!f || !partner) return;
+  each_pixel(s, [&](int c, int r, int t, int i, int j) {
     const BLOC& b = s->tiles[t];
-    const int32_t ha = head_in_tile(b, i == 0 ? 1 : i - 1, j);
-    const int32_t hb = head_in_tile(b, i, j == 0 ? 1 : j - 1);
-    RECORD* a = ha >= 0 ? visible(ha) : nullptr;
-    RECORD* bb = hb >= 0 ? visible(hb) : nullptr;
+    RECORD f, partner;
+    if (!usi_visible_record(s, &b, j, i, first, &f) || !usi_partner_record(s, &b, j, i, first, &partner)) return;
+    RECORD a, bb;
     float nz = 1.0f;
-    if (a && bb) {
-      const float u[3] = {static_cast<float>((i == 0 ? 1 : i - 1) - i), 0.0f, a->depth - f->depth};
-      const float v[3] = {0.0f, static_cast<float>((j == 0 ? 1 : j - 1) - j), bb->depth - f->depth};
+    if (visible_in_tile(s, b, i == 0 ? 1 : i - 1, j, first, &a) &&
+        visible_in_tile(s, b, i, j == 0 ? 1 : j - 1, first, &bb)) {
+      const float u[3] = {static_cast<float>((i == 0 ? 1 : i - 1) - i), 0.0f, a.depth - f.depth};
+      const float v[3] = {0.0f, static_cast<float>((j == 0 ? 1 : j - 1) - j), bb.depth - f.depth};
       const float n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
                           u[0] * v[1] - u[1] * v[0]};
       float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
       if (len < 1e-4f) len = 1e-4f;
       nz = n[2] / len;
     }
-    const float thick = std::fabs((f->depth - partner->depth) * nz);
+    const float thick = std::fabs((f.depth - partner.depth) * nz);
     if (!(thick >= low)) return;
-    const int pen = thick > high ? ui_colours.rapid : cache.get(f->ident, f->colour);
-    const float in[3] = {static_cast<float>(c), static_cast<float>(r), f->depth};
+    const int pen = thick > high ? ui_colours.rapid : cache.get(f.ident, f.colour);
+    const float in[3] = {static_cast<float>(c), static_cast<float>(r), f.depth};
     float p[3];
     usi_dexel_to_screen(view, in, p);
-    draw_dexel_z(p[0], p[1], p[2], pen, static_cast<float>(f->shade) / 127.0f, view->scale);
+    draw_dexel_z(p[0], p[1], p[2], pen, static_cast<float>(f.shade) / 127.0f, view->scale);
   });
 }
 
@@ -426,16 +489,16 @@ int usi_pick(int x, int y, int* channel, int* tool, float out[3]) {
     out[1] = r;
   }
   if (!std::isfinite(c) || !std::isfinite(r) || c < 0 || r < 0) return -1;
-  const int32_t head = usi_dexel_head(s, util_trunc_int(c), util_trunc_int(r));
-  if (head < 0) return -1;
+  int lx = 0, ly = 0;
+  const BLOC* b = window_tile(s, util_trunc_int(c), util_trunc_int(r), &lx, &ly);
   // The same record as the display shows.
-  RECORD* rec = usi_visible_first(view) ? first_of(s, head) : last_of(s, head);
-  if (!rec) return -1;
-  if (out) out[2] = rec->depth;
-  if (rec->colour < 10 || rec->ident == 0 || rec->ident == USI_IDENT_STOCK) return -1;
-  if (channel) *channel = static_cast<int>(rec->ident >> 27);
-  if (tool) *tool = rec->colour - 10;
-  return static_cast<int>(rec->ident & 0x7FFFFFFu);
+  RECORD rec;
+  if (!b || !usi_visible_record(s, b, ly, lx, usi_visible_first(view), &rec)) return -1;
+  if (out) out[2] = rec.depth;
+  if (rec.colour < 10 || rec.ident == 0 || rec.ident == USI_IDENT_STOCK) return -1;
+  if (channel) *channel = static_cast<int>(rec.ident >> 27);
+  if (tool) *tool = rec.colour - 10;
+  return static_cast<int>(rec.ident & 0x7FFFFFFu);
 }
 
 void usi3mv_poly_draw(const ECRAN* view) {

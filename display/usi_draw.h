@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 
+struct BLOC;
 struct BRUT3D;
 struct ECRAN;
 struct RECORD;
@@ -21,16 +22,22 @@ int usi_visible_first(const ECRAN* view);
 // else the colour of tool code - 10 in the library of channel ident >> 27
 // (the rough colour without a library).
 int usi_rec_colour(uint32_t ident, uint8_t colour_code);
+// The record of pixel x of row y of tile b that a view shows: its first
+// when first is set, else its last; false for a pixel without a list.
+bool usi_visible_record(const BRUT3D* s, const BLOC* b, int y, int x, int first, RECORD* out);
+// The record beside that one into the material (the other end of the
+// visible interval): the second for the first, the one before the last for
+// the last; false for a list of one record or none.
+bool usi_partner_record(const BRUT3D* s, const BLOC* b, int y, int x, int first, RECORD* out);
 // The visible record of every pixel of every active tile (tiles, rows and
 // pixels in index order) as draw_dexel at the view's scale: alert surfaces
 // (shade bit 7) in the rapid colour at full intensity, others at shade / 127.
 // Clears every tile's modified flag.
 void usi_stock_draw_points(BRUT3D* s, const ECRAN* view);
-// One pixel: a negative index the background at depth -100000 (the pixel
-// becomes empty); else the record that getter gives for the index (first or
-// last of the list) as usi_stock_draw_points draws it.
-void usi_dexel_draw(BRUT3D* s, const ECRAN* view, int column, int row, int32_t index,
-                    RECORD* (*getter)(BRUT3D*, int32_t));
+// One pixel: a null record the background at depth -100000 (the pixel
+// becomes empty); else that record (the visible one of its list) as
+// usi_stock_draw_points draws it.
+void usi_dexel_draw(const ECRAN* view, int column, int row, const RECORD* rec);
 // The thickness display: a pixel whose visible record has a partner is drawn
 // (draw_dexel_z) when its thickness along the surface normal is at least
 // usi_cart_low x scale, in the rapid colour above usi_cart_high x scale,

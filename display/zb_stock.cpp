@@ -22,9 +22,6 @@
 
 namespace {
 
-RECORD* first_record(BRUT3D* s, int32_t i) { return usi_rec_get(s, i); }
-RECORD* last_record(BRUT3D* s, int32_t i) { return usi_rec_last(s, i); }
-
 // Palette entries of a record's pen by its stored shade (0..127, 128 full),
 // kept for the last (channel, tool code).
 struct Pens {
@@ -47,26 +44,22 @@ struct Pens {
   }
 };
 
-// One dexel as one pixel of the planes; false when it is not one (left to
-// usi_dexel_draw).
-bool pixel(IMAGE* im, BRUT3D* s, const ECRAN* view, int column, int row, int32_t index,
-           RECORD* (*getter)(BRUT3D*, int32_t), Pens& pens) {
+// One dexel as one pixel of the planes: its visible record r, or the
+// background for null.
+void pixel(IMAGE* im, const ECRAN* view, int column, int row, const RECORD* r, Pens& pens) {
   const float in[3] = {static_cast<float>(column), static_cast<float>(row), 0.0f};
   float p[3];
   usi_dexel_to_screen(view, in, p);
   const int x = util_trunc_int(p[0]), y = util_trunc_int(p[1]);
-  if (x < 0 || y < 0 || x >= im->w || y >= im->h) return true;
+  if (x < 0 || y < 0 || x >= im->w || y >= im->h) return;
   const size_t k = static_cast<size_t>(y) * static_cast<size_t>(im->w) + static_cast<size_t>(x);
-  if (index < 0) {
+  if (!r) {
     im->depth[k] = -100000.0f;
     im->index[k] = zb_shade_index(ui_colours.background, 1.0f);
-    return true;
+    return;
   }
-  const RECORD* r = getter(s, index);
-  if (!r) return true;
   im->depth[k] = view->rot[8] * r->depth;
   im->index[k] = pens.get(*r)[(r->shade & USI_SHADE_ALERT) ? 128 : r->shade];
-  return true;
 }
 
 }  // namespace
@@ -75,7 +68,6 @@ void zb_stock_redraw(BRUT3D* stock, const ECRAN* view) {
   IMAGE* im = &zb_image_ecran;
   if (!stock || !view || !stock->tiles || !im->depth || !im->index) return;
   const bool from_top = view->rot[8] >= 0;
-  RECORD* (*getter)(BRUT3D*, int32_t) = from_top ? first_record : last_record;
   const float s = view->scale, r00 = view->rot[0], r11 = view->rot[4];
   const float W = static_cast<float>(im->w), H = static_cast<float>(im->h);
   const float side = static_cast<float>(USI_BLOC_SIZE);
@@ -102,9 +94,14 @@ void zb_stock_redraw(BRUT3D* stock, const ECRAN* view) {
     for (int j = 0; j < USI_BLOC_SIZE; j++) {
       const BLOCROW& row = b.rows[j];
       for (int i = 0; i < USI_BLOC_SIZE; i++) {
-        const int32_t head = row.active ? row.heads[i] : -1;
-        if (!pixels || !pixel(im, stock, view, b.x0 + i, b.y0 + j, head, getter, pens))
-          usi_dexel_draw(stock, view, b.x0 + i, b.y0 + j, head, getter);
+        // A pixel of a row that is not active is drawn empty.
+        RECORD rec;
+        const RECORD* shown =
+            row.active && usi_visible_record(stock, &b, j, i, from_top, &rec) ? &rec : nullptr;
+        if (pixels)
+          pixel(im, view, b.x0 + i, b.y0 + j, shown, pens);
+        else
+          usi_dexel_draw(view, b.x0 + i, b.y0 + j, shown);
       }
     }
     b.modified = 0;

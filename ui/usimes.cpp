@@ -78,19 +78,30 @@ void set_segment(int i, const float p[3], const float v[3]) {
   util2_vcopy(v, s->offset);
 }
 
-// The record after the visible one (its partner): the second record when the
-// view shows the first, else the one before the last; null for a list of one.
-RECORD* partner(BRUT3D* s, int32_t head, int first) {
-  if (first) {
-    RECORD* r = usi_rec_get(s, head);
-    return r && r->next >= 0 ? usi_rec_get(s, r->next) : nullptr;
-  }
-  return usi_rec_before_last(s, head);
+// The tile of stock pixel (x, y) inside the stock's window, null outside.
+const BLOC* window_tile(const BRUT3D* s, int x, int y, int* lx, int* ly) {
+  if (x < 0 || y < 0 || x >= s->width || y >= s->height) return nullptr;
+  return usi_tile_of(s, x, y, lx, ly);
 }
 
-float visible_depth(BRUT3D* s, int32_t head, int first) {
-  RECORD* r = first ? usi_rec_get(s, head) : usi_rec_last(s, head);
-  return r ? r->depth : 0.0f;
+// Depth of the record the view shows of stock pixel (x, y); false for a
+// pixel without a list or outside the stock.
+bool visible_depth(const BRUT3D* s, int x, int y, int first, float* depth) {
+  int lx = 0, ly = 0;
+  const BLOC* b = window_tile(s, x, y, &lx, &ly);
+  RECORD r;
+  if (!b || !usi_visible_record(s, b, ly, lx, first, &r)) return false;
+  *depth = r.depth;
+  return true;
+}
+
+// The record after the visible one (its partner), as the thickness
+// display takes it; false for a list of one and for a pixel without a list
+// or outside the stock.
+bool partner(const BRUT3D* s, int x, int y, int first, RECORD* out) {
+  int lx = 0, ly = 0;
+  const BLOC* b = window_tile(s, x, y, &lx, &ly);
+  return b && usi_partner_record(s, b, ly, lx, first, out);
 }
 
 // The tool axis of the move that cut the picked surface: axis point c and
@@ -260,11 +271,8 @@ void usindlg_thickness_pick(int, int x, int y) {
   const int first = usi_visible_first(view);
   const int di[5] = {0, 1, -1, 1, -1}, dj[5] = {0, 1, -1, -1, 1};
   float z[5];
-  for (int k = 0; k < 5; k++) {
-    int32_t h = usi_dexel_head(s, i + di[k], j + dj[k]);
-    if (h < 0) return;
-    z[k] = visible_depth(s, h, first);
-  }
+  for (int k = 0; k < 5; k++)
+    if (!visible_depth(s, i + di[k], j + dj[k], first, &z[k])) return;
   float P[5][3];
   for (int k = 0; k < 5; k++) {
     P[k][0] = static_cast<float>(i + di[k]);
@@ -286,19 +294,17 @@ void usindlg_thickness_pick(int, int x, int y) {
   if (big < 0.001f) {
     // A face seen straight on: the material under it is the visible
     // interval itself, along the depth axis.
-    RECORD* B = partner(s, usi_dexel_head(s, i, j), first);
-    if (B) T = std::fabs(B->depth - z[0]) / scale;
+    RECORD B;
+    if (partner(s, i, j, first, &B)) T = std::fabs(B.depth - z[0]) / scale;
   } else {
     float p[3];
     util2_vadd(P[0], step, p);
     for (int k = 0; k < 1000; k++) {
       if (!(p[0] >= 0 && p[1] >= 0)) break;
       const int px = static_cast<int>(p[0]), py = static_cast<int>(p[1]);
-      const int32_t h = usi_dexel_head(s, px, py);
-      if (h < 0) break;
-      RECORD* B = partner(s, h, first);
-      if (!B) break;
-      float d[3] = {static_cast<float>(px - i), static_cast<float>(py - j), B->depth - z[0]};
+      RECORD B;
+      if (!partner(s, px, py, first, &B)) break;
+      float d[3] = {static_cast<float>(px - i), static_cast<float>(py - j), B.depth - z[0]};
       const double along = std::fabs(util2_dot(d, n));
       const double len = util2_vlen(d);
       if (len > 1e-4 && along / len < kCos10) {

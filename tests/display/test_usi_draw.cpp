@@ -68,25 +68,18 @@ struct UsiDraw : ::testing::Test {
     v->off_x = ox;
     v->off_y = oy;
   }
+  // The list of pixel (x, y) set through the stock, which keeps it in the
+  // tile or in the pool as it chooses; its tile and row are active.
   void list(int x, int y, std::initializer_list<Rec> recs) {
-    int32_t* head = usi_dexel_head_ref(s, x, y);
-    ASSERT_NE(head, nullptr);
-    int32_t* link = head;
-    for (const Rec& r : recs) {
-      int32_t at = -1;
-      RECORD* rec = usi_rec_alloc(s, &at);
-      rec->depth = r.depth;
-      rec->ident = r.ident;
-      rec->colour = r.colour;
-      rec->shade = r.shade;
-      rec->next = -1;
-      *link = at;
-      link = &s->recs[at].next;
-    }
-    BLOC& b = s->tiles[(y / 30) * s->columns + x / 30];
-    b.active = 1;
-    b.modified = 1;
-    b.rows[y % 30].active = 1;
+    std::vector<RECORD> v;
+    for (const Rec& r : recs) v.push_back(RECORD{r.depth, r.ident, -1, r.colour, r.shade});
+    int lx = 0, ly = 0;
+    BLOC* b = usi_tile_of(s, x, y, &lx, &ly);
+    ASSERT_NE(b, nullptr);
+    usi_px_store(s, b, ly, lx, v.data(), static_cast<int>(v.size()));
+    b->active = 1;
+    b->modified = 1;
+    b->rows[ly].active = 1;
   }
   size_t at(int x, int y) const { return static_cast<size_t>(y) * W + static_cast<size_t>(x); }
   uint16_t top(int colour) const {
@@ -114,12 +107,21 @@ TEST_F(UsiDraw, FrontShowsTheFirstRecordAndBackTheLast) {
 }
 
 TEST_F(UsiDraw, SinglePixelsMatchDrawDexelAndSquaresToo) {
+  // Most lists end on the tile's one bottom; some on another second
+  // record, some go on in the pool (seen from behind, their last differs).
   for (int y = 0; y < 40; y++)
-    for (int x = 0; x < 40; x++)
-      if ((x * 7 + y * 3) % 5)
-        list(x, y, {{static_cast<float>((x + y) % 9), usi_ident(0, x), static_cast<uint8_t>((x % 3) ? 0 : 11),
-                     static_cast<uint8_t>((x * y) % 200)},
-                    {-1, 0, 0, 0}});
+    for (int x = 0; x < 40; x++) {
+      if (!((x * 7 + y * 3) % 5)) continue;
+      const Rec top{static_cast<float>((x + y) % 9), usi_ident(0, x), static_cast<uint8_t>((x % 3) ? 0 : 11),
+                    static_cast<uint8_t>((x * y) % 200)};
+      const uint8_t shade = static_cast<uint8_t>((x + 3 * y) % 128);
+      if ((x + y) % 7 == 0)
+        list(x, y, {top, {-1, 0, 0, 0}, {-2, usi_ident(1, y), 12, shade}, {-3, usi_ident(1, y), 12, shade}});
+      else if ((x + y) % 7 == 3)
+        list(x, y, {top, {-2, usi_ident(0, y), 11, shade}});
+      else
+        list(x, y, {top, {-1, 0, 0, 0}});
+    }
   // Front and back views, squares that overlap by a fraction of a pixel,
   // and a stock that runs off every side of the image.
   struct Case {
@@ -140,18 +142,21 @@ TEST_F(UsiDraw, SinglePixelsMatchDrawDexelAndSquaresToo) {
     std::vector<uint16_t> got(zb_image_ecran.index, zb_image_ecran.index + W * H);
     std::vector<float> got_depth(zb_image_ecran.depth, zb_image_ecran.depth + W * H);
     draw_clear();
-    // Tile by tile, as the whole drawing goes (squares overlap).
+    // Tile by tile, as the whole drawing goes (squares overlap), the
+    // visible record read from the whole list.
+    std::vector<RECORD> l;
     for (int t = 0; t < s->columns * s->rows; t++)
-      for (int y = s->tiles[t].y0; y < s->tiles[t].y0 + 30; y++)
-        for (int x = s->tiles[t].x0; x < s->tiles[t].x0 + 30; x++) {
-          int32_t h = usi_dexel_head(s, x, y);
-          if (h >= 0) usi_dexel_draw(s, &v, x, y, h, k.view == &front ? usi_rec_get : usi_rec_last);
+      for (int y = 0; y < 30; y++)
+        for (int x = 0; x < 30; x++) {
+          usi_px_list(s, &s->tiles[t], y, x, l);
+          if (!l.empty())
+            usi_dexel_draw(&v, s->tiles[t].x0 + x, s->tiles[t].y0 + y, k.view == &front ? &l.front() : &l.back());
         }
     EXPECT_EQ(got, std::vector<uint16_t>(zb_image_ecran.index, zb_image_ecran.index + W * H)) << scale;
     EXPECT_EQ(got_depth, std::vector<float>(zb_image_ecran.depth, zb_image_ecran.depth + W * H)) << scale;
   }
   // An empty pixel is drawn as background at -100000.
-  usi_dexel_draw(s, &front, 2, 2, -1, usi_rec_get);
+  usi_dexel_draw(&front, 2, 2, nullptr);
   EXPECT_EQ(zb_image_ecran.depth[at(2, 2)], -100000.0f);
   EXPECT_EQ(zb_image_ecran.index[at(2, 2)], top(gr_white));
 }
@@ -163,12 +168,25 @@ TEST_F(UsiDraw, ThicknessDisplayBetweenTheThresholds) {
   list(5, 2, {{1.3f, 0, 0, 127}, {1.0f, 0, 0, 127}});    // 0.3: its pen
   list(8, 2, {{2.0f, 0, 0, 127}, {1.0f, 0, 0, 127}});    // 1.0: rapid colour
   list(11, 2, {{2.0f, 0, 0, 127}});                      // no partner
+  // Seen from the front the first two records, from behind the last two.
+  list(14, 2, {{5.0f, 0, 0, 127}, {4.95f, 0, 0, 127}, {1.3f, 0, 0, 127}, {1.0f, 0, 0, 127}});
   usi_stock_draw_shaded(s, &front);
   EXPECT_EQ(zb_image_ecran.depth[at(2, 2)], ZB_DEPTH_FAR);
   EXPECT_EQ(zb_image_ecran.index[at(5, 2)], top(pen));
   EXPECT_EQ(zb_image_ecran.index[at(8, 2)], top(ui_colours.rapid));
   EXPECT_EQ(zb_image_ecran.depth[at(11, 2)], ZB_DEPTH_FAR);
+  EXPECT_EQ(zb_image_ecran.depth[at(14, 2)], ZB_DEPTH_FAR);
   for (int t = 0; t < s->columns * s->rows; t++) EXPECT_EQ(s->tiles[t].modified, 0);
+  // From behind: x = 50 - column, the last record and the one before it.
+  draw_clear();
+  usi_stock_draw_shaded(s, &back);
+  EXPECT_EQ(zb_image_ecran.depth[at(48, 2)], ZB_DEPTH_FAR);
+  EXPECT_EQ(zb_image_ecran.index[at(45, 2)], top(pen));
+  EXPECT_EQ(zb_image_ecran.depth[at(45, 2)], -1.0f);
+  EXPECT_EQ(zb_image_ecran.index[at(42, 2)], top(ui_colours.rapid));
+  EXPECT_EQ(zb_image_ecran.depth[at(39, 2)], ZB_DEPTH_FAR);
+  EXPECT_EQ(zb_image_ecran.index[at(36, 2)], top(pen));
+  EXPECT_EQ(zb_image_ecran.depth[at(36, 2)], -1.0f);
 }
 
 TEST_F(UsiDraw, PickGivesTheMoveThatCutThePixel) {
@@ -192,6 +210,16 @@ TEST_F(UsiDraw, PickGivesTheMoveThatCutThePixel) {
     EXPECT_EQ(channel, -1);
     EXPECT_EQ(tool, -1);
   }
+  // From behind, the move that cut the last record of a list that goes on
+  // in the pool (x = 50 - column).
+  list(12, 7, {{3, usi_ident(3, 1234), 12, 90}, {2, 0, 0, 90}, {1, 0, 0, 90}, {0, usi_ident(4, 77), 14, 90}});
+  ecran_vues[2] = back;
+  EXPECT_EQ(usi_pick(38, 7, &channel, &tool, out), 77);
+  EXPECT_EQ(channel, 4);
+  EXPECT_EQ(tool, 4);
+  EXPECT_EQ(out[2], 0.0f);
+  EXPECT_EQ(usi_pick(44, 7, &channel, &tool, out), 1234);  // the tile's bottom
+  ecran_vues[2] = front;
   // A view that is not diagonal cannot be inverted.
   ecran_vues[2].rot[0] = 0;
   EXPECT_EQ(usi_pick(6, 7, &channel, &tool, out), -1);
@@ -199,10 +227,12 @@ TEST_F(UsiDraw, PickGivesTheMoveThatCutThePixel) {
 }
 
 TEST_F(UsiDraw, DamagedChainEnds) {
-  list(4, 4, {{3, 0, 0, 10}, {2, 0, 0, 10}});
-  s->recs[s->tiles[0].rows[4].heads[4]].next = s->tiles[0].rows[4].heads[4];  // a loop
+  list(4, 4, {{3, 0, 0, 10}, {2, 0, 0, 10}, {1, 0, 0, 10}});
+  ASSERT_TRUE(usi_px_listed(s->tiles[0].rows[4], 4));
+  const int32_t rest = usi_px_rest(s->tiles[0], 4, 4);
+  s->recs[rest].next = rest;  // a loop
   usi_stock_draw_points(s, &back);
-  EXPECT_EQ(zb_image_ecran.depth[at(46, 4)], -3.0f);  // the walk stopped on the loop
+  EXPECT_EQ(zb_image_ecran.depth[at(46, 4)], -2.0f);  // the walk stopped on the loop
   usi_stock_draw_shaded(s, &back);
 }
 

@@ -75,21 +75,19 @@ struct Sprite : ::testing::Test {
     return v;
   }
   // Pixel (x, y) of the stock holds one block of material from depth top
-  // down to 0; its cell is flagged.
-  void column(int x, int y, float depth) {
-    int32_t* head = usi_dexel_head_ref(s, x, y);
-    ASSERT_NE(head, nullptr);
-    int32_t a = -1, b = -1;
-    RECORD* r = usi_rec_alloc(s, &a);
-    *r = {depth, USI_IDENT_STOCK, -1, 0, 127};
-    RECORD* q = usi_rec_alloc(s, &b);
-    *q = {0, USI_IDENT_STOCK, -1, 0, 127};
-    s->recs[a].next = b;
-    *head = a;
-    BLOC& t = s->tiles[(y / 30) * s->columns + x / 30];
-    t.active = 1;
-    t.modified = 1;
-    t.rows[y % 30].active = 1;
+  // down to 0 (or the list given); its cell is flagged.
+  void column(int x, int y, float depth, uint8_t shade = 127) {
+    const RECORD recs[2] = {{depth, USI_IDENT_STOCK, -1, 0, shade}, {0, USI_IDENT_STOCK, -1, 0, 127}};
+    list(x, y, recs, 2);
+  }
+  void list(int x, int y, const RECORD* recs, int n) {
+    int lx = 0, ly = 0;
+    BLOC* t = usi_tile_of(s, x, y, &lx, &ly);
+    ASSERT_NE(t, nullptr);
+    usi_px_store(s, t, ly, lx, recs, n);
+    t->active = 1;
+    t->modified = 1;
+    t->rows[ly].active = 1;
   }
   BLOC& tile(int cx, int cy) { return s->tiles[cy * s->columns + cx]; }
   // The bitmap painted with a colour that nothing draws.
@@ -296,10 +294,14 @@ TEST_F(Sprite, StockRedrawCopiesOnlyTheChangedCellsInView) {
   // What a cell's pixels get is what the stock display draws: an alert
   // surface in the rapid colour at full intensity, a shaded one by its
   // shade, an empty pixel the background far away.
-  column(7, 9, 6);
-  s->recs[usi_dexel_head(s, 7, 9)].shade = USI_SHADE_ALERT | 20;
-  column(8, 9, 6);
-  s->recs[usi_dexel_head(s, 8, 9)].shade = 64;
+  column(7, 9, 6, USI_SHADE_ALERT | 20);
+  column(8, 9, 6, 64);
+  // A list that goes on in the pool, its last record shaded 32.
+  const RECORD four[4] = {{6, USI_IDENT_STOCK, -1, 0, 127},
+                          {4, USI_IDENT_STOCK, -1, 0, 127},
+                          {3, USI_IDENT_STOCK, -1, 0, 127},
+                          {1, USI_IDENT_STOCK, -1, 0, 32}};
+  list(10, 9, four, 4);
   tile(1, 0).modified = tile(1, 1).modified = 0;
   zb_stock_redraw(s, &top);
   EXPECT_EQ(zb_image_ecran.index[9 * W + 7], zb_shade_index(red, 1.0f));
@@ -307,6 +309,16 @@ TEST_F(Sprite, StockRedrawCopiesOnlyTheChangedCellsInView) {
   EXPECT_FLOAT_EQ(zb_image_ecran.depth[9 * W + 8], 6.0f);
   EXPECT_EQ(zb_image_ecran.index[9 * W + 9], zb_shade_index(gr_white, 1.0f));
   EXPECT_FLOAT_EQ(zb_image_ecran.depth[9 * W + 9], -100000.0f);
+  EXPECT_EQ(zb_image_ecran.index[9 * W + 10], zb_shade_index(grey, 1.0f));
+  // From below (column c at 99 - c) the last records: the tile's bottom, and
+  // the pool's end of the long list.
+  const ECRAN below = diag(-1, -1, -1, 99, 0);
+  tile(0, 0).modified = 1;
+  zb_stock_redraw(s, &below);
+  EXPECT_EQ(zb_image_ecran.index[9 * W + 92], zb_shade_index(grey, 1.0f));
+  EXPECT_FLOAT_EQ(zb_image_ecran.depth[9 * W + 92], 0.0f);
+  EXPECT_EQ(zb_image_ecran.index[9 * W + 89], zb_shade_index(grey, 32.0f / 127.0f));
+  EXPECT_FLOAT_EQ(zb_image_ecran.depth[9 * W + 89], -1.0f);
   tile(0, 0).modified = 1;
   // Back in view the kept cell is drawn and cleared, and nothing else is.
   sentinel();
