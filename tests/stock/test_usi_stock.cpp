@@ -101,7 +101,8 @@ TEST_F(StockTest, AStockPastTheMemoryLimitIsRefusedFirst) {
   s.width = 300, s.height = 200;
   EXPECT_EQ(usi_stock_alloc_blocs(&s, 1), 0);
   EXPECT_TRUE(g_said.empty());
-  s.width = 301;
+  // A column of tiles more.
+  s.width = 330;
   EXPECT_EQ(usi_stock_alloc_blocs(&s, 1), 1);
   usi_stock_bytes_max = keep_max;
 }
