@@ -227,8 +227,17 @@ bool row_span(const Geo& g, float py, float* xa, float* xb, float* emin) {
 // used, where the ball reaches below the top of the pixel's material.
 constexpr int kRowPad = USI_SPAN_PAD;
 struct BallRow {
-  int32_t heads[kRowPad];  // the row's first records, -1 past its end
+  // The row's first depths, -kNone for an empty pixel and past its end.
+  float depth[kRowPad];
 };
+
+// The row's first depths into w, empty pixels marked as above no stock.
+inline void ball_row_load(BallRow* w, const BLOCROW& row) {
+  std::memcpy(w->depth, row.depth, sizeof row.depth);
+  for (int x = USI_BLOC_SIZE; x < kRowPad; x++) w->depth[x] = -kNone;
+  for (uint32_t m = ~row.filled & ((1u << USI_BLOC_SIZE) - 1); m; m &= m - 1)
+    w->depth[__builtin_ctz(m)] = -kNone;
+}
 // What a row gives: its first and last used column (first > last: none).
 struct BallRowUse {
   int first, last;
@@ -272,8 +281,8 @@ inline __attribute__((always_inline)) uint32_t ball_end_sphere(const Geo& g, int
 // W: the loops' columns come in whole vectors of W pixels (8 or 16).
 template <int W = 8>
 inline __attribute__((always_inline)) BallRowUse ball_oblique_body(
-    const Geo& g, const RECORD* __restrict recs, int bx, float py, int x0, int x1, float tol,
-    USI_SPANS* __restrict sp, int y, BallRow* __restrict w) {
+    const Geo& g, int bx, float py, int x0, int x1, float tol, USI_SPANS* __restrict sp, int y,
+    const BallRow* __restrict w) {
   static_assert(W == 8 || W == 16);
   const float ax = g.ax, bxf = g.bx, tx = g.tx, ty = g.ty, len = g.len, R2 = g.R2;
   const float Vx = g.Vx, Vy = g.Vy, Vz = g.Vz, inv_vv = g.inv_vv, az = g.az;
@@ -288,16 +297,10 @@ inline __attribute__((always_inline)) BallRowUse ball_oblique_body(
   const int xa = x0 & ~(W - 1), xb = std::min(kRowPad, (x1 + W) & ~(W - 1));
   float* __restrict tops = sp->top[y];
   float* __restrict bottoms = sp->bottom[y];
-  const int32_t* __restrict heads = w->heads;
   int32_t *used_ = sp->used[y], *tshade = sp->top_shade[y], *bshade = sp->bottom_shade[y];
-  float stock[kRowPad];
+  const float* __restrict stock = w->depth;
   uint32_t mask = 0;
   static_assert(kRowPad <= 32);
-  for (int x = xa; x < xb; x++) {
-    int32_t h = heads[x];
-    float d = recs[h < 0 ? 0 : h].depth;
-    stock[x] = h < 0 ? -kNone : d;
-  }
   // The whole body over [ma, mb), the end sphere alone beside it.
   int ma = xa, mb = xb;
   {
@@ -363,9 +366,9 @@ inline __attribute__((always_inline)) BallRowUse ball_oblique_body(
   return {__builtin_ctz(mask), 31 - __builtin_clz(mask)};
 }
 
-BallRowUse ball_oblique_plain(const Geo& g, const RECORD* recs, int bx, float py, int x0, int x1,
-                              float tol, USI_SPANS* __restrict sp, int y, BallRow* __restrict w) {
-  return ball_oblique_body(g, recs, bx, py, x0, x1, tol, sp, y, w);
+BallRowUse ball_oblique_plain(const Geo& g, int bx, float py, int x0, int x1, float tol,
+                              USI_SPANS* __restrict sp, int y, const BallRow* __restrict w) {
+  return ball_oblique_body(g, bx, py, x0, x1, tol, sp, y, w);
 }
 
 
@@ -539,9 +542,8 @@ inline __attribute__((always_inline)) bool clip_reach(const Geo& g, const RowSpa
 // does them with the plain loop: one function for the tile, so that the
 // move's constants are set up once for its rows rather than row by row.
 template <int W>
-inline __attribute__((always_inline)) bool ball_oblique_tile_body(const Geo& g, const BRUT3D* s,
-                                                                  const BLOC* b, float tol,
-                                                                  RowSpans* spans,
+inline __attribute__((always_inline)) bool ball_oblique_tile_body(const Geo& g, const BLOC* b,
+                                                                  float tol, RowSpans* spans,
                                                                   USI_SPANS* __restrict sp) {
   const float low = std::min(g.az, g.bz);
   for (int y = 0; y < USI_BLOC_SIZE; y++) {
@@ -594,17 +596,13 @@ inline __attribute__((always_inline)) bool ball_oblique_tile_body(const Geo& g, 
   // computed: the loops read them as whole vectors, which a copy made just
   // before could only hand on once its smaller stores were done.
   BallRow w[USI_BLOC_SIZE];
-  for (int k = 0; k < n; k++) {
-    std::memcpy(w[k].heads, b->rows[ys[k]].heads, sizeof w[k].heads[0] * USI_BLOC_SIZE);
-    for (int x = USI_BLOC_SIZE; x < kRowPad; x++) w[k].heads[x] = -1;
-  }
+  for (int k = 0; k < n; k++) ball_row_load(&w[k], b->rows[ys[k]]);
   const Geo gl = g;
-  const RECORD* recs = s->recs;
   bool any = false;
   for (int k = 0; k < n; k++) {
     const int y = ys[k];
     const float py = static_cast<float>(b->y0 + y);
-    BallRowUse use = ball_oblique_body<W>(gl, recs, b->x0, py, xs0[k], xs1[k], tol, sp, y, &w[k]);
+    BallRowUse use = ball_oblique_body<W>(gl, b->x0, py, xs0[k], xs1[k], tol, sp, y, &w[k]);
     if (use.first > use.last) continue;
     sp->row_any[y] = 1;
     sp->row_zmin[y] = -kNone;
@@ -616,26 +614,25 @@ inline __attribute__((always_inline)) bool ball_oblique_tile_body(const Geo& g, 
   return any;
 }
 
-using BallTileFn = bool (*)(const Geo&, const BRUT3D*, const BLOC*, float, RowSpans*, USI_SPANS*);
+using BallTileFn = bool (*)(const Geo&, const BLOC*, float, RowSpans*, USI_SPANS*);
 
-bool ball_oblique_tile_plain(const Geo& g, const BRUT3D* s, const BLOC* b, float tol,
-                             RowSpans* spans, USI_SPANS* sp) {
-  return ball_oblique_tile_body<8>(g, s, b, tol, spans, sp);
+bool ball_oblique_tile_plain(const Geo& g, const BLOC* b, float tol, RowSpans* spans,
+                             USI_SPANS* sp) {
+  return ball_oblique_tile_body<8>(g, b, tol, spans, sp);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // The same loops on the wider vectors; no fused multiply-add (the file is
 // built without contraction), so that all give the same numbers.
-__attribute__((target("avx2"))) bool ball_oblique_tile_avx2(const Geo& g, const BRUT3D* s,
-                                                            const BLOC* b, float tol,
-                                                            RowSpans* spans, USI_SPANS* sp) {
-  return ball_oblique_tile_body<8>(g, s, b, tol, spans, sp);
+__attribute__((target("avx2"))) bool ball_oblique_tile_avx2(const Geo& g, const BLOC* b,
+                                                            float tol, RowSpans* spans,
+                                                            USI_SPANS* sp) {
+  return ball_oblique_tile_body<8>(g, b, tol, spans, sp);
 }
 // Sixteen pixels a vector: a tile's row in two.
 __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq,prefer-vector-width=512"))) bool
-ball_oblique_tile_avx512(const Geo& g, const BRUT3D* s, const BLOC* b, float tol, RowSpans* spans,
-                         USI_SPANS* sp) {
-  return ball_oblique_tile_body<16>(g, s, b, tol, spans, sp);
+ball_oblique_tile_avx512(const Geo& g, const BLOC* b, float tol, RowSpans* spans, USI_SPANS* sp) {
+  return ball_oblique_tile_body<16>(g, b, tol, spans, sp);
 }
 // The processor runs the 512-bit instructions the compiler may use.
 bool cpu_avx512() {
@@ -843,7 +840,7 @@ bool fill(const Geo& g, const BRUT3D* s, const BLOC* b, float tol, RowSpans* spa
                                            ball_oblique_tile_of(2)};
     if (usi_axial_wide) {
       const int lanes = usi_axial_ball_lanes < 1 ? 0 : (usi_axial_ball_lanes > 1 ? 2 : 1);
-      return by_lanes[lanes](g, s, b, tol, spans, sp);
+      return by_lanes[lanes](g, b, tol, spans, sp);
     }
   }
   FlatRows flat;
@@ -869,9 +866,8 @@ bool fill(const Geo& g, const BRUT3D* s, const BLOC* b, float tol, RowSpans* spa
     int32_t* used = sp->used[y];
     if constexpr (CLS == 3 && BALL) {
       BallRow w;
-      std::memcpy(w.heads, row.heads, sizeof row.heads);
-      for (int x = USI_BLOC_SIZE; x < kRowPad; x++) w.heads[x] = -1;
-      BallRowUse use = ball_oblique_plain(g, s->recs, b->x0, py, x0, x1, tol, sp, y, &w);
+      ball_row_load(&w, row);
+      BallRowUse use = ball_oblique_plain(g, b->x0, py, x0, x1, tol, sp, y, &w);
       // A row where the ball stays above the stock changes nothing.
       if (use.first > use.last) continue;
       x0 = use.first;

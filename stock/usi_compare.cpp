@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "base/msg.h"
 #include "base/msg_hooks.h"
@@ -37,12 +38,30 @@ int usi_stock_clone(const BRUT3D* src, BRUT3D* dst) {
     return 1;
   }
   if (tiles) std::memcpy(dst->tiles, src->tiles, tiles * sizeof(BLOC));
-  size_t recs = src->rec_count > 0 ? static_cast<size_t>(src->rec_count) : 0;
-  dst->recs = static_cast<RECORD*>(util_malloc(recs ? recs * sizeof(RECORD) : 1));
-  if (!dst->recs) {
+  // Every tile's rests of its own, so that the copy's lists change apart
+  // from the source's; the pointers copied with the tiles are dropped first
+  // so that a failure frees only what the copy holds.
+  constexpr size_t rest_bytes = sizeof(int32_t) * USI_BLOC_SIZE * USI_BLOC_SIZE;
+  for (size_t k = 0; k < tiles; k++) dst->tiles[k].rests = nullptr;
+  auto drop = [&] {
+    for (size_t k = 0; k < tiles; k++) util_free(dst->tiles[k].rests);
     util_free(dst->tiles);
     dst->tiles = nullptr;
     msg_status(msg_text(18, 3));
+  };
+  for (size_t k = 0; k < tiles; k++) {
+    if (!src->tiles[k].rests) continue;
+    dst->tiles[k].rests = static_cast<int32_t*>(util_malloc(rest_bytes));
+    if (!dst->tiles[k].rests) {
+      drop();
+      return 1;
+    }
+    std::memcpy(dst->tiles[k].rests, src->tiles[k].rests, rest_bytes);
+  }
+  size_t recs = src->rec_count > 0 ? static_cast<size_t>(src->rec_count) : 0;
+  dst->recs = static_cast<RECORD*>(util_malloc(recs ? recs * sizeof(RECORD) : 1));
+  if (!dst->recs) {
+    drop();
     return 1;
   }
   if (recs) std::memcpy(dst->recs, src->recs, recs * sizeof(RECORD));
@@ -128,21 +147,31 @@ int usi_compare_run(CN* cn, int model_slot) {
   return 0;
 }
 
-double usi_dexel_thickness(const BRUT3D* s, int x, int y, int first) {
-  int32_t h = usi_dexel_head(s, x, y);
-  if (h < 0 || h >= s->rec_count || !(s->view.scale > 0)) return -1.0;
-  const RECORD* r = s->recs;
-  int32_t a = h, b = r[h].next;
-  if (b < 0 || b >= s->rec_count) return -1.0;
-  if (!first) {
-    // The last two records; a list longer than the pool is broken.
-    for (int32_t guard = s->rec_count; r[b].next >= 0 && r[b].next < s->rec_count && guard > 0;
-         guard--) {
-      a = b;
-      b = r[b].next;
-    }
+namespace {
+
+// usi_dexel_thickness of pixel (x, y) of tile b (the window's bounds are
+// the caller's).
+double px_thickness(const BRUT3D* s, const BLOC* b, int y, int x, int first) {
+  if (!usi_px_filled(b->rows[y], x) || !(s->view.scale > 0)) return -1.0;
+  RECORD two[2];
+  const int n = usi_px_records(s, b, y, x, two, 2);
+  if (n < 2) return -1.0;
+  if (!first && n > 2) {
+    std::vector<RECORD> list;
+    usi_px_list(s, b, y, x, list);
+    two[0] = list[list.size() - 2];
+    two[1] = list.back();
   }
-  return (static_cast<double>(r[a].depth) - r[b].depth) / s->view.scale;
+  return (static_cast<double>(two[0].depth) - two[1].depth) / s->view.scale;
+}
+
+}  // namespace
+
+double usi_dexel_thickness(const BRUT3D* s, int x, int y, int first) {
+  if (x < 0 || y < 0 || x >= s->width || y >= s->height) return -1.0;
+  int lx, ly;
+  const BLOC* b = usi_tile_of(s, x, y, &lx, &ly);
+  return b ? px_thickness(s, b, ly, lx, first) : -1.0;
 }
 
 USI_COMPARE_MEASURE usi_compare_measure(const BRUT3D* s, double low) {
@@ -155,10 +184,11 @@ USI_COMPARE_MEASURE usi_compare_measure(const BRUT3D* s, double low) {
     const BLOC& b = s->tiles[k];
     if (!b.active) continue;
     for (int y = 0; y < USI_BLOC_SIZE; y++) {
-      if (!b.rows[y].active) continue;
-      for (int x = 0; x < USI_BLOC_SIZE; x++) {
-        if (b.rows[y].heads[x] < 0) continue;
-        double t = usi_dexel_thickness(s, b.x0 + x, b.y0 + y, 1);
+      if (!b.rows[y].active || b.y0 + y >= s->height) continue;
+      for (uint32_t m = b.rows[y].filled; m; m &= m - 1) {
+        const int x = __builtin_ctz(m);
+        if (b.x0 + x >= s->width) break;
+        double t = px_thickness(s, &b, y, x, 1);
         if (t < low || t <= 0) continue;
         if (out.pixels == 0 || t < lo) lo = t;
         if (out.pixels == 0 || t > hi) hi = t;

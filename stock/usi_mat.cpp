@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "base/fs.h"
 #include "base/msg.h"
@@ -24,10 +26,21 @@
 
 namespace {
 
+// Both versions: a header of 114 bytes, then every tile in the grid's
+// order (20 bytes, then per row 12 bytes and a word per pixel: 3980).
+// Version 30 gives each pixel the pool index of its first record and ends
+// with the pool as it lay (16 bytes a record, links included); version 31
+// gives each pixel its record count and ends with the records of every
+// list in the tiles' and pixels' order (10 bytes a record), so that the
+// file does not depend on how a stock keeps its lists in memory.
 constexpr long kHeader = 114;
 constexpr long kTile = 3980;
-constexpr long kRecord = 16;
+constexpr long kRecordPool = 16;
+constexpr long kRecord = 10;
 constexpr long kMaxTiles = 4000000;
+constexpr int kTagSize = 30;
+constexpr int kVersion = 31;
+constexpr long kPixels = USI_BLOC_SIZE * USI_BLOC_SIZE;
 
 void put_u8(std::string& b, uint8_t v) { b.push_back(static_cast<char>(v)); }
 void put_u32(std::string& b, uint32_t v) {
@@ -66,10 +79,17 @@ std::string mat_path(const char* path) {
   return s;
 }
 
-void serialise(const BRUT3D* s, std::string& b) {
+// The first bytes of a file of that version.
+std::string tag_of(int version) {
   char head[64];
-  std::snprintf(head, sizeof head, "KORVEL WINDOWS %d                   ", 30);
-  b.append(head, 30);
+  std::snprintf(head, sizeof head, "KORVEL WINDOWS %d                   ", version);
+  return std::string(head, kTagSize);
+}
+
+// The stock in version 31; false when its lists hold more records than
+// the header's count can say.
+bool serialise(const BRUT3D* s, std::string& b) {
+  b.append(tag_of(kVersion));
   put_u8(b, s->view.defined);
   put_zero(b, 3);
   for (float r : s->view.rot) put_f32(b, r);
@@ -83,8 +103,12 @@ void serialise(const BRUT3D* s, std::string& b) {
   put_i32(b, s->height);
   put_f32(b, s->zmin);
   put_f32(b, s->zmax);
-  put_i32(b, s->rec_count);
+  const size_t count_at = b.size();
+  put_i32(b, 0);  // the records' count, known at the end
   long nt = static_cast<long>(s->columns) * s->rows;
+  std::string recs;
+  std::vector<RECORD> list;
+  long total = 0;
   for (long k = 0; k < nt; k++) {
     const BLOC& t = s->tiles[k];
     put_u8(b, t.active);
@@ -94,23 +118,34 @@ void serialise(const BRUT3D* s, std::string& b) {
     put_i32(b, t.y0);
     put_f32(b, t.zmin);
     put_f32(b, t.zmax);
-    for (const BLOCROW& r : t.rows) {
+    for (int y = 0; y < USI_BLOC_SIZE; y++) {
+      const BLOCROW& r = t.rows[y];
       put_u8(b, r.active);
       put_zero(b, 3);
       put_f32(b, r.zmin);
       put_f32(b, r.zmax);
-      for (int32_t h : r.heads) put_i32(b, h);
+      for (int x = 0; x < USI_BLOC_SIZE; x++) {
+        if (!usi_px_filled(r, x)) {
+          put_u32(b, 0);
+          continue;
+        }
+        usi_px_list(s, &t, y, x, list);
+        put_u32(b, static_cast<uint32_t>(list.size()));
+        total += static_cast<long>(list.size());
+        if (total > INT32_MAX) return false;
+        for (const RECORD& q : list) {
+          put_f32(recs, q.depth);
+          put_u32(recs, q.ident);
+          put_u8(recs, q.colour);
+          put_u8(recs, q.shade);
+        }
+      }
     }
   }
-  for (int i = 0; i < s->rec_count; i++) {
-    const RECORD& r = s->recs[i];
-    put_f32(b, r.depth);
-    put_u32(b, r.ident);
-    put_i32(b, r.next);
-    put_u8(b, r.colour);
-    put_u8(b, r.shade);
-    put_zero(b, 2);
-  }
+  const uint32_t n = static_cast<uint32_t>(total);
+  for (int k = 0; k < 4; k++) b[count_at + k] = static_cast<char>((n >> (8 * k)) & 0xFF);
+  b.append(recs);
+  return true;
 }
 
 bool read_file(const std::string& path, std::string* data) {
@@ -125,13 +160,131 @@ bool read_file(const std::string& path, std::string* data) {
   return true;
 }
 
-// Checks and loads the bytes into the stock. 0 done, 2 malformed or no memory.
-int load(BRUT3D* s, const std::string& data, int slot) {
+// A tile's fields and its rows' into t, and the words of its pixels;
+// false when the tile is not in its place in the grid.
+bool read_tile(Reader& r, BLOC* t, long k, int32_t cols, int32_t* words) {
+  const uint8_t active = r.u8(), modified = r.u8();
+  r.skip(2);
+  const int32_t x0 = r.i32(), y0 = r.i32();
+  const float zmin = r.f32(), zmax = r.f32();
+  if (x0 != USI_BLOC_SIZE * (k % cols) || y0 != USI_BLOC_SIZE * (k / cols)) return false;
+  usi_bloc_init(t, x0, y0);
+  t->active = active;
+  t->modified = modified;
+  t->zmin = zmin;
+  t->zmax = zmax;
+  for (int y = 0; y < USI_BLOC_SIZE; y++) {
+    BLOCROW& row = t->rows[y];
+    row.active = r.u8();
+    r.skip(3);
+    row.zmin = r.f32();
+    row.zmax = r.f32();
+    for (int x = 0; x < USI_BLOC_SIZE; x++) words[y * USI_BLOC_SIZE + x] = r.i32();
+  }
+  return true;
+}
+
+// The lists of one tile as read: counts[i] records for pixel i, one list
+// after the other in recs, every record the initial stock's of the slot.
+struct TileLists {
+  int32_t counts[kPixels];
+  std::vector<RECORD> recs;
+};
+
+void as_read(RECORD* e, int slot) {
+  e->ident = USI_IDENT_STOCK;
+  e->colour = static_cast<uint8_t>(slot);
+  e->next = -1;
+}
+
+// Version 31: the tile's records from q, which follows the lists; false at
+// a depth that is not finite.
+bool lists_of_counts(Reader& q, const int32_t* counts, TileLists* out, int slot) {
+  long n = 0;
+  for (long i = 0; i < kPixels; i++) {
+    out->counts[i] = counts[i];
+    n += counts[i];
+  }
+  out->recs.resize(static_cast<size_t>(n));
+  for (RECORD& e : out->recs) {
+    e.depth = q.f32();
+    e.ident = q.u32();
+    e.colour = q.u8();
+    e.shade = q.u8();
+    as_read(&e, slot);
+    if (!std::isfinite(e.depth)) return false;
+  }
+  return true;
+}
+
+// Version 30: the tile's lists walked from its heads through the pool
+// (checked to hold no cycle nor a record reached twice).
+void lists_of_heads(const std::vector<RECORD>& pool, const int32_t* heads, TileLists* out,
+                    int slot) {
+  out->recs.clear();
+  for (long i = 0; i < kPixels; i++) {
+    int32_t c = 0;
+    for (int32_t j = heads[i]; j >= 0; j = pool[j].next, c++) {
+      out->recs.push_back(pool[j]);
+      as_read(&out->recs.back(), slot);
+    }
+    out->counts[i] = c;
+  }
+}
+
+// Pool records the tile's lists take once stored into an empty tile, as
+// usi_px_store keeps them: a list of two whose second record is the one of
+// the tile's first list of two shares the tile's bottom, any other list
+// keeps all but its first record in the pool. (The pool only sized by it:
+// it grows past it if ever the lists take more.)
+long pool_need(const TileLists& t) {
+  long need = 0;
+  const RECORD* bottom = nullptr;
+  size_t at = 0;
+  for (long i = 0; i < kPixels; i++) {
+    const int32_t c = t.counts[i];
+    if (c == 2 && (!bottom || usi_rec_same(t.recs[at + 1], *bottom))) {
+      if (!bottom) bottom = &t.recs[at + 1];
+    } else if (c > 0) {
+      need += c - 1;
+    }
+    at += static_cast<size_t>(c);
+  }
+  return need;
+}
+
+// The tile's lists stored. Its rests are made first where a list will be
+// listed (every list of a count but 0 or 2 is), so that no memory is asked
+// for where a failure could not be answered. False: no memory (18.3).
+bool store_tile(BRUT3D* s, BLOC* b, TileLists& t) {
+  bool listed = false;
+  for (long i = 0; i < kPixels && !listed; i++) listed = t.counts[i] != 0 && t.counts[i] != 2;
+  if (listed && !b->rests) {
+    b->rests = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * kPixels));
+    if (!b->rests) {
+      msg_status(msg_text(18, 3));
+      return false;
+    }
+    for (long i = 0; i < kPixels; i++) b->rests[i] = -1;
+  }
+  size_t at = 0;
+  for (int i = 0; i < kPixels; i++) {
+    const int32_t c = t.counts[i];
+    if (c == 0) continue;
+    usi_px_store(s, b, i / USI_BLOC_SIZE, i % USI_BLOC_SIZE, &t.recs[at], c);
+    at += static_cast<size_t>(c);
+  }
+  return true;
+}
+
+int load_checked(BRUT3D* s, const std::string& data, int slot) {
   usi_material_epoch++;
   long size = static_cast<long>(data.size());
   if (size < kHeader) return 2;
+  // Files before version 31 were read whatever their first bytes said.
+  const bool lists = data.compare(0, kTagSize, tag_of(kVersion)) == 0;
   Reader r{reinterpret_cast<const unsigned char*>(data.data()), size};
-  r.skip(30);
+  r.skip(kTagSize);
   ECRAN v{};
   v.defined = r.u8();
   r.skip(3);
@@ -146,85 +299,104 @@ int load(BRUT3D* s, const std::string& data, int slot) {
   if (cols <= 0 || rows <= 0 || w < 0 || h < 0 || n < 0) return 2;
   if (cols != w / USI_BLOC_SIZE + 1 || rows != h / USI_BLOC_SIZE + 1) return 2;
   long nt = static_cast<long>(cols) * rows;
-  if (nt > kMaxTiles || size != kHeader + kTile * nt + kRecord * static_cast<long>(n)) return 2;
+  const long record = lists ? kRecord : kRecordPool;
+  if (nt > kMaxTiles || size != kHeader + kTile * nt + record * static_cast<long>(n)) return 2;
   if (!std::isfinite(v.scale) || !(v.scale > 0)) return 2;
-  s->tiles = static_cast<BLOC*>(std::malloc(sizeof(BLOC) * nt));
+  // Zeroed: no tile holds rests until its lists are stored.
+  s->tiles = static_cast<BLOC*>(std::calloc(static_cast<size_t>(nt), sizeof(BLOC)));
   if (!s->tiles) {
     msg_status(msg_text(18, 1));
     return 2;
   }
-  if (n > 0) {
-    s->recs = static_cast<RECORD*>(std::malloc(sizeof(RECORD) * n));
-    if (!s->recs) {
-      msg_status(msg_text(18, 3));
-      return 2;
-    }
-  }
-  s->view = v;
   s->columns = cols;
   s->rows = rows;
+  s->view = v;
   s->width = w;
   s->height = h;
   s->zmin = zmin;
   s->zmax = zmax;
   s->zmin_tiles = s->zmax_tiles = 0;
-  s->rec_count = s->rec_capacity = n;
-  for (long k = 0; k < nt; k++) {
-    BLOC& t = s->tiles[k];
-    t.low_epoch = usi_material_epoch;
-    for (BLOCROW& row : t.rows) {
-      row.low_known = 0;
-      row.low_max = 0;
-    }
-    t.active = r.u8();
-    t.modified = r.u8();
-    r.skip(2);
-    t.x0 = r.i32();
-    t.y0 = r.i32();
-    t.zmin = r.f32();
-    t.zmax = r.f32();
-    if (t.x0 != USI_BLOC_SIZE * (k % cols) || t.y0 != USI_BLOC_SIZE * (k / cols)) return 2;
-    for (BLOCROW& row : t.rows) {
-      row.active = r.u8();
-      r.skip(3);
-      row.zmin = r.f32();
-      row.zmax = r.f32();
-      for (int32_t& hd : row.heads) {
-        hd = r.i32();
-        if (hd < -1 || hd >= n) return 2;
-      }
-    }
-  }
-  for (int32_t i = 0; i < n; i++) {
-    RECORD& q = s->recs[i];
-    q.depth = r.f32();
-    q.ident = r.u32();
-    q.next = r.i32();
-    q.colour = r.u8();
-    q.shade = r.u8();
-    r.skip(2);
-    if (q.next < -1 || q.next >= n || !std::isfinite(q.depth)) return 2;
-  }
-  // Every record is reached at most once, so no list runs into another or
-  // loops.
-  std::string seen(static_cast<size_t>(n), '\0');
-  auto mark = [&](int32_t i) {
-    if (i < 0) return true;
-    if (seen[i]) return false;
-    seen[i] = 1;
-    return true;
-  };
+  s->rec_count = s->rec_capacity = 0;
+  // Every tile's words: the counts of its lists (31) or their heads (30).
+  std::vector<int32_t> words(static_cast<size_t>(nt * kPixels));
   for (long k = 0; k < nt; k++)
-    for (const BLOCROW& row : s->tiles[k].rows)
-      for (int32_t hd : row.heads)
-        if (!mark(hd)) return 2;
-  for (int32_t i = 0; i < n; i++)
-    if (!mark(s->recs[i].next)) return 2;
-  for (int32_t i = 0; i < n; i++) {
-    s->recs[i].ident = USI_IDENT_STOCK;
-    s->recs[i].colour = static_cast<uint8_t>(slot);
+    if (!read_tile(r, &s->tiles[k], k, cols, &words[static_cast<size_t>(k * kPixels)])) return 2;
+  std::vector<RECORD> pool;
+  if (lists) {
+    // The counts may not run past the header's total, and must reach it.
+    long left = n;
+    for (int32_t c : words) {
+      // Unsigned: a count of 2^31 or more is past any total.
+      if (static_cast<uint32_t>(c) > static_cast<uint32_t>(left)) return 2;
+      left -= c;
+    }
+    if (left != 0) return 2;
+  } else {
+    for (int32_t hd : words)
+      if (hd < -1 || hd >= n) return 2;
+    pool.resize(static_cast<size_t>(n));
+    for (RECORD& e : pool) {
+      e.depth = r.f32();
+      e.ident = r.u32();
+      e.next = r.i32();
+      e.colour = r.u8();
+      e.shade = r.u8();
+      r.skip(2);
+      if (e.next < -1 || e.next >= n || !std::isfinite(e.depth)) return 2;
+    }
+    // Every record is reached at most once, so no list runs into another
+    // or loops.
+    std::string seen(static_cast<size_t>(n), '\0');
+    auto mark = [&](int32_t i) {
+      if (i < 0) return true;
+      if (seen[i]) return false;
+      seen[i] = 1;
+      return true;
+    };
+    for (int32_t hd : words)
+      if (!mark(hd)) return 2;
+    for (const RECORD& e : pool)
+      if (!mark(e.next)) return 2;
+  }
+  // Two passes over the lists: the pool they take, allocated at once so
+  // that a stock too big is refused, then the lists stored.
+  TileLists t;
+  for (int pass = 0; pass < 2; pass++) {
+    Reader q = r;
+    q.at = kHeader + kTile * nt;
+    long need = 0;
+    for (long k = 0; k < nt; k++) {
+      const int32_t* wk = &words[static_cast<size_t>(k * kPixels)];
+      if (!lists)
+        lists_of_heads(pool, wk, &t, slot);
+      else if (!lists_of_counts(q, wk, &t, slot))
+        return 2;
+      if (pass == 0)
+        need += pool_need(t);
+      else if (!store_tile(s, &s->tiles[k], t))
+        return 2;
+    }
+    if (pass == 0 && need > 0) {
+      s->recs = static_cast<RECORD*>(std::malloc(sizeof(RECORD) * static_cast<size_t>(need)));
+      if (!s->recs) {
+        msg_status(msg_text(18, 3));
+        return 2;
+      }
+      s->rec_capacity = static_cast<int32_t>(need);
+    }
   }
   return 0;
+}
+
+// Checks and loads the bytes into the stock. 0 done, 2 malformed or no memory.
+int load(BRUT3D* s, const std::string& data, int slot) {
+  try {
+    return load_checked(s, data, slot);
+  } catch (const std::bad_alloc&) {
+    // The reader's own tables of a file too big for the memory left.
+    msg_status(msg_text(18, 3));
+    return 2;
+  }
 }
 
 // Values staged by the stock lines of a slot until its USINEBRUT= line.
@@ -274,9 +446,10 @@ int usi_mat_write(int slot, const char* path) {
   if (tk_confirm_write(p.c_str())) return 1;
   util_mkdirs(p.c_str());
   std::string bytes;
-  serialise(s, bytes);
+  // A stock whose lists the file cannot count is not written.
+  bool ok = serialise(s, bytes);
   FS_REPLACE r;
-  bool ok = fs_replace_open(&r, p.c_str(), "wb");
+  ok = ok && fs_replace_open(&r, p.c_str(), "wb");
   if (ok) {
     if (std::fwrite(bytes.data(), 1, bytes.size(), r.f) == bytes.size()) {
       ok = fs_replace_commit(&r);

@@ -27,19 +27,66 @@ int shade_of(float lighting) {
   return s < 0 ? 0 : (s > 127 ? 127 : s);
 }
 
-void activate(BRUT3D* s, int x, int y) {
-  BLOC& b = s->tiles[(y / USI_BLOC_SIZE) * s->columns + x / USI_BLOC_SIZE];
-  b.active = 1;
-  b.rows[y % USI_BLOC_SIZE].active = 1;
-}
-
-// Sorted insertion with merging; the head lies in the tiles, the links in
-// the pool, which may move: only indexes are held across an allocation.
-void insert_sorted(BRUT3D* s, int32_t* head, float depth, uint32_t ident, uint8_t colour,
-                   uint8_t shade) {
-  float merge = 5e-5f * s->view.scale;
+// Sorted insertion with merging into pixel (ly, lx) of tile b: the list is
+// walked from its first record down, and the new depth is dropped when it
+// lies within the merge distance of a record above the place it takes or
+// of the record it lands just above. A list of two goes through
+// usi_px_store where compact (it may then share the tile's bottom); longer
+// lists of a listed pixel are changed in the pool in place. The pool may
+// move on an allocation: only indexes are held across one.
+void insert_sorted(BRUT3D* s, BLOC* b, int ly, int lx, const RECORD& rec, bool compact) {
+  BLOCROW& row = b->rows[ly];
+  const float depth = rec.depth;
+  const float merge = 5e-5f * s->view.scale;
+  if (!usi_px_filled(row, lx)) {
+    usi_px_store(s, b, ly, lx, &rec, 1);
+    return;
+  }
+  const RECORD first = usi_px_first(row, lx);
+  if (std::fabs(first.depth - depth) < merge) return;
+  const bool above = first.depth < depth;
+  if (!usi_px_listed(row, lx)) {
+    // The first over the tile's bottom: three records, in the pool.
+    const RECORD& bottom = b->bottom;
+    RECORD three[3] = {first, rec, bottom};
+    if (above) {
+      three[0] = rec;
+      three[1] = first;
+    } else {
+      if (std::fabs(bottom.depth - depth) < merge) return;
+      if (!(bottom.depth < depth)) {
+        three[1] = bottom;
+        three[2] = rec;
+      }
+    }
+    usi_px_store(s, b, ly, lx, three, 3);
+    return;
+  }
+  int32_t* const rest = &b->rests[ly * USI_BLOC_SIZE + lx];
+  if (*rest < 0) {
+    // One record: two after the insertion.
+    const RECORD two[2] = {above ? rec : first, above ? first : rec};
+    if (compact) {
+      usi_px_store(s, b, ly, lx, two, 2);
+      return;
+    }
+    usi_px_set_first(row, lx, two[0].depth, two[0].ident, two[0].colour, two[0].shade);
+    RECORD* q = usi_rec_alloc(s, rest);
+    *q = two[1];
+    q->next = -1;
+    return;
+  }
+  if (above) {
+    // A new first: the old one goes down to the head of the pool's list.
+    const int32_t second = *rest;
+    RECORD* q = usi_rec_alloc(s, rest);
+    *q = first;
+    q->next = second;
+    usi_px_set_first(row, lx, depth, rec.ident, rec.colour, rec.shade);
+    return;
+  }
   int32_t prev = -1;
-  int32_t cur = *head;
+  int32_t cur = *rest;
   while (cur >= 0) {
     const RECORD& r = s->recs[cur];
     if (std::fabs(r.depth - depth) < merge) return;
@@ -47,17 +94,19 @@ void insert_sorted(BRUT3D* s, int32_t* head, float depth, uint32_t ident, uint8_
     prev = cur;
     cur = r.next;
   }
-  RECORD* r = usi_rec_alloc(s, prev < 0 ? head : &s->recs[prev].next);
-  *r = {depth, ident, cur, colour, shade};
+  RECORD* q = usi_rec_alloc(s, prev < 0 ? rest : &s->recs[prev].next);
+  *q = rec;
+  q->next = cur;
 }
 
-// The head of a pixel of the tool stock's one tile, null outside it.
-int32_t* tool_head(BRUT3D* t, int x, int y, int* lx, int* ly) {
+// The tool stock's one tile when it holds pixel (x, y), with the pixel's
+// place in it; null outside it.
+BLOC* tool_tile(BRUT3D* t, int x, int y, int* lx, int* ly) {
   if (!t->tiles) return nullptr;
   *lx = x - t->tiles[0].x0;
   *ly = y - t->tiles[0].y0;
   if (*lx < 0 || *ly < 0 || *lx >= USI_BLOC_SIZE || *ly >= USI_BLOC_SIZE) return nullptr;
-  return &t->tiles[0].rows[*ly].heads[*lx];
+  return &t->tiles[0];
 }
 
 void tool_activate(BRUT3D* t, int ly) {
@@ -163,45 +212,60 @@ void usi_scan_sphere(BRUT3D* t, int x0, int y0, int x1, int y1, const float c[4]
 
 void usi_put_depth(BRUT3D* s, int x, int y, float depth, float lighting) {
   usi_material_epoch++;
-  int32_t* head = usi_dexel_head_ref(s, x, y);
-  if (!head) return;
-  activate(s, x, y);
-  insert_sorted(s, head, depth, USI_IDENT_STOCK, static_cast<uint8_t>(s->slot),
-                static_cast<uint8_t>(shade_of(lighting)));
+  int lx, ly;
+  BLOC* b = usi_tile_of(s, x, y, &lx, &ly);
+  if (!b) return;
+  b->active = 1;
+  b->rows[ly].active = 1;
+  const RECORD rec = {depth, USI_IDENT_STOCK, -1, static_cast<uint8_t>(s->slot),
+                      static_cast<uint8_t>(shade_of(lighting))};
+  insert_sorted(s, b, ly, lx, rec, true);
 }
 
+// The tool tile is laid anew for every tile it cuts: its lists stay in the
+// pool, which costs no search for a bottom to share.
 void usi_put_depth_tool(BRUT3D* t, int x, int y, float depth, float lighting) {
   int lx, ly;
-  int32_t* head = tool_head(t, x, y, &lx, &ly);
-  if (!head) return;
+  BLOC* b = tool_tile(t, x, y, &lx, &ly);
+  if (!b) return;
   tool_activate(t, ly);
-  insert_sorted(t, head, depth, t->ident, usi_tool_colour(t->slot), tool_shade(t, lighting));
+  const RECORD rec = {depth, t->ident, -1, usi_tool_colour(t->slot), tool_shade(t, lighting)};
+  insert_sorted(t, b, ly, lx, rec, false);
 }
 
 void usi_put_span(BRUT3D* t, int x, int y, float depth, float lighting) {
   int lx, ly;
-  int32_t* head = tool_head(t, x, y, &lx, &ly);
-  if (!head) return;
+  BLOC* b = tool_tile(t, x, y, &lx, &ly);
+  if (!b) return;
   tool_activate(t, ly);
   uint8_t shade = tool_shade(t, lighting);
-  if (*head < 0) {
-    RECORD* first = usi_rec_alloc(t, head);
-    *first = {depth, t->ident, -1, usi_tool_colour(t->slot), shade};
-    int32_t first_index = *head;
-    RECORD* second = usi_rec_alloc(t, &t->recs[first_index].next);
-    *second = {depth, t->ident, -1, usi_tool_colour(t->slot), shade};
+  BLOCROW& row = b->rows[ly];
+  if (!usi_px_filled(row, lx)) {
+    const RECORD r = {depth, t->ident, -1, usi_tool_colour(t->slot), shade};
+    usi_px_store(t, b, ly, lx, &r, 1);
+    RECORD* second = usi_rec_alloc(t, &b->rests[ly * USI_BLOC_SIZE + lx]);
+    *second = r;
     return;
   }
-  RECORD* first = &t->recs[*head];
-  if (depth <= first->depth) {
-    if (first->next < 0) return;
-    RECORD* second = &t->recs[first->next];
+  if (depth <= row.depth[lx]) {
+    if (!usi_px_listed(row, lx)) {
+      // The second is the tile's bottom, shared: the list is stored anew.
+      if (depth < b->bottom.depth) {
+        RECORD two[2] = {usi_px_first(row, lx), b->bottom};
+        two[1].depth = depth;
+        two[1].shade = shade;
+        usi_px_store(t, b, ly, lx, two, 2);
+      }
+      return;
+    }
+    RECORD* second = usi_rec_get(t, usi_px_rest(*b, ly, lx));
+    if (!second) return;
     if (depth < second->depth) {
       second->depth = depth;
       second->shade = shade;
     }
   } else {
-    first->depth = depth;
-    first->shade = shade;
+    row.depth[lx] = depth;
+    row.shade[lx] = shade;
   }
 }

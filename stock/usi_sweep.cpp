@@ -880,9 +880,8 @@ int remove_pixels(BRUT3D* s, double x0, double y0, double x1, double y1, double 
                 const int end = std::min(xe, sb);
                 int took = -1;
                 for (; x <= end; x++) {
-                  const int32_t h = row.heads[x];
-                  if (h < 0) continue;
-                  const float d = s->recs[h].depth;
+                  if (!usi_px_filled(row, x)) continue;
+                  const float d = row.depth[x];
                   if (!(d > zlo) || !(sure_bottom < d)) continue;
                   spans.used[y][x] = 1;
                   spans.top[y][x] = sure_top;
@@ -900,8 +899,9 @@ int remove_pixels(BRUT3D* s, double x0, double y0, double x1, double y1, double 
                 x--;  // the loop's step moves past the run
                 continue;
               }
-              int32_t h = row.heads[x];
-              if (h < 0 || !(s->recs[h].depth > zlo)) continue;
+              if (!usi_px_filled(row, x)) continue;
+              const float d = row.depth[x];
+              if (!(d > zlo)) continue;
               while (x > sb && sa <= sb) next_sure();
               float bottom, top;
               int32_t shade;
@@ -911,14 +911,14 @@ int remove_pixels(BRUT3D* s, double x0, double y0, double x1, double y1, double 
                 shade = sure_shade;
               } else {
                 Hit hit;
-                hit.limit = s->recs[h].depth;
+                hit.limit = d;
                 if (!pix(static_cast<double>(b->x0 + x), py, &hit)) continue;
                 bottom = static_cast<float>(hit.bottom);
                 top = static_cast<float>(hit.top);
                 shade = shade_of(light, hit.n) | bottom_mark;
-                if (bottom < s->recs[h].depth) tested = true;
+                if (bottom < d) tested = true;
               }
-              if (!(bottom < s->recs[h].depth)) continue;
+              if (!(bottom < d)) continue;
               spans.used[y][x] = 1;
               spans.top[y][x] = top;
               spans.bottom[y][x] = bottom;

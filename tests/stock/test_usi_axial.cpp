@@ -97,6 +97,15 @@ class AxialRemoval : public ::testing::Test {
   }
 };
 
+// The list of stock pixel (x, y), empty outside the window.
+std::vector<RECORD> px_list(const BRUT3D* s, int x, int y) {
+  std::vector<RECORD> out;
+  int lx, ly;
+  const BLOC* b = x < s->width && y < s->height ? usi_tile_of(s, x, y, &lx, &ly) : nullptr;
+  if (b) usi_px_list(s, b, ly, lx, out);
+  return out;
+}
+
 // Differences between the lists of the two stocks.
 struct ListDiff {
   int cut = 0;        // pixels whose top the moves made
@@ -110,12 +119,11 @@ ListDiff compare(BRUT3D* a, BRUT3D* b, float tol) {
   ListDiff d;
   for (int y = 0; y < a->height; y++)
     for (int x = 0; x < a->width; x++) {
-      int32_t ha = usi_dexel_head(a, x, y), hb = usi_dexel_head(b, x, y);
-      if (hb >= 0 && b->recs[hb].ident != USI_IDENT_STOCK) d.cut++;
-      int na = ha >= 0 ? usi_list_length(a, ha) : 0, nb = hb >= 0 ? usi_list_length(b, hb) : 0;
-      bool same = na == nb;
-      for (int32_t i = ha, j = hb; same && i >= 0; i = a->recs[i].next, j = b->recs[j].next) {
-        const RECORD &p = a->recs[i], &q = b->recs[j];
+      const std::vector<RECORD> la = px_list(a, x, y), lb = px_list(b, x, y);
+      if (!lb.empty() && lb[0].ident != USI_IDENT_STOCK) d.cut++;
+      bool same = la.size() == lb.size();
+      for (size_t i = 0; same && i < la.size(); i++) {
+        const RECORD &p = la[i], &q = lb[i];
         // The initial stock's colour is its slot: only the tools' compare.
         if (std::fabs(p.depth - q.depth) > tol || p.ident != q.ident ||
             (q.colour >= 10 && p.colour != q.colour)) {
@@ -139,14 +147,15 @@ int differing_lists(BRUT3D* a, BRUT3D* b, int* records) {
   int differ = 0;
   for (int y = 0; y < a->height; y++)
     for (int x = 0; x < a->width; x++) {
-      int32_t i = usi_dexel_head(a, x, y), j = usi_dexel_head(b, x, y);
-      for (; i >= 0 && j >= 0; i = a->recs[i].next, j = b->recs[j].next, (*records)++) {
-        const RECORD &p = a->recs[i], &q = b->recs[j];
+      const std::vector<RECORD> la = px_list(a, x, y), lb = px_list(b, x, y);
+      size_t i = 0;
+      for (; i < la.size() && i < lb.size(); i++, (*records)++) {
+        const RECORD &p = la[i], &q = lb[i];
         if (std::memcmp(&p.depth, &q.depth, sizeof p.depth) || p.ident != q.ident ||
             (q.colour >= 10 && p.colour != q.colour) || p.shade != q.shade)
           break;
       }
-      if (i >= 0 || j >= 0) differ++;
+      if (i < la.size() || i < lb.size()) differ++;
     }
   return differ;
 }
@@ -161,15 +170,16 @@ int stale_ranges(const BRUT3D* s) {
     const BLOC& b = s->tiles[k];
     if (!b.active) continue;
     float b0 = USI_Z_EMPTY_MIN, b1 = USI_Z_EMPTY_MAX;
-    for (const BLOCROW& r : b.rows) {
+    for (int y = 0; y < USI_BLOC_SIZE; y++) {
+      const BLOCROW& r = b.rows[y];
       if (!r.active) continue;
       float r0 = USI_Z_EMPTY_MIN, r1 = USI_Z_EMPTY_MAX;
-      for (int32_t h : r.heads) {
-        if (h < 0) continue;
-        r1 = std::max(r1, s->recs[h].depth);
-        int32_t i = h;
-        while (s->recs[i].next >= 0) i = s->recs[i].next;
-        r0 = std::min(r0, s->recs[i].depth);
+      for (int x = 0; x < USI_BLOC_SIZE; x++) {
+        std::vector<RECORD> list;
+        usi_px_list(s, &b, y, x, list);
+        if (list.empty()) continue;
+        r1 = std::max(r1, list.front().depth);
+        r0 = std::min(r0, list.back().depth);
       }
       bad += (r0 != r.zmin) + (r1 != r.zmax);
       b0 = std::min(b0, r.zmin);
@@ -263,9 +273,20 @@ TEST_F(AxialRemoval, SameChipsListsAndAlertsAsTheEnvelopes) {
   }
 }
 
-// Pixels whose lists lie at other places of the two pools, and whether
-// the pools' counts and free stacks or any bit of the tiles' and rows'
-// depth ranges differ.
+// Pool places of a pixel's records after its first: none for a list of
+// one or over the tile's bottom.
+std::vector<int32_t> px_places(const BRUT3D* s, const BLOC* b, int y, int x) {
+  std::vector<int32_t> out;
+  if (!usi_px_filled(b->rows[y], x) || !usi_px_listed(b->rows[y], x)) return out;
+  for (int32_t i = usi_px_rest(*b, y, x); i >= 0 && out.size() <= static_cast<size_t>(s->rec_count);
+       i = s->recs[i].next)
+    out.push_back(i);
+  return out;
+}
+
+// Pixels whose lists lie in other forms or at other places of the two
+// pools, and whether the pools' counts and free stacks, the tiles' shared
+// bottoms or any bit of the tiles' and rows' depth ranges differ.
 int differing_places(const BRUT3D* a, const BRUT3D* b) {
   int differ = a->rec_count != b->rec_count || a->free_count != b->free_count;
   for (int k = 0; !differ && k < a->free_count; k++)
@@ -274,18 +295,16 @@ int differing_places(const BRUT3D* a, const BRUT3D* b) {
   for (int k = 0; k < a->columns * a->rows; k++) {
     const BLOC &p = a->tiles[k], &q = b->tiles[k];
     differ += bits_differ(p.zmin, q.zmin) + bits_differ(p.zmax, q.zmax);
-    for (int y = 0; y < USI_BLOC_SIZE; y++)
+    // The initial stock's colour is its slot: only the tools' compare.
+    RECORD pb = p.bottom;
+    if (q.bottom.colour < 10) pb.colour = q.bottom.colour;
+    differ += p.has_bottom != q.has_bottom || (p.has_bottom && !usi_rec_same(pb, q.bottom));
+    for (int y = 0; y < USI_BLOC_SIZE; y++) {
       differ += bits_differ(p.rows[y].zmin, q.rows[y].zmin) + bits_differ(p.rows[y].zmax, q.rows[y].zmax);
-  }
-  for (int y = 0; y < a->height; y++)
-    for (int x = 0; x < a->width; x++) {
-      int32_t i = usi_dexel_head(a, x, y), j = usi_dexel_head(b, x, y);
-      while (i >= 0 && i == j) {
-        i = a->recs[i].next;
-        j = b->recs[j].next;
-      }
-      if (i != j) differ++;
+      differ += p.rows[y].filled != q.rows[y].filled || p.rows[y].listed != q.rows[y].listed;
+      for (int x = 0; x < USI_BLOC_SIZE; x++) differ += px_places(a, &p, y, x) != px_places(b, &q, y, x);
     }
+  }
   return differ;
 }
 
@@ -507,10 +526,10 @@ TEST_F(AxialRemoval, AListSplitInARowIsWalkedAfterwards) {
   ASSERT_NE(s, nullptr);
   BLOC* b = &s->tiles[s->columns + 1];
   const int y = 5, x = 7;
-  const int32_t h = b->rows[y].heads[x];
-  ASSERT_GE(h, 0);
-  ASSERT_EQ(usi_list_length(s, h), 2);
-  const float top = s->recs[h].depth, bottom = s->recs[s->recs[h].next].depth;
+  std::vector<RECORD> list;
+  usi_px_list(s, b, y, x, list);
+  ASSERT_EQ(list.size(), 2u);
+  const float top = list[0].depth, bottom = list[1].depth;
   ASSERT_GT(top - bottom, 190);
   static USI_SPANS sp;
   auto cut = [&](float hi, float lo) {
@@ -528,8 +547,9 @@ TEST_F(AxialRemoval, AListSplitInARowIsWalkedAfterwards) {
   };
   auto depths = [&] {
     std::vector<float> d;
-    for (int32_t i = b->rows[y].heads[x]; i >= 0 && d.size() < 8; i = s->recs[i].next)
-      d.push_back(s->recs[i].depth);
+    RECORD got[8];
+    const int n = usi_px_records(s, b, y, x, got, 8);
+    for (int i = 0; i < n && i < 8; i++) d.push_back(got[i].depth);
     return d;
   };
   EXPECT_NEAR(cut(top - 50, top - 100), 50, 1e-3);
@@ -559,7 +579,8 @@ TEST_F(AxialRemoval, IntervalsAboutThePixelsTopsGiveTheSamePoolEitherWay) {
       ASSERT_NE(s[k], nullptr);
       usi_remove_tight = k == 0;
       BLOC* b = &s[k]->tiles[s[k]->columns + 1];
-      const float top = s[k]->recs[b->rows[0].heads[0]].depth;
+      ASSERT_TRUE(usi_px_filled(b->rows[0], 0));
+      const float top = usi_px_first(b->rows[0], 0).depth;
       auto put = [&](int y, int x, int i) {
         sp.used[y][x] = 1;
         sp.top[y][x] = top + near[i][0] * tol;

@@ -164,8 +164,10 @@ TEST_F(Compare, AMachinedSlotAgainstAPocketModel) {
   EXPECT_NEAR(q.thick_min, 2, pitch);
   EXPECT_NEAR(q.thick_max, 3, pitch);
   // Material - keeps the machining's records, material + the stock's.
-  int32_t h = usi_dexel_head(&usi_stock_minus, 600, 300);
-  ASSERT_GE(h, 0);
+  int lx, ly;
+  const BLOC* at = usi_tile_of(&usi_stock_minus, 600, 300, &lx, &ly);
+  ASSERT_NE(at, nullptr);
+  ASSERT_TRUE(usi_px_filled(at->rows[ly], lx));
   EXPECT_NEAR(usi_dexel_thickness(&usi_stock_minus, 600, 300, 1), 3, 1e-4);
   EXPECT_NEAR(usi_dexel_thickness(&usi_stock_minus, 300, 300, 0), 2, 1e-4);
   EXPECT_EQ(usi_dexel_thickness(&usi_stock_minus, 900, 300, 1), -1);
@@ -179,6 +181,16 @@ TEST_F(Compare, TheCopyHoldsTheSameMaterialInAPoolOfItsOwn) {
   pos[1] = 30;
   pos[2] = 10;
   go(30, 30, -3);
+  // A pixel whose block is split: its list goes on in the pool.
+  int lx, ly;
+  BLOC* split = usi_tile_of(m, 600, 300, &lx, &ly);
+  ASSERT_NE(split, nullptr);
+  std::vector<RECORD> four;
+  usi_px_list(m, split, ly, lx, four);
+  ASSERT_EQ(four.size(), 2u);
+  four.insert(four.begin() + 1, {{-5.0f * m->view.scale, 7, -1, 10, 3}, {-6.0f * m->view.scale, 7, -1, 10, 3}});
+  usi_px_store(m, split, ly, lx, four.data(), 4);
+  ASSERT_TRUE(usi_px_listed(split->rows[ly], lx));
   m->def_width = 77;
   usi_stock_plus.def_width = 5;
   ASSERT_EQ(usi_stock_clone(m, &usi_stock_plus), 0);
@@ -190,12 +202,24 @@ TEST_F(Compare, TheCopyHoldsTheSameMaterialInAPoolOfItsOwn) {
   EXPECT_EQ(c.def_width, 5) << "the defined sizes are not copied";
   EXPECT_NE(c.recs, m->recs);
   EXPECT_NE(c.tiles, m->tiles);
+  EXPECT_EQ(usifx::pool_difference(usifx::pool_of(&c), usifx::pool_of(m)), "");
+  // Every tile's rests its own, for the tiles that have them.
+  int rests = 0;
+  for (int k = 0; k < m->columns * m->rows; k++) {
+    ASSERT_EQ(c.tiles[k].rests == nullptr, m->tiles[k].rests == nullptr) << k;
+    if (!m->tiles[k].rests) continue;
+    EXPECT_NE(c.tiles[k].rests, m->tiles[k].rests) << k;
+    rests++;
+  }
+  EXPECT_GT(rests, 0);
   EXPECT_EQ(usi_stock_volume(&c), usi_stock_volume(m));
   // Cutting the copy leaves the source alone.
   double before = usi_stock_volume(m);
+  const usifx::Pool source = usifx::pool_of(m);
   usi_stock_subtract(&c, m);
   EXPECT_EQ(usi_stock_volume(&c), 0.0);
   EXPECT_EQ(usi_stock_volume(m), before);
+  EXPECT_EQ(usifx::pool_difference(usifx::pool_of(m), source), "");
 }
 
 TEST_F(Compare, RefusalsLeaveNoComparisonBehind) {

@@ -25,32 +25,23 @@ constexpr double kPi = 3.14159265358979323846;
 
 class ListSubtract : public ::testing::Test {
  protected:
-  BRUT3D s{}, t{};
+  BRUT3D s{};  // one tile; its pixel (0, 0) is cut
   void SetUp() override {
     ui_message_set_status_bar([](const char*) {});
     usi_stock_reset(&s);
-    usi_stock_reset(&t);
+    ASSERT_EQ(usi_stock_alloc_blocs(&s, 1), 0);
   }
-  void TearDown() override {
-    usi_stock_free(&s);
-    usi_stock_free(&t);
+  void TearDown() override { usi_stock_free(&s); }
+  static std::vector<RECORD> make(std::initializer_list<float> depths, uint8_t shade = 0) {
+    std::vector<RECORD> out;
+    for (float d : depths) out.push_back({d, 7, -1, 12, shade});
+    return out;
   }
-  static int32_t make(BRUT3D* b, std::initializer_list<float> depths, uint8_t shade = 0) {
-    int32_t head = -1;
-    int32_t* link = &head;
-    int32_t last = -1;
-    for (float d : depths) {
-      RECORD* r = usi_rec_alloc(b, link);
-      int32_t i = last < 0 ? head : b->recs[last].next;
-      *r = {d, 7, -1, 12, shade};
-      last = i;
-      link = &b->recs[i].next;
-    }
-    return head;
-  }
-  std::vector<float> list(int32_t head) const {
+  std::vector<float> list() const {
+    std::vector<RECORD> got;
+    usi_px_list(&s, &s.tiles[0], 0, 0, got);
     std::vector<float> out;
-    for (int32_t i = head; i >= 0; i = s.recs[i].next) out.push_back(s.recs[i].depth);
+    for (const RECORD& r : got) out.push_back(r.depth);
     return out;
   }
 };
@@ -76,19 +67,19 @@ TEST_F(ListSubtract, CaseTable) {
       {"entry meets exit", {10, 5}, {12, 10}, {5}, 0, 0, 0},
   };
   for (const Case& c : cases) {
-    usi_stock_free(&s);
-    usi_stock_free(&t);
-    int32_t head = make(&s, c.stock);
-    int32_t th = make(&t, c.tool, c.shade);
+    usi_stock_clear(&s);
+    const std::vector<RECORD> stock = make(c.stock), tool = make(c.tool, c.shade);
+    usi_px_store(&s, &s.tiles[0], 0, 0, stock.data(), static_cast<int>(stock.size()));
     double vol = 0;
-    int level = usi_list_subtract(&s, &head, &t, th, 0.002f, &vol);
+    int level = usi_px_subtract(&s, &s.tiles[0], 0, 0, tool.data(), static_cast<int>(tool.size()),
+                                0.002f, &vol);
     if (c.result.size() == 1) {
       // An entry of the tool on an exit of the stock: the stock's upper
       // record goes, its exit at 5 stays; nothing is inside both.
-      EXPECT_EQ(list(head), (std::vector<float>{10, 5})) << c.what;
+      EXPECT_EQ(list(), (std::vector<float>{10, 5})) << c.what;
       continue;
     }
-    EXPECT_EQ(list(head), c.result) << c.what;
+    EXPECT_EQ(list(), c.result) << c.what;
     EXPECT_DOUBLE_EQ(vol, c.volume) << c.what;
     EXPECT_EQ(level, c.level) << c.what;
   }
@@ -229,10 +220,10 @@ TEST_F(MoveStep, ChipVolumeIsConservedOverAProgram) {
   // Every list is still a run of entries and exits.
   for (int y = 0; y < stock->height; y++)
     for (int x = 0; x < stock->width; x++) {
-      int32_t h = usi_dexel_head(stock, x, y);
-      if (h >= 0) {
-        ASSERT_EQ(usi_list_length(stock, h) % 2, 0) << x << "," << y;
-      }
+      int lx, ly;
+      const BLOC* b = usi_tile_of(stock, x, y, &lx, &ly);
+      ASSERT_NE(b, nullptr);
+      ASSERT_EQ(usi_px_length(stock, b, ly, lx) % 2, 0) << x << "," << y;
     }
 }
 
@@ -471,9 +462,11 @@ TEST_F(MoveStep, AlertsAndTheirLog) {
   EXPECT_EQ(log->count, 1);
   usi_log_end(log);
   // The rapid left marked surfaces.
-  int32_t h = usi_dexel_head(stock, 200, 400);
-  ASSERT_GE(h, 0);
-  EXPECT_TRUE(stock->recs[h].shade & USI_SHADE_ALERT);
+  int lx, ly;
+  const BLOC* tile = usi_tile_of(stock, 200, 400, &lx, &ly);
+  ASSERT_NE(tile, nullptr);
+  ASSERT_TRUE(usi_px_filled(tile->rows[ly], lx));
+  EXPECT_TRUE(usi_px_first(tile->rows[ly], lx).shade & USI_SHADE_ALERT);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "ui/ui_message.h"
 #include "view/ui_view_preset.h"
 #include "tests/support/box_solid.h"
+#include "tests/stock/usi_fixture.h"
 
 namespace {
 
@@ -63,21 +64,27 @@ TEST_F(StockCreate, BoxAlongAnAxisIsExact) {
   EXPECT_EQ(s->state, 1);
   EXPECT_EQ(s->slot, 2);
   EXPECT_EQ(draw_cursor_kind(), 2);
-  // Columns 6..1005 and rows 5..604 hold the two faces, nothing else.
+  // Columns 6..1005 and rows 5..604 hold the two faces, nothing else, and
+  // every pixel's bottom is its tile's shared one: no pool record.
   int filled = 0;
   for (int y = 0; y < s->height; y++)
     for (int x = 0; x < s->width; x++) {
-      int32_t h = usi_dexel_head(s, x, y);
+      int lx, ly;
+      const BLOC* b = usi_tile_of(s, x, y, &lx, &ly);
+      ASSERT_NE(b, nullptr);
       bool inside = x >= 6 && x <= 1005 && y >= 5 && y <= 604;
-      ASSERT_EQ(h >= 0, inside) << x << "," << y;
-      if (h < 0) continue;
-      ASSERT_EQ(usi_list_length(s, h), 2) << x << "," << y;
-      ASSERT_EQ(s->recs[h].depth, 0.0f);
-      ASSERT_EQ(usi_rec_last(s, h)->depth, -200.0f);
-      ASSERT_EQ(s->recs[h].colour, 2);
+      ASSERT_EQ(usi_px_filled(b->rows[ly], lx), inside) << x << "," << y;
+      if (!inside) continue;
+      RECORD two[3];
+      ASSERT_EQ(usi_px_records(s, b, ly, lx, two, 3), 2) << x << "," << y;
+      ASSERT_EQ(two[0].depth, 0.0f);
+      ASSERT_EQ(two[1].depth, -200.0f);
+      ASSERT_EQ(two[0].colour, 2);
+      ASSERT_FALSE(usi_px_listed(b->rows[ly], lx)) << x << "," << y;
       filled++;
     }
   EXPECT_EQ(filled, 600000);
+  EXPECT_EQ(s->rec_count - s->free_count, 0);
   EXPECT_EQ(usi_stock_volume(s), 120000.0);
   EXPECT_FLOAT_EQ(s->zmax, 0.0f);
   EXPECT_FLOAT_EQ(s->zmin, -200.0f);
@@ -105,10 +112,10 @@ TEST_F(StockCreate, ObliqueViewsKeepTheVolume) {
     // Every list is a whole number of intervals.
     for (int y = 0; y < s->height; y++)
       for (int x = 0; x < s->width; x++) {
-        int32_t h = usi_dexel_head(s, x, y);
-        if (h >= 0) {
-          ASSERT_EQ(usi_list_length(s, h) % 2, 0) << preset << " " << x << "," << y;
-        }
+        int lx, ly;
+        const BLOC* b = usi_tile_of(s, x, y, &lx, &ly);
+        ASSERT_NE(b, nullptr);
+        ASSERT_EQ(usi_px_length(s, b, ly, lx) % 2, 0) << preset << " " << x << "," << y;
       }
   }
 }
@@ -162,7 +169,10 @@ TEST_F(StockCreate, HiddenEntitiesLeaveNoDepth) {
   ASSERT_EQ(usi_stock_create(nullptr, 2, &v, dims, 1, 1), 0);
   BRUT3D* s = usi_stock_get(2);
   // The bottom face alone: one depth per pixel, which the tidying drops.
-  EXPECT_EQ(usi_dexel_head(s, 100, 60), -1);
+  int lx, ly;
+  const BLOC* b = usi_tile_of(s, 100, 60, &lx, &ly);
+  ASSERT_NE(b, nullptr);
+  EXPECT_FALSE(usi_px_filled(b->rows[ly], lx));
   EXPECT_EQ(usi_stock_volume(s), 0.0);
 }
 
@@ -172,7 +182,8 @@ TEST_F(StockCreate, ComparisonReferenceGoesToTheMinusStock) {
   const int dims[2] = {202, 122};
   ASSERT_EQ(usi_stock_create(nullptr, 2, &v, dims, 1, 1), 0);
   BRUT3D* own = usi_stock_get(2);
-  RECORD* pool = own->recs;
+  const BLOC* tiles = own->tiles;
+  const usifx::Pool lists = usifx::pool_of(own);
   ui_mode(4);
   const int small[2] = {100, 50};
   ASSERT_EQ(usi_stock_create(nullptr, 2, &v, small, 1, 1), 0);
@@ -180,7 +191,8 @@ TEST_F(StockCreate, ComparisonReferenceGoesToTheMinusStock) {
   EXPECT_EQ(usi_stock_minus.width, 100);
   EXPECT_GT(usi_stock_volume(&usi_stock_minus), 0.0);
   EXPECT_EQ(own->width, 202);
-  EXPECT_EQ(own->recs, pool);
+  EXPECT_EQ(own->tiles, tiles);
+  EXPECT_EQ(usifx::pool_difference(usifx::pool_of(own), lists), "");
   EXPECT_EQ(usi_stock_volume(own), 120000.0);
 }
 

@@ -325,10 +325,10 @@ TEST_F(Sweep, ChipsOfAMixedProgramAddUpToTheStockRemoved) {
   EXPECT_NEAR(chips, removed, 1e-6 * before);
   for (int y = 0; y < stock->height; y++)
     for (int x = 0; x < stock->width; x++) {
-      int32_t h = usi_dexel_head(stock, x, y);
-      if (h >= 0) {
-        ASSERT_EQ(usi_list_length(stock, h) % 2, 0) << x << "," << y;
-      }
+      int lx, ly;
+      const BLOC* b = usi_tile_of(stock, x, y, &lx, &ly);
+      ASSERT_NE(b, nullptr);
+      ASSERT_EQ(usi_px_length(stock, b, ly, lx) % 2, 0) << x << "," << y;
     }
 }
 
