@@ -36,10 +36,20 @@ int shade_of(float lighting) {
 // move on an allocation: only indexes are held across one.
 void insert_sorted(BRUT3D* s, BLOC* b, int ly, int lx, const RECORD& rec, bool compact) {
   BLOCROW& row = b->rows[ly];
+  const uint32_t bit = 1u << lx;
   const float depth = rec.depth;
   const float merge = 5e-5f * s->view.scale;
   if (!usi_px_filled(row, lx)) {
-    usi_px_store(s, b, ly, lx, &rec, 1);
+    // A list of one: listed, with no rest (as usi_px_store makes it once
+    // the tile has its rests).
+    if (!b->rests) {
+      usi_px_store(s, b, ly, lx, &rec, 1);
+      return;
+    }
+    usi_px_set_first(row, lx, depth, rec.ident, rec.colour, rec.shade);
+    row.filled |= bit;
+    row.listed |= bit;
+    b->rests[ly * USI_BLOC_SIZE + lx] = -1;
     return;
   }
   const RECORD first = usi_px_first(row, lx);
@@ -66,6 +76,12 @@ void insert_sorted(BRUT3D* s, BLOC* b, int ly, int lx, const RECORD& rec, bool c
   if (*rest < 0) {
     // One record: two after the insertion.
     const RECORD two[2] = {above ? rec : first, above ? first : rec};
+    if (compact && b->has_bottom && usi_rec_same(two[1], b->bottom)) {
+      // Over the tile's bottom, as usi_px_store would put it.
+      usi_px_set_first(row, lx, two[0].depth, two[0].ident, two[0].colour, two[0].shade);
+      row.listed &= ~bit;
+      return;
+    }
     if (compact) {
       usi_px_store(s, b, ly, lx, two, 2);
       return;
