@@ -44,22 +44,51 @@ struct Pens {
   }
 };
 
-// One dexel as one pixel of the planes: its visible record r, or the
-// background for null.
-void pixel(IMAGE* im, const ECRAN* view, int column, int row, const RECORD* r, Pens& pens) {
-  const float in[3] = {static_cast<float>(column), static_cast<float>(row), 0.0f};
-  float p[3];
-  usi_dexel_to_screen(view, in, p);
-  const int x = util_trunc_int(p[0]), y = util_trunc_int(p[1]);
-  if (x < 0 || y < 0 || x >= im->w || y >= im->h) return;
-  const size_t k = static_cast<size_t>(y) * static_cast<size_t>(im->w) + static_cast<size_t>(x);
-  if (!r) {
-    im->depth[k] = -100000.0f;
-    im->index[k] = zb_shade_index(ui_colours.background, 1.0f);
-    return;
+// The tile as one pixel a dexel: each pixel's visible record, or the
+// background far away for a pixel without a list or in a row that is not
+// active. A dexel's screen column depends on its column only and its
+// screen row on its row only, so both are found once per tile.
+void tile_pixels(IMAGE* im, const BRUT3D* s, const ECRAN* view, const BLOC& b, bool from_top, Pens& pens) {
+  int xs[USI_BLOC_SIZE];
+  for (int i = 0; i < USI_BLOC_SIZE; i++) {
+    const float in[3] = {static_cast<float>(b.x0 + i), 0.0f, 0.0f};
+    float p[3];
+    usi_dexel_to_screen(view, in, p);
+    xs[i] = util_trunc_int(p[0]);
   }
-  im->depth[k] = view->rot[8] * r->depth;
-  im->index[k] = pens.get(*r)[(r->shade & USI_SHADE_ALERT) ? 128 : r->shade];
+  const uint16_t background = zb_shade_index(ui_colours.background, 1.0f);
+  const float kz = view->rot[8];
+  for (int j = 0; j < USI_BLOC_SIZE; j++) {
+    const float in[3] = {0.0f, static_cast<float>(b.y0 + j), 0.0f};
+    float p[3];
+    usi_dexel_to_screen(view, in, p);
+    const int y = util_trunc_int(p[1]);
+    if (y < 0 || y >= im->h) continue;
+    float* dp = im->depth + static_cast<size_t>(y) * static_cast<size_t>(im->w);
+    uint16_t* ip = im->index + static_cast<size_t>(y) * static_cast<size_t>(im->w);
+    const BLOCROW& row = b.rows[j];
+    const uint32_t filled = row.active ? row.filled : 0u;
+    for (int i = 0; i < USI_BLOC_SIZE; i++) {
+      const int x = xs[i];
+      if (x < 0 || x >= im->w) continue;
+      if (!((filled >> i) & 1u)) {
+        dp[x] = -100000.0f;
+        ip[x] = background;
+        continue;
+      }
+      // The first record lies in the row, the last of a pixel not listed
+      // is the tile's bottom; only the others go to the pool.
+      RECORD r;
+      if (from_top)
+        r = usi_px_first(row, i);
+      else if (!usi_px_listed(row, i))
+        r = b.bottom;
+      else
+        usi_px_last(s, &b, j, i, &r);
+      dp[x] = kz * r.depth;
+      ip[x] = pens.get(r)[(r.shade & USI_SHADE_ALERT) ? 128 : r.shade];
+    }
+  }
 }
 
 }  // namespace
@@ -91,17 +120,18 @@ void zb_stock_redraw(BRUT3D* stock, const ECRAN* view) {
     const float top = view->off_y - s * r11 * r, bottom = view->off_y - s * r11 * (r + side);
     // Not a number lies nowhere on the image.
     if (!(right >= 0 && left <= W && bottom >= 0 && top <= H)) continue;
-    for (int j = 0; j < USI_BLOC_SIZE; j++) {
-      const BLOCROW& row = b.rows[j];
-      for (int i = 0; i < USI_BLOC_SIZE; i++) {
-        // A pixel of a row that is not active is drawn empty.
-        RECORD rec;
-        const RECORD* shown =
-            row.active && usi_visible_record(stock, &b, j, i, from_top, &rec) ? &rec : nullptr;
-        if (pixels)
-          pixel(im, view, b.x0 + i, b.y0 + j, shown, pens);
-        else
+    if (pixels) {
+      tile_pixels(im, stock, view, b, from_top, pens);
+    } else {
+      for (int j = 0; j < USI_BLOC_SIZE; j++) {
+        const BLOCROW& row = b.rows[j];
+        for (int i = 0; i < USI_BLOC_SIZE; i++) {
+          // A pixel of a row that is not active is drawn empty.
+          RECORD rec;
+          const RECORD* shown =
+              row.active && usi_visible_record(stock, &b, j, i, from_top, &rec) ? &rec : nullptr;
           usi_dexel_draw(view, b.x0 + i, b.y0 + j, shown);
+        }
       }
     }
     b.modified = 0;
