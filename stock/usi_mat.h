@@ -1,5 +1,7 @@
-// Material files (.mat: a machined stock saved byte for byte) and the
-// machining settings and stock lines of configuration files.
+// Material files (.mat: a machined stock's tiles and every pixel's list,
+// version 31; files of version 30, which kept the record pool as it lay,
+// are read too) and the machining settings and stock lines of
+// configuration files.
 #pragma once
 #include <cstdio>
 

@@ -220,6 +220,8 @@ TEST_F(MatFile, RoundTripByteForByte) {
   EXPECT_DOUBLE_EQ(usi_stock_volume(r), vol);
   EXPECT_EQ(depths_differ(r, s), "");
   EXPECT_TRUE(all_initial(r, 3));
+  // The pool was taken at once, just as large as the lists need.
+  EXPECT_EQ(r->rec_count, r->rec_capacity);
   std::string again = dir + "/again.mat.old";  // holds ".mat": used as given
   ASSERT_EQ(usi_mat_write(3, again.c_str()), 0);
   std::string bytes2 = read_all(again);
@@ -332,6 +334,10 @@ TEST_F(MatFile, AnOldVersionFileReadsToTheSameLists) {
   EXPECT_FALSE(usi_px_listed(r->tiles[0].rows[0], 0));
   EXPECT_TRUE(usi_px_listed(r->tiles[0].rows[0], 3));
   EXPECT_FALSE(usi_px_listed(r->tiles[1].rows[1], 4));
+  // The pool at once for what goes on past the first records: the other
+  // list of two's bottom and the list of four's three.
+  EXPECT_EQ(r->rec_count, 4);
+  EXPECT_EQ(r->rec_capacity, 4);
   // The tiles' and rows' flags and ranges as the file gives them.
   EXPECT_EQ(r->tiles[1].active, 1);
   EXPECT_EQ(r->tiles[1].rows[4].active, 1);
