@@ -204,7 +204,10 @@ TEST_F(UsiDraw, PickGivesTheMoveThatCutThePixel) {
   struct Case {
     int x, y;
   };
-  for (Case c : {Case{9, 7}, Case{20, 7}, Case{-5, 7}, Case{6, 90}}) {
+  // The tile grid runs past the stock's 40 columns: a list there is not
+  // the stock's.
+  list(45, 7, {{3, usi_ident(3, 1234), 12, 90}, {0, usi_ident(3, 1234), 12, 90}});
+  for (Case c : {Case{9, 7}, Case{20, 7}, Case{-5, 7}, Case{6, 90}, Case{45, 7}}) {
     channel = tool = 9;
     EXPECT_EQ(usi_pick(c.x, c.y, &channel, &tool, out), -1) << c.x << " " << c.y;
     EXPECT_EQ(channel, -1);
