@@ -27,6 +27,20 @@ int shade_of(float lighting) {
   return s < 0 ? 0 : (s > 127 ? 127 : s);
 }
 
+// An empty pixel's list becomes the one record: listed, with no rest, as
+// usi_px_store makes it (which also gives the tile its rests at first).
+void first_alone(BRUT3D* s, BLOC* b, int ly, int lx, const RECORD& rec) {
+  if (!b->rests) {
+    usi_px_store(s, b, ly, lx, &rec, 1);
+    return;
+  }
+  BLOCROW& row = b->rows[ly];
+  usi_px_set_first(row, lx, rec.depth, rec.ident, rec.colour, rec.shade);
+  row.filled |= 1u << lx;
+  row.listed |= 1u << lx;
+  b->rests[ly * USI_BLOC_SIZE + lx] = -1;
+}
+
 // Sorted insertion with merging into pixel (ly, lx) of tile b: the list is
 // walked from its first record down, and the new depth is dropped when it
 // lies within the merge distance of a record above the place it takes or
@@ -40,16 +54,7 @@ void insert_sorted(BRUT3D* s, BLOC* b, int ly, int lx, const RECORD& rec, bool c
   const float depth = rec.depth;
   const float merge = 5e-5f * s->view.scale;
   if (!usi_px_filled(row, lx)) {
-    // A list of one: listed, with no rest (as usi_px_store makes it once
-    // the tile has its rests).
-    if (!b->rests) {
-      usi_px_store(s, b, ly, lx, &rec, 1);
-      return;
-    }
-    usi_px_set_first(row, lx, depth, rec.ident, rec.colour, rec.shade);
-    row.filled |= bit;
-    row.listed |= bit;
-    b->rests[ly * USI_BLOC_SIZE + lx] = -1;
+    first_alone(s, b, ly, lx, rec);
     return;
   }
   const RECORD first = usi_px_first(row, lx);
@@ -258,7 +263,7 @@ void usi_put_span(BRUT3D* t, int x, int y, float depth, float lighting) {
   BLOCROW& row = b->rows[ly];
   if (!usi_px_filled(row, lx)) {
     const RECORD r = {depth, t->ident, -1, usi_tool_colour(t->slot), shade};
-    usi_px_store(t, b, ly, lx, &r, 1);
+    first_alone(t, b, ly, lx, r);
     RECORD* second = usi_rec_alloc(t, &b->rests[ly * USI_BLOC_SIZE + lx]);
     *second = r;
     return;
