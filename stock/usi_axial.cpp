@@ -592,7 +592,7 @@ inline __attribute__((always_inline)) bool ball_oblique_tile_body(const Geo& g, 
     xs1[n] = static_cast<int8_t>(x1);
     n++;
   }
-  // The rows' first records are copied out for all the rows before any is
+  // The rows' first depths are copied out for all the rows before any is
   // computed: the loops read them as whole vectors, which a copy made just
   // before could only hand on once its smaller stores were done.
   BallRow w[USI_BLOC_SIZE];
