@@ -176,8 +176,8 @@ void dexel_prefetch(const BRUT3D* s, const BLOC& b, int j) {
   }
 }
 
-// Pixels of a row that lie in the stock's columns (all but the part of the
-// last tile column past them).
+// The row's pixels with a list, within the columns whose screen columns
+// were found.
 inline uint32_t row_pixels(const DexelRows& d, const BLOCROW& row, int x0) {
   const int n = std::min(static_cast<int>(USI_BLOC_SIZE), d.ncols - x0);
   return n >= 32 ? row.filled : n <= 0 ? 0u : row.filled & ((1u << n) - 1u);
@@ -256,7 +256,7 @@ void dexel_row_squares(DexelRows& d, const BLOC& b, int j, int r0, int r1) {
   if (pending) dexel_fill(d, p0, p1, r0, r1, pz, pe);
 }
 
-// Every active row of every active tile that meets the image.
+// Draws every active row of every active tile that meets the image.
 template <bool First>
 void dexel_tiles(DexelRows& d, const ECRAN* view, int h, bool squares) {
   BRUT3D* s = d.s;
