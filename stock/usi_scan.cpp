@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "base/msg.h"
+#include "base/msg_hooks.h"
+#include "base/sys_exit.h"
 #include "base/util2_geom.h"
 #include "view/ecran_light.h"
 #include "stock/usi_stock.h"
@@ -28,17 +31,22 @@ int shade_of(float lighting) {
 }
 
 // An empty pixel's list becomes the one record: listed, with no rest, as
-// usi_px_store makes it (which also gives the tile its rests at first).
-void first_alone(BRUT3D* s, BLOC* b, int ly, int lx, const RECORD& rec) {
-  if (!b->rests) {
-    usi_px_store(s, b, ly, lx, &rec, 1);
-    return;
-  }
+// usi_px_store makes it.
+void first_alone(BLOC* b, int ly, int lx, const RECORD& rec) {
   BLOCROW& row = b->rows[ly];
   usi_px_set_first(row, lx, rec.depth, rec.ident, rec.colour, rec.shade);
   row.filled |= 1u << lx;
   row.listed |= 1u << lx;
-  b->rests[ly * USI_BLOC_SIZE + lx] = -1;
+  if (b->rests) b->rests[ly * USI_BLOC_SIZE + lx] = -1;
+}
+
+// The tile's rests, made when a listed pixel is to hold a second record in
+// the pool; a stock that cannot have them cannot be filled (18.3, as for
+// the pool).
+void need_rests(BLOC* b) {
+  if (usi_tile_rests(b)) return;
+  msg_status(msg_text(18, 3));
+  sys_exit(1);
 }
 
 // Sorted insertion with merging into pixel (ly, lx) of tile b: the list is
@@ -54,7 +62,7 @@ void insert_sorted(BRUT3D* s, BLOC* b, int ly, int lx, const RECORD& rec, bool c
   const float depth = rec.depth;
   const float merge = 5e-5f * s->view.scale;
   if (!usi_px_filled(row, lx)) {
-    first_alone(s, b, ly, lx, rec);
+    first_alone(b, ly, lx, rec);
     return;
   }
   const RECORD first = usi_px_first(row, lx);
@@ -77,8 +85,7 @@ void insert_sorted(BRUT3D* s, BLOC* b, int ly, int lx, const RECORD& rec, bool c
     usi_px_store(s, b, ly, lx, three, 3);
     return;
   }
-  int32_t* const rest = &b->rests[ly * USI_BLOC_SIZE + lx];
-  if (*rest < 0) {
+  if (usi_px_rest(*b, ly, lx) < 0) {
     // One record: two after the insertion.
     const RECORD two[2] = {above ? rec : first, above ? first : rec};
     if (compact && b->has_bottom && usi_rec_same(two[1], b->bottom)) {
@@ -92,11 +99,14 @@ void insert_sorted(BRUT3D* s, BLOC* b, int ly, int lx, const RECORD& rec, bool c
       return;
     }
     usi_px_set_first(row, lx, two[0].depth, two[0].ident, two[0].colour, two[0].shade);
-    RECORD* q = usi_rec_alloc(s, rest);
+    need_rests(b);
+    RECORD* q = usi_rec_alloc(s, &b->rests[ly * USI_BLOC_SIZE + lx]);
     *q = two[1];
     q->next = -1;
     return;
   }
+  // A second record in the pool: the tile has its rests.
+  int32_t* const rest = &b->rests[ly * USI_BLOC_SIZE + lx];
   if (above) {
     // A new first: the old one goes down to the head of the pool's list.
     const int32_t second = *rest;
@@ -263,7 +273,8 @@ void usi_put_span(BRUT3D* t, int x, int y, float depth, float lighting) {
   BLOCROW& row = b->rows[ly];
   if (!usi_px_filled(row, lx)) {
     const RECORD r = {depth, t->ident, -1, usi_tool_colour(t->slot), shade};
-    first_alone(t, b, ly, lx, r);
+    first_alone(b, ly, lx, r);
+    need_rests(b);
     RECORD* second = usi_rec_alloc(t, &b->rests[ly * USI_BLOC_SIZE + lx]);
     *second = r;
     return;

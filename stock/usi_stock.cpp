@@ -371,6 +371,14 @@ bool usi_px_last(const BRUT3D* s, const BLOC* b, int y, int x, RECORD* out) {
   return true;
 }
 
+bool usi_tile_rests(BLOC* b) {
+  if (b->rests) return true;
+  b->rests = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * USI_BLOC_SIZE * USI_BLOC_SIZE));
+  if (!b->rests) return false;
+  for (int k = 0; k < USI_BLOC_SIZE * USI_BLOC_SIZE; k++) b->rests[k] = -1;
+  return true;
+}
+
 void usi_px_store(BRUT3D* s, BLOC* b, int y, int x, const RECORD* recs, int n) {
   BLOCROW& r = b->rows[y];
   const uint32_t bit = 1u << x;
@@ -394,15 +402,16 @@ void usi_px_store(BRUT3D* s, BLOC* b, int y, int x, const RECORD* recs, int n) {
     chain_release(s, old);
     return;
   }
-  if (!b->rests) {
-    b->rests = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * USI_BLOC_SIZE * USI_BLOC_SIZE));
-    if (!b->rests) {
-      msg_status(msg_text(18, 3));
-      sys_exit(1);
-    }
-    for (int k = 0; k < USI_BLOC_SIZE * USI_BLOC_SIZE; k++) b->rests[k] = -1;
-  }
   r.listed |= bit;
+  // A list of one record needs no rests: a tile without them reads -1.
+  if (n == 1 && !b->rests) {
+    chain_release(s, old);
+    return;
+  }
+  if (!b->rests && !usi_tile_rests(b)) {
+    msg_status(msg_text(18, 3));
+    sys_exit(1);
+  }
   // The old records first, in their order; the pool may move on an
   // allocation, so only indexes are held.
   int32_t* const rest = &b->rests[y * USI_BLOC_SIZE + x];

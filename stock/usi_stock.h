@@ -67,7 +67,8 @@ struct BLOC {
   uint32_t low_epoch;  // material epoch of the rows' low_known
   RECORD bottom;       // second and last record of every filled pixel not listed
   // Pool index of the second record of each listed pixel (row-major, -1
-  // for a list of one record); null until a pixel of the tile is listed.
+  // for a list of one record); null until a listed pixel holds two records
+  // or more.
   int32_t* rests;
   BLOCROW rows[USI_BLOC_SIZE];
 };
@@ -179,8 +180,11 @@ inline void usi_px_set_first(BLOCROW& r, int x, float depth, uint32_t ident, uin
 }
 // Pool index of the second record of a listed pixel (-1 none).
 inline int32_t usi_px_rest(const BLOC& b, int y, int x) {
-  return b.rests[y * USI_BLOC_SIZE + x];
+  return b.rests ? b.rests[y * USI_BLOC_SIZE + x] : -1;
 }
+// The tile's rests made, every pixel's -1 (kept when it has them); false
+// when they cannot be allocated.
+bool usi_tile_rests(BLOC* b);
 // The tile holding stock pixel (x, y) and the pixel's place in it; null
 // outside the tile grid.
 BLOC* usi_tile_of(BRUT3D* s, int x, int y, int* lx, int* ly);
@@ -201,8 +205,9 @@ bool usi_px_last(const BRUT3D* s, const BLOC* b, int y, int x, RECORD* out);
 // The pixel's list becomes recs[0..n-1] (n = 0 empties it), the next
 // fields of recs unread. A list of two whose second record is the tile's
 // bottom, or becomes it while no pixel of the tile uses the bottom, keeps
-// no pool record; the pool records the list held before are taken again
-// first. Neither the row's active flag nor the depth ranges are touched.
+// no pool record, and a list of one needs no rests; the pool records the
+// list held before are taken again first (failure to grow: 18.3, exit 1).
+// Neither the row's active flag nor the depth ranges are touched.
 void usi_px_store(BRUT3D* s, BLOC* b, int y, int x, const RECORD* recs, int n);
 // Whether two records are the same surface point (depth to the bit,
 // ident, colour and shade).

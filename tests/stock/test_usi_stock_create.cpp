@@ -85,6 +85,9 @@ TEST_F(StockCreate, BoxAlongAnAxisIsExact) {
     }
   EXPECT_EQ(filled, 600000);
   EXPECT_EQ(s->rec_count - s->free_count, 0);
+  // Nor any tile's rests: the lists of one record the faces leave on the
+  // way need none, so that the stock costs its tiles alone.
+  for (int k = 0; k < s->columns * s->rows; k++) ASSERT_EQ(s->tiles[k].rests, nullptr) << k;
   EXPECT_EQ(usi_stock_volume(s), 120000.0);
   EXPECT_FLOAT_EQ(s->zmax, 0.0f);
   EXPECT_FLOAT_EQ(s->zmin, -200.0f);
