@@ -11,6 +11,7 @@
 
 #include "base/gr_color.h"
 #include "base/ui_colours.h"
+#include "display/draw_prim.h"
 #include "display/usi_draw.h"
 #include "display/zb_batch.h"
 #include "display/zb_image.h"
@@ -218,6 +219,37 @@ BENCHMARK(BM_ZbStockPixels)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZbStockSquares)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZbStockPixelsBehind)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZbStockPixelsBehindDeep)->Unit(benchmark::kMillisecond);
+
+// The thickness display of the comparison over the same stocks: every
+// pixel's visible record, its partner and two neighbours read.
+void thickness_frame(benchmark::State& state, bool behind, bool deep) {
+  Scene sc;
+  zb_image_ecran = sc.im;
+  draw_set_target(1);
+  BRUT3D* s = stock(deep);
+  s->view.scale = 1;
+  ECRAN v{};
+  v.defined = 1;
+  v.rot[0] = behind ? -1 : 1;
+  v.rot[4] = -1;
+  v.rot[8] = behind ? -1 : 1;
+  v.scale = 1;
+  v.off_x = behind ? 1100 : 100;
+  v.off_y = 5;
+  for (auto _ : state) {
+    zb_image_clear(&zb_image_ecran, gr_white);
+    usi_stock_draw_shaded(s, &v);
+    benchmark::DoNotOptimize(zb_image_ecran.index[W * H / 2]);
+  }
+  state.counters["digest"] = digest(zb_image_ecran);
+  usi_stock_free(s);
+  zb_image_ecran = IMAGE{};
+}
+
+void BM_ZbStockThickness(benchmark::State& state) { thickness_frame(state, false, false); }
+void BM_ZbStockThicknessBehindDeep(benchmark::State& state) { thickness_frame(state, true, true); }
+BENCHMARK(BM_ZbStockThickness)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZbStockThicknessBehindDeep)->Unit(benchmark::kMillisecond);
 
 // The copy of a finished frame: planes into the bitmap (the display's direct
 // copy, or the batched runs), then the bitmap onto a window-sized surface.

@@ -61,6 +61,57 @@ inline void chain_each(const BRUT3D* s, int32_t i, F&& f) {
   }
 }
 
+// The visible record of pixel x of row y of tile b (its first, or its
+// last: the tile's bottom unless the pixel is listed); false without a list.
+template <bool First>
+inline bool visible_at(const BRUT3D* s, const BLOC& b, int y, int x, RECORD* out) {
+  const BLOCROW& row = b.rows[y];
+  if (!usi_px_filled(row, x)) return false;
+  if (First) {
+    *out = usi_px_first(row, x);
+  } else if (!usi_px_listed(row, x)) {
+    *out = b.bottom;
+  } else {
+    RECORD r = usi_px_first(row, x);
+    chain_each(s, usi_px_rest(b, y, x), [&r](const RECORD& q) { r = q; });
+    *out = r;
+  }
+  out->next = -1;
+  return true;
+}
+
+// The record beside the visible one into the material: the second for the
+// first, the one before the last for the last; false for a list of one.
+template <bool First>
+inline bool partner_at(const BRUT3D* s, const BLOC& b, int y, int x, RECORD* out) {
+  const BLOCROW& row = b.rows[y];
+  if (!usi_px_filled(row, x)) return false;
+  if (!usi_px_listed(row, x)) {
+    *out = First ? b.bottom : usi_px_first(row, x);
+    out->next = -1;
+    return true;
+  }
+  const int32_t rest = usi_px_rest(b, y, x);
+  if (First) {
+    if (rest < 0 || rest >= s->rec_count) return false;
+    *out = s->recs[rest];
+    out->next = -1;
+    return true;
+  }
+  RECORD before{}, last = usi_px_first(row, x);
+  bool two = false;
+  chain_each(s, rest, [&](const RECORD& r) {
+    before = last;
+    last = r;
+    two = true;
+  });
+  if (two) {
+    *out = before;
+    out->next = -1;
+  }
+  return two;
+}
+
 void pen_of(PenCache& cache, const RECORD& r, int* pen, float* intensity) {
   if (r.shade & USI_SHADE_ALERT) {
     *pen = ui_colours.rapid;
@@ -95,9 +146,10 @@ void each_pixel(BRUT3D* s, F&& f) {
 
 // Visible record of pixel (i, j) of tile b; false when it has no list or
 // lies outside the tile or in a row that is not active.
-bool visible_in_tile(const BRUT3D* s, const BLOC& b, int i, int j, bool first, RECORD* out) {
+template <bool First>
+inline bool visible_in_tile(const BRUT3D* s, const BLOC& b, int i, int j, RECORD* out) {
   if (i < 0 || j < 0 || i >= USI_BLOC_SIZE || j >= USI_BLOC_SIZE || !b.rows[j].active) return false;
-  return usi_visible_record(s, &b, j, i, first, out);
+  return visible_at<First>(s, b, j, i, out);
 }
 
 // The tile of stock pixel (x, y) inside the stock's window, null outside.
@@ -290,6 +342,37 @@ void dexel_tiles(DexelRows& d, const ECRAN* view, int h, bool squares) {
   }
 }
 
+// The thickness display seen from the front (First) or from behind.
+template <bool First>
+void draw_shaded(BRUT3D* s, const ECRAN* view) {
+  const float low = usi_cart_low * s->view.scale, high = usi_cart_high * s->view.scale;
+  PenCache cache;
+  each_pixel(s, [&](int c, int r, int t, int i, int j) {
+    const BLOC& b = s->tiles[t];
+    RECORD f, partner;
+    if (!visible_at<First>(s, b, j, i, &f) || !partner_at<First>(s, b, j, i, &partner)) return;
+    RECORD a, bb;
+    float nz = 1.0f;
+    if (visible_in_tile<First>(s, b, i == 0 ? 1 : i - 1, j, &a) &&
+        visible_in_tile<First>(s, b, i, j == 0 ? 1 : j - 1, &bb)) {
+      const float u[3] = {static_cast<float>((i == 0 ? 1 : i - 1) - i), 0.0f, a.depth - f.depth};
+      const float v[3] = {0.0f, static_cast<float>((j == 0 ? 1 : j - 1) - j), bb.depth - f.depth};
+      const float n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                          u[0] * v[1] - u[1] * v[0]};
+      float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+      if (len < 1e-4f) len = 1e-4f;
+      nz = n[2] / len;
+    }
+    const float thick = std::fabs((f.depth - partner.depth) * nz);
+    if (!(thick >= low)) return;
+    const int pen = thick > high ? ui_colours.rapid : cache.get(f.ident, f.colour);
+    const float in[3] = {static_cast<float>(c), static_cast<float>(r), f.depth};
+    float p[3];
+    usi_dexel_to_screen(view, in, p);
+    draw_dexel_z(p[0], p[1], p[2], pen, static_cast<float>(f.shade) / 127.0f, view->scale);
+  });
+}
+
 }  // namespace
 
 void usi_dexel_to_screen(const ECRAN* view, const float in[3], float out[3]) {
@@ -359,38 +442,11 @@ void usi_stock_draw_points(BRUT3D* s, const ECRAN* view) {
 }
 
 bool usi_visible_record(const BRUT3D* s, const BLOC* b, int y, int x, int first, RECORD* out) {
-  const BLOCROW& row = b->rows[y];
-  if (!usi_px_filled(row, x)) return false;
-  if (first) {
-    *out = usi_px_first(row, x);
-    return true;
-  }
-  return usi_px_last(s, b, y, x, out);
+  return first ? visible_at<true>(s, *b, y, x, out) : visible_at<false>(s, *b, y, x, out);
 }
 
-bool usi_partner_record(const BRUT3D* s, const BLOC* tile, int y, int x, int first, RECORD* out) {
-  const BLOC& b = *tile;
-  const BLOCROW& row = b.rows[y];
-  if (!usi_px_filled(row, x)) return false;
-  if (!usi_px_listed(row, x)) {
-    *out = first ? b.bottom : usi_px_first(row, x);
-    return true;
-  }
-  const int32_t rest = usi_px_rest(b, y, x);
-  if (first) {
-    if (rest < 0 || rest >= s->rec_count) return false;
-    *out = s->recs[rest];
-    return true;
-  }
-  RECORD before{}, last = usi_px_first(row, x);
-  bool two = false;
-  chain_each(s, rest, [&](const RECORD& r) {
-    before = last;
-    last = r;
-    two = true;
-  });
-  if (two) *out = before;
-  return two;
+bool usi_partner_record(const BRUT3D* s, const BLOC* b, int y, int x, int first, RECORD* out) {
+  return first ? partner_at<true>(s, *b, y, x, out) : partner_at<false>(s, *b, y, x, out);
 }
 
 void usi_dexel_draw(const ECRAN* view, int column, int row, const RECORD* rec) {
@@ -411,33 +467,10 @@ void usi_dexel_draw(const ECRAN* view, int column, int row, const RECORD* rec) {
 
 void usi_stock_draw_shaded(BRUT3D* s, const ECRAN* view) {
   if (!s || !view) return;
-  const bool first = usi_visible_first(view);
-  const float low = usi_cart_low * s->view.scale, high = usi_cart_high * s->view.scale;
-  PenCache cache;
-  each_pixel(s, [&](int c, int r, int t, int i, int j) {
-    const BLOC& b = s->tiles[t];
-    RECORD f, partner;
-    if (!usi_visible_record(s, &b, j, i, first, &f) || !usi_partner_record(s, &b, j, i, first, &partner)) return;
-    RECORD a, bb;
-    float nz = 1.0f;
-    if (visible_in_tile(s, b, i == 0 ? 1 : i - 1, j, first, &a) &&
-        visible_in_tile(s, b, i, j == 0 ? 1 : j - 1, first, &bb)) {
-      const float u[3] = {static_cast<float>((i == 0 ? 1 : i - 1) - i), 0.0f, a.depth - f.depth};
-      const float v[3] = {0.0f, static_cast<float>((j == 0 ? 1 : j - 1) - j), bb.depth - f.depth};
-      const float n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
-                          u[0] * v[1] - u[1] * v[0]};
-      float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-      if (len < 1e-4f) len = 1e-4f;
-      nz = n[2] / len;
-    }
-    const float thick = std::fabs((f.depth - partner.depth) * nz);
-    if (!(thick >= low)) return;
-    const int pen = thick > high ? ui_colours.rapid : cache.get(f.ident, f.colour);
-    const float in[3] = {static_cast<float>(c), static_cast<float>(r), f.depth};
-    float p[3];
-    usi_dexel_to_screen(view, in, p);
-    draw_dexel_z(p[0], p[1], p[2], pen, static_cast<float>(f.shade) / 127.0f, view->scale);
-  });
+  if (usi_visible_first(view))
+    draw_shaded<true>(s, view);
+  else
+    draw_shaded<false>(s, view);
 }
 
 void usi_element_draw(BRUT3D* s, const ECRAN* view) {
