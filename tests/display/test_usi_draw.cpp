@@ -91,7 +91,10 @@ struct UsiDraw : ::testing::Test {
 TEST_F(UsiDraw, FrontShowsTheFirstRecordAndBackTheLast) {
   list(3, 4, {{9, USI_IDENT_STOCK, 0, 127}, {2, USI_IDENT_STOCK, 0, 0}});
   list(31, 4, {{5, usi_ident(1, 7), 10, 127 | USI_SHADE_ALERT}, {1, usi_ident(1, 7), 10, 60}});
+  // A list of one record: its first is its last, from either side.
+  list(35, 6, {{7, USI_IDENT_STOCK, 0, 127}});
   usi_stock_draw_points(s, &front);
+  EXPECT_EQ(zb_image_ecran.depth[at(35, 6)], 7.0f);
   // x = column, y = -(-row) = row, depth = depth.
   EXPECT_EQ(zb_image_ecran.depth[at(3, 4)], 9.0f);
   EXPECT_EQ(zb_image_ecran.index[at(3, 4)], top(ui_colours.rough));
@@ -104,6 +107,8 @@ TEST_F(UsiDraw, FrontShowsTheFirstRecordAndBackTheLast) {
   EXPECT_EQ(zb_image_ecran.depth[at(47, 4)], -2.0f);
   EXPECT_EQ(zb_image_ecran.index[at(47, 4)], zb_colour_base(ui_colours.rough));
   EXPECT_EQ(zb_image_ecran.depth[at(19, 4)], -1.0f);
+  EXPECT_EQ(zb_image_ecran.depth[at(15, 6)], -7.0f);
+  EXPECT_EQ(zb_image_ecran.index[at(15, 6)], top(ui_colours.rough));
 }
 
 TEST_F(UsiDraw, SinglePixelsMatchDrawDexelAndSquaresToo) {
