@@ -152,12 +152,6 @@ inline bool visible_in_tile(const BRUT3D* s, const BLOC& b, int i, int j, RECORD
   return visible_at<First>(s, b, j, i, out);
 }
 
-// The tile of stock pixel (x, y) inside the stock's window, null outside.
-const BLOC* window_tile(const BRUT3D* s, int x, int y, int* lx, int* ly) {
-  if (x < 0 || y < 0 || x >= s->width || y >= s->height) return nullptr;
-  return usi_tile_of(s, x, y, lx, ly);
-}
-
 // What the rows of the stock's point display share: the stock, the planes,
 // the screen columns of every stock column, and the pen's shade entries.
 struct DexelRows {
@@ -523,7 +517,7 @@ int usi_pick(int x, int y, int* channel, int* tool, float out[3]) {
   }
   if (!std::isfinite(c) || !std::isfinite(r) || c < 0 || r < 0) return -1;
   int lx = 0, ly = 0;
-  const BLOC* b = window_tile(s, util_trunc_int(c), util_trunc_int(r), &lx, &ly);
+  const BLOC* b = usi_px_at(s, util_trunc_int(c), util_trunc_int(r), &lx, &ly);
   // The same record as the display shows.
   RECORD rec;
   if (!b || !usi_visible_record(s, b, ly, lx, usi_visible_first(view), &rec)) return -1;

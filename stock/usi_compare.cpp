@@ -168,9 +168,8 @@ double px_thickness(const BRUT3D* s, const BLOC* b, int y, int x, int first) {
 }  // namespace
 
 double usi_dexel_thickness(const BRUT3D* s, int x, int y, int first) {
-  if (x < 0 || y < 0 || x >= s->width || y >= s->height) return -1.0;
   int lx, ly;
-  const BLOC* b = usi_tile_of(s, x, y, &lx, &ly);
+  const BLOC* b = usi_px_at(s, x, y, &lx, &ly);
   return b ? px_thickness(s, b, ly, lx, first) : -1.0;
 }
 

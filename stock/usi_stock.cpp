@@ -286,6 +286,11 @@ const BLOC* usi_tile_of(const BRUT3D* s, int x, int y, int* lx, int* ly) {
   return usi_tile_of(const_cast<BRUT3D*>(s), x, y, lx, ly);
 }
 
+const BLOC* usi_px_at(const BRUT3D* s, int x, int y, int* lx, int* ly) {
+  if (x < 0 || y < 0 || x >= s->width || y >= s->height) return nullptr;
+  return usi_tile_of(s, x, y, lx, ly);
+}
+
 bool usi_rec_same(const RECORD& a, const RECORD& b) {
   return std::memcmp(&a.depth, &b.depth, sizeof a.depth) == 0 && a.ident == b.ident &&
          a.colour == b.colour && a.shade == b.shade;

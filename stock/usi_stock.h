@@ -189,6 +189,9 @@ bool usi_tile_rests(BLOC* b);
 // outside the tile grid.
 BLOC* usi_tile_of(BRUT3D* s, int x, int y, int* lx, int* ly);
 const BLOC* usi_tile_of(const BRUT3D* s, int x, int y, int* lx, int* ly);
+// The same for a pixel of the stock's window (0 <= x < width, 0 <= y <
+// height); null outside it.
+const BLOC* usi_px_at(const BRUT3D* s, int x, int y, int* lx, int* ly);
 // Records in pixel x of row y of tile b.
 int usi_px_length(const BRUT3D* s, const BLOC* b, int y, int x);
 // The pixel's records from the first, at most max of them into out; the

@@ -78,17 +78,11 @@ void set_segment(int i, const float p[3], const float v[3]) {
   util2_vcopy(v, s->offset);
 }
 
-// The tile of stock pixel (x, y) inside the stock's window, null outside.
-const BLOC* window_tile(const BRUT3D* s, int x, int y, int* lx, int* ly) {
-  if (x < 0 || y < 0 || x >= s->width || y >= s->height) return nullptr;
-  return usi_tile_of(s, x, y, lx, ly);
-}
-
 // Depth of the record the view shows of stock pixel (x, y); false for a
 // pixel without a list or outside the stock.
 bool visible_depth(const BRUT3D* s, int x, int y, int first, float* depth) {
   int lx = 0, ly = 0;
-  const BLOC* b = window_tile(s, x, y, &lx, &ly);
+  const BLOC* b = usi_px_at(s, x, y, &lx, &ly);
   RECORD r;
   if (!b || !usi_visible_record(s, b, ly, lx, first, &r)) return false;
   *depth = r.depth;
@@ -100,7 +94,7 @@ bool visible_depth(const BRUT3D* s, int x, int y, int first, float* depth) {
 // or outside the stock.
 bool partner(const BRUT3D* s, int x, int y, int first, RECORD* out) {
   int lx = 0, ly = 0;
-  const BLOC* b = window_tile(s, x, y, &lx, &ly);
+  const BLOC* b = usi_px_at(s, x, y, &lx, &ly);
   return b && usi_partner_record(s, b, ly, lx, first, out);
 }
 
