@@ -188,10 +188,8 @@ BRUT3D* stock(bool deep) {
   return s;
 }
 
-void stock_frame(benchmark::State& state, float scale, bool behind, bool deep) {
-  Scene sc;
-  zb_image_ecran = sc.im;
-  BRUT3D* s = stock(deep);
+// The stock seen from above, or from behind (mirrored along x and depth).
+ECRAN stock_view(float scale, bool behind) {
   ECRAN v{};
   v.defined = 1;
   v.rot[0] = behind ? -1 : 1;
@@ -200,6 +198,14 @@ void stock_frame(benchmark::State& state, float scale, bool behind, bool deep) {
   v.scale = scale;
   v.off_x = behind ? 1100 : 100;
   v.off_y = 5;
+  return v;
+}
+
+void stock_frame(benchmark::State& state, float scale, bool behind, bool deep) {
+  Scene sc;
+  zb_image_ecran = sc.im;
+  BRUT3D* s = stock(deep);
+  const ECRAN v = stock_view(scale, behind);
   for (auto _ : state) {
     zb_image_clear(&zb_image_ecran, gr_white);
     usi_stock_draw_points(s, &v);
@@ -228,14 +234,7 @@ void thickness_frame(benchmark::State& state, bool behind, bool deep) {
   draw_set_target(1);
   BRUT3D* s = stock(deep);
   s->view.scale = 1;
-  ECRAN v{};
-  v.defined = 1;
-  v.rot[0] = behind ? -1 : 1;
-  v.rot[4] = -1;
-  v.rot[8] = behind ? -1 : 1;
-  v.scale = 1;
-  v.off_x = behind ? 1100 : 100;
-  v.off_y = 5;
+  const ECRAN v = stock_view(1, behind);
   for (auto _ : state) {
     zb_image_clear(&zb_image_ecran, gr_white);
     usi_stock_draw_shaded(s, &v);
