@@ -240,8 +240,14 @@ void report(benchmark::State& state, Setup& s, long moves, double seconds, doubl
     state.counters["subtract_%"] = 100 * st.subtract / total;
   }
   state.counters["peak_MB"] = peak_rss_kb() / 1024.0;
-  state.counters["stock_MB"] = (double(s.stock->rec_capacity) * sizeof(RECORD) +
-                                double(s.stock->columns) * s.stock->rows * sizeof(BLOC)) / 1e6;
+  // The tiles, the rests of those that have them, and the pool.
+  const long tiles = long(s.stock->columns) * s.stock->rows;
+  long with_rests = 0;
+  for (long k = 0; k < tiles; k++) with_rests += s.stock->tiles[k].rests != nullptr;
+  state.counters["stock_MB"] =
+      (double(s.stock->rec_capacity) * sizeof(RECORD) + double(tiles) * sizeof(BLOC) +
+       double(with_rests) * USI_BLOC_SIZE * USI_BLOC_SIZE * sizeof(int32_t)) /
+      1e6;
   (void)before;
   (void)rss0;
 }
