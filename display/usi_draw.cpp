@@ -49,18 +49,6 @@ struct PenCache {
   }
 };
 
-// The pool records of a listed pixel's chain from index i, as the stock's
-// walks take them: at most as many links as the pool holds records, none
-// outside it, so that a damaged chain ends.
-template <class F>
-inline void chain_each(const BRUT3D* s, int32_t i, F&& f) {
-  for (int32_t steps = 0; i >= 0 && i < s->rec_count && steps < s->rec_count; steps++) {
-    const RECORD& r = s->recs[i];
-    f(r);
-    i = r.next;
-  }
-}
-
 // The visible record of pixel x of row y of tile b (its first, or its
 // last: the tile's bottom unless the pixel is listed); false without a list.
 template <bool First>
@@ -72,9 +60,7 @@ inline bool visible_at(const BRUT3D* s, const BLOC& b, int y, int x, RECORD* out
   } else if (!usi_px_listed(row, x)) {
     *out = b.bottom;
   } else {
-    RECORD r = usi_px_first(row, x);
-    chain_each(s, usi_px_rest(b, y, x), [&r](const RECORD& q) { r = q; });
-    *out = r;
+    usi_px_last(s, &b, y, x, out);
   }
   out->next = -1;
   return true;
@@ -100,9 +86,9 @@ inline bool partner_at(const BRUT3D* s, const BLOC& b, int y, int x, RECORD* out
   }
   RECORD before{}, last = usi_px_first(row, x);
   bool two = false;
-  chain_each(s, rest, [&](const RECORD& r) {
+  usi_chain_each(s, rest, [&](int32_t k) {
     before = last;
-    last = r;
+    last = s->recs[k];
     two = true;
   });
   if (two) {
@@ -207,8 +193,8 @@ inline void dexel_visible(DexelRows& d, const BLOC& b, int j, int i, float* z, u
     dexel_entry(d, r.depth, r.ident, r.colour, r.shade, z, entry);
     return;
   }
-  RECORD r = usi_px_first(row, i);
-  chain_each(d.s, usi_px_rest(b, j, i), [&r](const RECORD& q) { r = q; });
+  RECORD r;
+  usi_px_last(d.s, &b, j, i, &r);
   dexel_entry(d, r.depth, r.ident, r.colour, r.shade, z, entry);
 }
 

@@ -298,18 +298,8 @@ bool usi_rec_same(const RECORD& a, const RECORD& b) {
 
 namespace {
 
-// The pool records of a chain, walked as usi_px_records walks it.
-template <class F>
-void chain_walk(const BRUT3D* s, int32_t i, F f) {
-  for (int32_t steps = 0; i >= 0 && i < s->rec_count && steps < s->rec_count; steps++) {
-    const int32_t next = s->recs[i].next;
-    f(i);
-    i = next;
-  }
-}
-
 void chain_release(BRUT3D* s, int32_t i) {
-  chain_walk(s, i, [s](int32_t k) { usi_rec_release(s, k); });
+  usi_chain_each(s, i, [s](int32_t k) { usi_rec_release(s, k); });
 }
 
 // Whether some filled pixel of the tile but (y, x) lists the bottom.
@@ -333,7 +323,7 @@ int usi_px_records(const BRUT3D* s, const BLOC* b, int y, int x, RECORD* out, in
     return 2;
   }
   int n = 1;
-  chain_walk(s, usi_px_rest(*b, y, x), [&](int32_t k) {
+  usi_chain_each(s, usi_px_rest(*b, y, x), [&](int32_t k) {
     if (n < max) {
       out[n] = s->recs[k];
       out[n].next = -1;
@@ -369,7 +359,7 @@ bool usi_px_last(const BRUT3D* s, const BLOC* b, int y, int x, RECORD* out) {
     return true;
   }
   *out = usi_px_first(r, x);
-  chain_walk(s, usi_px_rest(*b, y, x), [&](int32_t k) {
+  usi_chain_each(s, usi_px_rest(*b, y, x), [&](int32_t k) {
     *out = s->recs[k];
     out->next = -1;
   });

@@ -162,6 +162,17 @@ RECORD* usi_rec_alloc(BRUT3D* s, int32_t* link);
 // The record goes on the free stack (growth failure: the stack is dropped).
 void usi_rec_release(BRUT3D* s, int32_t index);
 RECORD* usi_rec_get(BRUT3D* s, int32_t index);
+// Calls f(index) for the pool records of the chain from index i, taking at
+// most as many links as the pool holds records and none outside it, so
+// that a damaged chain ends instead of running forever or off the pool.
+template <class F>
+inline void usi_chain_each(const BRUT3D* s, int32_t i, F&& f) {
+  for (int32_t steps = 0; i >= 0 && i < s->rec_count && steps < s->rec_count; steps++) {
+    const int32_t next = s->recs[i].next;
+    f(i);
+    i = next;
+  }
+}
 
 // Pixel x of a tile row: whether it holds a list, whether its list goes on
 // in the pool, its first record (next -1).
