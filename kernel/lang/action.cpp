@@ -10,6 +10,7 @@
 
 #include "base/msg.h"
 #include "kernel/lang/gram.h"
+#include "kernel/lang/vocab.h"
 #include "kernel/expr/var.h"
 
 ACTION action_pile[ACTION_STACK_SIZE];
@@ -395,6 +396,21 @@ void action_save(ACTION* source, int i) {
   size_t n = trim_text(source);
   if (dst == source) return;
   copy_into(source, n, dst, i);
+}
+
+ACTION* action_builtin_call(ACTION* a) {
+  ACTION* call = &action_sauvees[0];
+  const int32_t code = action_major_code(call);
+  if (a == &action_pile[0] && (code == MAJOR_GOTO || code == MAJOR_GOCYCL || code == MAJOR_FROM)) {
+    // What the copy would do to the call and to the statement's code;
+    // nothing reads the rest of the statement before the next one is read
+    // over it.
+    trim_text(call);
+    a->code = code;
+    return call;
+  }
+  action_save(call, -1);
+  return a;
 }
 
 void action_save_call(ACTION* call, int level) {

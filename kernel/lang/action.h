@@ -107,6 +107,12 @@ inline ACTION* action_stack(int op) {
 inline int action_level() { return action_stack_level; }   // current stack level, 0..6
 ACTION* action_saved(int i);          // 0..8, null outside
 void action_save(ACTION* source, int i);   // i = -1: into stack level 0
+// The statement a word's built-in runs on when the word's own macro states
+// it with no argument of its own: the macro's call. A move reads its call
+// and writes nothing back, so statement a (the one read, level 0 of the
+// stack) gets only the call's code and the move runs on call 0 itself;
+// any other statement gets call 0 copied in, as action_save(call 0, -1).
+ACTION* action_builtin_call(ACTION* a);
 // action_save(call, 0) then action_save(call, level), as a macro's open
 // makes them, the call's code and text read once.
 void action_save_call(ACTION* call, int level);

@@ -42,20 +42,24 @@ long trait_errors_at_read = 0;
 
 namespace {
 
-// action_macro, in line for trait_action.
-inline MACRO* macro_of(ACTION* a) {
+// action_macro, in line for trait_action; run, when given, gets the
+// statement the built-in is to run on.
+inline MACRO* macro_of(ACTION* a, ACTION** run) {
   if (!a || !a->major || a->major->code == MAJOR_FINI) return nullptr;
   NIVEAU* n = trait_niveau_courant();
   if (!n || n->kind != TRAIT_KIND_MACRO || n->word != a->major) return a->major->macro;
   // The word's own macro states the word: the built-in runs, with the
   // call's arguments when the statement gives none.
-  if (no_minor(a)) action_save(&action_sauvees[0], -1);
+  if (no_minor(a)) {
+    if (run) *run = action_builtin_call(a);
+    else action_save(&action_sauvees[0], -1);
+  }
   return nullptr;
 }
 
 }  // namespace
 
-MACRO* action_macro(ACTION* a) { return macro_of(a); }
+MACRO* action_macro(ACTION* a) { return macro_of(a, nullptr); }
 
 void trait_action(ACTION* a) {
   if (!a) return;
@@ -88,8 +92,9 @@ void trait_action(ACTION* a) {
   // block a controller would refuse.
   if (run_report.errors > trait_errors_at_read && trait_type_niveau() != TRAIT_KIND_NCTAPE) return;
   if (flags & GRAM_F_MOTION) majeur_pretransformer(a);
-  if (macro_of(a)) trait_ouvrir(TRAIT_KIND_MACRO, nullptr, a->major, a);
-  else majeur_executer(a);
+  ACTION* run = a;
+  if (macro_of(a, &run)) trait_ouvrir(TRAIT_KIND_MACRO, nullptr, a->major, a);
+  else majeur_executer(run);
 }
 
 void trait_controle(ACTION* a) {

@@ -612,6 +612,22 @@ TEST_F(RunTest, OwnTextWordInItsMacroRunsWithItsOwnText) {
   EXPECT_EQ(tape(), (Lines{"%", "IN FIRST", "IN FINI DONE", "M30"}));
 }
 
+// A word stated alone in its own macro runs its built-in on the call's
+// arguments as the macro left them; a built-in that writes into its
+// statement (GODLTA adds the position to it) writes into a copy, so that
+// each bare GODLTA of the macro starts from the call's own values.
+TEST_F(RunTest, BareWordInItsOwnMacroRunsOnTheCallAsTheMacroLeftIt) {
+  const char* at = "WRITEF/'AT X'+FORMAT(1,ETAT.pts[1])+' Y'+FORMAT(1,ETAT.pts[2])+' Z'+FORMAT(1,ETAT.pts[3])\n";
+  write("macro/GOTO", std::string("ARG1.val[3] = ARG1.val[3] + 1\nGOTO\n") + at);
+  write("macro/GODLTA", std::string("GODLTA\nGODLTA\nGODLTA\n") + at);
+  write("apt/case.apt", "GOTO/1,2,3\nGOTO/4,5,6\nGODLTA/1,0,0.5\n");
+  build();
+  run_apt("case.apt");
+  EXPECT_EQ(tape(), (Lines{"%", "AT X1.000 Y2.000 Z4.000", "AT X4.000 Y5.000 Z7.000", "AT X7.000 Y5.000 Z8.500",
+                           "M30"}));
+  EXPECT_TRUE(errors().empty()) << errors()[0];
+}
+
 TEST_F(RunTest, ArgumentsComeBackAfterANestedMacro) {
   write("macro/CASE", "WRITEF/'A'+ARG1.val+' N'+ARG1.nval\nGOTO/5,6,7\nWRITEF/'B'+ARG1.val+' N'+ARG1.nval\n");
   write("apt/case.apt", "CASE/3\n");
