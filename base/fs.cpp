@@ -204,17 +204,25 @@ int fs_rename(const char* from, const char* to) {
 
 std::vector<std::string> fs_list_dir(const char* path) {
   std::vector<std::string> names;
-  std::string p = fs_native_path(path);
-  DIR* d = ::opendir(p.empty() ? "." : p.c_str());
-  if (!d) return names;
-  while (struct dirent* e = ::readdir(d)) {
-    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    names.emplace_back(e->d_name);
-  }
-  ::closedir(d);
-  std::sort(names.begin(), names.end());
+  fs_list_dir_status(path, &names);
   return names;
 }
+
+int fs_list_dir_status(const char* path, std::vector<std::string>* names) {
+  names->clear();
+  std::string p = fs_native_path(path);
+  DIR* d = ::opendir(p.empty() ? "." : p.c_str());
+  if (!d) return errno == ENOENT || errno == ENOTDIR ? 0 : -1;
+  while (struct dirent* e = ::readdir(d)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    names->emplace_back(e->d_name);
+  }
+  ::closedir(d);
+  std::sort(names->begin(), names->end());
+  return 1;
+}
+
+bool fs_same_name(const std::string& a, const std::string& b) { return same_ignoring_case(a, b); }
 
 bool fs_read_line(FILE* f, std::string& line) {
   line.clear();

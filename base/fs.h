@@ -26,6 +26,11 @@ int fs_remove(const char* path);                     // 0 on success, as remove(
 int fs_rename(const char* from, const char* to);     // 0 on success, as rename()
 // Names in a directory (no "." or ".."), sorted; empty when it cannot be read.
 std::vector<std::string> fs_list_dir(const char* path);
+// fs_list_dir's names into *names, and what the directory was: 1 read, 0 not
+// there (nothing can be opened below it), -1 there but not readable.
+int fs_list_dir_status(const char* path, std::vector<std::string>* names);
+// Whether two names are one for the look-ups here: equal ignoring ASCII case.
+bool fs_same_name(const std::string& a, const std::string& b);
 
 // Reads one whole line of any length into line, without its line feed, and
 // drops a carriage return that stands before the line feed. A last line with

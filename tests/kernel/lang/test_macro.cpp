@@ -81,6 +81,32 @@ TEST_F(Macro, FilesAreLookedForInMachineMacroThenMacgen) {
   EXPECT_TRUE(stmt_errors.empty());
 }
 
+// The directories are listed once for all the words: a file is still found
+// by its name in any case, in the directory of highest rank that holds it,
+// and a directory that is not there gives no macro.
+TEST(MacroFiles, NamesInAnyCaseAreFoundAndAMissingDirectoryGivesNone) {
+  TestTmpDir dir;
+  for (const char* f : {"major", "minor", "grammar"})
+    test_write_file(dir / f, test_read_file(kMacro + f));
+  for (const char* d : {"machine", "macro"}) fs_mkdir((dir / d).c_str());
+  test_write_file(dir / "machine/goto", "WRITEF/'M'\n");
+  test_write_file(dir / "macro/GOTO", "WRITEF/'N'\n");
+  test_write_file(dir / "macro/TestIf", "WRITEF/'T'\n");
+  CN* cn = stmt_machine(dir.path + "/", "");
+  macro_load_all(cn);
+  MAJOR* go = gram_find_major(cn, "GOTO");
+  ASSERT_TRUE(go->macro);
+  EXPECT_TRUE(go->flags & MACRO_FLAG_MACHINE);
+  EXPECT_STREQ(go->macro->lines[0].text, "WRITEF/'M'");
+  MAJOR* testif = gram_find_major(cn, "TESTIF");
+  ASSERT_TRUE(testif->macro);
+  EXPECT_STREQ(testif->macro->lines[0].text, "WRITEF/'T'");
+  EXPECT_FALSE(testif->flags & (MACRO_FLAG_MACHINE | MACRO_FLAG_MACGEN));
+  EXPECT_EQ(gram_find_major(cn, "SETUP")->macro, nullptr);
+  EXPECT_TRUE(stmt_errors.empty());
+  stmt_release();
+}
+
 TEST_F(Macro, FixtureCompilesIntoLinesAndLabels) {
   macro_load_all(cn);
   std::string text = test_read_file(kMacro + "macro/TESTIF");
