@@ -200,6 +200,10 @@ int open_macro(NIVEAU* n, MAJOR* word, ACTION* call) {
   return 1;
 }
 
+// The read buffers of the file levels; the pages of a level never opened on
+// a file are never touched.
+char g_level_buffers[TRAIT_NIVEAU_MAX][1 << 16];
+
 int open_file(NIVEAU* n, int kind, const char* name) {
   if (kind != TRAIT_KIND_CL && kind != TRAIT_KIND_APT && kind != TRAIT_KIND_NCTAPE) {
     char text[TRAIT_PATH_SIZE + 96];
@@ -220,6 +224,10 @@ int open_file(NIVEAU* n, int kind, const char* name) {
   }
   FILE* f = fs_fopen(path, "rb");
   if (!f) return refuse(n, msg_fmt_str(3, 2, path));
+  // A program is read from start to end: blocks of 64 KiB instead of the
+  // stream's 4 KiB take a sixteenth of the reads. The level's own buffer
+  // outlives its stream, which is closed before the level opens another.
+  std::setvbuf(f, g_level_buffers[trait_niveau_index], _IOFBF, sizeof g_level_buffers[0]);
   n->file = f;
   n->name = path;
   if (kind == TRAIT_KIND_CL) clfile_entete(f);
