@@ -139,7 +139,7 @@ MINOR* minor_named(CN* cn, const char* name) {
 // the checks of its loop never fail (the digits make less than 2^24, the
 // decimals are fewer than 11), so the digits are read without them and the
 // value made by the same division; a longer number is left to it.
-inline const char* plain_number(const char* t, float* value) {
+[[gnu::always_inline]] inline const char* plain_number(const char* t, float* value) {
   static constexpr float kPow10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
   const char* p = t;
   bool neg = *p == '-';
