@@ -17,13 +17,13 @@
 
 namespace {
 
-int32_t g_colonne_apt = 0;
+int32_t& g_colonne_apt = trait_lecture.colonne;
 int g_cltype = TRAIT_CLTYPE_DEFAULT;   // of the statement being read
 
 // A statement split at a comma is read on from just after the comma; the
 // column limit still counts from the start of that line, so a file cut at a
 // column keeps its sequence columns out whatever the split.
-FILE* g_resume_file = nullptr;
+FILE*& g_resume_file = trait_lecture.resume_file;
 long g_resume_pos = -1;
 long g_resume_col = 0;
 // The rest of a split line is scanned on in the line already read (reading
@@ -49,7 +49,7 @@ bool read_line(FILE* f, std::string& line, long start, long col0) {
 // The C library keeps a stream's offset once the stream has been positioned,
 // and then tells the position without asking the system: position each new
 // stream once (a no-op for its reading).
-FILE* g_last_file = nullptr;
+FILE*& g_last_file = trait_lecture.last_file;
 
 bool at_line_end(char c) { return c == '\0' || c == '\n' || c == '\r'; }
 
