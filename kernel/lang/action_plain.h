@@ -266,7 +266,11 @@ struct ACTION_PLAIN {
   int count = 0;
   while (p != end) {
     if (count == ACTION_PLAIN_ITEMS) return false;
-    if (action_plain_letter(*p)) {
+    if (!action_plain_letter(*p)) {   // a number, the usual item
+      it->minors[count] = nullptr;
+      p = action_plain_number(p, &it->values[count], (int)(end - p));
+      if (!p) return false;
+    } else {
       char name[16] = {};
       std::size_t n = 0;
       for (; action_plain_letter(p[n]) || (p[n] >= '0' && p[n] <= '9') || p[n] == '_'; n++) {
@@ -277,10 +281,6 @@ struct ACTION_PLAIN {
       if (!it->minors[count]) return false;
       it->any_minor = true;
       p += n;
-    } else {
-      it->minors[count] = nullptr;
-      p = action_plain_number(p, &it->values[count], (int)(end - p));
-      if (!p) return false;
     }
     count++;
     if (*p == ',') p++;
