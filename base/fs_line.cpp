@@ -7,39 +7,12 @@
 
 #if defined(__GLIBC__)
 
-namespace {
-
-// Where fs_tell or fs_gets last knew a stream's offset. While its get area
-// and the file offset behind it are the same, nothing has read, sought or
-// pushed back since, and the offset is the same.
-struct FS_LINE_MARK {
-  const FILE* f = nullptr;
-  const char* ptr = nullptr;
-  const char* end = nullptr;
-  long long offset = -1;
-  long pos = -1;
-};
-thread_local FS_LINE_MARK g_mark;  // a thread of its own, so readers in two threads never clash
-
-// The stream reads from its own buffer (no pushed-back characters in a
-// backup area) and holds nothing to write.
-bool plain_get_area(const FILE* f) {
-  return f->_IO_read_base == f->_IO_buf_base && f->_IO_write_ptr <= f->_IO_write_base;
-}
-
-bool where_marked(const FILE* f) {
-  return f == g_mark.f && f->_IO_read_ptr == g_mark.ptr && f->_IO_read_end == g_mark.end &&
-         f->_offset == g_mark.offset && plain_get_area(f);
-}
-
-}  // namespace
-
 long fs_tell(FILE* f) {
-  if (where_marked(f)) return g_mark.pos;
+  if (fs_where_marked(f)) return fs_line_mark.pos;
   long pos = std::ftell(f);
   // An offset the library does not keep (-1) is asked of the system each time.
-  if (pos >= 0 && f->_offset != -1 && plain_get_area(f))
-    g_mark = {f, f->_IO_read_ptr, f->_IO_read_end, f->_offset, pos};
+  if (pos >= 0 && f->_offset != -1 && fs_plain_get_area(f))
+    fs_line_mark = {f, f->_IO_read_ptr, f->_IO_read_end, f->_offset, pos};
   return pos;
 }
 
@@ -49,15 +22,15 @@ namespace {
 // length in *n; null when the library is to read it.
 inline char* gets_from_area(char* line, int size, FILE* f, std::size_t* n) {
   char* p = f->_IO_read_ptr;
-  if (size <= 1 || !plain_get_area(f)) return nullptr;
+  if (size <= 1 || !fs_plain_get_area(f)) return nullptr;
   std::size_t room = (std::size_t)(f->_IO_read_end - p);
   if (room > (std::size_t)size - 1) room = (std::size_t)size - 1;
   const char* feed = room ? static_cast<const char*>(std::memchr(p, '\n', room)) : nullptr;
   if (!feed) return nullptr;
   *n = (std::size_t)(feed - p) + 1;
-  if (where_marked(f)) {
-    g_mark.ptr = p + *n;
-    g_mark.pos += (long)*n;
+  if (fs_where_marked(f)) {
+    fs_line_mark.ptr = p + *n;
+    fs_line_mark.pos += (long)*n;
   }
   f->_IO_read_ptr = p + *n;
   // The copy last: nothing is left to do after it.
@@ -76,53 +49,29 @@ __attribute__((noinline)) char* gets_by_library(char* line, int size, FILE* f, s
 }  // namespace
 
 bool fs_peek(FILE* f, const char** chars, std::size_t* count) {
-  if (!plain_get_area(f) || f->_IO_read_ptr >= f->_IO_read_end) return false;
+  if (!fs_plain_get_area(f) || f->_IO_read_ptr >= f->_IO_read_end) return false;
   *chars = f->_IO_read_ptr;
   *count = (std::size_t)(f->_IO_read_end - f->_IO_read_ptr);
   return true;
 }
 
 void fs_take(FILE* f, std::size_t n) {
-  if (where_marked(f)) {
-    g_mark.ptr += n;
-    g_mark.pos += (long)n;
+  if (fs_where_marked(f)) {
+    fs_line_mark.ptr += n;
+    fs_line_mark.pos += (long)n;
   }
   f->_IO_read_ptr += n;
 }
 
-namespace {
-
-// fs_tell_view off the mark, out of line: fs_tell, then the view of where
-// it left the stream.
-[[gnu::noinline]] long tell_view_unmarked(FILE* f, FS_VIEW* view) {
+// Out of line: fs_tell, then the view of where it left the stream.
+long fs_tell_view_unmarked(FILE* f, FS_VIEW* view) {
   long pos = fs_tell(f);
-  // fs_tell kept the mark when it could: where fs_take will find it.
-  bool marked = where_marked(f);
+  // fs_tell kept the mark when it could: where fs_take_view will find it.
+  bool marked = fs_where_marked(f);
   const char* p = f->_IO_read_ptr;
-  bool shown = plain_get_area(f) && p < f->_IO_read_end;
+  bool shown = fs_plain_get_area(f) && p < f->_IO_read_end;
   *view = FS_VIEW{shown ? p : nullptr, shown ? (std::size_t)(f->_IO_read_end - p) : 0, marked};
   return pos;
-}
-
-}  // namespace
-
-long fs_tell_view(FILE* f, FS_VIEW* view) {
-  if (!where_marked(f)) return tell_view_unmarked(f, view);
-  // where_marked holds plain_get_area: fs_peek's test of it is not made again.
-  const char* p = f->_IO_read_ptr;
-  const char* end = f->_IO_read_end;
-  *view = FS_VIEW{p, p < end ? (std::size_t)(end - p) : 0, true};
-  return g_mark.pos;
-}
-
-void fs_take_view(FILE* f, const FS_VIEW& view, std::size_t n) {
-  // Nothing has moved the stream since the view: it stands at the mark
-  // exactly when it did then (and the mark is still its own).
-  if (view.marked && g_mark.f == f) {
-    g_mark.ptr += n;
-    g_mark.pos += (long)n;
-  }
-  f->_IO_read_ptr += n;
 }
 
 char* fs_gets(char* line, int size, FILE* f) {

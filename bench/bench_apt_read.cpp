@@ -1,5 +1,7 @@
 // Reading an APT source into statements: 200,000 statements (moves, feeds and
-// comments) read line by line and parsed into ACTIONs.
+// comments) read line by line and parsed into ACTIONs; and the main road's
+// moves and feeds read as an APT level reads them (action_read_apt: read,
+// parsed, no channel recording the links).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -25,6 +27,7 @@ constexpr int kStatements = 200000;
 struct Fixture {
   std::string dir;
   std::string apt;
+  std::string road;
   CN* cn = nullptr;
 };
 
@@ -57,7 +60,19 @@ Fixture& fixture() {
     }
     x.apt = x.dir + "/part.apt";
     write(x.apt, text);
-    x.cn = grammar_machine("BENCH", (x.dir + "/").c_str(), nullptr, false);
+    // The road's program (as tools make it): a FEDRAT every tenth line.
+    text.clear();
+    text += "PARTNO/BENCH\n";
+    for (int i = 1; i < kStatements; i++) {
+      if (i % 10 == 0)
+        std::snprintf(line, sizeof line, "FEDRAT/IPM,%d\n", 100 + i % 900);
+      else
+        std::snprintf(line, sizeof line, "GOTO/%g,%g,-%d.5\n", (i % 500) * 0.1, (i % 300) * 0.25, i % 7);
+      text += line;
+    }
+    x.road = x.dir + "/road.apt";
+    write(x.road, text);
+    x.cn = grammar_machine("BENCH", (x.dir + "/").c_str(), nullptr, true);
     macro_bind_args(x.cn, &x.cn->vars);
     return x;
   }();
@@ -83,5 +98,25 @@ void BM_AptRead(benchmark::State& state) {
   state.counters["statements/s"] = benchmark::Counter((double)statements, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_AptRead)->Unit(benchmark::kMillisecond);
+
+void BM_AptReadLevel(benchmark::State& state) {
+  Fixture& fx = fixture();
+  char text[TRAIT_STATEMENT_SIZE];
+  long statements = 0;
+  for (auto _ : state) {
+    FILE* f = fs_fopen(fx.road.c_str(), "rb");
+    long position = 0;
+    int32_t new_line = 1, lines = 0;
+    for (;;) {
+      ACTION* a = action_stack(0);
+      if (action_read_apt(fx.cn, f, 0, &position, &new_line, &lines, text, a)) break;
+      benchmark::DoNotOptimize(a->slot_count);
+      statements++;
+    }
+    std::fclose(f);
+  }
+  state.counters["statements/s"] = benchmark::Counter((double)statements, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_AptReadLevel)->Unit(benchmark::kMillisecond);
 
 }  // namespace

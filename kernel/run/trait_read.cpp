@@ -17,13 +17,13 @@
 
 namespace {
 
-int32_t g_colonne_apt = 0;
+int32_t& g_colonne_apt = trait_lecture.colonne;
 int g_cltype = TRAIT_CLTYPE_DEFAULT;   // of the statement being read
 
 // A statement split at a comma is read on from just after the comma; the
 // column limit still counts from the start of that line, so a file cut at a
 // column keeps its sequence columns out whatever the split.
-FILE* g_resume_file = nullptr;
+FILE*& g_resume_file = trait_lecture.resume_file;
 long g_resume_pos = -1;
 long g_resume_col = 0;
 // The rest of a split line is scanned on in the line already read (reading
@@ -49,7 +49,7 @@ bool read_line(FILE* f, std::string& line, long start, long col0) {
 // The C library keeps a stream's offset once the stream has been positioned,
 // and then tells the position without asking the system: position each new
 // stream once (a no-op for its reading).
-FILE* g_last_file = nullptr;
+FILE*& g_last_file = trait_lecture.last_file;
 
 bool at_line_end(char c) { return c == '\0' || c == '\n' || c == '\r'; }
 
@@ -126,7 +126,8 @@ size_t copy_after_slash(const char* in, char* out, size_t j, size_t cap) {
 // than a statement.
 // *slash: where its "/" is, -1 when it has none.
 // view: what fs_tell_view showed of f, nothing having moved it since.
-bool read_plain_line(FILE* f, const FS_VIEW& view, char* statement, size_t* length, int* slash) {
+[[gnu::always_inline]] inline bool read_plain_line(FILE* f, const FS_VIEW& view, char* statement, size_t* length,
+                                                   int* slash) {
   const char* in = view.chars;
   size_t room = view.count;
   if (room == 0) return false;
@@ -273,9 +274,12 @@ int trait_lire_instruction(FILE* f, char* statement, char* label, char* comment,
   return trait_lire_instruction(f, statement, label, comment, position, new_line, line_counter, length, &slash);
 }
 
-int trait_lire_instruction(FILE* f, char* statement, char* label, char* comment,
-                           long* position, int32_t* new_line, int32_t* line_counter,
-                           size_t* length, int* slash) {
+namespace {
+
+// trait_lire_instruction's whole reading, out of line: the usual line is
+// read in front of it with a frame of its own.
+[[gnu::noinline]] int read_statement(FILE* f, char* statement, char* label, char* comment, long* position,
+                                     int32_t* new_line, int32_t* line_counter, size_t* length, int* slash) {
   *length = 0;
   *slash = -1;
   statement[0] = '\0';
@@ -455,4 +459,26 @@ int trait_lire_instruction(FILE* f, char* statement, char* label, char* comment,
     *new_line = 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int trait_lire_instruction(FILE* f, char* statement, char* label, char* comment,
+                           long* position, int32_t* new_line, int32_t* line_counter,
+                           size_t* length, int* slash) {
+  // A plain line of the stream last read, which needs no positioning and
+  // goes on from no split: what the whole reading gives it, without its
+  // frame. Any other reads from the start again (the attempt leaves nothing).
+  FS_VIEW view;
+  long line_start = fs_tell_view(f, &view);
+  if (f == g_last_file && line_start != 0 && f != g_resume_file &&
+      read_plain_line(f, view, statement, length, slash)) {
+    label[0] = '\0';
+    comment[0] = '\0';
+    if (*new_line) *position = line_start;
+    (*line_counter)++;
+    *new_line = 1;
+    return 0;
+  }
+  return read_statement(f, statement, label, comment, position, new_line, line_counter, length, slash);
 }

@@ -30,6 +30,21 @@ int trait_lire_instruction(FILE* f, char* statement, char* label, char* comment,
                            long* position, int32_t* new_line, int32_t* line_counter,
                            std::size_t* length, int* slash);
 
+// What the reader keeps from statement to statement that tells whether the
+// next line may be read in place: a line of last_file, not at its start, and
+// no rest of a line split at a comma (resume_file another stream), whose
+// characters have no rule for the reader (letters, digits, "_", ".", "+",
+// "-", one "/" and commas after it) and end with "\n" or "\r\n", within
+// TRAIT_STATEMENT_SIZE - 1 characters and the column limit (colonne, 0 none),
+// reads as the statement of its own characters, with the position and
+// counts trait_lire_instruction gives a line read whole.
+struct TRAIT_LECTURE {
+  FILE* last_file = nullptr;     // the stream last positioned
+  FILE* resume_file = nullptr;   // the stream of a line split at a comma
+  int32_t colonne = 0;           // trait_colonne_apt
+};
+inline TRAIT_LECTURE trait_lecture;
+
 // Column at which the first line of a statement is cut; 0 = none.
 int32_t trait_colonne_apt();
 void trait_set_colonne_apt(int32_t column);

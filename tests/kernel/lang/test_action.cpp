@@ -57,9 +57,12 @@ void record_tagged(const char* text) {
 // Reads a whole APT file into ACTIONs as the run does (each statement linked
 // in a recording channel), and dumps every statement with its link and the
 // errors it raised, each with the link its listing record carries.
-std::string dump_file(CN* cn, const std::string& path) {
+// Unbuffered, the stream never shows a whole line in place: every line goes
+// through the whole reading.
+std::string dump_file(CN* cn, const std::string& path, bool unbuffered = false) {
   FILE* f = fs_fopen(path.c_str(), "rb");
   if (!f) return "cannot open " + path;
+  if (unbuffered) std::setvbuf(f, nullptr, _IONBF, 0);
   mach_prog_select(0);
   mach_prog_start(cn, cn->progs[0].get(), 0);   // a channel in use, not the one in view
   TRAJET* t = mach_trajet_current();
@@ -126,6 +129,61 @@ TEST_P(ActionGolden, FixtureFileMatchesItsDump) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ClTypes, ActionGolden, ::testing::Values("", "UG", "CATIA"));
+
+// The usual lines are read and parsed in place in the stream's buffer: each
+// line of the table, and random moves, read as the whole reading reads them
+// (statement, position, line count, link, slots, value bits, messages), at
+// every place in the buffer, ended by "\n" or "\r\n", with and without a
+// column limit.
+TEST(ActionInPlace, LinesReadAsTheWholeReadingReadsThem) {
+  const std::string many = [] {
+    std::string t = "GOTO/1";
+    for (int i = 2; i <= 40; i++) t += "," + std::to_string(i);
+    return t;
+  }();
+  const std::vector<std::string> lines = {
+      "GOTO/1,2,3", "GOTO/1.5,-2.25,+.5,5.,-0", "GOTO/0.0000000001,16777216", "GOTO/16777217",
+      "GOTO/123456.789", "GOTO/1,2,3,", "GOTO/", "GOTO/1,2,3,4,5,6,7,8,9,10", many,
+      "FEDRAT/IPM,100", "FEDRAT/IPM,10,IPM,20", "FEDRAT/10,IPM", "GOTO/1,IPM,2", "FEDRAT/IPM5",
+      "FEDRAT/IPM_2,1", "FEDRAT/BADMIN,1", "FEDRAT/ABCDEFGHIJKLM", "GOTO/1,,2", "GOTO/,1", "GOTO/1e3",
+      "GOTO/1.5.2", "GOTO/-", "GOTO/.", "GOTO/+-1", "GOTO/1 ,2", "GOTO/ 1", "GOTO /1", " GOTO/1",
+      "GOTO/1\t", "GOTO/1$", "GOTO/1,$", "GOTO/1,2 $$ NOTE", "GOTO/1\\,2", "GOTO/(1+2),3", "GOTO/V",
+      "GOTO/1,V", "GOTO/1/2", "GOTO/1,2\r", "GOTO/1\r2", std::string("GOTO/1\0", 7) + "2", "GOTO/1#2",
+      "FOO/1", "goto/1", "GO1/1", "GOTO_/1", "ABCDEFGHIJK/1", "ABCDEFGHIJKL/1", "/1,2", "TESTIF/7",
+      "SKIPIT/1,2", "PPRINT/1,2", "PARTNO/A,B", "X=3", "GOTO=3/1", "$$ COMMENT", "", "#L1 GOTO/4",
+      "GOTO/" + std::string(1100, '1'), "GOTO/1," + std::string(60, '0') + "5,6,7,8,9",
+  };
+  std::mt19937 rng(7);
+  std::string text;
+  for (int round = 0; round < 3; round++) {
+    for (const std::string& l : lines) text += l + (round == 1 ? "\r\n" : "\n");
+    for (int i = 0; i < 400; i++) {
+      text += "GOTO/" + test_random_decimal(rng) + "," + test_random_decimal(rng) + "," + test_random_decimal(rng);
+      text += rng() % 8 == 0 ? "\r\n" : "\n";
+      if (rng() % 10 == 0) text += "FEDRAT/IPM," + test_random_decimal(rng) + "\n";
+    }
+  }
+  TestTmpDir dir;
+  test_write_file(dir / "lines.apt", text);
+  for (int column : {0, 30}) {
+    SCOPED_TRACE(column);
+    CN* cn = stmt_machine(kApt, "");
+    define_variables(cn);
+    trait_set_colonne_apt(column);
+    std::string whole = dump_file(cn, dir / "lines.apt", true);
+    std::string in_place = dump_file(cn, dir / "lines.apt");
+    trait_set_colonne_apt(0);
+    stmt_release();
+    EXPECT_GT(whole.size(), text.size());
+    EXPECT_TRUE(whole == in_place);
+    if (whole != in_place) {
+      size_t k = 0;
+      while (k < whole.size() && k < in_place.size() && whole[k] == in_place[k]) k++;
+      size_t from = whole.rfind('#', k);
+      ADD_FAILURE() << "whole:\n" << whole.substr(from, 400) << "\nin place:\n" << in_place.substr(from, 400);
+    }
+  }
+}
 
 class ActionStore : public ::testing::Test {
  protected:
