@@ -13,6 +13,7 @@
 #include "stock/usi_init.h"
 #include "stock/usi_remove.h"
 #include "stock/usi_stock.h"
+#include "stock/usi_sweep_outline.h"
 
 int usi_sweep_enabled = 1;
 int usi_sweep_sampled = 0;
@@ -949,6 +950,267 @@ int remove_pixels(BRUT3D* s, double x0, double y0, double x1, double y1, double 
   return level;
 }
 
+
+// ---- Tools of revolution of any outline ---------------------------------
+
+// A band of an outline in dexel units: its pieces, greatest radius, least
+// and greatest heights, and the least height at the greatest radius.
+struct Band {
+  std::vector<USI_SWEEP_SEG> segs;
+  double R, hmin, hmax, hR;
+};
+
+inline bool seg_wall(const USI_SWEEP_SEG& g) { return std::fabs(g.r1 - g.r0) < 1e-12; }
+
+// The piece's height at radius rho within its range (not a wall).
+inline double seg_h(const USI_SWEEP_SEG& g, double rho) {
+  if (g.rad > 0) {
+    double q = rho - g.cr, v = std::sqrt(std::max(g.rad * g.rad - q * q, 0.0));
+    return g.h0 + g.h1 >= 2 * g.ch ? g.ch + v : g.ch - v;
+  }
+  return g.h0 + (rho - g.r0) * (g.h1 - g.h0) / (g.r1 - g.r0);
+}
+
+// The outward normal of the piece at (rho, h) in the plane of the axis.
+inline void seg_normal(const USI_SWEEP_SEG& g, double rho, double h, double* nr, double* nh) {
+  double a, b;
+  if (g.rad > 0) {
+    a = (rho - g.cr) / g.rad;
+    b = (h - g.ch) / g.rad;
+    if (g.inward) a = -a, b = -b;
+  } else {
+    // The outline turns counter-clockwise about the solid.
+    a = g.h1 - g.h0;
+    b = g.r0 - g.r1;
+  }
+  double l = std::sqrt(a * a + b * b);
+  *nr = l > 0 ? a / l : 0;
+  *nh = l > 0 ? b / l : -1;
+}
+
+// The band on a line at distance rho from its axis: [*lo, *hi] and the
+// normal at *lo; false beyond its radius.
+bool band_at(const Band& bd, double rho, double* lo, double* hi, double* nr, double* nh) {
+  double l = kInf, h = -kInf;
+  const USI_SWEEP_SEG* at = nullptr;
+  double at_h = 0;
+  for (const USI_SWEEP_SEG& g : bd.segs) {
+    double rlo = std::min(g.r0, g.r1), rhi = std::max(g.r0, g.r1);
+    if (rho < rlo - 1e-9 || rho > rhi + 1e-9) continue;
+    double z0, z1;
+    if (seg_wall(g)) {
+      z0 = std::min(g.h0, g.h1);
+      z1 = std::max(g.h0, g.h1);
+    } else {
+      z0 = z1 = seg_h(g, std::min(std::max(rho, rlo), rhi));
+    }
+    if (z0 < l) l = z0, at = &g, at_h = z0;
+    h = std::max(h, z1);
+  }
+  if (!at) return false;
+  *lo = l;
+  *hi = h;
+  seg_normal(*at, rho, at_h, nr, nh);
+  return true;
+}
+
+// The normal in dexel space at the bottom of a tool whose axis passes (cx,
+// cy), for pixel (px, py).
+inline void band_hit(double nr, double nh, double px, double py, double cx, double cy, double z,
+                     Hit* hit) {
+  double fx = px - cx, fy = py - cy, rho = std::sqrt(fx * fx + fy * fy);
+  if (rho > 1e-9)
+    hit->take_bottom(z, nr * fx / rho, nr * fy / rho, nh);
+  else
+    hit->take_bottom(z, 0, 0, nh < 0 ? -1 : 1);
+}
+
+// A straight move along the view's depth axis: on the plane through the
+// pixel's line and the move, at offset e from the trace, the tool at s
+// along the move from the pixel puts its piece at height h(sqrt(e^2 + s^2)),
+// seen on the line at C - m s + h. Each piece's least and greatest values
+// lie at its ends, where the line passes its end circles, at the move's
+// ends, or where the slope is m: in closed form for the cones, by a search
+// on the arcs (convex or concave where the arc faces out).
+bool band_line_pixel(const Band& bd, const Line& g, double px, double py, Hit* hit) {
+  const double R = bd.R;
+  double nr, nh;
+  if (g.L < 1e-6) {
+    double fx = px - g.bx, fy = py - g.by, rho = std::sqrt(fx * fx + fy * fy), lo, hi;
+    if (rho > R || !band_at(bd, rho, &lo, &hi, &nr, &nh)) return false;
+    band_hit(nr, nh, px, py, g.bx, g.by, std::min(g.az, g.bz) + lo, hit);
+    hit->top = std::max(hit->top, std::max(g.az, g.bz) + hi);
+    return true;
+  }
+  double qx = px - g.ax, qy = py - g.ay;
+  double u = qx * g.tx + qy * g.ty, e = qy * g.tx - qx * g.ty, ae = std::fabs(e), e2 = e * e;
+  if (ae > R) return false;
+  double S = std::sqrt(R * R - e2), sa = std::max(u - g.L, -S), sb = std::min(u, S);
+  if (sa > sb) return false;
+  const double m = (g.bz - g.az) / g.L, C = g.az + m * u;
+  if (C - m * (m >= 0 ? sb : sa) + bd.hmin >= hit->limit) {
+    // Above the material throughout: only the top matters, and not here.
+    return false;
+  }
+  double lo = kInf, hi = -kInf, lo_s = 0, lo_rho = 0, lo_h = 0;
+  const USI_SWEEP_SEG* lo_seg = nullptr;
+  auto take = [&](double s, double h, const USI_SWEEP_SEG& sg, double rho) {
+    double z = C - m * s + h;
+    if (z < lo) lo = z, lo_s = s, lo_seg = &sg, lo_rho = rho, lo_h = h;
+    if (z > hi) hi = z;
+  };
+  for (const USI_SWEEP_SEG& sg : bd.segs) {
+    double rlo = std::min(sg.r0, sg.r1), rhi = std::max(sg.r0, sg.r1);
+    if (rhi < ae) continue;
+    // Its end circles.
+    for (int end = 0; end < 2; end++) {
+      double r = end ? sg.r1 : sg.r0, h = end ? sg.h1 : sg.h0;
+      if (r < ae) continue;
+      double w = std::sqrt(r * r - e2);
+      if (w >= sa && w <= sb) take(w, h, sg, r);
+      if (-w >= sa && -w <= sb) take(-w, h, sg, r);
+    }
+    if (seg_wall(sg)) continue;
+    auto at = [&](double s, double* rho) {
+      *rho = std::min(std::max(std::sqrt(e2 + s * s), rlo), rhi);
+      return seg_h(sg, *rho);
+    };
+    // The stretches of s within the piece's radii, on either side of the
+    // nearest point.
+    double slo = rlo > ae ? std::sqrt(rlo * rlo - e2) : 0, shi = std::sqrt(rhi * rhi - e2);
+    const double ends[2][2] = {{std::max(sa, -shi), std::min(sb, -slo)},
+                               {std::max(sa, slo), std::min(sb, shi)}};
+    for (const auto& st : ends) {
+      double p = st[0], q = st[1], rho, h;
+      if (p > q) continue;
+      h = at(p, &rho);
+      take(p, h, sg, rho);
+      h = at(q, &rho);
+      take(q, h, sg, rho);
+      if (m == 0 || sg.rad > 0) continue;
+      // A cone: k sqrt(e^2 + s^2) - m s is extreme where s / rho = m / k.
+      double k = (sg.h1 - sg.h0) / (sg.r1 - sg.r0);
+      if (k == 0) continue;
+      double c = m / k;
+      if (std::fabs(c) >= 1) continue;
+      double rs = ae / std::sqrt(1 - c * c), s = c * rs;
+      if (s >= p && s <= q && rs >= rlo && rs <= rhi) take(s, seg_h(sg, rs), sg, rs);
+    }
+    if (m == 0 || !(sg.rad > 0)) continue;
+    // An arc: monotone in its radius, the line's height is convex along the
+    // move for a lower quarter facing out, concave for an upper one; any
+    // other is sampled first.
+    const bool out_side = sg.r0 + sg.r1 > 2 * sg.cr, lower = sg.h0 + sg.h1 < 2 * sg.ch;
+    const int shape = out_side ? (lower ? 1 : -1) : 0;
+    for (const auto& st : ends) {
+      double p = st[0], q = st[1];
+      if (!(p < q)) continue;
+      for (int sign : {1, -1}) {
+        if (shape == -sign) continue;
+        auto f = [&](double s) {
+          double rho;
+          return sign * (C - m * s + at(s, &rho));
+        };
+        double a = p, b = q;
+        if (shape == 0) {
+          const int ns = 8;
+          double hs = (q - p) / ns, bv = kInf, bs = p;
+          for (int i = 0; i <= ns; i++) {
+            double s = p + i * hs, v = f(s);
+            if (v < bv) bv = v, bs = s;
+          }
+          a = std::max(p, bs - hs);
+          b = std::min(q, bs + hs);
+        }
+        double s, rho;
+        golden_min(f, a, b, 40, &s);
+        double h = at(s, &rho);
+        take(s, h, sg, rho);
+      }
+    }
+  }
+  if (!lo_seg) return false;
+  seg_normal(*lo_seg, lo_rho, lo_h, &nr, &nh);
+  double t = (u - lo_s) / g.L;
+  band_hit(nr, nh, px, py, g.ax + t * (g.bx - g.ax), g.ay + t * (g.by - g.ay), lo, hit);
+  hit->top = std::max(hit->top, hi);
+  return true;
+}
+
+// An arc piece about the tool axis: level, the band nearest the pixel
+// gives both ends; down a helix, the least bottom and greatest top over the
+// angles that cover the pixel, sampled and then refined.
+bool band_arc_pixel(const Band& bd, const Arc& g, double px, double py, Hit* hit) {
+  const Mill reach{bd.R, 0, bd.hmax, bd.R};
+  double nr, nh, lo, hi;
+  auto centre = [&](double th, double* x, double* y) {
+    double a = g.th0 + g.sigma * th;
+    *x = g.cx + g.Rp * std::cos(a);
+    *y = g.cy + g.Rp * std::sin(a);
+  };
+  auto rho_at = [&](double th) {
+    double x, y;
+    centre(th, &x, &y);
+    return std::min(std::sqrt((px - x) * (px - x) + (py - y) * (py - y)), bd.R);
+  };
+  if (g.k == 0) {
+    double vx = px - g.cx, vy = py - g.cy;
+    bool inside = g.sigma * (g.sx * vy - g.sy * vx) >= 0 && g.sigma * (vx * g.ey - vy * g.ex) >= 0;
+    double d = std::sqrt(vx * vx + vy * vy), qx, qy;
+    if (inside && d > 1e-9) {
+      qx = g.cx + g.Rp * vx / d;
+      qy = g.cy + g.Rp * vy / d;
+    } else {
+      double da = (px - g.ax) * (px - g.ax) + (py - g.ay) * (py - g.ay);
+      double db = (px - g.bx) * (px - g.bx) + (py - g.by) * (py - g.by);
+      qx = da <= db ? g.ax : g.bx;
+      qy = da <= db ? g.ay : g.by;
+    }
+    double rho = std::sqrt((px - qx) * (px - qx) + (py - qy) * (py - qy));
+    if (rho > bd.R || !band_at(bd, rho, &lo, &hi, &nr, &nh)) return false;
+    band_hit(nr, nh, px, py, qx, qy, g.z0 + lo, hit);
+    hit->top = std::max(hit->top, g.z0 + hi);
+    return true;
+  }
+  double cover[2][2];
+  int n = arc_cover(reach, g, px, py, cover);
+  if (!n) return false;
+  auto bottom = [&](double th) {
+    double l, h, a, b;
+    band_at(bd, rho_at(th), &l, &h, &a, &b);
+    return g.k * th + l;
+  };
+  auto top = [&](double th) {
+    double l, h, a, b;
+    band_at(bd, rho_at(th), &l, &h, &a, &b);
+    return -(g.k * th + h);
+  };
+  auto search = [&](auto f, double a, double b) {
+    const int ns = 8;
+    double hs = (b - a) / ns, bv = kInf, bt = a;
+    for (int s = 0; s <= ns; s++) {
+      double t = a + s * hs, v = f(t);
+      if (v < bv) bv = v, bt = t;
+    }
+    double th;
+    golden_min(f, std::max(a, bt - hs), std::min(b, bt + hs), 26, &th);
+    return f(th) <= bv ? th : bt;
+  };
+  bool any = false;
+  for (int i = 0; i < n; i++) {
+    double a = cover[i][0], b = cover[i][1];
+    double tt = search(top, a, b);
+    hit->top = std::max(hit->top, g.z0 - top(tt));
+    if (g.z0 + std::min(g.k * a, g.k * b) + bd.hmin >= hit->limit) continue;
+    double th = search(bottom, a, b), x, y;
+    centre(th, &x, &y);
+    if (!band_at(bd, rho_at(th), &lo, &hi, &nr, &nh)) continue;
+    band_hit(nr, nh, px, py, x, y, g.z0 + g.k * th + lo, hit);
+    any = true;
+  }
+  return any;
+}
+
 }  // namespace
 
 int usi_sweep_tool(const OUTIL* T, USI_SWEEP_TOOL* out) {
@@ -1178,4 +1440,117 @@ void usi_sweep_keep_start_dir(const USI_SWEEP_MOVE* mv) {
     usi3mv_poly.start_dir[i] = D[i];
     usi3mv.start_dir[i] = D[i];
   }
+}
+
+int usi_sweep_remove_outline(BRUT3D* s, const USI_SWEEP_OUTLINE* tool, const USI_SWEEP_MOVE* mv,
+                             uint32_t ident, int k, int mode, double* volume) {
+  if (!s || s->state == 0 || !s->tiles) return 0;
+  const ECRAN* v = &s->view;
+  if (!axis_along_view(v, mv->axis_from) || !axis_along_view(v, mv->axis_to)) return -1;
+  if (mv->centre && !usi_sweep_fits(s, mv)) return -1;
+  double sc = s->view.scale;
+  if (!(sc > 0)) return 0;
+  s->ident = ident;
+  float tol = static_cast<float>(usi_tol * sc / 50.0);
+  float lv[4];
+  ecran_lumiere_get(lv);
+  Light light{lv[0], lv[1], lv[2], lv[3]};
+  auto lit = [&](const float n[3]) {
+    int x = static_cast<int>(127.0f * ecran_eclairement(v, n));
+    return static_cast<int32_t>(x < 0 ? 0 : (x > 127 ? 127 : x));
+  };
+  bool mark_top = mode == 1 || (mode == 2 && (mv->cls == 3 || mv->cls == 5 || tool->top_noncut));
+  int32_t top_mark = mark_top ? USI_SHADE_ALERT : 0;
+  int32_t bottom_mark = (mode == 1 || (mode == 2 && tool->bottom_noncut)) ? USI_SHADE_ALERT : 0;
+  int32_t top_shade = lit(mv->axis_to) | top_mark;
+  uint8_t colour = usi_tool_colour(k);
+  double a[3], b[3];
+  {
+    USI_STAGE_TIMER timer(&usi_remove_stats.project);
+    project(v, mv->from, a);
+    project(v, mv->to, b);
+  }
+  double S = 0.0;
+  int level = 0;
+  auto whole_rows = [](double, RowReach* r) {
+    r->lo[0] = -kInf;
+    r->hi[0] = kInf;
+    r->n = 1;
+    r->sure_n = 0;
+  };
+  auto run = [&](double x0, double y0, double x1, double y1, double zlo, auto pix, auto reach) {
+    if (!(zlo < s->zmax)) return;
+    int l = remove_pixels(s, x0, y0, x1, y1, zlo, light, top_shade, bottom_mark, ident, colour,
+                          tol, &S, pix, reach, nullptr);
+    if (l > level) level = l;
+  };
+  for (const std::vector<USI_SWEEP_SEG>& segs : tool->bands) {
+    Band bd{segs, 0, kInf, -kInf, kInf};
+    for (USI_SWEEP_SEG& g : bd.segs) {
+      for (double* x : {&g.r0, &g.h0, &g.r1, &g.h1, &g.cr, &g.ch, &g.rad}) *x *= sc;
+      bd.R = std::max({bd.R, g.r0, g.r1});
+      bd.hmin = std::min({bd.hmin, g.h0, g.h1});
+      bd.hmax = std::max({bd.hmax, g.h0, g.h1});
+    }
+    if (!(bd.R > 0)) continue;
+    for (const USI_SWEEP_SEG& g : bd.segs) {
+      if (g.r0 >= bd.R - 1e-9) bd.hR = std::min(bd.hR, g.h0);
+      if (g.r1 >= bd.R - 1e-9) bd.hR = std::min(bd.hR, g.h1);
+    }
+    if (mv->centre) {
+      // In pieces of at most a quarter turn, each going down less than half
+      // the band above its widest, so that a pixel's stretches of one piece
+      // give one interval.
+      double c[3], dz = b[2] - a[2];
+      project(v, mv->centre, c);
+      double rx = a[0] - c[0], ry = a[1] - c[1], Rp = std::sqrt(rx * rx + ry * ry);
+      double th0 = std::atan2(ry, rx), span = std::fabs(double(mv->angle));
+      float e[3] = {mv->from[0] - mv->centre[0], mv->from[1] - mv->centre[1],
+                    mv->from[2] - mv->centre[2]};
+      float step = static_cast<float>(std::min(span, kPi / 2) / 2) * (mv->angle < 0 ? -1.0f : 1.0f);
+      util2_rotate_vec(mv->arc_axis, step, e);
+      float mid[3] = {mv->centre[0] + e[0], mv->centre[1] + e[1], mv->centre[2] + e[2]};
+      double q[3];
+      project(v, mid, q);
+      double sigma = rx * (q[1] - c[1]) - ry * (q[0] - c[0]) >= 0 ? 1.0 : -1.0;
+      double drop = 0.5 * std::max(bd.hmax - bd.hR, 0.25 * (bd.hmax - bd.hmin));
+      double n1 = std::ceil(span / (kPi / 2)), n2 = drop > 0 ? std::ceil(std::fabs(dz) / drop) : 1;
+      int n = static_cast<int>(std::min(double(kPiecesCap), std::max({1.0, n1, n2})));
+      double piece = span / n, k_rad = span > 0 ? dz / span : 0;
+      if (std::fabs(dz) < 1e-3) k_rad = 0;
+      for (int p = 0; p < n; p++) {
+        Arc g{};
+        g.cx = c[0];
+        g.cy = c[1];
+        g.Rp = Rp;
+        g.th0 = th0 + sigma * piece * p;
+        g.sigma = sigma;
+        g.span = piece;
+        g.z0 = a[2] + k_rad * piece * p;
+        g.k = k_rad;
+        g.ends();
+        double x0 = kInf, y0 = kInf, x1 = -kInf, y1 = -kInf;
+        for (int i = 0; i <= 8; i++) {
+          double ang = g.th0 + sigma * piece * i / 8;
+          double x = c[0] + Rp * std::cos(ang), y = c[1] + Rp * std::sin(ang);
+          x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        }
+        double w = bd.R + Rp * (1 - std::cos(piece / 16)) + 1;
+        double zlo = std::min(g.z0, g.z0 + g.k * piece) + bd.hmin;
+        run(x0 - w, y0 - w, x1 + w, y1 + w, zlo,
+            [&](double px, double py, Hit* h) { return band_arc_pixel(bd, g, px, py, h); },
+            [&](double py, RowReach* r) { arc_row_reach(g.cx, g.cy, g.Rp, bd.R, py, r); });
+      }
+    } else {
+      Line g{a[0], a[1], a[2], b[0], b[1], b[2], 0, 0, 0};
+      double dx = b[0] - a[0], dy = b[1] - a[1];
+      g.L = std::sqrt(dx * dx + dy * dy);
+      if (g.L >= 1e-6) g.tx = dx / g.L, g.ty = dy / g.L;
+      run(std::min(a[0], b[0]) - bd.R, std::min(a[1], b[1]) - bd.R, std::max(a[0], b[0]) + bd.R,
+          std::max(a[1], b[1]) + bd.R, std::min(a[2], b[2]) + bd.hmin,
+          [&](double px, double py, Hit* h) { return band_line_pixel(bd, g, px, py, h); },
+          whole_rows);
+    }
+  }
+  return usi_remove_close(s, level, S, volume);
 }

@@ -7,6 +7,7 @@
 
 struct BRUT3D;
 struct OUTIL;
+struct USI_SWEEP_OUTLINE;
 
 // 1: arcs, bull-nose mills and tilted axes go this way; 0: through envelopes.
 extern int usi_sweep_enabled;
@@ -51,6 +52,12 @@ int usi_sweep_fits(const BRUT3D* stock, const USI_SWEEP_MOVE* move);
 // when the move does not fit.
 int usi_sweep_remove(BRUT3D* stock, const USI_SWEEP_TOOL* tool, const USI_SWEEP_MOVE* move,
                      uint32_t ident, int tool_index, int mode, double* volume);
+// The same for a tool of revolution of any outline (usi_sweep_outline_*),
+// each of its bands swept in turn; -1 when an axis leaves the view's depth
+// or the move does not fit.
+int usi_sweep_remove_outline(BRUT3D* stock, const USI_SWEEP_OUTLINE* tool,
+                             const USI_SWEEP_MOVE* move, uint32_t ident, int tool_index, int mode,
+                             double* volume);
 // Leaves the direction at the move's end for the rings of the envelope
 // built next, as the envelope builders do.
 void usi_sweep_keep_start_dir(const USI_SWEEP_MOVE* move);

@@ -1,0 +1,268 @@
+// The exact sweep of tools of revolution other than mills, and of holders:
+// drills, conic and keyseat tools plunging, slotting, cutting obliquely and
+// going round a circle, each against the volume of the swept solid worked
+// out from the tool's radius at each height, at the default tolerance, and
+// closer to it than the faceted envelopes.
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "stock/usi_log.h"
+#include "stock/usi_move.h"
+#include "stock/usi_remove.h"
+#include "stock/usi_sweep.h"
+#include "stock/usi_sweep_outline.h"
+#include "tests/stock/usi_fixture.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kDeg = kPi / 180;
+
+// The test tools: R 5; a drill of 118 degrees; a conic tool of 10 degrees
+// with a corner of 1 whose shank goes on at the cone's top radius (a convex
+// solid); a keyseat cutter (double cone) whose shank is wider than its
+// waist; a drill with a holder of radius 10 from 20 up; a short drill.
+const double kR = 5, kDrillHalf = 59 * kDeg, kConeA = 10 * kDeg, kCorner = 1, kConeH = 15;
+
+double drill_radius(double h) { return h < 0 || h > 60 ? 0 : std::min(h * std::tan(kDrillHalf), kR); }
+// A short drill of 90 degrees, 12 long.
+double stub_radius(double h) { return h < 0 || h > 12 ? 0 : std::min(h, kR); }
+
+double cone_top() {
+  double x0 = kR - kCorner * std::cos(kConeA);
+  return std::tan(kConeA) * (kConeH - kCorner) + kCorner / std::cos(kConeA) + x0;
+}
+
+double conic_radius(double h) {
+  if (h < 0 || h > 60) return 0;
+  double x0 = kR - kCorner * std::cos(kConeA), hc = kCorner * (1 - std::sin(kConeA));
+  if (h <= hc) return x0 + std::sqrt(std::max(0.0, kCorner * kCorner - (kCorner - h) * (kCorner - h)));
+  if (h <= kConeH) return kR + (h - hc) * std::tan(kConeA);
+  return cone_top();
+}
+
+// Keyseat: d 10, included angle 90 (waist 2.5 from the axis), h 5, shank
+// diameter 8 up to 40.
+double keyseat_radius(double h) {
+  if (h < 0 || h > 40) return 0;
+  if (h > 5) return 4;
+  return kR - 2.5 + 2.5 * (1 - std::fabs(h - 2.5) / 2.5);
+}
+
+// The solid below depth D (from the tip) and the area of its axial section.
+double volume_below(const std::function<double(double)>& r, double D) {
+  const int n = 200000;
+  double v = 0;
+  for (int i = 0; i < n; i++) {
+    double x = r((i + 0.5) * D / n);
+    v += x * x;
+  }
+  return kPi * v * D / n;
+}
+double section_below(const std::function<double(double)>& r, double D) {
+  const int n = 200000;
+  double a = 0;
+  for (int i = 0; i < n; i++) a += r((i + 0.5) * D / n);
+  return 2 * a * D / n;
+}
+
+// The area of the shadow of a convex tool of revolution (axis z, tip at
+// the origin, height H) cast along the unit direction (ux, 0, uz): across,
+// the line at x meets the discs of radius r >= |x| at heights h in chords
+// that fall on [h ux - uz w, h ux + uz w], w = sqrt(r^2 - x^2).
+double shadow_area(const std::function<double(double)>& r, double H, double ux, double uz) {
+  const int nx = 4000, nh = 6000;
+  double area = 0;
+  for (int i = 0; i < nx; i++) {
+    double x = -kR * 2 + (i + 0.5) * 4 * kR / nx, lo = 1e300, hi = -1e300;
+    for (int j = 0; j <= nh; j++) {
+      double h = H * j / nh, w2 = r(h) * r(h) - x * x;
+      if (w2 < 0) continue;
+      double w = std::sqrt(w2);
+      lo = std::min(lo, h * ux - uz * w);
+      hi = std::max(hi, h * ux + uz * w);
+    }
+    if (hi > lo) area += hi - lo;
+  }
+  return area * 4 * kR / nx;
+}
+
+class SweepRevol : public ::testing::Test {
+ public:
+  OUTILIB lib;
+  BRUT3D* stock = nullptr;
+  void SetUp() override {
+    ui_message_set_status_bar([](const char*) {});
+    draw_set_area(1200, 1000);
+    usi_init();
+    ASSERT_FLOAT_EQ(usi_tol, 0.1f);
+    usi_alert_holder = 1;
+    usi_alert_noncut = 0;  // the holder's are the alerts counted
+    outil_lib_init(&lib);
+    tool(1, OUTIL_DRILL, [](OUTIL* t) { t->A = 118, t->h = 30, t->l = 60; });
+    tool(2, OUTIL_CONIC, [](OUTIL* t) {
+      t->r = float(kCorner), t->A = 10, t->h = float(kConeH), t->l = 60, t->q = float(2 * cone_top());
+    });
+    tool(3, OUTIL_TYPE2, [](OUTIL* t) { t->A = 90, t->h = 5, t->l = 40, t->q = 8; });
+    tool(4, OUTIL_DRILL, [](OUTIL* t) {
+      t->A = 118, t->h = 15, t->l = 20;
+      t->holder_pairs.n = 2;
+      t->holder_pairs.d[0] = t->holder_pairs.d[1] = 20;
+      t->holder_pairs.h[0] = 0;
+      t->holder_pairs.h[1] = 10;
+    });
+    tool(5, OUTIL_DRILL, [](OUTIL* t) { t->A = 90, t->h = 8, t->l = 12; });
+    ASSERT_EQ(usi_toolbloc_init(), 0);
+  }
+  void TearDown() override {
+    usi_sweep_enabled = 1;
+    usi_alert_holder = 0;
+    usi_alert_noncut = 1;
+    outil_lib_vider(&lib);
+    usi_stock_free(usi_stock_get(1));
+    elem_free(elem_slot(1));
+    usi_exit();
+    draw_set_area(0, 0);
+    ui_message_set_status_bar(nullptr);
+  }
+  void tool(int number, int type, const std::function<void(OUTIL*)>& set) {
+    int i = outil_ajouter(&lib);
+    OUTIL* t = &lib.tools[static_cast<size_t>(i)];
+    t->number = number;
+    t->type = type;
+    t->d = float(2 * kR);
+    t->holder_name[0] = 0;
+    set(t);
+    ASSERT_NE(outil_geometrie(&lib, i), nullptr);
+  }
+  void box(float z0, float z1) {
+    const float c[6] = {20, 20, z0, 80, 80, z1};
+    stock = usifx::box_stock(1, c, 10);
+    ASSERT_NE(stock, nullptr);
+  }
+  float pos[9] = {0, 0, 50, 0, 0, 1, 1, 0, 0};
+  double chips = 0;
+  void at(float x, float y, float z) {
+    pos[0] = x, pos[1] = y, pos[2] = z;
+  }
+  void go(int tool, float x, float y, float z, float* arc = nullptr) {
+    const float t[9] = {x, y, z, 0, 0, 1, 1, 0, 0};
+    USI_MOVE mv = usifx::move_to(1, &lib, tool, arc ? 2 : 1, t, 9);
+    float travel = 0;
+    int refresh = 0;
+    ASSERT_EQ(usi_move_do(&mv, pos, arc, nullptr, 0, &travel, &refresh), 1);
+    for (int i = 0; i < 9; i++) pos[i] = t[i];
+    chips += usi_move_volume;
+  }
+};
+
+struct Case {
+  const char* what;
+  float z0, z1;  // the box's depth
+  std::function<double()> expected;
+  std::function<void(SweepRevol*)> run;
+  int alerts;  // holder contacts expected
+};
+
+TEST_F(SweepRevol, RemovedVolumesAreThoseOfTheSweptSolid) {
+  const double zc = kR / std::tan(kDrillHalf);
+  const Case cases[] = {
+      // Down its axis from above to 8 deep: what lies below the top of the
+      // tool at the bottom and of the cylinder above it.
+      {"drill plunge", -20, 0, [=] { return kPi * kR * kR * (8 - 2 * zc / 3); },
+       [](SweepRevol* s) {
+         s->at(50, 50, 10);
+         s->go(1, 50, 50, -8);
+       },
+       0},
+      // 40 across at 6 deep from within the material: the tool below the
+      // top and its axial section swept along.
+      {"drill slot", -20, 0, [] { return volume_below(drill_radius, 6) + 40 * section_below(drill_radius, 6); },
+       [](SweepRevol* s) {
+         s->at(30, 50, -6);
+         s->go(1, 70, 50, -6);
+       },
+       0},
+      // A full circle of radius 20 at 6 deep: the section revolved about the
+      // circle's centre (Pappus).
+      {"drill full circle", -20, 0, [] { return 2 * kPi * 20 * section_below(drill_radius, 6); },
+       [](SweepRevol* s) {
+         s->at(70, 50, -6);
+         float arc[8] = {50, 50, -6, 0, 0, 1, 20, float(2 * kPi)};
+         s->go(1, 70, 50, -6, arc);
+       },
+       0},
+      // The conic tool buried in a tall box, moved 40 across and 10 down:
+      // its volume and its shadow along the move swept along.
+      {"conic oblique", -40, 80,
+       [] {
+         double L = std::sqrt(40.0 * 40 + 10 * 10);
+         return volume_below(conic_radius, 60) + L * shadow_area(conic_radius, 60, 40 / L, 10 / L);
+       },
+       [](SweepRevol* s) {
+         s->at(30, 50, -10);
+         s->go(2, 70, 50, -20);
+       },
+       0},
+      // A short drill the same way, 30 across and 21 down: its cone's
+      // lowest point on the lines near the trace lies between the move's ends.
+      {"drill oblique", -40, 80,
+       [] {
+         double L = std::sqrt(30.0 * 30 + 21 * 21);
+         return volume_below(stub_radius, 12) + L * shadow_area(stub_radius, 12, 30 / L, 21 / L);
+       },
+       [](SweepRevol* s) {
+         s->at(35, 50, -5);
+         s->go(5, 65, 50, -26);
+       },
+       0},
+      {"keyseat slot", -20, 0, [] { return volume_below(keyseat_radius, 7) + 40 * section_below(keyseat_radius, 7); },
+       [](SweepRevol* s) {
+         s->at(30, 50, -7);
+         s->go(3, 70, 50, -7);
+       },
+       0},
+      // Buried, the waist under the wider shank leaves material on the
+      // pixels' lines beside the trace: the band of the cone and that of the
+      // shank are swept apart.
+      {"keyseat slot buried", -40, 80,
+       [] { return volume_below(keyseat_radius, 40) + 40 * section_below(keyseat_radius, 40); },
+       [](SweepRevol* s) {
+         s->at(30, 50, -10);
+         s->go(3, 70, 50, -10);
+       },
+       0},
+      // The drill 22 deep buries its holder 2 deep: the holder removes what
+      // it meets too, and that is an alert.
+      {"holder plunge", -40, 0,
+       [=] { return kPi * kR * kR * (20 - 2 * zc / 3) + kPi * 100 * 2; },
+       [](SweepRevol* s) {
+         s->at(50, 50, 10);
+         s->go(4, 50, 50, -22);
+       },
+       1},
+  };
+  USILOG* log = usi_log_get(1);
+  ASSERT_NE(log, nullptr);
+  for (const Case& c : cases) {
+    double expected = c.expected();
+    double err[2];
+    for (int exact : {0, 1}) {
+      usi_sweep_enabled = exact;
+      box(c.z0, c.z1);
+      double before = usi_stock_volume(stock);
+      int alerts = log->count;
+      chips = 0;
+      c.run(this);
+      double removed = before - usi_stock_volume(stock);
+      err[exact] = std::fabs(removed - expected) / expected;
+      EXPECT_NEAR(chips, removed, 1e-6 * before) << c.what;
+      EXPECT_EQ(log->count - alerts, c.alerts) << c.what << (exact ? " exact" : " envelopes");
+    }
+    EXPECT_LT(err[1], 1e-3) << c.what << ": " << err[1] * 100 << "% off";
+    EXPECT_LT(err[1], err[0]) << c.what << ": envelopes " << err[0] * 100 << "% off";
+  }
+}
+
+}  // namespace
