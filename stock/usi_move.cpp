@@ -266,7 +266,7 @@ int usi_move_do(const USI_MOVE* mv, const float prev[9], float* arc, const float
       // Swept exactly where its outline and the move allow; an arc in the
       // envelopes' pieces, each contact an alert.
       bool holder_swept = false;
-      if (usi_sweep_enabled && cls != 5 && usi_sweep_outline_holder(T, &outline)) {
+      if (usi_sweep_enabled && usi_sweep_outline_holder(T, &outline)) {
         USI_SWEEP_MOVE hm = sm;
         if (arc) hm.angle = arc[7];
         // Every piece has the move's axes: the first tells whether all fit.

@@ -492,7 +492,9 @@ bool section(const Mill& m, double H, const double c[3], const double u[3], doub
   return true;
 }
 
-bool tilt_pixel(const Mill& m, const Tilt& g, double px, double py, Hit* hit) {
+// (A mill or a band of an outline: section() of either.)
+template <class Shape>
+bool tilt_pixel(const Shape& m, const Tilt& g, double px, double py, Hit* hit) {
   int ns = g.samples;
   double c[3], u[3], lo, hi, n[3];
   double best_lo = kInf, best_hi = -kInf;
@@ -1137,6 +1139,109 @@ bool band_line_pixel(const Band& bd, const Line& g, double px, double py, Hit* h
   return true;
 }
 
+// The band with tip c and unit axis u on the line of pixel (px, py), as
+// section() gives a mill's: on the line at depth c[2] + Z the height along
+// the axis is h0 + uz Z and the squared distance from it A Z^2 + B Z + C;
+// each piece's crossings of the line in closed form for cones and discs, by
+// bisection for arcs. H is the mill's cap, unused: a band is whole.
+bool section(const Band& bd, double, const double c[3], const double u[3], double px, double py,
+             double* lo, double* hi, double n[3]) {
+  const double wx = px - c[0], wy = py - c[1], uz = u[2];
+  const double h0 = wx * u[0] + wy * u[1];
+  const double A = 1 - uz * uz, B = -2 * h0 * uz, C = wx * wx + wy * wy - h0 * h0;
+  double best_lo = kInf, best_hi = -kInf, lo_rho = 0, lo_h = 0;
+  const USI_SWEEP_SEG* lo_seg = nullptr;
+  auto take = [&](double Z, const USI_SWEEP_SEG& g) {
+    double rho = std::sqrt(std::max(A * Z * Z + B * Z + C, 0.0));
+    if (Z < best_lo) best_lo = Z, lo_seg = &g, lo_rho = rho, lo_h = h0 + uz * Z;
+    if (Z > best_hi) best_hi = Z;
+  };
+  for (const USI_SWEEP_SEG& g : bd.segs) {
+    const double hlo = std::min(g.h0, g.h1), hhi = std::max(g.h0, g.h1);
+    const double za = (hlo - h0) / uz, zb = (hhi - h0) / uz;
+    const double rlo = std::min(g.r0, g.r1), rhi = std::max(g.r0, g.r1);
+    if (hhi - hlo < 1e-12) {
+      // A disc: one depth, within its radii.
+      double r2 = A * za * za + B * za + C;
+      if (r2 >= rlo * rlo - 1e-9 && r2 <= rhi * rhi + 1e-9) take(za, g);
+      continue;
+    }
+    if (g.rad > 0) {
+      auto f = [&](double Z) {
+        double rho = std::sqrt(std::max(A * Z * Z + B * Z + C, 0.0)), h = h0 + uz * Z;
+        return (rho - g.cr) * (rho - g.cr) + (h - g.ch) * (h - g.ch) - g.rad * g.rad;
+      };
+      const int ns = 8;
+      double z0 = za, f0 = f(z0);
+      for (int i = 1; i <= ns; i++) {
+        double z1 = za + (zb - za) * i / ns, f1 = f(z1);
+        if (f0 == 0) take(z0, g);
+        if ((f0 < 0) != (f1 < 0) && f0 != 0) {
+          double a = z0, b = z1, fa = f0;
+          for (int k = 0; k < 50; k++) {
+            double mz = 0.5 * (a + b), fm = f(mz);
+            if ((fm < 0) == (fa < 0)) a = mz, fa = fm;
+            else b = mz;
+          }
+          take(0.5 * (a + b), g);
+        }
+        z0 = z1;
+        f0 = f1;
+      }
+      if (f0 == 0) take(z0, g);
+      continue;
+    }
+    // A cone or cylinder: rho = al + be Z on the line, squared.
+    const double q = (g.r1 - g.r0) / (g.h1 - g.h0), al = g.r0 + (h0 - g.h0) * q, be = uz * q;
+    double r[2];
+    int k = roots(A - be * be, 0.5 * (B - 2 * al * be), C - al * al, r);
+    for (int i = 0; i < k; i++)
+      if (r[i] >= za - 1e-9 && r[i] <= zb + 1e-9 && al + be * r[i] >= -1e-9) take(r[i], g);
+  }
+  if (!lo_seg) return false;
+  double nr, nh;
+  seg_normal(*lo_seg, lo_rho, lo_h, &nr, &nh);
+  double wz = best_lo, ex = wx - lo_h * u[0], ey = wy - lo_h * u[1], ez = wz - lo_h * u[2];
+  double el = std::sqrt(ex * ex + ey * ey + ez * ez);
+  for (int i = 0; i < 3; i++) n[i] = nh * u[i];
+  if (el > 1e-9) n[0] += nr * ex / el, n[1] += nr * ey / el, n[2] += nr * ez / el;
+  *lo = c[2] + best_lo;
+  *hi = c[2] + best_hi;
+  return true;
+}
+
+// The band below height H along its axis, closed by a disc there; false
+// when none of it lies below.
+bool band_below(const Band& bd, double H, Band* out) {
+  if (!(bd.hmin < H)) return false;
+  *out = bd;
+  if (bd.hmax <= H) return true;
+  out->segs.clear();
+  out->hmax = H;
+  for (USI_SWEEP_SEG g : bd.segs) {
+    if (g.h1 <= H) {
+      out->segs.push_back(g);
+      continue;
+    }
+    if (g.h0 < H) {
+      double r;
+      if (g.rad > 0) {
+        double q = std::sqrt(std::max(g.rad * g.rad - (H - g.ch) * (H - g.ch), 0.0));
+        r = g.r0 + g.r1 >= 2 * g.cr ? g.cr + q : g.cr - q;
+      } else {
+        r = g.r0 + (H - g.h0) * (g.r1 - g.r0) / (g.h1 - g.h0);
+      }
+      g.r1 = r;
+      g.h1 = H;
+      out->segs.push_back(g);
+    }
+    double r = out->segs.empty() ? 0 : out->segs.back().r1;
+    out->segs.push_back({r, H, 0, H, 0, 0, 0, 0});
+    break;
+  }
+  return true;
+}
+
 // An arc piece about the tool axis: level, the band nearest the pixel
 // gives both ends; down a helix, the least bottom and greatest top over the
 // angles that cover the pixel, sampled and then refined.
@@ -1446,8 +1551,7 @@ int usi_sweep_remove_outline(BRUT3D* s, const USI_SWEEP_OUTLINE* tool, const USI
                              uint32_t ident, int k, int mode, double* volume) {
   if (!s || s->state == 0 || !s->tiles) return 0;
   const ECRAN* v = &s->view;
-  if (!axis_along_view(v, mv->axis_from) || !axis_along_view(v, mv->axis_to)) return -1;
-  if (mv->centre && !usi_sweep_fits(s, mv)) return -1;
+  if (!usi_sweep_fits(s, mv)) return -1;
   double sc = s->view.scale;
   if (!(sc > 0)) return 0;
   s->ident = ident;
@@ -1541,7 +1645,7 @@ int usi_sweep_remove_outline(BRUT3D* s, const USI_SWEEP_OUTLINE* tool, const USI
             [&](double px, double py, Hit* h) { return band_arc_pixel(bd, g, px, py, h); },
             [&](double py, RowReach* r) { arc_row_reach(g.cx, g.cy, g.Rp, bd.R, py, r); });
       }
-    } else {
+    } else if (axis_along_view(v, mv->axis_from) && axis_along_view(v, mv->axis_to)) {
       Line g{a[0], a[1], a[2], b[0], b[1], b[2], 0, 0, 0};
       double dx = b[0] - a[0], dy = b[1] - a[1];
       g.L = std::sqrt(dx * dx + dy * dy);
@@ -1550,6 +1654,44 @@ int usi_sweep_remove_outline(BRUT3D* s, const USI_SWEEP_OUTLINE* tool, const USI
           std::max(a[1], b[1]) + bd.R, std::min(a[2], b[2]) + bd.hmin,
           [&](double px, double py, Hit* h) { return band_line_pixel(bd, g, px, py, h); },
           whole_rows);
+    } else {
+      // Sampled along the move as the mills on turning axes are, the whole
+      // band at every sample.
+      Tilt g{};
+      for (int i = 0; i < 3; i++) g.a[i] = a[i], g.b[i] = b[i];
+      if (!project_dir(v, mv->from, mv->axis_from, g.ua) || !project_dir(v, mv->to, mv->axis_to, g.ub))
+        return 0;
+      double du = 0;
+      for (int i = 0; i < 3; i++) du += (g.ub[i] - g.ua[i]) * (g.ub[i] - g.ua[i]);
+      g.turning = du > 1e-14 ? 1 : 0;
+      // Only the part of the band below the stock's top can cut.
+      double uz = std::min(g.ua[2], g.ub[2]), lean = std::sqrt(std::max(0.0, 1 - uz * uz));
+      double need = (s->zmax - std::min(a[2], b[2]) + bd.R * lean) / uz + 1;
+      Band cut;
+      if (!band_below(bd, need, &cut)) continue;
+      g.Hcap = cut.hmax;
+      g.Rext = bd.R + 0.5 * g.Hcap * lean + 1;
+      double moved = std::sqrt((b[0] - a[0]) * (b[0] - a[0]) + (b[1] - a[1]) * (b[1] - a[1])) +
+                     g.Hcap * std::sqrt(du);
+      const int per = 48;
+      double total = std::min(1e6, std::max(2.0, std::ceil(moved)));
+      int pieces = static_cast<int>(std::min(double(kPiecesCap), std::ceil(total / per)));
+      g.samples = static_cast<int>(std::ceil(total / pieces));
+      double zlo = std::min(a[2], b[2]) - bd.R * lean - 1;
+      for (int p = 0; p < pieces; p++) {
+        g.t0 = double(p) / pieces;
+        g.t1 = double(p + 1) / pieces;
+        double x0 = kInf, y0 = kInf, x1 = -kInf, y1 = -kInf;
+        for (int i = 0; i <= 8; i++) {
+          double c[3], u[3];
+          tilt_at(g, g.t0 + (g.t1 - g.t0) * i / 8.0, c, u);
+          double mx = c[0] + 0.5 * g.Hcap * u[0], my = c[1] + 0.5 * g.Hcap * u[1];
+          x0 = std::min(x0, mx), x1 = std::max(x1, mx), y0 = std::min(y0, my), y1 = std::max(y1, my);
+        }
+        double w = g.Rext + (g.turning ? 0.1 * g.Hcap : 0);
+        run(x0 - w, y0 - w, x1 + w, y1 + w, zlo,
+            [&](double px, double py, Hit* h) { return tilt_pixel(cut, g, px, py, h); }, whole_rows);
+      }
     }
   }
   return usi_remove_close(s, level, S, volume);

@@ -53,8 +53,8 @@ int usi_sweep_fits(const BRUT3D* stock, const USI_SWEEP_MOVE* move);
 int usi_sweep_remove(BRUT3D* stock, const USI_SWEEP_TOOL* tool, const USI_SWEEP_MOVE* move,
                      uint32_t ident, int tool_index, int mode, double* volume);
 // The same for a tool of revolution of any outline (usi_sweep_outline_*),
-// each of its bands swept in turn; -1 when an axis leaves the view's depth
-// or the move does not fit.
+// each of its bands swept in turn (on axes off the view's depth sampled
+// along the move); -1 when the move does not fit.
 int usi_sweep_remove_outline(BRUT3D* stock, const USI_SWEEP_OUTLINE* tool,
                              const USI_SWEEP_MOVE* move, uint32_t ident, int tool_index, int mode,
                              double* volume);

@@ -88,6 +88,30 @@ double shadow_area(const std::function<double(double)>& r, double H, double ux, 
   return area * 4 * kR / nx;
 }
 
+// A tool of axis (sin a, 0, cos a), its tip at depth D, moved along y
+// parallel to the top: each line along y at (x, z) below the top keeps one
+// height h along the axis and one distance d from it in the x-z plane, and
+// meets the tool in a chord of 2 sqrt(r(h)^2 - d^2). The part below the top
+// is the integral of the chords over (x, z), its shadow along y their
+// support; the slot of length L is the one plus L times the other.
+double leaning_slot(const std::function<double(double)>& r, double lean, double D, double L) {
+  const int n = 4000;
+  const double ux = std::sin(lean), uz = std::cos(lean), span = 16, x0 = -8;
+  double vol = 0, area = 0, cell = (span / n) * D / n;
+  for (int i = 0; i < n; i++)
+    for (int j = 0; j < n; j++) {
+      double x = x0 + (i + 0.5) * span / n, z = -D + (j + 0.5) * D / n;
+      double wx = x, wz = z + D, h = wx * ux + wz * uz, dx = wx - h * ux, dz = wz - h * uz;
+      double w2 = r(h) * r(h) - dx * dx - dz * dz;
+      if (h < 0 || w2 <= 0) continue;
+      vol += 2 * std::sqrt(w2);
+      area += 1;
+    }
+  return (vol + L * area) * cell;
+}
+
+const float kUp[3] = {0, 0, 1};
+
 class SweepRevol : public ::testing::Test {
  public:
   OUTILIB lib;
@@ -143,11 +167,12 @@ class SweepRevol : public ::testing::Test {
   }
   float pos[9] = {0, 0, 50, 0, 0, 1, 1, 0, 0};
   double chips = 0;
-  void at(float x, float y, float z) {
+  void at(float x, float y, float z, const float* axis = kUp) {
     pos[0] = x, pos[1] = y, pos[2] = z;
+    for (int i = 0; i < 3; i++) pos[3 + i] = axis[i];
   }
-  void go(int tool, float x, float y, float z, float* arc = nullptr) {
-    const float t[9] = {x, y, z, 0, 0, 1, 1, 0, 0};
+  void go(int tool, float x, float y, float z, float* arc = nullptr, const float* axis = kUp) {
+    const float t[9] = {x, y, z, axis[0], axis[1], axis[2], 1, 0, 0};
     USI_MOVE mv = usifx::move_to(1, &lib, tool, arc ? 2 : 1, t, 9);
     float travel = 0;
     int refresh = 0;
@@ -215,6 +240,15 @@ TEST_F(SweepRevol, RemovedVolumesAreThoseOfTheSweptSolid) {
        [](SweepRevol* s) {
          s->at(35, 50, -5);
          s->go(5, 65, 50, -26);
+       },
+       0},
+      // The drill leaning a quarter radian across the move, 5 deep: sampled
+      // along the move.
+      {"drill leaning slot", -20, 0, [] { return leaning_slot(drill_radius, 0.25, 5, 40); },
+       [](SweepRevol* s) {
+         const float u[3] = {std::sin(0.25f), 0, std::cos(0.25f)};
+         s->at(50, 30, -5, u);
+         s->go(1, 50, 70, -5, nullptr, u);
        },
        0},
       {"keyseat slot", -20, 0, [] { return volume_below(keyseat_radius, 7) + 40 * section_below(keyseat_radius, 7); },
