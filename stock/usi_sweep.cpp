@@ -18,6 +18,7 @@
 int usi_sweep_enabled = 1;
 int usi_sweep_sampled = 0;
 int usi_sweep_quick_arcs = 1;
+int usi_sweep_quick_lateral = 1;
 
 namespace {
 
@@ -1050,6 +1051,15 @@ bool band_line_pixel(const Band& bd, const Line& g, double px, double py, Hit* h
   double S = std::sqrt(R * R - e2), sa = std::max(u - g.L, -S), sb = std::min(u, S);
   if (sa > sb) return false;
   const double m = (g.bz - g.az) / g.L, C = g.az + m * u;
+  if (m == 0 && usi_sweep_quick_lateral) {
+    // Level: the band where it passes nearest the pixel gives both ends.
+    double s0 = std::min(std::max(0.0, sa), sb), rho = std::sqrt(e2 + s0 * s0), lo, hi;
+    if (!band_at(bd, std::min(rho, R), &lo, &hi, &nr, &nh)) return false;
+    double t = (u - s0) / g.L;
+    band_hit(nr, nh, px, py, g.ax + t * (g.bx - g.ax), g.ay + t * (g.by - g.ay), C + lo, hit);
+    hit->top = std::max(hit->top, C + hi);
+    return true;
+  }
   if (C - m * (m >= 0 ? sb : sa) + bd.hmin >= hit->limit) {
     // Above the material throughout: only the top matters, and not here.
     return false;

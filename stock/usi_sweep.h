@@ -19,6 +19,10 @@ extern int usi_sweep_sampled;
 // and a flat mill's level arcs take the flat bottom without its slope; 0:
 // every pixel of the pieces' boxes through the general test (the same stock).
 extern int usi_sweep_quick_arcs;
+// 1: a tool of revolution moved level across its axis takes on each pixel
+// the interval of its outline where it passes nearest; 0: every piece's
+// extremes along the move (the same stock up to the rounding).
+extern int usi_sweep_quick_lateral;
 
 // The mill: radius, corner radius (0 flat, the radius for a ball), height of
 // its flat top above the tip, and which of its surfaces do not cut.

@@ -300,3 +300,34 @@ TEST_F(SweepRevol, RemovedVolumesAreThoseOfTheSweptSolid) {
 }
 
 }  // namespace
+
+namespace {
+
+// Level moves across the axis through the band at the nearest point and
+// through every piece's extremes: the same stock.
+TEST_F(SweepRevol, QuickLateralMovesGiveTheGeneralPool) {
+  struct Move {
+    int tool;
+    float z, from[2], to[2];
+  };
+  const Move moves[] = {
+      {1, -6, {30, 50}, {70, 50}}, {1, -3, {31.3f, 27.1f}, {66.6f, 71.9f}},
+      {3, -7, {70, 35}, {33, 64}}, {4, -22, {40, 40}, {60, 55}},
+  };
+  for (const Move& mv : moves) {
+    usifx::Pool pools[2];
+    for (int quick : {0, 1}) {
+      usi_sweep_quick_lateral = quick;
+      box(-40, 0);
+      at(mv.from[0], mv.from[1], mv.z);
+      chips = 0;
+      go(mv.tool, mv.to[0], mv.to[1], mv.z);
+      EXPECT_GT(chips, 100) << "tool " << mv.tool;
+      pools[quick] = usifx::pool_of(stock);
+    }
+    usi_sweep_quick_lateral = 1;
+    EXPECT_EQ(usifx::pool_difference(pools[0], pools[1]), "") << "tool " << mv.tool;
+  }
+}
+
+}  // namespace
