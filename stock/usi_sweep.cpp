@@ -1220,6 +1220,58 @@ bool section(const Band& bd, double, const double c[3], const double u[3], doubl
   return true;
 }
 
+// A band of straight pieces on a fixed axis u off the view's depth, moved
+// straight from tip a by D: the union of its frusta's sweeps, each frustum
+// the quadric rho <= c0 + cz z + ct t within its heights, as the mills'
+// cylinder is (its discs lie on the frusta's faces).
+bool band_straight_tilt_pixel(const Band& bd, const Tilt& g, double px, double py, Hit* hit) {
+  const double* u = g.ua;
+  double D[3] = {g.b[0] - g.a[0], g.b[1] - g.a[1], g.b[2] - g.a[2]};
+  double W0[3] = {px - g.a[0], py - g.a[1], -g.a[2]};
+  auto dot = [](const double* x, const double* y) { return x[0] * y[0] + x[1] * y[1] + x[2] * y[2]; };
+  double h0 = dot(W0, u), Du = dot(D, u), uz = u[2];
+  double Wp[3], Ep[3], Dp[3];
+  for (int i = 0; i < 3; i++) {
+    Wp[i] = W0[i] - h0 * u[i];
+    Ep[i] = (i == 2 ? 1.0 : 0.0) - uz * u[i];
+    Dp[i] = D[i] - Du * u[i];
+  }
+  const double EE = dot(Ep, Ep), ED = dot(Ep, Dp), DD = dot(Dp, Dp), WE = dot(Wp, Ep),
+               WD = dot(Wp, Dp), WW = dot(Wp, Wp);
+  const Strip move{0, 1, 0, 0, 1};
+  double best_lo = kInf, best_hi = -kInf, lo_t = 0;
+  const USI_SWEEP_SEG* lo_seg = nullptr;
+  for (const USI_SWEEP_SEG& sg : bd.segs) {
+    if (std::fabs(sg.h1 - sg.h0) < 1e-12) continue;
+    const double q = (sg.r1 - sg.r0) / (sg.h1 - sg.h0);
+    const double c0 = sg.r0 + (h0 - sg.h0) * q, cz = q * uz, ct = -q * Du;
+    Quadric Q{EE - cz * cz, -ED - cz * ct, DD - ct * ct, WE - c0 * cz, -WD - c0 * ct, WW - c0 * c0};
+    Strip st[2] = {move, {uz, -Du, h0, std::min(sg.h0, sg.h1), std::max(sg.h0, sg.h1)}};
+    double lo, hi, t;
+    if (!region_extent(Q, st, 2, &lo, &hi, &t)) continue;
+    if (lo < best_lo) best_lo = lo, lo_t = t, lo_seg = &sg;
+    best_hi = std::max(best_hi, hi);
+  }
+  if (!lo_seg) return false;
+  // The normal: the frustum's bottom face, or its side.
+  double n[3], h = h0 + best_lo * uz - lo_t * Du;
+  if (h <= std::min(lo_seg->h0, lo_seg->h1) + 1e-6 * (1 + std::fabs(h))) {
+    for (int i = 0; i < 3; i++) n[i] = -u[i];
+  } else {
+    double rv[3], rl = 0, nr, nh;
+    for (int i = 0; i < 3; i++) {
+      rv[i] = Wp[i] + best_lo * Ep[i] - lo_t * Dp[i];
+      rl += rv[i] * rv[i];
+    }
+    rl = std::sqrt(rl);
+    seg_normal(*lo_seg, rl, h, &nr, &nh);
+    for (int i = 0; i < 3; i++) n[i] = nh * u[i] + (rl > 1e-9 ? nr * rv[i] / rl : 0);
+  }
+  hit->take_bottom(best_lo, n[0], n[1], n[2]);
+  hit->top = std::max(hit->top, best_hi);
+  return true;
+}
+
 // The band below height H along its axis, closed by a disc there; false
 // when none of it lies below.
 bool band_below(const Band& bd, double H, Band* out) {
@@ -1688,6 +1740,10 @@ int usi_sweep_remove_outline(BRUT3D* s, const USI_SWEEP_OUTLINE* tool, const USI
       int pieces = static_cast<int>(std::min(double(kPiecesCap), std::ceil(total / per)));
       g.samples = static_cast<int>(std::ceil(total / pieces));
       double zlo = std::min(a[2], b[2]) - bd.R * lean - 1;
+      // Straight pieces on a fixed axis have their intervals in closed form.
+      bool closed = !g.turning && !usi_sweep_sampled;
+      for (const USI_SWEEP_SEG& sg : cut.segs) closed = closed && !(sg.rad > 0);
+      if (closed) pieces = 1;
       for (int p = 0; p < pieces; p++) {
         g.t0 = double(p) / pieces;
         g.t1 = double(p + 1) / pieces;
@@ -1700,7 +1756,10 @@ int usi_sweep_remove_outline(BRUT3D* s, const USI_SWEEP_OUTLINE* tool, const USI
         }
         double w = g.Rext + (g.turning ? 0.1 * g.Hcap : 0);
         run(x0 - w, y0 - w, x1 + w, y1 + w, zlo,
-            [&](double px, double py, Hit* h) { return tilt_pixel(cut, g, px, py, h); }, whole_rows);
+            [&](double px, double py, Hit* h) {
+              return closed ? band_straight_tilt_pixel(cut, g, px, py, h) : tilt_pixel(cut, g, px, py, h);
+            },
+            whole_rows);
       }
     }
   }

@@ -11,9 +11,10 @@ struct USI_SWEEP_OUTLINE;
 
 // 1: arcs, bull-nose mills and tilted axes go this way; 0: through envelopes.
 extern int usi_sweep_enabled;
-// 1: flat and ball end mills on a fixed tilted axis are sampled along the
-// move as turning axes are, instead of their closed form (the same stock up
-// to the sampling; for comparison).
+// 1: flat and ball end mills, and tools of revolution of straight pieces, on
+// a fixed tilted axis are sampled along the move as turning axes are,
+// instead of their closed form (the same stock up to the sampling; for
+// comparison).
 extern int usi_sweep_sampled;
 // 1: an arc's pixels are looked at only within its tool's reach on each row,
 // and a flat mill's level arcs take the flat bottom without its slope; 0:

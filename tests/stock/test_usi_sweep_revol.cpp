@@ -141,6 +141,7 @@ class SweepRevol : public ::testing::Test {
   }
   void TearDown() override {
     usi_sweep_enabled = 1;
+    usi_sweep_sampled = 0;
     usi_alert_holder = 0;
     usi_alert_noncut = 1;
     outil_lib_vider(&lib);
@@ -160,9 +161,9 @@ class SweepRevol : public ::testing::Test {
     set(t);
     ASSERT_NE(outil_geometrie(&lib, i), nullptr);
   }
-  void box(float z0, float z1) {
+  void box(float z0, float z1, float scale = 10) {
     const float c[6] = {20, 20, z0, 80, 80, z1};
-    stock = usifx::box_stock(1, c, 10);
+    stock = usifx::box_stock(1, c, scale);
     ASSERT_NE(stock, nullptr);
   }
   float pos[9] = {0, 0, 50, 0, 0, 1, 1, 0, 0};
@@ -318,7 +319,7 @@ TEST_F(SweepRevol, QuickLateralMovesGiveTheGeneralPool) {
     usifx::Pool pools[2];
     for (int quick : {0, 1}) {
       usi_sweep_quick_lateral = quick;
-      box(-40, 0);
+      box(-40, 0, 5);
       at(mv.from[0], mv.from[1], mv.z);
       chips = 0;
       go(mv.tool, mv.to[0], mv.to[1], mv.z);
@@ -327,6 +328,39 @@ TEST_F(SweepRevol, QuickLateralMovesGiveTheGeneralPool) {
     }
     usi_sweep_quick_lateral = 1;
     EXPECT_EQ(usifx::pool_difference(pools[0], pools[1]), "") << "tool " << mv.tool;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Drills, the keyseat cutter's two bands and a holder on fixed tilted axes,
+// moved straight (across, down, up): the closed form of their frusta and the
+// sampling of the move give the same chips.
+TEST_F(SweepRevol, ClosedFormOfTiltedMovesAgreesWithTheirSampling) {
+  struct Move {
+    int tool;
+    float lean, z0, to[3];
+  };
+  const Move moves[] = {
+      {1, 0.3f, -3, {60, 35, -2}}, {1, -0.2f, -3, {40, 60, -6}}, {3, 0.35f, -7, {65, 62, -7}},
+      {5, -0.25f, -2, {35, 40, -1}}, {4, 0.2f, -18, {55, 52, -21}}, {1, 0.4f, -6, {50, 50, 1}},
+  };
+  for (const Move& mv : moves) {
+    double got[2];
+    for (int sampled : {0, 1}) {
+      usi_sweep_sampled = sampled;
+      box(-40, 0, 5);
+      const float axis[3] = {std::sin(mv.lean), 0.1f, std::cos(mv.lean)};
+      at(45, 45, mv.z0, axis);
+      chips = 0;
+      go(mv.tool, mv.to[0], mv.to[1], mv.to[2], nullptr, axis);
+      got[sampled] = chips;
+    }
+    usi_sweep_sampled = 0;
+    EXPECT_GT(got[0], 10);
+    EXPECT_NEAR(got[0], got[1], 2e-4 * got[1]) << "tool " << mv.tool << " lean " << mv.lean;
   }
 }
 
