@@ -88,6 +88,43 @@ double shadow_area(const std::function<double(double)>& r, double H, double ux, 
   return area * 4 * kR / nx;
 }
 
+// The volume below z = 0 swept by a tool whose radius r(h) grows with the
+// height h above its tip, the tip turning about the z axis at radius Rp
+// from angle 0 to span at depth z0 + k phi. The circle of radius rho at
+// height z meets the tool at angle phi over the angles within beta of phi,
+// cos beta = (rho^2 + Rp^2 - w^2) / (2 rho Rp), w = r(z - z0 - k phi); over
+// the stretch of phi that reaches (the tool's lowest height at distance
+// |rho - Rp| or above) the arcs join into one from the least phi - beta to
+// the greatest phi + beta: rho times that measure over rho and z.
+double helix_volume(const std::function<double(double)>& r, const std::function<double(double)>& reach,
+                    double R, double Rp, double z0, double k, double span) {
+  const int nr = 300, nz = 300, nphi = 400;
+  double zlo = z0 + std::min(0.0, k * span), zhi = 0, V = 0;
+  for (int i = 0; i < nr; i++) {
+    double rho = Rp - R + (i + 0.5) * 2 * R / nr, hc = reach(std::fabs(rho - Rp));
+    for (int j = 0; j < nz; j++) {
+      double z = zlo + (j + 0.5) * (zhi - zlo) / nz, lo = 1e300, hi = -1e300;
+      for (int p = 0; p <= nphi; p++) {
+        double phi = span * p / nphi, h = z - z0 - k * phi;
+        if (h < hc) {
+          if (k == 0) continue;
+          double at = (z - z0 - hc) / k;
+          if (at < 0 || at > span) continue;
+          phi = at;
+          h = hc;
+        }
+        double w = r(h), c = (rho * rho + Rp * Rp - w * w) / (2 * rho * Rp);
+        if (c > 1 + 1e-9) continue;
+        double beta = c <= -1 ? kPi : std::acos(std::min(c, 1.0));
+        lo = std::min(lo, phi - beta);
+        hi = std::max(hi, phi + beta);
+      }
+      if (hi > lo) V += rho * std::min(hi - lo, 2 * kPi);
+    }
+  }
+  return V * (2 * R / nr) * ((zhi - zlo) / nz);
+}
+
 // A tool of axis (sin a, 0, cos a), its tip at depth D, moved along y
 // parallel to the top: each line along y at (x, z) below the top keeps one
 // height h along the axis and one distance d from it in the x-z plane, and
@@ -219,6 +256,32 @@ TEST_F(SweepRevol, RemovedVolumesAreThoseOfTheSweptSolid) {
          s->go(1, 70, 50, -6, arc);
        },
        0},
+      // Three quarters of a helix of radius 15 from 1 deep to 4 deep.
+      {"drill helix", -20, 0,
+       [] {
+         auto reach = [](double d) { return std::min(d, kR) / std::tan(kDrillHalf); };
+         return helix_volume(drill_radius, reach, kR, 15, -1, -3 / (1.5 * kPi), 1.5 * kPi);
+       },
+       [](SweepRevol* s) {
+         s->at(65, 50, -1);
+         float arc[8] = {50, 50, -1, 0, 0, 1, 15, float(1.5 * kPi)};
+         s->go(1, 50, 35, -4, arc);
+       },
+       0},
+      // The holder 2 deep on a full circle of radius 15, in the three pieces
+      // of the envelopes, each an alert: the section of drill and holder
+      // below the top revolved.
+      {"holder full circle", -40, 0,
+       [] {
+         auto r = [](double h) { return h > 20 ? 10.0 : std::min(h * std::tan(kDrillHalf), kR); };
+         return 2 * kPi * 15 * section_below(r, 22);
+       },
+       [](SweepRevol* s) {
+         s->at(65, 50, -22);
+         float arc[8] = {50, 50, -22, 0, 0, 1, 15, float(2 * kPi)};
+         s->go(4, 65, 50, -22, arc);
+       },
+       3},
       // The conic tool buried in a tall box, moved 40 across and 10 down:
       // its volume and its shadow along the move swept along.
       {"conic oblique", -40, 80,
