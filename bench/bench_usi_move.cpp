@@ -401,7 +401,8 @@ void BM_diagonal(benchmark::State& state) {
 // 30 in quarter turns, kind 2 a flat end mill leaning 0.25 rad in passes
 // across the stock at depth 3, kind 3 a drill of 118 degrees drilling holes
 // 8 deep, then slots 3 deep and ramps down to 5 deep across the stock, kind
-// 4 a conic tool of 10 degrees (corner 1) on the rings of kind 0.
+// 4 a conic tool of 10 degrees (corner 1) on the rings of kind 0, kind 5 the
+// drill on the leaning passes of kind 2.
 void BM_sweep(benchmark::State& state) {
   const float c[6] = {0, 0, 0, 200, 100, 20};
   int kind = int(state.range(1));
@@ -451,6 +452,7 @@ void BM_sweep(benchmark::State& state) {
                         {100, 50, 20, 0, 0, 1, 30, float(kPi / 2)}});
       }
     } else {
+      // Kinds 2 and 5.
       const float u[3] = {std::sin(lean), 0, std::cos(lean)};
       start[0] = 20;
       start[1] = 10;
@@ -468,7 +470,7 @@ void BM_sweep(benchmark::State& state) {
     auto t0 = std::chrono::steady_clock::now();
     moves = 0;
     for (const Step& st : path) {
-      const int tool[5] = {2, 3, 1, 4, 5};
+      const int tool[6] = {2, 3, 1, 4, 5, 4};
       USI_MOVE mv{kSlot, &s->lib, tool[kind], st.arc[6] > 0 ? 2 : 1, 1,
                   {st.to[0], st.to[1], st.to[2], st.axis[0], st.axis[1], st.axis[2], 1, 0, 0}, 5};
       float arc[8];
@@ -495,5 +497,5 @@ void BM_sweep(benchmark::State& state) {
 // Second argument: the stages timed (their split) or not (the plain speed).
 BENCHMARK(BM_pocket)->ArgsProduct({{1, 2, 4, 8}, {1, 0}})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_raster)->ArgsProduct({{1, 2, 4, 8}, {1, 0}})->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_sweep)->ArgsProduct({{4}, {0, 1, 2, 3, 4}})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_sweep)->ArgsProduct({{4}, {0, 1, 2, 3, 4, 5}})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_diagonal)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3);

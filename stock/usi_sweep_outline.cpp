@@ -18,8 +18,18 @@ struct Path {
   double r = 0, h = 0;
   bool started = false;
   void to(double r1, double h1) {
-    if (started && (std::fabs(r1 - r) > kEps || std::fabs(h1 - h) > kEps))
-      segs.push_back({r, h, r1, h1, 0, 0, 0, 0});
+    if (started && (std::fabs(r1 - r) > kEps || std::fabs(h1 - h) > kEps)) {
+      // A piece going on the last one's way lengthens it.
+      USI_SWEEP_SEG* g = segs.empty() ? nullptr : &segs.back();
+      double dr = r1 - r, dh = h1 - h;
+      if (g && !(g->rad > 0) && std::fabs((g->r1 - g->r0) * dh - (g->h1 - g->h0) * dr) < 1e-12 &&
+          (g->r1 - g->r0) * dr + (g->h1 - g->h0) * dh > 0) {
+        g->r1 = r1;
+        g->h1 = h1;
+      } else {
+        segs.push_back({r, h, r1, h1, 0, 0, 0, 0});
+      }
+    }
     r = r1;
     h = h1;
     started = true;
