@@ -5,6 +5,7 @@
 // closer to it than the faceted envelopes.
 #include <cmath>
 #include <functional>
+#include <random>
 #include <string>
 
 #include "stock/usi_log.h"
@@ -12,6 +13,7 @@
 #include "stock/usi_remove.h"
 #include "stock/usi_sweep.h"
 #include "stock/usi_sweep_outline.h"
+#include "base/util2_vec.h"
 #include "tests/stock/usi_fixture.h"
 
 namespace {
@@ -148,6 +150,28 @@ double leaning_slot(const std::function<double(double)>& r, double lean, double 
 }
 
 const float kUp[3] = {0, 0, 1};
+
+// The drill turning its axis about its tip, from upright to leaning by
+// `turn` towards x, the tip D deep. A point at (x, z) from the tip in the
+// plane of the turn, at s from the tip and at angle psi from the upright,
+// lies at height s cos(psi - a) on the axis leaning by a: highest at a =
+// psi within the turn, where the drill is widest and the point nearest its
+// axis. The line along y there meets the sweep in a chord of 2 sqrt(r^2 +
+// h^2 - s^2).
+double turning_drill(double turn, double D) {
+  const int n = 2000;
+  const double x0 = -8, span = 16;
+  double vol = 0;
+  for (int i = 0; i < n; i++)
+    for (int j = 0; j < n; j++) {
+      double x = x0 + (i + 0.5) * span / n, z = (j + 0.5) * D / n;
+      double s2 = x * x + z * z, psi = std::atan2(x, z);
+      double h = std::sqrt(s2) * std::cos(psi - std::min(std::max(psi, 0.0), turn));
+      double r = drill_radius(h), w2 = r * r + h * h - s2;
+      if (h >= 0 && w2 > 0) vol += 2 * std::sqrt(w2);
+    }
+  return vol * (span / n) * (D / n);
+}
 
 class SweepRevol : public ::testing::Test {
  public:
@@ -315,6 +339,14 @@ TEST_F(SweepRevol, RemovedVolumesAreThoseOfTheSweptSolid) {
          s->go(1, 50, 70, -5, nullptr, u);
        },
        0},
+      // Turning its axis by 0.3 about its tip 6 deep: sampled along the turn.
+      {"drill turning about its tip", -20, 0, [] { return turning_drill(0.3, 6); },
+       [](SweepRevol* s) {
+         const float u[3] = {std::sin(0.3f), 0, std::cos(0.3f)};
+         s->at(50, 50, -6);
+         s->go(1, 50, 50, -6, nullptr, u);
+       },
+       0},
       {"keyseat slot", -20, 0, [] { return volume_below(keyseat_radius, 7) + 40 * section_below(keyseat_radius, 7); },
        [](SweepRevol* s) {
          s->at(30, 50, -7);
@@ -425,6 +457,54 @@ TEST_F(SweepRevol, ClosedFormOfTiltedMovesAgreesWithTheirSampling) {
     EXPECT_GT(got[0], 10);
     EXPECT_NEAR(got[0], got[1], 2e-4 * got[1]) << "tool " << mv.tool << " lean " << mv.lean;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Plunges, arcs, helices, tilted and turning moves of the drill, the conic
+// tool, the keyseat cutter and the holder in one run: the chips add up to
+// what left the stock, and every list stays a run of entries and exits.
+TEST_F(SweepRevol, ChipsOfAMixedProgramAddUpToTheStockRemoved) {
+  box(-40, 0, 5);
+  double before = usi_stock_volume(stock);
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> uxy(30, 70), uz(-8, 1), ulean(-0.35f, 0.35f);
+  const int tools[4] = {1, 2, 3, 4};
+  at(50, 50, -2);
+  int classes[6] = {};
+  for (int k = 0; k < 36; k++) {
+    int tool = tools[k % 4];
+    float depth = tool == 4 ? -20.0f : 0.0f, lean = ulean(rng);
+    const float axis[3] = {std::sin(lean), 0, std::cos(lean)};
+    if (k % 3 == 0) {
+      // An arc or a helix about a centre 8 away, upright.
+      float cx = pos[0] - 8, cy = pos[1], z = k % 6 == 0 ? pos[2] - 1.5f : pos[2];
+      float arc[8] = {cx, cy, pos[2], 0, 0, 1, 8, float(kPi * (0.5 + k % 3))};
+      float e[3] = {8, 0, 0};
+      util2_rotate_vec(arc + 3, arc[7], e);
+      at(pos[0], pos[1], pos[2]);
+      go(tool, cx + e[0], cy + e[1], z, arc);
+    } else {
+      // Upright, or leaning and turning from the last axis.
+      const float* a = k % 3 == 1 ? kUp : axis;
+      go(tool, uxy(rng), uxy(rng), uz(rng) + depth, nullptr, a);
+    }
+    if (usi_move_class >= 0) classes[usi_move_class]++;
+  }
+  EXPECT_GT(classes[2], 8);
+  EXPECT_GT(classes[5], 5);
+  double removed = before - usi_stock_volume(stock);
+  EXPECT_GT(removed, 1000);
+  EXPECT_NEAR(chips, removed, 1e-6 * before);
+  for (int y = 0; y < stock->height; y++)
+    for (int x = 0; x < stock->width; x++) {
+      int lx, ly;
+      const BLOC* b = usi_tile_of(stock, x, y, &lx, &ly);
+      ASSERT_NE(b, nullptr);
+      ASSERT_EQ(usi_px_length(stock, b, ly, lx) % 2, 0) << x << "," << y;
+    }
 }
 
 }  // namespace
