@@ -1723,6 +1723,12 @@ int usi_sweep_remove_outline(BRUT3D* s, const USI_SWEEP_OUTLINE* tool, const USI
       for (int i = 0; i < 3; i++) g.a[i] = a[i], g.b[i] = b[i];
       if (!project_dir(v, mv->from, mv->axis_from, g.ua) || !project_dir(v, mv->to, mv->axis_to, g.ub))
         return 0;
+      // The same axis at both ends is fixed, whatever the rounding of its
+      // two projections.
+      bool same = true;
+      for (int i = 0; i < 3; i++) same = same && mv->axis_from[i] == mv->axis_to[i];
+      if (same)
+        for (int i = 0; i < 3; i++) g.ub[i] = g.ua[i];
       double du = 0;
       for (int i = 0; i < 3; i++) du += (g.ub[i] - g.ua[i]) * (g.ub[i] - g.ua[i]);
       g.turning = du > 1e-14 ? 1 : 0;
