@@ -1,7 +1,8 @@
-// Removal of a mill swept along a move without a faceted envelope: for every
-// pixel, the interval that the tool covers on the pixel's line over the whole
-// move (arcs and helices, bull-nose corners, axes off the view's depth), so
-// that the chips are those of the swept solid up to the dexel grid.
+// Removal of a mill, or of any tool of revolution or holder, swept along a
+// move without a faceted envelope: for every pixel, the interval that the
+// tool covers on the pixel's line over the whole move (arcs and helices,
+// corners, cones, axes off the view's depth), so that the chips are those of
+// the swept solid up to the dexel grid.
 #pragma once
 #include <cstdint>
 
@@ -9,7 +10,8 @@ struct BRUT3D;
 struct OUTIL;
 struct USI_SWEEP_OUTLINE;
 
-// 1: arcs, bull-nose mills and tilted axes go this way; 0: through envelopes.
+// 1: arcs, bull-nose mills, tilted axes and the other tools of revolution
+// and holders go this way; 0: through envelopes.
 extern int usi_sweep_enabled;
 // 1: flat and ball end mills, and tools of revolution of straight pieces, on
 // a fixed tilted axis are sampled along the move as turning axes are,
