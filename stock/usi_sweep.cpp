@@ -1163,6 +1163,8 @@ bool section(const Band& bd, double, const double c[3], const double u[3], doubl
   const USI_SWEEP_SEG* lo_seg = nullptr;
   auto take = [&](double Z, const USI_SWEEP_SEG& g) {
     double rho = std::sqrt(std::max(A * Z * Z + B * Z + C, 0.0));
+    // Not where the arc's circle goes on beyond its quarter.
+    if (g.rad > 0 && (rho < std::min(g.r0, g.r1) - 1e-6 || rho > std::max(g.r0, g.r1) + 1e-6)) return;
     if (Z < best_lo) best_lo = Z, lo_seg = &g, lo_rho = rho, lo_h = h0 + uz * Z;
     if (Z > best_hi) best_hi = Z;
   };

@@ -24,7 +24,8 @@ constexpr double kDeg = kPi / 180;
 // The test tools: R 5; a drill of 118 degrees; a conic tool of 10 degrees
 // with a corner of 1 whose shank goes on at the cone's top radius (a convex
 // solid); a keyseat cutter (double cone) whose shank is wider than its
-// waist; a drill with a holder of radius 10 from 20 up; a short drill.
+// waist; a drill with a holder of radius 10 from 20 up; a short drill; a
+// neck flaring out through a fillet (type 7).
 const double kR = 5, kDrillHalf = 59 * kDeg, kConeA = 10 * kDeg, kCorner = 1, kConeH = 15;
 
 double drill_radius(double h) { return h < 0 || h > 60 ? 0 : std::min(h * std::tan(kDrillHalf), kR); }
@@ -50,6 +51,38 @@ double keyseat_radius(double h) {
   if (h < 0 || h > 40) return 0;
   if (h > 5) return 4;
   return kR - 2.5 + 2.5 * (1 - std::fabs(h - 2.5) / 2.5);
+}
+
+// Type 7: d 10, neck diameter 4 up to 2, a fillet of 1.5 (centre 3.5 out,
+// 2 up) turning into a cone of 30 degrees up to the radius, 40 long. The
+// fillet ends where its tangent is the cone's: (3.5 - 1.5 sin 30, 2 + 1.5
+// cos 30).
+const double kNeck = 2, kFillet = 1.5, kFilletR = 3.5, kFilletH = 2;
+const double kFilletEndR = kFilletR - kFillet / 2, kFilletEndH = kFilletH + kFillet * std::sqrt(3.0) / 2;
+const double kFlareTop = kFillet / std::cos(30 * kDeg) + (kR - kFilletR) * std::tan(30 * kDeg) + kFilletH;
+double flare_radius(double h) {
+  if (h < 0 || h > 40) return 0;
+  if (h <= kFilletH) return kNeck;
+  if (h <= kFilletEndH) return kFilletR - std::sqrt(kFillet * kFillet - (h - kFilletH) * (h - kFilletH));
+  if (h <= kFlareTop) return kFilletEndR + (h - kFilletEndH) * (kR - kFilletEndR) / (kFlareTop - kFilletEndH);
+  return kR;
+}
+// Its lowest height at distance rho from the axis.
+double flare_lower(double rho) {
+  if (rho <= kNeck) return 0;
+  if (rho <= kFilletEndR) return kFilletH + std::sqrt(kFillet * kFillet - (kFilletR - rho) * (kFilletR - rho));
+  return kFilletEndH + (rho - kFilletEndR) * (kFlareTop - kFilletEndH) / (kR - kFilletEndR);
+}
+// A plunge to D deep from above: every line within the radius from the
+// tool's bottom at the end up to the top.
+double plunge_volume(const std::function<double(double)>& lower, double D) {
+  const int n = 200000;
+  double v = 0;
+  for (int i = 0; i < n; i++) {
+    double rho = (i + 0.5) * kR / n;
+    v += std::max(0.0, D - lower(rho)) * rho;
+  }
+  return 2 * kPi * v * kR / n;
 }
 
 // The solid below depth D (from the tip) and the area of its axial section.
@@ -198,6 +231,9 @@ class SweepRevol : public ::testing::Test {
       t->holder_pairs.h[1] = 10;
     });
     tool(5, OUTIL_DRILL, [](OUTIL* t) { t->A = 90, t->h = 8, t->l = 12; });
+    tool(6, OUTIL_TYPE3, [](OUTIL* t) {
+      t->q = float(2 * kNeck), t->r = float(kFillet), t->A = 30, t->hr = float(kFilletH), t->h = 12, t->l = 40;
+    });
     ASSERT_EQ(usi_toolbloc_init(), 0);
   }
   void TearDown() override {
@@ -345,6 +381,19 @@ TEST_F(SweepRevol, RemovedVolumesAreThoseOfTheSweptSolid) {
          const float u[3] = {std::sin(0.3f), 0, std::cos(0.3f)};
          s->at(50, 50, -6);
          s->go(1, 50, 50, -6, nullptr, u);
+       },
+       0},
+      // 12 deep, so that the dexels along the neck's step count for little.
+      {"flared neck plunge", -20, 0, [] { return plunge_volume(flare_lower, 12); },
+       [](SweepRevol* s) {
+         s->at(50, 50, 10);
+         s->go(6, 50, 50, -12);
+       },
+       0},
+      {"flared neck slot", -20, 0, [] { return volume_below(flare_radius, 6) + 40 * section_below(flare_radius, 6); },
+       [](SweepRevol* s) {
+         s->at(30, 50, -6);
+         s->go(6, 70, 50, -6);
        },
        0},
       {"keyseat slot", -20, 0, [] { return volume_below(keyseat_radius, 7) + 40 * section_below(keyseat_radius, 7); },
@@ -505,6 +554,40 @@ TEST_F(SweepRevol, ChipsOfAMixedProgramAddUpToTheStockRemoved) {
       ASSERT_NE(b, nullptr);
       ASSERT_EQ(usi_px_length(stock, b, ly, lx) % 2, 0) << x << "," << y;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Oblique moves of the conic tool (its corner's arc) and of the flared neck
+// (its fillet, an arc facing in): the search on the arcs along the move, and
+// the same moves on an axis leaning by a thousandth, sampled along the move
+// (the volumes change by the square of the lean only; the sampling misses a
+// few hundredths of a percent between its samples).
+TEST_F(SweepRevol, ObliqueArcsAgreeWithTheSampledMove) {
+  struct Move {
+    int tool;
+    float from[3], to[3];
+  };
+  const Move moves[] = {
+      {2, {35, 45, -1}, {60, 55, -6}}, {6, {60, 60, -6}, {40, 45, -3}},
+  };
+  const float lean[3] = {0.001f, 0, 1};
+  for (const Move& mv : moves) {
+    double got[2];
+    for (int leaning : {0, 1}) {
+      box(-20, 0, 5);
+      const float* axis = leaning ? lean : kUp;
+      at(mv.from[0], mv.from[1], mv.from[2], axis);
+      chips = 0;
+      go(mv.tool, mv.to[0], mv.to[1], mv.to[2], nullptr, axis);
+      EXPECT_EQ(usi_move_class, 3);
+      got[leaning] = chips;
+    }
+    EXPECT_GT(got[0], 100);
+    EXPECT_NEAR(got[0], got[1], 1e-3 * got[1]) << "tool " << mv.tool;
+  }
 }
 
 }  // namespace
