@@ -94,6 +94,20 @@ struct Setup {
     t->l = 60;
     outil_geometrie(&lib, i);
   }
+  // A tool of revolution of the type, D10, 60 long.
+  void add_revol(int number, int type, float r, float A, float h, float q) {
+    int i = outil_ajouter(&lib);
+    OUTIL* t = &lib.tools[size_t(i)];
+    t->number = number;
+    t->type = type;
+    t->d = 10;
+    t->r = r;
+    t->A = A;
+    t->h = h;
+    t->l = 60;
+    t->q = q;
+    outil_geometrie(&lib, i);
+  }
   ~Setup() {
     outil_lib_vider(&lib);
     usi_stock_free(stock);
@@ -385,7 +399,10 @@ void BM_diagonal(benchmark::State& state) {
 // of a ball end mill (full circles at depth 3, radius 10 to 42, stepping out
 // straight), kind 1 a bull-nose mill (corner 2) going down a helix of radius
 // 30 in quarter turns, kind 2 a flat end mill leaning 0.25 rad in passes
-// across the stock at depth 3.
+// across the stock at depth 3, kind 3 a drill of 118 degrees drilling holes
+// 8 deep, then slots 3 deep and ramps down to 5 deep across the stock, kind
+// 4 a conic tool of 10 degrees (corner 1) on the rings of kind 0, kind 5 the
+// drill on the leaning passes of kind 2.
 void BM_sweep(benchmark::State& state) {
   const float c[6] = {0, 0, 0, 200, 100, 20};
   int kind = int(state.range(1));
@@ -395,6 +412,8 @@ void BM_sweep(benchmark::State& state) {
     state.PauseTiming();
     Setup* s = new Setup(c, 2.5 * state.range(0), 0.1f);
     s->add(3, 2);
+    s->add_revol(4, 2, 0, 118, 30, 0);
+    s->add_revol(5, 3, 1, 10, 15, 10);
     usi_remove_stats = {};
     struct Step {
       float to[3], axis[3], arc[8];
@@ -402,7 +421,24 @@ void BM_sweep(benchmark::State& state) {
     std::vector<Step> path;
     float start[6] = {110, 50, 17, 0, 0, 1};
     const float lean = 0.25f;
-    if (kind == 0) {
+    if (kind == 3) {
+      start[0] = 20;
+      start[1] = 20;
+      start[2] = 22;
+      for (int i = 0; i < 24; i++) {
+        float x = 20 + 20.0f * (i % 8), y = 20 + 30.0f * (i / 8);
+        path.push_back({{x, y, 22}, {0, 0, 1}, {}});
+        path.push_back({{x, y, 12}, {0, 0, 1}, {}});
+        path.push_back({{x, y, 22}, {0, 0, 1}, {}});
+      }
+      for (int pass = 0; pass < 10; pass++) {
+        float y = 10 + 9.0f * pass, z = pass < 5 ? 17 : 15;
+        path.push_back({{10, y, 22}, {0, 0, 1}, {}});
+        path.push_back({{10, y, pass < 5 ? z : 20}, {0, 0, 1}, {}});
+        path.push_back({{190, y, z}, {0, 0, 1}, {}});
+        path.push_back({{190, y, 22}, {0, 0, 1}, {}});
+      }
+    } else if (kind == 0 || kind == 4) {
       for (float r = 10; r <= 42; r += 8) {
         path.push_back({{100 + r, 50, 17}, {0, 0, 1}, {}});
         path.push_back({{100 + r, 50, 17}, {0, 0, 1}, {100, 50, 17, 0, 0, 1, r, float(2 * kPi)}});
@@ -416,6 +452,7 @@ void BM_sweep(benchmark::State& state) {
                         {100, 50, 20, 0, 0, 1, 30, float(kPi / 2)}});
       }
     } else {
+      // Kinds 2 and 5.
       const float u[3] = {std::sin(lean), 0, std::cos(lean)};
       start[0] = 20;
       start[1] = 10;
@@ -433,7 +470,8 @@ void BM_sweep(benchmark::State& state) {
     auto t0 = std::chrono::steady_clock::now();
     moves = 0;
     for (const Step& st : path) {
-      USI_MOVE mv{kSlot, &s->lib, kind == 0 ? 2 : (kind == 1 ? 3 : 1), st.arc[6] > 0 ? 2 : 1, 1,
+      const int tool[6] = {2, 3, 1, 4, 5, 4};
+      USI_MOVE mv{kSlot, &s->lib, tool[kind], st.arc[6] > 0 ? 2 : 1, 1,
                   {st.to[0], st.to[1], st.to[2], st.axis[0], st.axis[1], st.axis[2], 1, 0, 0}, 5};
       float arc[8];
       for (int k = 0; k < 8; k++) arc[k] = st.arc[k];
@@ -459,5 +497,5 @@ void BM_sweep(benchmark::State& state) {
 // Second argument: the stages timed (their split) or not (the plain speed).
 BENCHMARK(BM_pocket)->ArgsProduct({{1, 2, 4, 8}, {1, 0}})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_raster)->ArgsProduct({{1, 2, 4, 8}, {1, 0}})->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_sweep)->ArgsProduct({{4}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_sweep)->ArgsProduct({{4}, {0, 1, 2, 3, 4, 5}})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_diagonal)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -20,6 +20,7 @@
 #include "stock/usi_remove.h"
 #include "stock/usi_stock.h"
 #include "stock/usi_sweep.h"
+#include "stock/usi_sweep_outline.h"
 
 ECRAN* usi_mark_view = nullptr;
 int usi_move_class = -1;
@@ -46,13 +47,19 @@ struct Step {
     if (lv > level) level = lv;
     return lv;
   }
-  // The tool removed without an envelope; false when the move does not fit.
   // The tool swept exactly; false when the move does not fit.
   bool remove_sweep(const USI_SWEEP_TOOL& tool, const USI_SWEEP_MOVE& move) {
     int lv = usi_sweep_remove(stock, &tool, &move, ident, k, mode, &V);
     if (lv < 0) return false;
     if (lv > level) level = lv;
     return true;
+  }
+  // A tool or holder of revolution swept exactly with mode m: the level, -1
+  // when the move does not fit.
+  int remove_outline(const USI_SWEEP_OUTLINE& tool, const USI_SWEEP_MOVE& move, int m) {
+    int lv = usi_sweep_remove_outline(stock, &tool, &move, ident, k, m, &V);
+    if (lv > level) level = lv;
+    return lv;
   }
   bool remove_axial(const USI_AXIAL_TOOL& tool, int cls, const float* from, const float* to,
                     const float* axis, const float* next) {
@@ -164,29 +171,33 @@ int usi_move_do(const USI_MOVE* mv, const float prev[9], float* arc, const float
       }
     };
     // The tool: flat and ball end mills moved straight along the view's
-    // depth axis by the intervals of their shape, other mills swept exactly,
-    // the rest through envelopes.
+    // depth axis by the intervals of their shape, other mills and tools of
+    // revolution swept exactly, the rest through envelopes.
     USI_AXIAL_TOOL fast;
     USI_SWEEP_TOOL sweep;
     bool straight_axial = (cls == 1 || cls == 3 || (cls == 2 && !arc)) &&
                           usi_axial_tool(T, &fast) && usi_axial_view(stock, aT);
     bool axial = usi_axial_enabled && straight_axial && st.remove_axial(fast, cls, pP, pT, aT, next);
     bool swept = false;
-    if (!axial && !straight_axial && usi_sweep_enabled && usi_sweep_tool(T, &sweep)) {
-      USI_SWEEP_MOVE sm{};
-      for (int i = 0; i < 3; i++) {
-        sm.from[i] = pP[i];
-        sm.to[i] = pT[i];
-        sm.axis_from[i] = aP[i];
-        sm.axis_to[i] = aT[i];
-      }
-      sm.cls = cls;
-      if (arc) {
-        sm.centre = arc;
-        for (int i = 0; i < 3; i++) sm.arc_axis[i] = arc[3 + i];
-        sm.angle = arc[7] * static_cast<float>(n);
-      }
-      swept = st.remove_sweep(sweep, sm);
+    USI_SWEEP_MOVE sm{};
+    for (int i = 0; i < 3; i++) {
+      sm.from[i] = pP[i];
+      sm.to[i] = pT[i];
+      sm.axis_from[i] = aP[i];
+      sm.axis_to[i] = aT[i];
+    }
+    sm.cls = cls;
+    if (arc) {
+      sm.centre = arc;
+      for (int i = 0; i < 3; i++) sm.arc_axis[i] = arc[3 + i];
+      sm.angle = arc[7] * static_cast<float>(n);
+    }
+    USI_SWEEP_OUTLINE outline;
+    if (!axial && !straight_axial && usi_sweep_enabled) {
+      if (usi_sweep_tool(T, &sweep))
+        swept = st.remove_sweep(sweep, sm);
+      else if (usi_sweep_outline_tool(T, &outline))
+        swept = st.remove_outline(outline, sm, st.mode) >= 0;
       if (swept) usi_sweep_keep_start_dir(&sm);
     }
     if (axial || swept) {
@@ -252,18 +263,41 @@ int usi_move_do(const USI_MOVE* mv, const float prev[9], float* arc, const float
         static_cast<int>(T->holder_profile.size()) >= 5 * h) {
       const double* htab = T->holder_table.data();
       const float* hprof = T->holder_profile.data();
-      {
-        BuildTimer bt;
-        if (cls == 1)
-          usi3mv_build_axial(h, htab, pT, aT, pP);
-        else if (cls == 2)
-          planar_pieces(h, htab, 1, true);
-        else if (cls == 3)
-          usi3mv_build_oblique(nullptr, h, hprof, pT, aT, pP);
-        else
-          usi3mv_build_general(nullptr, h, hprof, pT, aT, pP, aP);
+      // Swept exactly where its outline and the move allow; an arc in the
+      // envelopes' pieces, each contact an alert.
+      bool holder_swept = false;
+      if (usi_sweep_enabled && usi_sweep_outline_holder(T, &outline)) {
+        USI_SWEEP_MOVE hm = sm;
+        if (arc) hm.angle = arc[7];
+        // Every piece has the move's axes: the first tells whether all fit.
+        for (int p = 0; p < (arc ? n : 1); p++) {
+          if (arc) {
+            float e[3];
+            for (int i = 0; i < 3; i++) e[i] = hm.from[i] - arc[i];
+            util2_rotate_vec(arc + 3, arc[7], e);
+            for (int i = 0; i < 3; i++) hm.to[i] = p == n - 1 ? pT[i] : e[i] + arc[i];
+          }
+          int lv = st.remove_outline(outline, hm, 1);
+          if (lv < 0) break;
+          holder_swept = true;
+          if (lv) usi_alert(log, mv->ident, msg_text(18, 22));
+          for (int i = 0; i < 3; i++) hm.from[i] = hm.to[i];
+        }
       }
-      if (st.remove(1)) usi_alert(log, mv->ident, msg_text(18, 22));
+      if (!holder_swept) {
+        {
+          BuildTimer bt;
+          if (cls == 1)
+            usi3mv_build_axial(h, htab, pT, aT, pP);
+          else if (cls == 2)
+            planar_pieces(h, htab, 1, true);
+          else if (cls == 3)
+            usi3mv_build_oblique(nullptr, h, hprof, pT, aT, pP);
+          else
+            usi3mv_build_general(nullptr, h, hprof, pT, aT, pP, aP);
+        }
+        if (st.remove(1)) usi_alert(log, mv->ident, msg_text(18, 22));
+      }
     }
     usi_move_volume = st.V;
   }
