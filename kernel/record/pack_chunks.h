@@ -8,6 +8,13 @@
 #include <memory>
 #include <vector>
 
+// A chunk goes back where it was taken from: the heap, or the pool of large
+// stores (pack_chunks.cpp).
+struct PACK_CHUNK_FREE {
+  bool pooled = false;
+  void operator()(uint8_t* p) const;
+};
+
 struct PACK_CHUNKS {
   static constexpr uint32_t CHUNK = 1u << 16;
   // A packed block: where its bytes start.
@@ -16,7 +23,7 @@ struct PACK_CHUNKS {
     uint32_t at;
   };
   std::vector<AT> blocks;
-  std::vector<std::unique_ptr<uint8_t[]>> chunks;
+  std::vector<std::unique_ptr<uint8_t[], PACK_CHUNK_FREE>> chunks;
   uint32_t used = 0;  // bytes of the last chunk
 
   size_t size() const { return blocks.size(); }
