@@ -1,0 +1,441 @@
+// What the exact sweeps of the mills and of the other tools of revolution
+// share: the moves' pieces in dexel space, what a pixel's line meets, the
+// searches along a move, and the walk over the tiles that subtracts a
+// move's pixels.
+#pragma once
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "stock/usi_remove.h"
+#include "stock/usi_stock.h"
+
+struct ECRAN;
+
+namespace usi_sweep_geom {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kInf = 1e300;
+constexpr int kPiecesCap = 1000;
+constexpr int kArcSamples = 5;  // points of an arc piece whose reach is sure
+
+// What a pixel's line meets: the interval from bottom up to top and the
+// outward normal of the tool at the bottom (dexel axes).
+struct Hit {
+  double bottom = kInf, top = -kInf;
+  // The top of the pixel's material: a bottom at or above it changes nothing.
+  double limit = kInf;
+  double n[3] = {0, 0, -1};
+  void take_bottom(double z, double nx, double ny, double nz) {
+    if (z < bottom) {
+      bottom = z;
+      n[0] = nx;
+      n[1] = ny;
+      n[2] = nz;
+    }
+  }
+};
+
+// Minimum of f over [a, b] by golden sections, f convex or unimodal there.
+template <class F>
+double golden_min(F f, double a, double b, int steps, double* at) {
+  const double g = 0.6180339887498949;
+  double x1 = b - g * (b - a), x2 = a + g * (b - a), f1 = f(x1), f2 = f(x2);
+  for (int i = 0; i < steps; i++) {
+    if (f1 <= f2) {
+      b = x2;
+      x2 = x1;
+      f2 = f1;
+      x1 = b - g * (b - a);
+      f1 = f(x1);
+    } else {
+      a = x1;
+      x1 = x2;
+      f1 = f2;
+      x2 = a + g * (b - a);
+      f2 = f(x2);
+    }
+  }
+  double fa = f(a), fb = f(b), best = f1, x = x1;
+  if (f2 < best) best = f2, x = x2;
+  if (fa < best) best = fa, x = a;
+  if (fb < best) best = fb, x = b;
+  *at = x;
+  return best;
+}
+
+// ---- Axis along the view's depth ----------------------------------------
+
+// A straight move from tip a to tip b (dexel space).
+struct Line {
+  double ax, ay, az, bx, by, bz, tx, ty, L;
+};
+
+// An arc piece: centre, radius, angle of the start, direction (+1 counter-
+// clockwise in dexel axes), angle swept, tip depth at the start and its
+// change per radian.
+struct Arc {
+  double cx, cy, Rp, th0, sigma, span, z0, k;
+  // Unit vectors from the centre to the start and the end, and the ends.
+  double sx, sy, ex, ey, ax, ay, bx, by;
+  void ends() {
+    sx = std::cos(th0);
+    sy = std::sin(th0);
+    ex = std::cos(th0 + sigma * span);
+    ey = std::sin(th0 + sigma * span);
+    ax = cx + Rp * sx;
+    ay = cy + Rp * sy;
+    bx = cx + Rp * ex;
+    by = cy + Rp * ey;
+  }
+};
+
+// What a row's pixels can take from a move: the stretches of x where the
+// exact test may take a pixel (n of them), and within those the stretches
+// where it surely does with the one interval `sure` (sure_n of them, in
+// order; none where the intervals differ from pixel to pixel).
+struct RowReach {
+  int n = 0, sure_n = 0;
+  double lo[2], hi[2];
+  double sure_lo[kArcSamples], sure_hi[kArcSamples];
+};
+
+// The pixels of row py that an arc piece about (cx, cy) of radius Rp can
+// cover with a tool of radius R: those within R of the circle, at most two
+// stretches of x (the ring's hole between them), widened by a dexel so that
+// rounding keeps every pixel the exact test takes.
+void arc_row_reach(double cx, double cy, double Rp, double R, double py, RowReach* out);
+
+// The angles [a, b] of the piece over which a tool of radius R covers the
+// pixel, at most two stretches.
+int arc_cover(double R, const Arc& g, double px, double py, double out[2][2]);
+
+// ---- Axis off the view's depth ------------------------------------------
+
+// A straight move (or one that turns its axis) sampled along its length:
+// tips and unit axes in dexel space at both ends.
+struct Tilt {
+  double a[3], b[3], ua[3], ub[3];
+  int turning;   // the axis changes over the move
+  double Hcap;   // the tool's height that can reach the stock
+  double Rext;   // its footprint's reach from the middle of its axis
+  double t0, t1;  // the stretch of the move worked on
+  int samples;    // over that stretch
+};
+
+inline void tilt_at(const Tilt& g, double t, double c[3], double u[3]) {
+  for (int i = 0; i < 3; i++) c[i] = g.a[i] + t * (g.b[i] - g.a[i]);
+  if (!g.turning) {
+    for (int i = 0; i < 3; i++) u[i] = g.ua[i];
+    return;
+  }
+  double l = 0;
+  for (int i = 0; i < 3; i++) {
+    u[i] = g.ua[i] + t * (g.ub[i] - g.ua[i]);
+    l += u[i] * u[i];
+  }
+  l = std::sqrt(l);
+  for (int i = 0; i < 3; i++) u[i] /= l;
+}
+
+// The least bottom and greatest top over the samples of the move, refined
+// between the neighbouring samples; a mill or a band of an outline, section()
+// of either.
+template <class Shape>
+bool tilt_pixel(const Shape& m, const Tilt& g, double px, double py, Hit* hit) {
+  int ns = g.samples;
+  double c[3], u[3], lo, hi, n[3];
+  double best_lo = kInf, best_hi = -kInf;
+  int ilo = -1, ihi = -1;
+  double R2 = g.Rext * g.Rext;
+  const double t0 = g.t0, dt = (g.t1 - g.t0) / ns;
+  for (int s = 0; s <= ns; s++) {
+    double t = t0 + s * dt;
+    tilt_at(g, t, c, u);
+    double mx = c[0] + 0.5 * g.Hcap * u[0] - px, my = c[1] + 0.5 * g.Hcap * u[1] - py;
+    if (mx * mx + my * my > R2) continue;
+    if (!section(m, g.Hcap, c, u, px, py, &lo, &hi, n)) continue;
+    if (lo < best_lo) best_lo = lo, ilo = s;
+    if (hi > best_hi) best_hi = hi, ihi = s;
+  }
+  if (ilo < 0) return false;
+  // Refined between the neighbouring samples; where the line misses the
+  // tool the value is no candidate.
+  auto refine = [&](int s, double sign, double* at) {
+    double a = std::max(g.t0, t0 + (s - 1) * dt), b = std::min(g.t1, t0 + (s + 1) * dt);
+    auto f = [&](double t) {
+      double cc[3], uu[3], l, h, nn[3];
+      tilt_at(g, t, cc, uu);
+      if (!section(m, g.Hcap, cc, uu, px, py, &l, &h, nn)) return kInf;
+      return sign > 0 ? l : -h;
+    };
+    const double gr = 0.6180339887498949;
+    double x1 = b - gr * (b - a), x2 = a + gr * (b - a), f1 = f(x1), f2 = f(x2);
+    for (int i = 0; i < 40; i++) {
+      if (f1 >= kInf && f2 >= kInf) {
+        a = x1;
+        b = x2;
+        x1 = b - gr * (b - a);
+        x2 = a + gr * (b - a);
+        f1 = f(x1);
+        f2 = f(x2);
+      } else if (f1 <= f2) {
+        b = x2;
+        x2 = x1;
+        f2 = f1;
+        x1 = b - gr * (b - a);
+        f1 = f(x1);
+      } else {
+        a = x1;
+        x1 = x2;
+        f1 = f2;
+        x2 = a + gr * (b - a);
+        f2 = f(x2);
+      }
+    }
+    *at = f1 <= f2 ? x1 : x2;
+    return std::min(f1, f2);
+  };
+  double t;
+  double v = refine(ilo, 1, &t);
+  if (v < best_lo) {
+    tilt_at(g, t, c, u);
+    section(m, g.Hcap, c, u, px, py, &lo, &hi, n);
+    best_lo = lo;
+  } else {
+    tilt_at(g, t0 + ilo * dt, c, u);
+    section(m, g.Hcap, c, u, px, py, &lo, &hi, n);
+  }
+  hit->take_bottom(best_lo, n[0], n[1], n[2]);
+  v = refine(ihi, -1, &t);
+  hit->top = std::max(best_hi, -v);
+  return true;
+}
+
+// ---- A fixed axis off the view's depth, moved straight --------------------
+
+// In the plane of (z, t), the pixel's depth z and the move's parameter t,
+// the points where the line meets the tool at t form a convex region: a
+// quadric Q(z, t) <= 0 (within the radius of the axis, or of the ball's
+// centre) cut by strips lo <= cz z + ct t + c0 <= hi (0 <= t <= 1, the
+// heights along the axis). Its lowest and highest z lie on its boundary:
+// the quadric's own extremes, where the strips' lines meet the quadric, or
+// where two lines meet.
+struct Quadric {
+  double zz, zt, tt, z, t, c;  // zz z^2 + 2 zt z t + tt t^2 + 2 z z + 2 t t + c
+  double at(double Z, double T) const {
+    return zz * Z * Z + 2 * zt * Z * T + tt * T * T + 2 * z * Z + 2 * t * T + c;
+  }
+};
+struct Strip {
+  double cz, ct, c0, lo, hi;
+};
+
+// Roots of a x^2 + 2 b x + c = 0.
+inline int roots(double a, double b, double c, double out[2]) {
+  if (std::fabs(a) < 1e-14) {
+    if (std::fabs(b) < 1e-14) return 0;
+    out[0] = -c / (2 * b);
+    return 1;
+  }
+  double d = b * b - a * c;
+  if (d < 0) return 0;
+  double s = std::sqrt(d);
+  out[0] = (-b - s) / a;
+  out[1] = (-b + s) / a;
+  return 2;
+}
+
+// The region's [*zlo, *zhi] and the t of its lowest point; false when empty.
+bool region_extent(const Quadric& q, const Strip* st, int ns, double* zlo, double* zhi, double* tlo);
+
+// ---- The removal ---------------------------------------------------------
+
+struct Light {
+  double l0, l1, l2, amb;
+};
+
+inline int32_t shade_of(const Light& l, const double n[3]) {
+  double lit = l.amb + (1 - l.amb) * std::fabs(l.l0 * n[0] - l.l1 * n[1] + l.l2 * n[2]);
+  int s = static_cast<int>(127.0 * lit);
+  return s < 0 ? 0 : (s > 127 ? 127 : s);
+}
+
+// A point (model units) in dexel space.
+void project(const ECRAN* v, const float p[3], double out[3]);
+
+// A direction (model units) as a unit vector of dexel space.
+bool project_dir(const ECRAN* v, const float p[3], const float d[3], double out[3]);
+
+// The axis points along the view's depth.
+bool axis_along_view(const ECRAN* v, const float axis[3]);
+
+// The cosine of the axis with the view's depth; 0 for a null axis.
+double axis_depth_cos(const ECRAN* v, const float axis[3]);
+
+// Walks the tiles of the box [x0, x1] x [y0, y1] (dexels) whose material
+// reaches above zlo, fills the spans with pix(px, py, &hit) and subtracts.
+// reach(py, &r) gives the stretches of row py where pix can take a pixel,
+// and those where it surely takes it with the interval of *sure.
+template <class P, class Q>
+int remove_pixels(BRUT3D* s, double x0, double y0, double x1, double y1, double zlo,
+                  const Light& light, int32_t top_shade, int32_t bottom_mark, uint32_t ident,
+                  uint8_t colour, float tol, double* S, P pix, Q reach, const Hit* sure) {
+  auto tile_index = [](double v, int hi) {
+    double t = std::floor(v / static_cast<double>(USI_BLOC_SIZE));
+    return t < 0 ? 0 : (t > hi ? hi : static_cast<int>(t));
+  };
+  int c0 = tile_index(x0 - 1, s->columns - 1), c1 = tile_index(x1 + 1, s->columns - 1);
+  int r0 = tile_index(y0 - 1, s->rows - 1), r1 = tile_index(y1 + 1, s->rows - 1);
+  static USI_SPANS spans;
+  int level = 0;
+  // The sure pixels' interval as the exact test would give it.
+  const float sure_bottom = sure ? static_cast<float>(sure->bottom) : 0;
+  const float sure_top = sure ? static_cast<float>(sure->top) : 0;
+  const int32_t sure_shade = sure ? shade_of(light, sure->n) | bottom_mark : 0;
+  // A row whose pixels all took the sure interval is flat: the subtraction
+  // takes that one interval rather than each pixel's words.
+  spans.flat_top = sure_top;
+  spans.flat_bottom = sure_bottom;
+  spans.flat_top_shade = top_shade;
+  spans.flat_bottom_shade = sure_shade;
+  spans.ask_next = 1;
+  // A row's reach, found once for the tiles along it.
+  static std::vector<RowReach> reaches;
+  static std::vector<uint8_t> reach_known;
+  const int reach_y0 = r0 * USI_BLOC_SIZE;
+  const size_t reach_n = static_cast<size_t>(r1 - r0 + 1) * USI_BLOC_SIZE;
+  if (reaches.size() < reach_n) reaches.resize(reach_n);
+  reach_known.assign(reach_n, 0);
+  for (int r = r0; r <= r1; r++)
+    for (int c = c0; c <= c1; c++) {
+      BLOC* b = &s->tiles[r * s->columns + c];
+      if (!b->active || !(b->zmax > zlo)) continue;
+      usi_remove_stats.tiles_visited++;
+      bool any = false;
+      {
+        USI_STAGE_TIMER timer(&usi_remove_stats.rasterise);
+        int xa = std::max(0, static_cast<int>(std::floor(x0 - 1)) - b->x0);
+        int xb = std::min(USI_BLOC_SIZE - 1, static_cast<int>(std::ceil(x1 + 1)) - b->x0);
+        for (int y = 0; y < USI_BLOC_SIZE; y++) {
+          BLOCROW& row = b->rows[y];
+          spans.row_any[y] = 0;
+          spans.row_flat[y] = 0;
+          double py = b->y0 + y;
+          if (!row.active || !(row.zmax > zlo) || py < y0 - 1 || py > y1 + 1 || xa > xb) continue;
+          float z0 = 1e30f, z1 = -1e30f;
+          int first = USI_BLOC_SIZE, last = -1;
+          bool tested = false;  // a pixel took its own test's interval
+          for (int x = 0; x < USI_BLOC_SIZE; x++) spans.used[y][x] = 0;
+          const size_t at = static_cast<size_t>(b->y0 + y - reach_y0);
+          if (!reach_known[at]) {
+            reach(py, &reaches[at]);
+            reach_known[at] = 1;
+          }
+          const RowReach& rr = reaches[at];
+          // Columns of the row: within the box's, the bounds compared as
+          // doubles before they become columns, so that far ones do not
+          // overflow.
+          auto column = [&](double v, int lo_col, int hi_col) {
+            const double c = v - b->x0;
+            return c <= lo_col ? lo_col : (c >= hi_col ? hi_col : static_cast<int>(c));
+          };
+          // The pixels of the sure stretches, [sa, sb] in turn.
+          // (One spare pair that ends them.)
+          int sure_a[kArcSamples + 1], sure_b[kArcSamples + 1];
+          unsigned sure_n = 0;
+          for (int k = 0; sure && k < rr.sure_n; k++) {
+            sure_a[sure_n] = column(std::ceil(rr.sure_lo[k]), 0, USI_BLOC_SIZE);
+            sure_b[sure_n] = column(std::floor(rr.sure_hi[k]), -1, USI_BLOC_SIZE - 1);
+            if (sure_a[sure_n] <= sure_b[sure_n]) sure_n++;
+          }
+          sure_a[sure_n] = USI_BLOC_SIZE;
+          sure_b[sure_n] = -1;
+          unsigned k_sure = 0;
+          int sa = sure_a[0], sb = sure_b[0];
+          auto next_sure = [&] {
+            if (k_sure < sure_n) k_sure++;
+            sa = sure_a[k_sure];
+            sb = sure_b[k_sure];
+          };
+          for (int k = 0; k < rr.n; k++) {
+            const int xs = column(std::ceil(rr.lo[k]), xa, USI_BLOC_SIZE);
+            const int xe = column(std::floor(rr.hi[k]), -1, xb);
+            for (int x = xs; x <= xe; x++) {
+              if (x >= sa && x <= sb) {
+                // A sure stretch: only the stock's depth decides, and the
+                // bounds take its one interval once for the whole run.
+                const int end = std::min(xe, sb);
+                int took = -1;
+                for (; x <= end; x++) {
+                  if (!usi_px_filled(row, x)) continue;
+                  const float d = row.depth[x];
+                  if (!(d > zlo) || !(sure_bottom < d)) continue;
+                  spans.used[y][x] = 1;
+                  spans.top[y][x] = sure_top;
+                  spans.bottom[y][x] = sure_bottom;
+                  spans.top_shade[y][x] = top_shade;
+                  spans.bottom_shade[y][x] = sure_shade;
+                  if (took < 0) first = std::min(first, x);
+                  took = x;
+                }
+                if (took >= 0) {
+                  z0 = std::min(z0, sure_bottom);
+                  z1 = std::max(z1, sure_top);
+                  last = took;
+                }
+                x--;  // the loop's step moves past the run
+                continue;
+              }
+              if (!usi_px_filled(row, x)) continue;
+              const float d = row.depth[x];
+              if (!(d > zlo)) continue;
+              while (x > sb && sa <= sb) next_sure();
+              float bottom, top;
+              int32_t shade;
+              if (x >= sa && x <= sb) {
+                bottom = sure_bottom;
+                top = sure_top;
+                shade = sure_shade;
+              } else {
+                Hit hit;
+                hit.limit = d;
+                if (!pix(static_cast<double>(b->x0 + x), py, &hit)) continue;
+                bottom = static_cast<float>(hit.bottom);
+                top = static_cast<float>(hit.top);
+                shade = shade_of(light, hit.n) | bottom_mark;
+                if (bottom < d) tested = true;
+              }
+              if (!(bottom < d)) continue;
+              spans.used[y][x] = 1;
+              spans.top[y][x] = top;
+              spans.bottom[y][x] = bottom;
+              spans.top_shade[y][x] = top_shade;
+              spans.bottom_shade[y][x] = shade;
+              z0 = std::min(z0, bottom);
+              z1 = std::max(z1, top);
+              first = std::min(first, x);
+              last = x;
+            }
+          }
+          if (last >= 0) {
+            spans.row_any[y] = 1;
+            spans.row_zmin[y] = z0;
+            spans.row_zmax[y] = z1;
+            spans.row_x0[y] = static_cast<uint8_t>(first);
+            spans.row_x1[y] = static_cast<uint8_t>(last);
+            spans.row_flat[y] = sure && !tested;
+            any = true;
+          }
+        }
+      }
+      if (!any) continue;
+      USI_STAGE_TIMER timer(&usi_remove_stats.subtract);
+      int lv = usi_bloc_subtract_spans(s, b, &spans, ident, colour, tol, S);
+      if (lv > level) level = lv;
+    }
+  return level;
+}
+
+}  // namespace usi_sweep_geom
