@@ -132,6 +132,9 @@ struct ASSIGNPLAN {
   bool rhs_by_name = false;  // numeric while the leading name is a VALUE
   char rhs_name[ASSIGN_NAME_MAX + 1] = {};
   std::string target_name;   // the target without the blanks after it, as its lookup reads it
+  // A "$n" target (as a macro line compiles it) names entry n, which no memo
+  // holds (its name is another): n, -1 none; -2 a name found by its memo.
+  int target_ref = -2;
   VARMEMO rhs_memo, target_memo;
   std::shared_ptr<const EXPRCODE> code;  // the right side, null: evaluated from its text
 };
@@ -153,6 +156,7 @@ void plan_make(ASSIGNPLAN& p) {
   if (!*target || std::strpbrk(target, "[]")) return;
   p.target_name = p.target;
   while (!p.target_name.empty() && p.target_name.back() == ' ') p.target_name.pop_back();
+  if (p.target_name[0] == '$') p.target_ref = var_ref_number(p.target_name.c_str(), (int)p.target_name.size());
   for (const DefWord& d : DEF_WORDS)
     if (std::strncmp(rhs, d.word, std::strlen(d.word)) == 0) return;
   if (std::strncmp(rhs, "EQUIV", 5) == 0) return;
@@ -211,7 +215,8 @@ bool plan_assign(ASSIGNPLAN* p, const EXPRCODE* code, VARTABLE* tab, ACTION* act
     VARIABLE* src = var_lookup_memo(tab, p->rhs_name, &p->rhs_memo);
     if (!src || src->kind != VAR_VALUE) return false;
   }
-  VARIABLE* t = var_lookup_memo(tab, p->target_name.c_str(), &p->target_memo);
+  VARIABLE* t = p->target_ref >= -1 ? var_entry_in(tab, p->target_ref)
+                                    : var_lookup_memo(tab, p->target_name.c_str(), &p->target_memo);
   *out = nullptr;
   if (!is_numeric(t)) {
     t = var_new_value(tab, act->text, nullptr, nullptr, 1);

@@ -467,8 +467,11 @@ void plain_steps(const std::vector<STRTERM>& terms, std::vector<PLAINSTEP>& step
 
 // A plain name's value through its memo (+0.0 for an unknown name): the
 // entry found in line, the message of an unknown name by expr_var_value_memo.
+// expr_table in line: every name read asks for it.
+inline VARTABLE* table_now() { return expr_table_override ? expr_table_override : mach_vars_current(); }
+
 inline float plain_var_value(const FACTOR& f) {
-  VARTABLE* tab = expr_table();
+  VARTABLE* tab = table_now();
   if (VARIABLE* var = tab ? var_lookup_memo(tab, f.name, &f.memo) : nullptr) return var_get_value(tab, var, 1);
   float v;
   return expr_var_value_memo(f.name, &v, &f.memo) ? v : 0.0f;
@@ -557,7 +560,12 @@ float Evaluator::factor(const FACTOR& f) {
     }
     case F_VAR:
       if (f.plain) {
-        if (!expr_var_value_memo(f.name, &v, &f.memo)) return 0.0f;
+        // The entry found in line; an unknown name's message as the text gives it.
+        VARTABLE* tab = table_now();
+        if (VARIABLE* var = tab ? var_lookup_memo(tab, f.name, &f.memo) : nullptr)
+          v = var_get_value(tab, var, 1);
+        else if (!expr_var_value_memo(f.name, &v, &f.memo))
+          return 0.0f;
       } else if (f.index > 0) {
         if (!expr_var_value_memo_at(f.base.c_str(), f.index, f.name, &v, &f.memo)) return 0.0f;
       } else if (!expr_var_value(f.name, &v)) {

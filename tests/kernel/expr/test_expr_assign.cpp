@@ -226,6 +226,7 @@ TEST_F(AssignTest, AssignmentsByTheirPlanGiveTheStatementReadInFull) {
       {"B", "'X'"},         {"K", "B"},          {"E", "NOPE"},         {"G", "LINEX"},
       {"T", "S"},           {"S", "2"},          {"$0", "7"},           {"U", "A]"},
       {"FED", "FED * 2"},   {"M", " A + 1"},     {"M", "A + 2"},        {"N", "A + 2"},
+      {"$1 ", "A + 3"},     {"$999", "1"},
   };
   size_t n = sizeof script / sizeof script[0];
   // Each statement's line as a macro compiles it: the target, and the text
