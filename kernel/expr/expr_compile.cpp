@@ -477,6 +477,24 @@ inline float plain_var_value(const FACTOR& f) {
   return expr_var_value_memo(f.name, &v, &f.memo) ? v : 0.0f;
 }
 
+// action_arg_slot with the names compared in line: the first slot of the
+// running call named minor (a compiled literal, never null).
+inline const ACTIONSLOT* call_slot(const char* minor) {
+  const ACTION& a = action_sauvees[0];
+  for (int32_t i = 0; i < a.slot_count; i++) {
+    const char* n = a.slots[i].minor_name;
+    if (!n || n[0] != minor[0]) continue;
+    int k = 0;
+    while (minor[k] && n[k] == minor[k]) k++;
+    if (n[k] == minor[k]) return &a.slots[i];
+  }
+  return nullptr;
+}
+inline int call_arg_count(const char* minor) {
+  const ACTIONSLOT* s = call_slot(minor);
+  return s && s->present ? action_arg_slot_count(s) : 0;
+}
+
 // The variable table a numeric function reads, taken before its arguments
 // as the text reader takes it; only the vector lengths read one.
 VARTABLE* table_for(int code) {
@@ -514,7 +532,7 @@ float Evaluator::direct(const NUMEXPR& e) {
   float v = 0.0f;
   expr_depth_enter_fitted();
   const FACTOR& f = e.first.first;
-  if (e.direct == D_VAL) v = action_arg_value(f.call->args[0].str->text.c_str(), e.val_index);
+  if (e.direct == D_VAL) v = action_arg_slot_value(call_slot(f.call->args[0].str->text.c_str()), e.val_index);
   else if (e.direct == D_ABS) v = std::fabs(abs_arg(*f.call->args[0].num));
   else v = plain_var_value(f);
   expr_depth_leave();
@@ -523,9 +541,10 @@ float Evaluator::direct(const NUMEXPR& e) {
 
 float Evaluator::general(const NUMEXPR& e) {
   expr_depth_enter_fitted();
-  float v = term(e.first);
+  // A term of one factor (most are) is that factor, without term's steps.
+  float v = e.first.rest.empty() ? factor(e.first.first) : term(e.first);
   for (const auto& [op, t] : e.rest) {
-    float b = term(t);
+    float b = t.rest.empty() ? factor(t.first) : term(t);
     v = expr_apply_op(op, v, b);
   }
   expr_depth_leave();
@@ -589,15 +608,18 @@ bool Evaluator::direct_numcall(const CALL& c, float* v) {
       return true;
     case EXPR_FN_VAL:
       if (!c.literal_first) return false;
-      *v = action_arg_value(c.args[0].str->text.c_str(), util_trunc_int(num_arg(c.args[1])));
+      *v = action_arg_slot_value(call_slot(c.args[0].str->text.c_str()), util_trunc_int(num_arg(c.args[1])));
       return true;
     case EXPR_FN_NVAL:
       if (!c.literal_first) return false;
-      *v = static_cast<float>(action_arg_count(c.args[0].str->text.c_str()));
+      *v = static_cast<float>(call_arg_count(c.args[0].str->text.c_str()));
       return true;
     case EXPR_FN_ARG:
       if (!c.literal_first) return false;
-      *v = action_arg_present(c.args[0].str->text.c_str()) ? 1.0f : 0.0f;
+      {
+        const ACTIONSLOT* s = call_slot(c.args[0].str->text.c_str());
+        *v = s && s->present ? 1.0f : 0.0f;
+      }
       return true;
   }
   return false;
@@ -848,7 +870,7 @@ size_t expr_code_string_block(const EXPRCODE* code, char* out, size_t size) {
       case PV_NONE:
         continue;
       case PV_VAL:
-        if (const ACTIONSLOT* slot = action_arg_slot(st.minor); slot && slot->present) {
+        if (const ACTIONSLOT* slot = call_slot(st.minor); slot && slot->present) {
           slot_values = slot->values;
           slot_count = action_arg_slot_count(slot);
         } else {
@@ -891,6 +913,22 @@ size_t expr_code_string_block(const EXPRCODE* code, char* out, size_t size) {
   return static_cast<size_t>(o - out);
 }
 
+namespace {
+
+// A plain name's term that the condition reads as a number: an element of
+// its own (or a kernel alias) is read with nothing reported, so its term
+// need not be read as a string first.
+bool numeric_ref(const STRTERM& t) {
+  if (t.kind != T_REF || !t.plain_ref || !t.enters) return false;
+  VARTABLE* tab = table_now();
+  const VARIABLE* v = tab ? var_lookup_memo(tab, t.name, &t.memo) : nullptr;
+  if (!v || (v->kind != VAR_VALUE && v->kind != VAR_MATRIX) || !v->value) return false;
+  const VARVALUE* b = static_cast<const VARVALUE*>(v->value);
+  return !b->ref_table && b->count >= 1 && (b->float_alias || b->int_alias || b->elements);
+}
+
+}  // namespace
+
 bool expr_string_kept_block(const char* text, EXPRCODE** code, int* tried, char* out, size_t size) {
   if (!text || !expr_cache_enabled()) return false;
   if (!*tried) {
@@ -907,7 +945,7 @@ float expr_code_condition(const EXPRCODE* code) {
   Evaluator e{code->text.c_str()};
   if (code->numeric_only) return e.expr(*code->num);
   std::string a;
-  if (e.strterm(code->a, a, false) != EXPR_TERM_STRING) {
+  if (numeric_ref(code->a) || e.strterm(code->a, a, false) != EXPR_TERM_STRING) {
     int end = static_cast<int>(code->text.size());
     return code->num ? e.expr(*code->num) : expr_eval_range(code->text.c_str(), 0, end);
   }

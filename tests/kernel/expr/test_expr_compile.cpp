@@ -303,7 +303,7 @@ TEST_F(ExprCompile, WholeValCallsAndNamesGiveTheTextResults) {
   // or one plain name, is read without its term and factor steps: the same
   // value, messages and text, whatever the running call holds.
   ACTION* call = action_saved(0);
-  action_alloc_slots(call, 3, 4);
+  action_alloc_slots(call, 4, 4);
   auto slot = [&](int i, const char* name, int present, std::vector<float> v) {
     ACTIONSLOT& s = call->slots[i];
     s.minor_name = name;
@@ -313,10 +313,11 @@ TEST_F(ExprCompile, WholeValCallsAndNamesGiveTheTextResults) {
     s.count = static_cast<int32_t>(v.size());
     for (size_t k = 0; k < v.size(); k++) s.values[k] = v[k];
   };
-  call->slot_count = 3;
+  call->slot_count = 4;
   slot(0, "IPM", 0, {});
   slot(1, "VALUE", 1, {1.5f, -2.25f, 1234.5678f});
   slot(2, "VALUE", 1, {9.0f});
+  slot(3, "IP", 1, {5.0f, 6.0f});  // a name that starts another's
   action_call_written(false);
   const Case cases[] = {
       {N, "VAL('VALUE',1)", true},
@@ -343,6 +344,12 @@ TEST_F(ExprCompile, WholeValCallsAndNamesGiveTheTextResults) {
       {S, "VAL('VALUE',2) + '|' + NOPE + '|' + A", true},
       {C, "VAL('VALUE',1) > 1", true},
       {C, "NVAL('VALUE') + VAL('IPM',1) < 1", true},
+      {N, "VAL('IP',2) + NVAL('IP') * 10 + ARG('IP') * 100 + ARG('IPM') * 1000", true},
+      {N, "NVAL('IPM') + NVAL('I') + ARG('NOPE') + ARG('VALUE')", true},
+      {S, "FORMAT(1,VAL('IP',1))+FORMAT(1,VAL('IPM',1))", true},
+      {C, "A # B", true},
+      {C, "B # 6", true},
+      {C, "S # A", true},
   };
   ScratchMachine machine;
   post_format_define(post_format_get(mach_cn_current(), 1), 0, 0, 5, 1, 0, 3);
