@@ -68,6 +68,22 @@ struct TERM {
 // variable name, or ABS of an expression (a G word's move).
 enum DirectKind { D_NONE, D_VAL, D_VAR, D_ABS };
 
+// A term of an expression of one-factor terms, each a number, a call of
+// the running macro's arguments (VAL of a constant index, NVAL, ARG of a
+// literal minor) or any other factor read as factor reads it: the terms of
+// a macro's sums and tests, read in one loop.
+enum FlatKind : uint8_t { FL_CONST, FL_VAL, FL_NVAL, FL_ARG, FL_FACTOR };
+
+struct FLATSTEP {
+  FlatKind kind = FL_FACTOR;
+  bool neg = false;          // the calls: as factor negates them
+  int op = 0;                // EXPR_OP_* before the term, 0 for the first
+  int index = 0;             // FL_VAL, truncated as VAL does
+  float value = 0.0f;        // FL_CONST, negated as written
+  const char* minor = nullptr;
+  const FACTOR* factor = nullptr;  // FL_FACTOR
+};
+
 struct NUMEXPR {
   TERM first;
   std::vector<std::pair<int, TERM>> rest;     // EXPR_OP_*
@@ -75,6 +91,7 @@ struct NUMEXPR {
   float value = 0.0f;
   DirectKind direct = D_NONE;
   int val_index = 0;                          // D_VAL: the index, truncated as VAL does
+  std::vector<FLATSTEP> flat;                 // the terms as steps, empty: read by terms
 };
 
 enum TermKind { T_NUMERIC_NONE, T_UNKNOWN_NONE, T_LITERAL, T_NUMCALL, T_STRCALL, T_REF };
@@ -143,6 +160,8 @@ namespace {
 
 // ---- compilation
 
+void flat_steps(NUMEXPR& e);
+
 struct Compiler {
   const char* s;
   int depth = 0, max_depth = 0;
@@ -185,8 +204,47 @@ bool Compiler::expr(int begin, int end, NUMEXPR& e) {
       e.direct = D_ABS;
     }
   }
+  flat_steps(e);
   leave();
   return true;
+}
+
+// The steps of an expression of two terms or more, each of one factor with
+// at least one call of the running macro's arguments among them.
+void flat_steps(NUMEXPR& e) {
+  if (e.rest.empty() || !e.first.rest.empty()) return;
+  for (const auto& [op, t] : e.rest)
+    if (!t.rest.empty()) return;
+  std::vector<FLATSTEP> steps;
+  bool calls = false;
+  auto add = [&](int op, const FACTOR& f) {
+    FLATSTEP st;
+    st.op = op;
+    st.factor = &f;
+    if (f.kind == F_CONST) {
+      st.kind = FL_CONST;
+      st.value = f.neg ? -f.value : f.value;
+    } else if (f.kind == F_CALL && f.call->literal_first) {
+      const CALL& c = *f.call;
+      st.minor = c.args[0].str->text.c_str();
+      if (c.code == EXPR_FN_VAL && c.args.size() == 2 && c.args[1].present && c.args[1].num &&
+          c.args[1].num->constant) {
+        st.kind = FL_VAL;
+        st.index = util_trunc_int(c.args[1].num->value);
+      } else if (c.code == EXPR_FN_NVAL) {
+        st.kind = FL_NVAL;
+      } else if (c.code == EXPR_FN_ARG) {
+        st.kind = FL_ARG;
+      }
+      // The other functions are read by factor, which negates them itself.
+      st.neg = st.kind != FL_FACTOR && f.neg;
+      calls = calls || st.kind != FL_FACTOR;
+    }
+    steps.push_back(st);
+  };
+  add(0, e.first.first);
+  for (const auto& [op, t] : e.rest) add(op, t.first);
+  if (calls) e.flat = std::move(steps);
 }
 
 bool Compiler::term(int* pos, int end, TERM& t) {
@@ -511,6 +569,7 @@ struct Evaluator {
   // and the rest (kept apart, so that the first stays short).
   inline float direct(const NUMEXPR& e);
   [[gnu::noinline]] float general(const NUMEXPR& e);
+  float flat(const NUMEXPR& e);
   // ABS's argument, out of line: direct stays in line in its callers.
   [[gnu::noinline]] float abs_arg(const NUMEXPR& e) { return expr(e); }
   float term(const TERM& t);
@@ -540,12 +599,46 @@ float Evaluator::direct(const NUMEXPR& e) {
 }
 
 float Evaluator::general(const NUMEXPR& e) {
+  if (!e.flat.empty()) return flat(e);
   expr_depth_enter_fitted();
   // A term of one factor (most are) is that factor, without term's steps.
   float v = e.first.rest.empty() ? factor(e.first.first) : term(e.first);
   for (const auto& [op, t] : e.rest) {
     float b = t.rest.empty() ? factor(t.first) : term(t);
     v = expr_apply_op(op, v, b);
+  }
+  expr_depth_leave();
+  return v;
+}
+
+// general's reading of a flat expression: each term as factor gives it,
+// joined as expr_apply_op joins them.
+float Evaluator::flat(const NUMEXPR& e) {
+  expr_depth_enter_fitted();
+  float v = 0.0f;
+  for (const FLATSTEP& st : e.flat) {
+    float b;
+    switch (st.kind) {
+      case FL_CONST:
+        b = st.value;
+        break;
+      case FL_VAL:
+        b = action_arg_slot_value(call_slot(st.minor), st.index);
+        break;
+      case FL_NVAL:
+        b = static_cast<float>(call_arg_count(st.minor));
+        break;
+      case FL_ARG: {
+        const ACTIONSLOT* s = call_slot(st.minor);
+        b = s && s->present ? 1.0f : 0.0f;
+        break;
+      }
+      default:
+        b = factor(*st.factor);
+        break;
+    }
+    if (st.neg) b = -b;
+    v = st.op == 0 ? b : st.op == EXPR_OP_ADD ? v + b : expr_apply_op(st.op, v, b);
   }
   expr_depth_leave();
   return v;

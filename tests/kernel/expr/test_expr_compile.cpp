@@ -350,6 +350,12 @@ TEST_F(ExprCompile, WholeValCallsAndNamesGiveTheTextResults) {
       {C, "A # B", true},
       {C, "B # 6", true},
       {C, "S # A", true},
+      // Sums of one-factor terms, read in one loop.
+      {N, "-VAL('VALUE',2) - -1.5 + A - NVAL('VALUE') + -ARG('IP') + NOPE - B[2]", true},
+      {N, "VAL('IP',1) - STRVAL('2.5') + -STRVAL('1') + -ABS(A) + VAL('VALUE',A) + VAL('VALUE',1.9)", true},
+      {N, "VAL('VALUE',3) / 2 + NVAL('VALUE')", true},
+      {C, "VAL('VALUE',1) + VAL('VALUE',2) # 0 & NVAL('IP') > 1 - 0.5", true},
+      {C, "NVAL('IPM') + NVAL('IP') + NVAL('VALUE') < 1", true},
   };
   ScratchMachine machine;
   post_format_define(post_format_get(mach_cn_current(), 1), 0, 0, 5, 1, 0, 3);
