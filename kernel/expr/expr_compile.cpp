@@ -51,6 +51,9 @@ struct FACTOR {
   char name[EXPR_NAME_MAX + 1] = {};
   mutable VARMEMO memo;  // plain and constant-index names: the entry found last time
   bool plain = false;    // no index part: the memo may serve
+  // A "$n" reference of no index part names entry n, which no memo holds
+  // (its name is another): n, -1 none; -2 not such a reference.
+  int ref = -2;
   // name[k] with k written as plain digits (ETAT.pts[1] in the arc macros):
   // the name part in base, read at element k through the memo as a plain
   // name is, with no index to evaluate.
@@ -324,6 +327,7 @@ bool Compiler::factor(int* pos, int end, FACTOR& f) {
   if (len > 0) {
     f.kind = F_VAR;
     f.plain = f.name[0] != '$' && !std::strpbrk(f.name, "[] ");
+    if (f.name[0] == '$' && !std::strpbrk(f.name, "[] ")) f.ref = var_ref_number(f.name, (int)std::strlen(f.name));
     if (!f.plain) constant_index(f);
   }
   return true;
@@ -677,6 +681,12 @@ float Evaluator::factor(const FACTOR& f) {
         if (VARIABLE* var = tab ? var_lookup_memo(tab, f.name, &f.memo) : nullptr)
           v = var_get_value(tab, var, 1);
         else if (!expr_var_value_memo(f.name, &v, &f.memo))
+          return 0.0f;
+      } else if (f.ref >= -1) {
+        VARTABLE* tab = table_now();
+        if (VARIABLE* var = tab ? var_entry_in(tab, f.ref) : nullptr)
+          v = var_get_value(tab, var, 1);
+        else if (!expr_var_value(f.name, &v))
           return 0.0f;
       } else if (f.index > 0) {
         if (!expr_var_value_memo_at(f.base.c_str(), f.index, f.name, &v, &f.memo)) return 0.0f;

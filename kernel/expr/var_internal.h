@@ -31,10 +31,6 @@ VARVALUE* var_value_block_new(float* float_alias, int32_t* int_alias, int count,
 
 // Entry index of the name part name[0 .. len): "$n" directly, else by name.
 int var_find_part(VARTABLE* tab, const char* name, int len);
-// The entry a "$n" reference of len characters names in any table it is
-// read in (var_find_part gives it while the table has that many), -1 when
-// its number does not read.
-int var_ref_number(const char* name, int len);
 // The index follows the entries: one appended, those from `from` on dropped.
 void var_index_added(VARTABLE* tab, int i);
 void var_index_forget_from(VARTABLE* tab, int from);

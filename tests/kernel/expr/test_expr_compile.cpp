@@ -214,6 +214,35 @@ TEST_F(ExprCompile, CompiledNamesFindTheirEntryWhereverTheTableNowHoldsIt) {
   }
 }
 
+// A "$n" name (as compiled macro lines write names) reads entry n of the
+// table in force, as the text does: past the entries it is unknown.
+TEST_F(ExprCompile, NumberedNamesReadTheEntryOfTheirNumber) {
+  ExprTestTable own;
+  own.value("P", {2.0f});
+  own.value("Q", {-3.0f, 9.0f});
+  const char* texts[] = {"$0 * 2 + $1", "-$1 + 1", "$2 + 1", "$ + 1", "$1x + 1", "$1 + VAL('X',1)"};
+  std::vector<EXPRCODE*> codes;
+  for (const char* text : texts) codes.push_back(expr_compile(N, text));
+  auto all_same = [&](const char* step) {
+    for (size_t i = 0; i < codes.size(); i++) {
+      if (!codes[i]) continue;
+      expr_cache_enable(false);
+      expect_same(by_text(N, texts[i]), by_code(codes[i], N), texts[i], step);
+    }
+  };
+  ASSERT_NE(codes[0], nullptr);
+  all_same("two entries");
+  EXPECT_EQ(by_code(codes[0], N).bits, bits_of(1.0f));
+  own.value("R", {40.0f});
+  all_same("a third entry");
+  var_table_clear(&own.tab, 1);
+  var_table_init(&own.tab);
+  own.value("Q", {5.0f});
+  all_same("one entry");
+  EXPECT_EQ(by_code(codes[0], N).bits, bits_of(10.0f));
+  for (EXPRCODE* c : codes) expr_code_free(c);
+}
+
 TEST_F(ExprCompile, NestingBeyondTheLimitIsReportedAsFromTheText) {
   for (int depth : {150, 199, 200, 260}) {
     std::string text = std::string((size_t)depth, '(') + "1" + std::string((size_t)depth, ')');
