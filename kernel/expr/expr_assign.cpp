@@ -5,6 +5,7 @@
 #include <string>
 
 #include "kernel/lang/action.h"
+#include "kernel/lang/macro.h"
 #include "kernel/expr/expr_assign.h"
 #include "kernel/expr/expr_compile.h"
 #include "kernel/expr/expr_eval.h"
@@ -117,7 +118,10 @@ RightKind classify(VARTABLE* tab, const char* rhs) {
 // alone decides (no definition word, a numeric right side, a plain target)
 // is decided once, the right side compiled, and the names found through
 // memos. A plan is made on the second sighting of its text, so that a text
-// assigned once costs no compilation.
+// assigned once costs no compilation; a macro line's own plan is made at its
+// first run and kept on the line.
+
+}  // namespace
 
 struct ASSIGNPLAN {
   uint64_t hash = 0;
@@ -128,9 +132,14 @@ struct ASSIGNPLAN {
   bool rhs_by_name = false;  // numeric while the leading name is a VALUE
   char rhs_name[ASSIGN_NAME_MAX + 1] = {};
   std::string target_name;   // the target without the blanks after it, as its lookup reads it
+  // A "$n" target (as a macro line compiles it) names entry n, which no memo
+  // holds (its name is another): n, -1 none; -2 a name found by its memo.
+  int target_ref = -2;
   VARMEMO rhs_memo, target_memo;
   std::shared_ptr<const EXPRCODE> code;  // the right side, null: evaluated from its text
 };
+
+namespace {
 
 constexpr int kPlanSets = 32;
 constexpr int kPlanWays = 4;
@@ -147,6 +156,7 @@ void plan_make(ASSIGNPLAN& p) {
   if (!*target || std::strpbrk(target, "[]")) return;
   p.target_name = p.target;
   while (!p.target_name.empty() && p.target_name.back() == ' ') p.target_name.pop_back();
+  if (p.target_name[0] == '$') p.target_ref = var_ref_number(p.target_name.c_str(), (int)p.target_name.size());
   for (const DefWord& d : DEF_WORDS)
     if (std::strncmp(rhs, d.word, std::strlen(d.word)) == 0) return;
   if (std::strncmp(rhs, "EQUIV", 5) == 0) return;
@@ -199,21 +209,21 @@ ASSIGNPLAN* plan_find(const char* target, const char* rhs) {
 // The numeric assignment by its plan, as the statement read in full does
 // it; false, with nothing done, when the leading name of the right side is
 // not a VALUE now.
-bool plan_assign(ASSIGNPLAN* p, VARTABLE* tab, ACTION* act, const char* rhs, int record, VARIABLE** out) {
+bool plan_assign(ASSIGNPLAN* p, const EXPRCODE* code, VARTABLE* tab, ACTION* act, const char* rhs, int record,
+                 VARIABLE** out) {
   if (p->rhs_by_name) {
     VARIABLE* src = var_lookup_memo(tab, p->rhs_name, &p->rhs_memo);
     if (!src || src->kind != VAR_VALUE) return false;
   }
-  VARIABLE* t = var_lookup_memo(tab, p->target_name.c_str(), &p->target_memo);
-  // The evaluation may run a macro whose assignments take this plan's place.
-  std::shared_ptr<const EXPRCODE> code = p->code;
+  VARIABLE* t = p->target_ref >= -1 ? var_entry_in(tab, p->target_ref)
+                                    : var_lookup_memo(tab, p->target_name.c_str(), &p->target_memo);
   *out = nullptr;
   if (!is_numeric(t)) {
     t = var_new_value(tab, act->text, nullptr, nullptr, 1);
     if (!t) return true;
   }
   int tidx = index_of(tab, t);
-  float value = code && expr_code_fits(code.get()) ? expr_code_eval(code.get()) : expr_eval(rhs);
+  float value = code && expr_code_fits(code) ? expr_code_eval(code) : expr_eval(rhs);
   // The evaluation may add entries (a GETVAR macro), which moves them.
   t = var_entry_in(tab, tidx);
   var_set_value_entry(t, tidx, 1, value, record);
@@ -221,7 +231,37 @@ bool plan_assign(ASSIGNPLAN* p, VARTABLE* tab, ACTION* act, const char* rhs, int
   return true;
 }
 
+// The plan kept on the statement's macro line while the statement's texts
+// are the line's own: an ACTION keeps the line it was last read from, and a
+// right side cut to the field is not the line's. Null when the line's plan
+// does not serve; *kept false when the line has no say.
+ASSIGNPLAN* line_plan(const ACTION* act, bool* kept) {
+  *kept = false;
+  MACROLINE* line = act->macro_line;
+  if (!line || !line->target || !line->text) return nullptr;
+  size_t length = (size_t)line->text_length;
+  size_t offset = line->arg_offset >= 0 ? (size_t)line->arg_offset : 0;
+  if (offset > length) offset = length;
+  size_t n = length - offset;
+  const char* args = line->text + offset;
+  if (n > (size_t)ACTION_TEXT_SIZE - 1 || std::memcmp(act->args, args, n) != 0 || act->args[n] != '\0' ||
+      std::strcmp(act->text, line->target) != 0)
+    return nullptr;
+  if (!line->assign_plan) {
+    ASSIGNPLAN* p = new ASSIGNPLAN;
+    while (*args == ' ') args++;
+    p->target = line->target;
+    p->rhs = args;
+    plan_make(*p);
+    line->assign_plan = p;
+  }
+  *kept = true;
+  return line->assign_plan->fast ? line->assign_plan : nullptr;
+}
+
 }  // namespace
+
+void expr_assign_plan_free(ASSIGNPLAN* plan) { delete plan; }
 
 VARIABLE* expr_assign(ACTION* act, int record) {
   if (!act) return nullptr;
@@ -232,7 +272,16 @@ VARIABLE* expr_assign(ACTION* act, int record) {
 
   if (expr_cache_enabled()) {
     VARIABLE* done;
-    if (ASSIGNPLAN* p = plan_find(act->text, rhs); p && plan_assign(p, tab, act, rhs, record, &done)) return done;
+    bool kept;
+    if (ASSIGNPLAN* p = line_plan(act, &kept)) {
+      if (plan_assign(p, p->code.get(), tab, act, rhs, record, &done)) return done;
+    } else if (!kept) {
+      if (ASSIGNPLAN* q = plan_find(act->text, rhs)) {
+        // The evaluation may run a macro whose assignments take this plan's place.
+        std::shared_ptr<const EXPRCODE> code = q->code;
+        if (plan_assign(q, code.get(), tab, act, rhs, record, &done)) return done;
+      }
+    }
   }
 
   for (const DefWord& d : DEF_WORDS) {

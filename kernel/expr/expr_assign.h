@@ -4,6 +4,7 @@
 #include <cstdint>
 
 struct ACTION;
+struct ASSIGNPLAN;
 struct VARIABLE;
 struct VARTABLE;
 
@@ -11,6 +12,8 @@ struct VARTABLE;
 // act->args. With record set every numeric store is also recorded in the
 // current program. Returns the target, or null when nothing was assigned.
 VARIABLE* expr_assign(ACTION* act, int record);
+// Releases the plan an assignment keeps on its macro line (null: none).
+void expr_assign_plan_free(ASSIGNPLAN* plan);
 
 // Definition of kind VAR_POINT .. VAR_PLANE from the text after "/", made in
 // the table in force of the current machine. Never recorded.

@@ -51,6 +51,9 @@ struct FACTOR {
   char name[EXPR_NAME_MAX + 1] = {};
   mutable VARMEMO memo;  // plain and constant-index names: the entry found last time
   bool plain = false;    // no index part: the memo may serve
+  // A "$n" reference of no index part names entry n, which no memo holds
+  // (its name is another): n, -1 none; -2 not such a reference.
+  int ref = -2;
   // name[k] with k written as plain digits (ETAT.pts[1] in the arc macros):
   // the name part in base, read at element k through the memo as a plain
   // name is, with no index to evaluate.
@@ -68,6 +71,22 @@ struct TERM {
 // variable name, or ABS of an expression (a G word's move).
 enum DirectKind { D_NONE, D_VAL, D_VAR, D_ABS };
 
+// A term of an expression of one-factor terms, each a number, a call of
+// the running macro's arguments (VAL of a constant index, NVAL, ARG of a
+// literal minor) or any other factor read as factor reads it: the terms of
+// a macro's sums and tests, read in one loop.
+enum FlatKind : uint8_t { FL_CONST, FL_VAL, FL_NVAL, FL_ARG, FL_FACTOR };
+
+struct FLATSTEP {
+  FlatKind kind = FL_FACTOR;
+  bool neg = false;          // the calls: as factor negates them
+  int op = 0;                // EXPR_OP_* before the term, 0 for the first
+  int index = 0;             // FL_VAL, truncated as VAL does
+  float value = 0.0f;        // FL_CONST, negated as written
+  const char* minor = nullptr;
+  const FACTOR* factor = nullptr;  // FL_FACTOR
+};
+
 struct NUMEXPR {
   TERM first;
   std::vector<std::pair<int, TERM>> rest;     // EXPR_OP_*
@@ -75,6 +94,7 @@ struct NUMEXPR {
   float value = 0.0f;
   DirectKind direct = D_NONE;
   int val_index = 0;                          // D_VAL: the index, truncated as VAL does
+  std::vector<FLATSTEP> flat;                 // the terms as steps, empty: read by terms
 };
 
 enum TermKind { T_NUMERIC_NONE, T_UNKNOWN_NONE, T_LITERAL, T_NUMCALL, T_STRCALL, T_REF };
@@ -143,6 +163,8 @@ namespace {
 
 // ---- compilation
 
+void flat_steps(NUMEXPR& e);
+
 struct Compiler {
   const char* s;
   int depth = 0, max_depth = 0;
@@ -185,8 +207,47 @@ bool Compiler::expr(int begin, int end, NUMEXPR& e) {
       e.direct = D_ABS;
     }
   }
+  flat_steps(e);
   leave();
   return true;
+}
+
+// The steps of an expression of two terms or more, each of one factor with
+// at least one call of the running macro's arguments among them.
+void flat_steps(NUMEXPR& e) {
+  if (e.rest.empty() || !e.first.rest.empty()) return;
+  for (const auto& [op, t] : e.rest)
+    if (!t.rest.empty()) return;
+  std::vector<FLATSTEP> steps;
+  bool calls = false;
+  auto add = [&](int op, const FACTOR& f) {
+    FLATSTEP st;
+    st.op = op;
+    st.factor = &f;
+    if (f.kind == F_CONST) {
+      st.kind = FL_CONST;
+      st.value = f.neg ? -f.value : f.value;
+    } else if (f.kind == F_CALL && f.call->literal_first) {
+      const CALL& c = *f.call;
+      st.minor = c.args[0].str->text.c_str();
+      if (c.code == EXPR_FN_VAL && c.args.size() == 2 && c.args[1].present && c.args[1].num &&
+          c.args[1].num->constant) {
+        st.kind = FL_VAL;
+        st.index = util_trunc_int(c.args[1].num->value);
+      } else if (c.code == EXPR_FN_NVAL) {
+        st.kind = FL_NVAL;
+      } else if (c.code == EXPR_FN_ARG) {
+        st.kind = FL_ARG;
+      }
+      // The other functions are read by factor, which negates them itself.
+      st.neg = st.kind != FL_FACTOR && f.neg;
+      calls = calls || st.kind != FL_FACTOR;
+    }
+    steps.push_back(st);
+  };
+  add(0, e.first.first);
+  for (const auto& [op, t] : e.rest) add(op, t.first);
+  if (calls) e.flat = std::move(steps);
 }
 
 bool Compiler::term(int* pos, int end, TERM& t) {
@@ -266,6 +327,7 @@ bool Compiler::factor(int* pos, int end, FACTOR& f) {
   if (len > 0) {
     f.kind = F_VAR;
     f.plain = f.name[0] != '$' && !std::strpbrk(f.name, "[] ");
+    if (f.name[0] == '$' && !std::strpbrk(f.name, "[] ")) f.ref = var_ref_number(f.name, (int)std::strlen(f.name));
     if (!f.plain) constant_index(f);
   }
   return true;
@@ -467,11 +529,32 @@ void plain_steps(const std::vector<STRTERM>& terms, std::vector<PLAINSTEP>& step
 
 // A plain name's value through its memo (+0.0 for an unknown name): the
 // entry found in line, the message of an unknown name by expr_var_value_memo.
+// expr_table in line: every name read asks for it.
+inline VARTABLE* table_now() { return expr_table_override ? expr_table_override : mach_vars_current(); }
+
 inline float plain_var_value(const FACTOR& f) {
-  VARTABLE* tab = expr_table();
+  VARTABLE* tab = table_now();
   if (VARIABLE* var = tab ? var_lookup_memo(tab, f.name, &f.memo) : nullptr) return var_get_value(tab, var, 1);
   float v;
   return expr_var_value_memo(f.name, &v, &f.memo) ? v : 0.0f;
+}
+
+// action_arg_slot with the names compared in line: the first slot of the
+// running call named minor (a compiled literal, never null).
+inline const ACTIONSLOT* call_slot(const char* minor) {
+  const ACTION& a = action_sauvees[0];
+  for (int32_t i = 0; i < a.slot_count; i++) {
+    const char* n = a.slots[i].minor_name;
+    if (!n || n[0] != minor[0]) continue;
+    int k = 0;
+    while (minor[k] && n[k] == minor[k]) k++;
+    if (n[k] == minor[k]) return &a.slots[i];
+  }
+  return nullptr;
+}
+inline int call_arg_count(const char* minor) {
+  const ACTIONSLOT* s = call_slot(minor);
+  return s && s->present ? action_arg_slot_count(s) : 0;
 }
 
 // The variable table a numeric function reads, taken before its arguments
@@ -490,6 +573,7 @@ struct Evaluator {
   // and the rest (kept apart, so that the first stays short).
   inline float direct(const NUMEXPR& e);
   [[gnu::noinline]] float general(const NUMEXPR& e);
+  float flat(const NUMEXPR& e);
   // ABS's argument, out of line: direct stays in line in its callers.
   [[gnu::noinline]] float abs_arg(const NUMEXPR& e) { return expr(e); }
   float term(const TERM& t);
@@ -511,7 +595,7 @@ float Evaluator::direct(const NUMEXPR& e) {
   float v = 0.0f;
   expr_depth_enter_fitted();
   const FACTOR& f = e.first.first;
-  if (e.direct == D_VAL) v = action_arg_value(f.call->args[0].str->text.c_str(), e.val_index);
+  if (e.direct == D_VAL) v = action_arg_slot_value(call_slot(f.call->args[0].str->text.c_str()), e.val_index);
   else if (e.direct == D_ABS) v = std::fabs(abs_arg(*f.call->args[0].num));
   else v = plain_var_value(f);
   expr_depth_leave();
@@ -519,11 +603,46 @@ float Evaluator::direct(const NUMEXPR& e) {
 }
 
 float Evaluator::general(const NUMEXPR& e) {
+  if (!e.flat.empty()) return flat(e);
   expr_depth_enter_fitted();
-  float v = term(e.first);
+  // A term of one factor (most are) is that factor, without term's steps.
+  float v = e.first.rest.empty() ? factor(e.first.first) : term(e.first);
   for (const auto& [op, t] : e.rest) {
-    float b = term(t);
+    float b = t.rest.empty() ? factor(t.first) : term(t);
     v = expr_apply_op(op, v, b);
+  }
+  expr_depth_leave();
+  return v;
+}
+
+// general's reading of a flat expression: each term as factor gives it,
+// joined as expr_apply_op joins them.
+float Evaluator::flat(const NUMEXPR& e) {
+  expr_depth_enter_fitted();
+  float v = 0.0f;
+  for (const FLATSTEP& st : e.flat) {
+    float b;
+    switch (st.kind) {
+      case FL_CONST:
+        b = st.value;
+        break;
+      case FL_VAL:
+        b = action_arg_slot_value(call_slot(st.minor), st.index);
+        break;
+      case FL_NVAL:
+        b = static_cast<float>(call_arg_count(st.minor));
+        break;
+      case FL_ARG: {
+        const ACTIONSLOT* s = call_slot(st.minor);
+        b = s && s->present ? 1.0f : 0.0f;
+        break;
+      }
+      default:
+        b = factor(*st.factor);
+        break;
+    }
+    if (st.neg) b = -b;
+    v = st.op == 0 ? b : st.op == EXPR_OP_ADD ? v + b : expr_apply_op(st.op, v, b);
   }
   expr_depth_leave();
   return v;
@@ -557,7 +676,18 @@ float Evaluator::factor(const FACTOR& f) {
     }
     case F_VAR:
       if (f.plain) {
-        if (!expr_var_value_memo(f.name, &v, &f.memo)) return 0.0f;
+        // The entry found in line; an unknown name's message as the text gives it.
+        VARTABLE* tab = table_now();
+        if (VARIABLE* var = tab ? var_lookup_memo(tab, f.name, &f.memo) : nullptr)
+          v = var_get_value(tab, var, 1);
+        else if (!expr_var_value_memo(f.name, &v, &f.memo))
+          return 0.0f;
+      } else if (f.ref >= -1) {
+        VARTABLE* tab = table_now();
+        if (VARIABLE* var = tab ? var_entry_in(tab, f.ref) : nullptr)
+          v = var_get_value(tab, var, 1);
+        else if (!expr_var_value(f.name, &v))
+          return 0.0f;
       } else if (f.index > 0) {
         if (!expr_var_value_memo_at(f.base.c_str(), f.index, f.name, &v, &f.memo)) return 0.0f;
       } else if (!expr_var_value(f.name, &v)) {
@@ -581,15 +711,18 @@ bool Evaluator::direct_numcall(const CALL& c, float* v) {
       return true;
     case EXPR_FN_VAL:
       if (!c.literal_first) return false;
-      *v = action_arg_value(c.args[0].str->text.c_str(), util_trunc_int(num_arg(c.args[1])));
+      *v = action_arg_slot_value(call_slot(c.args[0].str->text.c_str()), util_trunc_int(num_arg(c.args[1])));
       return true;
     case EXPR_FN_NVAL:
       if (!c.literal_first) return false;
-      *v = static_cast<float>(action_arg_count(c.args[0].str->text.c_str()));
+      *v = static_cast<float>(call_arg_count(c.args[0].str->text.c_str()));
       return true;
     case EXPR_FN_ARG:
       if (!c.literal_first) return false;
-      *v = action_arg_present(c.args[0].str->text.c_str()) ? 1.0f : 0.0f;
+      {
+        const ACTIONSLOT* s = call_slot(c.args[0].str->text.c_str());
+        *v = s && s->present ? 1.0f : 0.0f;
+      }
       return true;
   }
   return false;
@@ -840,7 +973,7 @@ size_t expr_code_string_block(const EXPRCODE* code, char* out, size_t size) {
       case PV_NONE:
         continue;
       case PV_VAL:
-        if (const ACTIONSLOT* slot = action_arg_slot(st.minor); slot && slot->present) {
+        if (const ACTIONSLOT* slot = call_slot(st.minor); slot && slot->present) {
           slot_values = slot->values;
           slot_count = action_arg_slot_count(slot);
         } else {
@@ -883,6 +1016,22 @@ size_t expr_code_string_block(const EXPRCODE* code, char* out, size_t size) {
   return static_cast<size_t>(o - out);
 }
 
+namespace {
+
+// A plain name's term that the condition reads as a number: an element of
+// its own (or a kernel alias) is read with nothing reported, so its term
+// need not be read as a string first.
+bool numeric_ref(const STRTERM& t) {
+  if (t.kind != T_REF || !t.plain_ref || !t.enters) return false;
+  VARTABLE* tab = table_now();
+  const VARIABLE* v = tab ? var_lookup_memo(tab, t.name, &t.memo) : nullptr;
+  if (!v || (v->kind != VAR_VALUE && v->kind != VAR_MATRIX) || !v->value) return false;
+  const VARVALUE* b = static_cast<const VARVALUE*>(v->value);
+  return !b->ref_table && b->count >= 1 && (b->float_alias || b->int_alias || b->elements);
+}
+
+}  // namespace
+
 bool expr_string_kept_block(const char* text, EXPRCODE** code, int* tried, char* out, size_t size) {
   if (!text || !expr_cache_enabled()) return false;
   if (!*tried) {
@@ -899,7 +1048,7 @@ float expr_code_condition(const EXPRCODE* code) {
   Evaluator e{code->text.c_str()};
   if (code->numeric_only) return e.expr(*code->num);
   std::string a;
-  if (e.strterm(code->a, a, false) != EXPR_TERM_STRING) {
+  if (numeric_ref(code->a) || e.strterm(code->a, a, false) != EXPR_TERM_STRING) {
     int end = static_cast<int>(code->text.size());
     return code->num ? e.expr(*code->num) : expr_eval_range(code->text.c_str(), 0, end);
   }

@@ -15,7 +15,7 @@
 #include "kernel/expr/var.h"
 #include "kernel/machine/mach.h"
 
-static VARTABLE* expr_table_override = nullptr;
+VARTABLE* expr_table_override = nullptr;
 int expr_depth_level = 0;
 
 void expr_set_table(VARTABLE* table) { expr_table_override = table; }

@@ -96,6 +96,9 @@ int expr_strfunc_fail_msg(int code);
 int expr_numfunc_r(VARTABLE* table, int code, const char* s, int* pos, int end, float* out);
 void expr_strfunc_r(int code, const char* s, int* pos, int end, std::string& out);
 
+// The table expr_set_table put in force, null: the machine's (expr_table).
+extern VARTABLE* expr_table_override;
+
 // Nesting guard: false (and 5.29 reported) when the nesting is too deep.
 bool expr_depth_enter();
 // The nesting in force; inline, as the compiled form enters and leaves it

@@ -128,6 +128,10 @@ inline VARIABLE* var_lookup_memo(VARTABLE* tab, const char* name, VARMEMO* memo)
 }
 // Length of the name part of a reference (up to the first '[').
 int var_name_part_length(const char* name);
+// The entry a "$n" reference of len characters names in any table it is
+// read in (a lookup gives it while the table has that many), -1 when its
+// number does not read.
+int var_ref_number(const char* name, int len);
 
 // Entry of the table in force; null outside 0 .. count - 1.
 VARIABLE* var_entry(int index);

@@ -19,15 +19,20 @@ int var_name_part_length(const char* name) {
   return n;
 }
 
+int var_ref_number(const char* name, int len) {
+  char digits[16];
+  int n = len - 1 < 15 ? len - 1 : 15;
+  if (n < 0) n = 0;
+  std::memcpy(digits, name + 1, (size_t)n);
+  digits[n] = 0;
+  int idx;
+  return util_scan_int(digits, &idx) && idx >= 0 ? idx : -1;
+}
+
 int var_find_part(VARTABLE* tab, const char* name, int len) {
   if (!tab || len <= 0) return -1;
   if (name[0] == '$') {
-    char digits[16];
-    int n = len - 1 < 15 ? len - 1 : 15;
-    std::memcpy(digits, name + 1, (size_t)n);
-    digits[n] = 0;
-    int idx;
-    if (!util_scan_int(digits, &idx)) return -1;
+    int idx = var_ref_number(name, len);
     return idx >= 0 && idx < tab->count ? idx : -1;
   }
   return var_index_of(tab, std::string_view(name, (size_t)len));

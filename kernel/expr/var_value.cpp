@@ -128,13 +128,20 @@ void var_set_value_entry(VARIABLE* v, int entry, int index, float value, int rec
     }
     grow(b, index, v->name);
   }
-  VarCell c;
-  CellResult r = var_cell(v, index, &c);
-  if (r != CELL_OK) {
-    var_report(r == CELL_KIND ? 4 : 5, v->name);
-    return;
+  if (!b->ref_table && !b->float_alias && !b->int_alias && b->elements && index <= b->count) {
+    // An element of its own, as var_cell finds it and cell_store writes it.
+    float* f = b->elements + (index - 1);
+    *f = value;
+    action_call_note(f, false);
+  } else {
+    VarCell c;
+    CellResult r = var_cell(v, index, &c);
+    if (r != CELL_OK) {
+      var_report(r == CELL_KIND ? 4 : 5, v->name);
+      return;
+    }
+    cell_store(c, value);
   }
-  cell_store(c, value);
   if (record) trec_variable(var_write_index(entry, v), index, value);
 }
 

@@ -9,6 +9,7 @@
 #include "kernel/lang/gram.h"
 #include "kernel/machine/mach.h"
 #include "kernel/run/trait_read.h"
+#include "kernel/expr/expr_assign.h"
 #include "kernel/expr/expr_compile.h"
 #include "kernel/expr/var.h"
 #include "kernel/lang/vocab.h"
@@ -265,6 +266,7 @@ void macro_free_lines(MACRO* m) {
     std::free(l.arg_values);
     expr_code_free(l.string_code);
     expr_code_free(l.condition_code);
+    expr_assign_plan_free(l.assign_plan);
   }
   std::free(m->lines);
   std::free(m->labels);

@@ -9,6 +9,7 @@ struct MAJOR;
 struct ACTION;
 struct VARTABLE;
 struct EXPRCODE;
+struct ASSIGNPLAN;
 
 // Argument codes of a compiled line besides minor codes.
 constexpr int32_t MACRO_ARG_NUMBER = 0;
@@ -47,6 +48,9 @@ struct MACROLINE {
   // of an IF or ELSEIF line judges it without looking for it by its text.
   EXPRCODE* condition_code = nullptr;
   int32_t condition_code_tried = 0;
+  // An assignment's plan made at its first run (owned): each run of the
+  // line takes it without looking for it by its text.
+  ASSIGNPLAN* assign_plan = nullptr;
 };
 
 struct MACRO {

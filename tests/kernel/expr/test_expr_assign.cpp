@@ -1,18 +1,22 @@
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "kernel/expr/expr_assign.h"
 #include "kernel/expr/expr_compile.h"
+#include "kernel/lang/macro.h"
 #include "tests/kernel/test_var_env.h"
 
 using Msgs = std::vector<std::string>;
 
 class AssignTest : public VarEnv {
  protected:
-  // Runs target = rhs as the dispatcher does (stack level 0).
-  VARIABLE* assign(const char* target, const char* rhs, int record = 1) {
+  // Runs target = rhs as the dispatcher does (stack level 0), as read from
+  // line when one is given.
+  VARIABLE* assign(const char* target, const char* rhs, int record = 1, MACROLINE* line = nullptr) {
     ACTION* a = action_stack(0);
+    a->macro_line = line;
     std::snprintf(a->text, sizeof a->text, "%s", target);
     std::snprintf(a->args, sizeof a->args, "%s", rhs);
     return expr_assign(a, record);
@@ -209,33 +213,55 @@ TEST_F(AssignTest, EquivAliasesAnElement) {
 }
 
 // A numeric assignment run again takes its plan (made at its second
-// sighting): rounds of statements whose right sides change kind between
-// them give, statement after statement, the result, messages, table and
-// records of the statement read in full (the cache off).
+// sighting, or kept on its macro line from the first run): rounds of
+// statements whose right sides change kind between them give, statement
+// after statement, the result, messages, table and records of the statement
+// read in full (the cache off). A statement whose line is another's (an
+// ACTION keeps the line it was last read from) is not the line's: its own
+// text is read.
 TEST_F(AssignTest, AssignmentsByTheirPlanGiveTheStatementReadInFull) {
   const char* script[][2] = {
       {"A", "3 * 2"},       {"FED ", "A + 0.5"},  {"B ", "A"},          {"H", "B"},
       {"C", "-(A + B) / 4"}, {"A[2]", "A + 1"},   {"S", "'TEXT'"},       {"D", "S"},
       {"B", "'X'"},         {"K", "B"},          {"E", "NOPE"},         {"G", "LINEX"},
       {"T", "S"},           {"S", "2"},          {"$0", "7"},           {"U", "A]"},
-      {"FED", "FED * 2"},
+      {"FED", "FED * 2"},   {"M", " A + 1"},     {"M", "A + 2"},        {"N", "A + 2"},
+      {"$1 ", "A + 3"},     {"$999", "1"},
   };
+  size_t n = sizeof script / sizeof script[0];
+  // Each statement's line as a macro compiles it: the target, and the text
+  // with the right side after the "=".
+  std::vector<MACROLINE> lines(n);
+  for (size_t k = 0; k < n; k++) {
+    std::string text = std::string("X=") + script[k][1];
+    lines[k].text = strdup(text.c_str());
+    lines[k].text_length = (int32_t)text.size();
+    lines[k].target = strdup(script[k][0]);
+    lines[k].arg_offset = 2;
+  }
+  enum Lines { NO_LINE, OWN_LINE, OTHER_LINE };
   struct Step {
     std::string result;
     Msgs messages;
     std::string table;
   };
   PROG* p = recording_channel();
-  auto run = [&](bool cache) {
+  auto run = [&](bool cache, Lines by) {
     expr_cache_enable(cache);
     expr_cache_clear();
     var_table_clear(tab, 1);
     p->trajet.records.clear();
+    for (MACROLINE& l : lines) {
+      expr_assign_plan_free(l.assign_plan);
+      l.assign_plan = nullptr;
+    }
     std::vector<Step> steps;
     for (int round = 0; round < 4; round++)
-      for (const auto& st : script) {
+      for (size_t k = 0; k < n; k++) {
+        const char* const* st = script[k];
         Step s;
-        VARIABLE* v = assign(st[0], st[1]);
+        MACROLINE* line = by == NO_LINE ? nullptr : &lines[by == OWN_LINE ? k : (k + 1) % n];
+        VARIABLE* v = assign(st[0], st[1], 1, line);
         s.result = v ? v->name : "-";
         s.messages = take_messages();
         for (int i = 0; i < tab->count; i++) {
@@ -257,15 +283,25 @@ TEST_F(AssignTest, AssignmentsByTheirPlanGiveTheStatementReadInFull) {
     expr_cache_enable(true);
     return steps;
   };
-  std::vector<Step> full = run(false), planned = run(true);
-  ASSERT_EQ(full.size(), planned.size());
-  size_t n = sizeof script / sizeof script[0];
-  for (size_t i = 0; i < full.size(); i++) {
-    const char* const* st = script[i % n];
-    EXPECT_EQ(planned[i].result, full[i].result) << st[0] << " = " << st[1] << " round " << i / n;
-    EXPECT_EQ(planned[i].messages, full[i].messages) << st[0] << " = " << st[1] << " round " << i / n;
-    EXPECT_EQ(planned[i].table, full[i].table) << st[0] << " = " << st[1] << " round " << i / n;
+  std::vector<Step> full = run(false, NO_LINE);
+  for (Lines by : {NO_LINE, OWN_LINE, OTHER_LINE}) {
+    std::vector<Step> planned = run(true, by);
+    // Every line read as its own statement keeps a plan.
+    if (by == OWN_LINE)
+      for (const MACROLINE& l : lines) EXPECT_NE(l.assign_plan, nullptr) << l.target << " =" << l.text + 1;
+    ASSERT_EQ(full.size(), planned.size());
+    for (size_t i = 0; i < full.size(); i++) {
+      const char* const* st = script[i % n];
+      EXPECT_EQ(planned[i].result, full[i].result) << by << ": " << st[0] << " = " << st[1] << " round " << i / n;
+      EXPECT_EQ(planned[i].messages, full[i].messages) << by << ": " << st[0] << " = " << st[1] << " round " << i / n;
+      EXPECT_EQ(planned[i].table, full[i].table) << by << ": " << st[0] << " = " << st[1] << " round " << i / n;
+    }
   }
+  MACRO m;
+  m.lines = (MACROLINE*)std::calloc(n, sizeof(MACROLINE));
+  std::memcpy((void*)m.lines, lines.data(), n * sizeof(MACROLINE));
+  m.line_count = (int32_t)n;
+  macro_free_lines(&m);
   // The script meets the cases it is for: a message, a string to a name
   // that was a number, a number written by its plan.
   EXPECT_FALSE(full[10].messages.empty());

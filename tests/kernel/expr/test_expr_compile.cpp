@@ -214,6 +214,35 @@ TEST_F(ExprCompile, CompiledNamesFindTheirEntryWhereverTheTableNowHoldsIt) {
   }
 }
 
+// A "$n" name (as compiled macro lines write names) reads entry n of the
+// table in force, as the text does: past the entries it is unknown.
+TEST_F(ExprCompile, NumberedNamesReadTheEntryOfTheirNumber) {
+  ExprTestTable own;
+  own.value("P", {2.0f});
+  own.value("Q", {-3.0f, 9.0f});
+  const char* texts[] = {"$0 * 2 + $1", "-$1 + 1", "$2 + 1", "$ + 1", "$1x + 1", "$1 + VAL('X',1)"};
+  std::vector<EXPRCODE*> codes;
+  for (const char* text : texts) codes.push_back(expr_compile(N, text));
+  auto all_same = [&](const char* step) {
+    for (size_t i = 0; i < codes.size(); i++) {
+      if (!codes[i]) continue;
+      expr_cache_enable(false);
+      expect_same(by_text(N, texts[i]), by_code(codes[i], N), texts[i], step);
+    }
+  };
+  ASSERT_NE(codes[0], nullptr);
+  all_same("two entries");
+  EXPECT_EQ(by_code(codes[0], N).bits, bits_of(1.0f));
+  own.value("R", {40.0f});
+  all_same("a third entry");
+  var_table_clear(&own.tab, 1);
+  var_table_init(&own.tab);
+  own.value("Q", {5.0f});
+  all_same("one entry");
+  EXPECT_EQ(by_code(codes[0], N).bits, bits_of(10.0f));
+  for (EXPRCODE* c : codes) expr_code_free(c);
+}
+
 TEST_F(ExprCompile, NestingBeyondTheLimitIsReportedAsFromTheText) {
   for (int depth : {150, 199, 200, 260}) {
     std::string text = std::string((size_t)depth, '(') + "1" + std::string((size_t)depth, ')');
@@ -303,7 +332,7 @@ TEST_F(ExprCompile, WholeValCallsAndNamesGiveTheTextResults) {
   // or one plain name, is read without its term and factor steps: the same
   // value, messages and text, whatever the running call holds.
   ACTION* call = action_saved(0);
-  action_alloc_slots(call, 3, 4);
+  action_alloc_slots(call, 4, 4);
   auto slot = [&](int i, const char* name, int present, std::vector<float> v) {
     ACTIONSLOT& s = call->slots[i];
     s.minor_name = name;
@@ -313,10 +342,11 @@ TEST_F(ExprCompile, WholeValCallsAndNamesGiveTheTextResults) {
     s.count = static_cast<int32_t>(v.size());
     for (size_t k = 0; k < v.size(); k++) s.values[k] = v[k];
   };
-  call->slot_count = 3;
+  call->slot_count = 4;
   slot(0, "IPM", 0, {});
   slot(1, "VALUE", 1, {1.5f, -2.25f, 1234.5678f});
   slot(2, "VALUE", 1, {9.0f});
+  slot(3, "IP", 1, {5.0f, 6.0f});  // a name that starts another's
   action_call_written(false);
   const Case cases[] = {
       {N, "VAL('VALUE',1)", true},
@@ -343,6 +373,18 @@ TEST_F(ExprCompile, WholeValCallsAndNamesGiveTheTextResults) {
       {S, "VAL('VALUE',2) + '|' + NOPE + '|' + A", true},
       {C, "VAL('VALUE',1) > 1", true},
       {C, "NVAL('VALUE') + VAL('IPM',1) < 1", true},
+      {N, "VAL('IP',2) + NVAL('IP') * 10 + ARG('IP') * 100 + ARG('IPM') * 1000", true},
+      {N, "NVAL('IPM') + NVAL('I') + ARG('NOPE') + ARG('VALUE')", true},
+      {S, "FORMAT(1,VAL('IP',1))+FORMAT(1,VAL('IPM',1))", true},
+      {C, "A # B", true},
+      {C, "B # 6", true},
+      {C, "S # A", true},
+      // Sums of one-factor terms, read in one loop.
+      {N, "-VAL('VALUE',2) - -1.5 + A - NVAL('VALUE') + -ARG('IP') + NOPE - B[2]", true},
+      {N, "VAL('IP',1) - STRVAL('2.5') + -STRVAL('1') + -ABS(A) + VAL('VALUE',A) + VAL('VALUE',1.9)", true},
+      {N, "VAL('VALUE',3) / 2 + NVAL('VALUE')", true},
+      {C, "VAL('VALUE',1) + VAL('VALUE',2) # 0 & NVAL('IP') > 1 - 0.5", true},
+      {C, "NVAL('IPM') + NVAL('IP') + NVAL('VALUE') < 1", true},
   };
   ScratchMachine machine;
   post_format_define(post_format_get(mach_cn_current(), 1), 0, 0, 5, 1, 0, 3);
