@@ -16,8 +16,6 @@ constexpr uint8_t kColourHighSame = 0x40, kRecent = 0x80;
 constexpr uint8_t kColourGiven = 0x01, kHighGiven = 0x02;
 enum : uint8_t { kGiven = 0, kLast = 1, kBefore = 2, kZero = 3 };
 
-bool same(const float& a, const float& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
 const TREC kNone{};
 const float kZeros[3] = {0, 0, 0};
 
@@ -50,52 +48,7 @@ struct HISTORY {
     recent[1] = recent[0];
     recent[0] = r->values;
   }
-  // 1 + (back * 3 + component) of a value of the two records before that
-  // has v's bits, 0 when none.
-  int find_recent(const float& v) const {
-    for (int j = 0; j < 6; j++)
-      if (same(recent[j / 3][j % 3], v)) return 1 + j;
-    return 0;
-  }
 };
-
-uint8_t* encode(const TREC& r, HISTORY& h, uint8_t* p) {
-  uint8_t t = (uint8_t)(r.code & 0xff);
-  const TREC *l, *b;
-  h.find(t, &l, &b);
-  *p++ = t;
-  uint8_t* flags = p++;
-  uint8_t f = 0, more = 0;
-  if (r.colour != l->colour) more |= kColourGiven;
-  if ((r.code >> 8) != (l->code >> 8)) more |= kHighGiven;
-  if (more) *p++ = more;
-  else f |= kColourHighSame;
-  const float zero = 0.0f;
-  for (int c = 0; c < 3; c++) {
-    uint8_t mode = kGiven;
-    if (same(r.values[c], l->values[c])) mode = kLast;
-    else if (same(r.values[c], b->values[c])) mode = kBefore;
-    else if (same(r.values[c], zero)) mode = kZero;
-    f |= (uint8_t)(mode << (2 * c));
-    if (mode != kGiven) continue;
-    int j = c == 2 ? h.find_recent(r.values[c]) : 0;
-    if (j) {
-      f |= kRecent;
-      *p++ = (uint8_t)(j - 1);
-    } else {
-      std::memcpy(p, &r.values[c], 4);
-      p += 4;
-    }
-  }
-  if (more & kColourGiven) {
-    std::memcpy(p, &r.colour, 2);
-    p += 2;
-  }
-  if (more & kHighGiven) *p++ = (uint8_t)(r.code >> 8);
-  *flags = f;
-  h.after(t, &r, l);
-  return p;
-}
 
 const uint8_t* decode(const uint8_t* p, HISTORY& h, TREC* r) {
   uint8_t t = *p++;
@@ -134,9 +87,73 @@ const uint8_t* decode(const uint8_t* p, HISTORY& h, TREC* r) {
 }  // namespace
 
 uint32_t TREC_CODEC::encode(const TREC* block, uint8_t* out) {
+  // As decode's HISTORY keeps it, on a copy of the block as words (the code
+  // and colour, then the values' bits) and the history as rows of it: the
+  // bytes written could be the block's to the compiler, which would read
+  // its records and the history again after every byte. The row after the
+  // block's is all zeros, kNone and kZeros both.
+  static_assert(sizeof(TREC) == 16, "a record is four words");
+  constexpr uint8_t kNoRow = TREC_PACK_BLOCK;
+  uint32_t w[TREC_PACK_BLOCK + 1][4];
+  std::memcpy(w, block, TREC_PACK_BLOCK * sizeof(TREC));
+  std::memset(w[kNoRow], 0, sizeof w[kNoRow]);
+  uint32_t valid = 0;
+  uint8_t type[32], last[32], before[32];
+  uint8_t recent0 = kNoRow, recent1 = kNoRow;
   uint8_t* p = out;
-  HISTORY h;
-  for (size_t k = 0; k < TREC_PACK_BLOCK; k++) p = ::encode(block[k], h, p);
+  for (uint8_t k = 0; k < TREC_PACK_BLOCK; k++) {
+    const uint32_t* r = w[k];
+    const uint32_t head = r[0];
+    const uint8_t t = (uint8_t)head;
+    const unsigned s = t & 31u;
+    uint8_t li = kNoRow, bi = kNoRow;
+    if ((valid >> s & 1u) && type[s] == t) {
+      li = last[s];
+      bi = before[s];
+    }
+    const uint32_t *l = w[li], *b = w[bi];
+    const uint32_t diff = head ^ l[0];
+    const uint8_t more = (uint8_t)((diff >> 16 ? kColourGiven : 0) | (diff & 0xff00u ? kHighGiven : 0));
+    p[0] = t;
+    uint8_t* flags = p + 1;
+    p += 2;
+    uint8_t f = 0;
+    if (more) *p++ = more;
+    else f = kColourHighSame;
+    for (int c = 0; c < 3; c++) {
+      const uint32_t v = r[1 + c];
+      uint8_t mode = kGiven;
+      if (v == l[1 + c]) mode = kLast;
+      else if (v == b[1 + c]) mode = kBefore;
+      else if (v == 0) mode = kZero;
+      f |= (uint8_t)(mode << (2 * c));
+      if (mode != kGiven) continue;
+      if (c == 2) {
+        const uint32_t *r0 = w[recent0] + 1, *r1 = w[recent1] + 1;
+        int j = v == r0[0] ? 0 : v == r0[1] ? 1 : v == r0[2] ? 2 : v == r1[0] ? 3 : v == r1[1] ? 4 : v == r1[2] ? 5 : -1;
+        if (j >= 0) {
+          f |= kRecent;
+          *p++ = (uint8_t)j;
+          continue;
+        }
+      }
+      std::memcpy(p, &v, 4);
+      p += 4;
+    }
+    if (more & kColourGiven) {
+      const uint16_t colour = (uint16_t)(head >> 16);
+      std::memcpy(p, &colour, 2);
+      p += 2;
+    }
+    if (more & kHighGiven) *p++ = (uint8_t)(head >> 8);
+    *flags = f;
+    valid |= 1u << s;
+    type[s] = t;
+    before[s] = li;
+    last[s] = k;
+    recent1 = recent0;
+    recent0 = k;
+  }
   return (uint32_t)(p - out);
 }
 
