@@ -7,7 +7,12 @@
 // Values are compared as bits.
 #include "kernel/record/trec_pack.h"
 
+#include <array>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -86,12 +91,59 @@ const uint8_t* decode(const uint8_t* p, HISTORY& h, TREC* r) {
 
 }  // namespace
 
+namespace {
+
+// Bit i set when a[i] and b[i], of four words, are the same.
+inline unsigned same4(const uint32_t* a, const uint32_t* b) {
+#if defined(__SSE2__)
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+  const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+  return (unsigned)_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(x, y)));
+#else
+  return (unsigned)(a[0] == b[0]) | (unsigned)(a[1] == b[1]) << 1 | (unsigned)(a[2] == b[2]) << 2 |
+         (unsigned)(a[3] == b[3]) << 3;
+#endif
+}
+
+// Bit i set when v and b[i] are the same.
+inline unsigned equal4(uint32_t v, const uint32_t* b) {
+#if defined(__SSE2__)
+  const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+  return (unsigned)_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_set1_epi32((int)v), y)));
+#else
+  return (unsigned)(v == b[0]) | (unsigned)(v == b[1]) << 1 | (unsigned)(v == b[2]) << 2 | (unsigned)(v == b[3]) << 3;
+#endif
+}
+
+// The modes of the three values (low byte) and those given (bits 8 to 10),
+// by the values like the last of the type (bits 0 to 2), like the one
+// before (3 to 5) and zero (6 to 8): the first of these that holds.
+constexpr std::array<uint16_t, 512> value_modes() {
+  std::array<uint16_t, 512> m{};
+  for (unsigned i = 0; i < 512; i++) {
+    unsigned f = 0, given = 0;
+    for (unsigned c = 0; c < 3; c++) {
+      unsigned mode = (i >> c & 1) ? kLast : (i >> (3 + c) & 1) ? kBefore : (i >> (6 + c) & 1) ? kZero : kGiven;
+      f |= mode << (2 * c);
+      if (mode == kGiven) given |= 1u << c;
+    }
+    m[i] = (uint16_t)(f | given << 8);
+  }
+  return m;
+}
+constexpr std::array<uint16_t, 512> kValueModes = value_modes();
+
+}  // namespace
+
 uint32_t TREC_CODEC::encode(const TREC* block, uint8_t* out) {
   // As decode's HISTORY keeps it, on a copy of the block as words (the code
   // and colour, then the values' bits) and the history as rows of it: the
   // bytes written could be the block's to the compiler, which would read
   // its records and the history again after every byte. The row after the
-  // block's is all zeros, kNone and kZeros both.
+  // block's is all zeros, kNone and kZeros both. A record's four words are
+  // compared at once with the last and the one before of its type and with
+  // zero; the first two values are written whether given or not, the next
+  // bytes going over them when not (within the record's MAX bytes).
   static_assert(sizeof(TREC) == 16, "a record is four words");
   constexpr uint8_t kNoRow = TREC_PACK_BLOCK;
   uint32_t w[TREC_PACK_BLOCK + 1][4];
@@ -111,34 +163,33 @@ uint32_t TREC_CODEC::encode(const TREC* block, uint8_t* out) {
       li = last[s];
       bi = before[s];
     }
-    const uint32_t *l = w[li], *b = w[bi];
-    const uint32_t diff = head ^ l[0];
-    const uint8_t more = (uint8_t)((diff >> 16 ? kColourGiven : 0) | (diff & 0xff00u ? kHighGiven : 0));
+    const unsigned like_last = same4(r, w[li]);
+    const unsigned modes =
+        kValueModes[(like_last >> 1) | (same4(r, w[bi]) >> 1) << 3 | (same4(r, w[kNoRow]) >> 1) << 6];
+    uint8_t f = (uint8_t)modes, more = 0;
+    if (!(like_last & 1u)) {
+      const uint32_t diff = head ^ w[li][0];
+      more = (uint8_t)((diff >> 16 ? kColourGiven : 0) | (diff & 0xff00u ? kHighGiven : 0));
+    }
     p[0] = t;
     uint8_t* flags = p + 1;
     p += 2;
-    uint8_t f = 0;
     if (more) *p++ = more;
-    else f = kColourHighSame;
-    for (int c = 0; c < 3; c++) {
-      const uint32_t v = r[1 + c];
-      uint8_t mode = kGiven;
-      if (v == l[1 + c]) mode = kLast;
-      else if (v == b[1 + c]) mode = kBefore;
-      else if (v == 0) mode = kZero;
-      f |= (uint8_t)(mode << (2 * c));
-      if (mode != kGiven) continue;
-      if (c == 2) {
-        const uint32_t *r0 = w[recent0] + 1, *r1 = w[recent1] + 1;
-        int j = v == r0[0] ? 0 : v == r0[1] ? 1 : v == r0[2] ? 2 : v == r1[0] ? 3 : v == r1[1] ? 4 : v == r1[2] ? 5 : -1;
-        if (j >= 0) {
-          f |= kRecent;
-          *p++ = (uint8_t)j;
-          continue;
-        }
+    else f |= kColourHighSame;
+    std::memcpy(p, r + 1, 4);
+    p += modes >> 6 & 4;
+    std::memcpy(p, r + 2, 4);
+    p += modes >> 7 & 4;
+    if (modes & 0x400u) {
+      const uint32_t v = r[3];
+      const unsigned j = (equal4(v, w[recent0]) >> 1) | (equal4(v, w[recent1]) >> 1) << 3;
+      if (j) {
+        f |= kRecent;
+        *p++ = (uint8_t)__builtin_ctz(j);
+      } else {
+        std::memcpy(p, &v, 4);
+        p += 4;
       }
-      std::memcpy(p, &v, 4);
-      p += 4;
     }
     if (more & kColourGiven) {
       const uint16_t colour = (uint16_t)(head >> 16);
