@@ -253,9 +253,9 @@ int putrec_in(TRAJET* t, int code, int colour, const float values[3]) {
   // A full link is looked at before edit(), which takes a new stamp: the
   // general way would find the tail no more in force.
   if (!x || n == 0 || t->current_link != (int)n - 1 || t->records.size() >= (size_t)INT32_MAX ||
-      t->links.ref(n - 1).record_count >= TREC_LINK_MAX)
+      t->links.last().record_count >= TREC_LINK_MAX)
     return putrec_general(t, code, colour, values);
-  TLIEN* l = t->links.edit(n - 1);
+  TLIEN* l = t->links.edit_last();
   int index = push_counted(t, x, l, code, colour, values);
   if (index >= 0 && !x->lost) {
     x->links_stamp = t->links.stamp();

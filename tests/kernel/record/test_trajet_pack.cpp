@@ -168,6 +168,48 @@ TEST(TrajetPack, LinksMoveAndClear) {
   EXPECT_TRUE(same_link(b[0], want[5]));
 }
 
+// The last link, read and changed without a look-up, is the one at the end
+// whatever brought the store to its size: appends across blocks, cuts at a
+// block's end, within the open block and back into a packed one; a link
+// appended after the change leaves it as changed.
+TEST(TrajetPack, LastLinkIsTheOneAtTheEnd) {
+  constexpr size_t B = TLIEN_BLOCK;
+  struct Case {
+    const char* what;
+    size_t n, cut;
+  };
+  const Case cases[] = {
+      {"one", 1, 1},
+      {"a block", B, B},
+      {"a block and one", B + 1, B + 1},
+      {"cut at a block's end", 5 * B + 3, 2 * B},
+      {"cut within the open block", 5 * B + 7, 5 * B + 2},
+      {"cut into a packed block", 5 * B + 7, 2 * B + 9},
+      {"cut to the first", 3 * B, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<TLIEN> want = program_links(c.n);
+    TLIEN_STORE s;
+    for (const TLIEN& l : want) s.push_back(l);
+    s.truncate(c.cut);
+    want.resize(c.cut);
+    ASSERT_TRUE(same_link(s.last(), want.back()));
+    const uint64_t stamp = s.stamp();
+    TLIEN* l = s.edit_last();
+    EXPECT_NE(s.stamp(), stamp);
+    l->time = 9.5f;
+    l->record_count = 3;
+    want.back().time = 9.5f;
+    want.back().record_count = 3;
+    EXPECT_TRUE(same_link(s[c.cut - 1], want.back()));
+    want.push_back(link(-1, 77, 0, 0, 1, 2));
+    s.push_back(want.back());
+    EXPECT_TRUE(same_link(s.last(), want.back()));
+    for (size_t i = 0; i < want.size(); i++) ASSERT_TRUE(same_link(s[i], want[i])) << i;
+  }
+}
+
 bool same_record(const TREC& a, const TREC& b) {
   return a.code == b.code && a.colour == b.colour && std::memcmp(a.values, b.values, sizeof a.values) == 0;
 }
