@@ -223,6 +223,11 @@ class PACK_BLOCKS {
     return ways_ != nullptr;
   }
   void pack_open() {
+    // In place when the last chunk has room for the most a block takes.
+    if (uint8_t* at = packed_.room(PACK_BLOCK * CODEC::MAX)) {
+      packed_.commit(CODEC::encode(open_.data(), at));
+      return;
+    }
     uint8_t bytes[PACK_BLOCK * CODEC::MAX];
     packed_.append(bytes, CODEC::encode(open_.data(), bytes));
   }

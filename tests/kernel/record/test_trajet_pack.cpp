@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "kernel/record/pack_chunks.h"
 #include "kernel/record/tlien_store.h"
 #include "kernel/record/trajet.h"
 #include "kernel/record/trec_arc_pack.h"
@@ -166,6 +167,36 @@ TEST(TrajetPack, LinksMoveAndClear) {
   EXPECT_TRUE(b.empty());
   b.push_back(want[5]);
   EXPECT_TRUE(same_link(b[0], want[5]));
+}
+
+// Blocks written in place where there is room lie where append would have
+// put them, with the same bytes: chunks filled to their end, blocks of the
+// most a block takes and of a few bytes, a chunk left for the next block.
+TEST(TrajetPack, BlocksWrittenInPlaceLieWhereAppendPutsThem) {
+  const uint32_t sizes[] = {1, 992, 576, 40, 7, 1000, 3, 65536, 12, 992};
+  PACK_CHUNKS appended, in_place;
+  uint8_t bytes[1 << 16];
+  for (int k = 0; k < 400; k++) {
+    const uint32_t n = sizes[k % 10], most = std::max<uint32_t>(n, 992);
+    for (uint32_t i = 0; i < n; i++) bytes[i] = (uint8_t)(k * 31 + i);
+    appended.append(bytes, n);
+    if (uint8_t* at = in_place.room(most)) {
+      std::memcpy(at, bytes, n);
+      in_place.commit(n);
+    } else {
+      in_place.append(bytes, n);
+    }
+  }
+  ASSERT_EQ(in_place.size(), appended.size());
+  ASSERT_EQ(in_place.chunks.size(), appended.chunks.size());
+  EXPECT_EQ(in_place.used, appended.used);
+  for (size_t b = 0; b < appended.size(); b++) {
+    SCOPED_TRACE(b);
+    ASSERT_EQ(in_place.blocks[b].chunk, appended.blocks[b].chunk);
+    ASSERT_EQ(in_place.blocks[b].at, appended.blocks[b].at);
+    const uint32_t n = sizes[b % 10];
+    ASSERT_EQ(std::memcmp(in_place.bytes(b), appended.bytes(b), n), 0);
+  }
 }
 
 // The last link, read and changed without a look-up, is the one at the end
