@@ -61,6 +61,9 @@ class TREC_STORE {
   TREC* real(size_t k);
   // Both may throw std::bad_alloc, leaving the store as it was.
   void push_back(const TREC& r);
+  // push_back when the open block of written records has room, which packs
+  // nothing and needs no memory: false, the store as it was, when it is full.
+  bool push_in_open(const TREC& r);
   // A kept arc, its index; then its records (trec_arc_record's k) appended.
   int32_t add_arc(const TREC_ARC& arc);
   void push_step(int32_t arc, int32_t k);
@@ -132,6 +135,12 @@ class TREC_STORE {
 inline void TREC_STORE::push_back(const TREC& r) {
   written_.push_back(r);
   stamp_ = pack_stamp_next();
+}
+
+inline bool TREC_STORE::push_in_open(const TREC& r) {
+  if (!written_.push_in_open(r)) return false;
+  stamp_ = pack_stamp_next();
+  return true;
 }
 
 inline size_t TREC_STORE::run_after(size_t k) const {
