@@ -221,6 +221,7 @@ namespace {
 __attribute__((noinline)) int putrec_general(TRAJET* t, int code, int colour, const float values[3]);
 __attribute__((noinline)) int putrec_packing(TRAJET* t, TRAJET_TAIL* x, int code, int colour, const float values[3]);
 
+// The record putrec writes: zeros without values.
 inline TREC record_of(int code, int colour, const float values[3]) {
   TREC r;
   r.code = (uint16_t)code;

@@ -61,15 +61,15 @@ class TREC_STORE {
   TREC* real(size_t k);
   // Both may throw std::bad_alloc, leaving the store as it was.
   void push_back(const TREC& r);
-  // push_back when the open block of written records has room, which packs
-  // nothing and needs no memory: false, the store as it was, when it is full.
-  bool push_in_open(const TREC& r);
   // A kept arc, its index; then its records (trec_arc_record's k) appended.
   int32_t add_arc(const TREC_ARC& arc);
   void push_step(int32_t arc, int32_t k);
   // push_step of k .. k + n - 1 (n at least 1); it throws only before the
   // first, leaving the store as it was.
   void push_steps(int32_t arc, int32_t k, uint32_t n);
+  // push_back when the open block of written records has room, which packs
+  // nothing and needs no memory: false, the store as it was, when it is full.
+  bool push_in_open(const TREC& r);
   // Keeps the first n records (n at most size()); more adds empty ones.
   void resize(size_t n);
   void clear();
