@@ -63,6 +63,14 @@ class PACK_BLOCKS {
   uint64_t stamp() const { return stamp_; }
   T operator[](size_t i) const { return ref(i); }
   T back() const { return ref(size_ - 1); }
+  // The last record (the store not empty), always in the open block: the
+  // recorder's, found without a look-up. last() to read it, edit_last() to
+  // change it, as ref(size() - 1) and edit(size() - 1) do.
+  const T& last() const { return open_[(size_ - 1) % PACK_BLOCK]; }
+  T* edit_last() {
+    stamp_ = pack_stamp_next();
+    return &open_[(size_ - 1) % PACK_BLOCK];
+  }
 
   const T& ref(size_t i) const {
     size_t block = i / PACK_BLOCK, k = i % PACK_BLOCK;
@@ -215,6 +223,11 @@ class PACK_BLOCKS {
     return ways_ != nullptr;
   }
   void pack_open() {
+    // In place when the last chunk has room for the most a block takes.
+    if (uint8_t* at = packed_.room(PACK_BLOCK * CODEC::MAX)) {
+      packed_.commit(CODEC::encode(open_.data(), at));
+      return;
+    }
     uint8_t bytes[PACK_BLOCK * CODEC::MAX];
     packed_.append(bytes, CODEC::encode(open_.data(), bytes));
   }

@@ -33,6 +33,17 @@ struct PACK_CHUNKS {
   }
   // A block of n bytes (at most CHUNK) after the others.
   void append(const uint8_t* bytes, uint32_t n);
+  // Where a block of at most n bytes can be written in place after the
+  // others, without memory to take: null when append is to place it. Then
+  // commit of the bytes written there, as append would have placed them.
+  uint8_t* room(uint32_t n) {
+    if (chunks.empty() || used + n > CHUNK || blocks.size() == blocks.capacity()) return nullptr;
+    return chunks.back().get() + used;
+  }
+  void commit(uint32_t n) {
+    blocks.push_back(AT{static_cast<uint32_t>(chunks.size() - 1), used});
+    used += n;
+  }
   // Block `block` and those after it go, with their bytes.
   void truncate(size_t block);
   void clear();

@@ -219,17 +219,24 @@ int putrec(int code, int colour, const float values[3]) {
 namespace {
 
 __attribute__((noinline)) int putrec_general(TRAJET* t, int code, int colour, const float values[3]);
+__attribute__((noinline)) int putrec_packing(TRAJET* t, TRAJET_TAIL* x, int code, int colour, const float values[3]);
 
-// The record pushed into t's store and counted in its link l and the tail
-// x: its index, or -1 with the tail closed when memory runs out.
-inline __attribute__((always_inline)) int push_counted(TRAJET* t, TRAJET_TAIL* x, TLIEN* l, int code, int colour,
-                                                       const float values[3]) {
+// The record putrec writes: zeros without values.
+inline TREC record_of(int code, int colour, const float values[3]) {
   TREC r;
   r.code = (uint16_t)code;
   r.colour = (uint16_t)colour;
   r.values[0] = values ? values[0] : 0.0f;
   r.values[1] = values ? values[1] : 0.0f;
   r.values[2] = values ? values[2] : 0.0f;
+  return r;
+}
+
+// The record pushed into t's store and counted in its link l and the tail
+// x: its index, or -1 with the tail closed when memory runs out.
+inline __attribute__((always_inline)) int push_counted(TRAJET* t, TRAJET_TAIL* x, TLIEN* l, int code, int colour,
+                                                       const float values[3]) {
+  const TREC r = record_of(code, colour, values);
   int index = (int)t->records.size();
   try {
     t->records.push_back(r);
@@ -253,11 +260,16 @@ int putrec_in(TRAJET* t, int code, int colour, const float values[3]) {
   // A full link is looked at before edit(), which takes a new stamp: the
   // general way would find the tail no more in force.
   if (!x || n == 0 || t->current_link != (int)n - 1 || t->records.size() >= (size_t)INT32_MAX ||
-      t->links.ref(n - 1).record_count >= TREC_LINK_MAX)
+      t->links.last().record_count >= TREC_LINK_MAX)
     return putrec_general(t, code, colour, values);
-  TLIEN* l = t->links.edit(n - 1);
-  int index = push_counted(t, x, l, code, colour, values);
-  if (index >= 0 && !x->lost) {
+  // Most records go to the open block, which packs nothing and cannot
+  // fail: nothing is called but for a variable's record.
+  const TREC r = record_of(code, colour, values);
+  const int index = (int)t->records.size();
+  if (!t->records.push_in_open(r)) return putrec_packing(t, x, code, colour, values);
+  counted(t->links.edit_last(), index);
+  trajet_tail_record(x, code, r.values, index);
+  if (!x->lost) {
     x->links_stamp = t->links.stamp();
     x->records_stamp = t->records.stamp();
   }
@@ -265,6 +277,17 @@ int putrec_in(TRAJET* t, int code, int colour, const float values[3]) {
 }
 
 namespace {
+
+// putrec_in's way when the open block of records is full: packed first.
+int putrec_packing(TRAJET* t, TRAJET_TAIL* x, int code, int colour, const float values[3]) {
+  TLIEN* l = t->links.edit_last();
+  int index = push_counted(t, x, l, code, colour, values);
+  if (index >= 0 && !x->lost) {
+    x->links_stamp = t->links.stamp();
+    x->records_stamp = t->records.stamp();
+  }
+  return index;
+}
 
 int putrec_general(TRAJET* t, int code, int colour, const float values[3]) {
   TRAJET_TAIL* x = tail_for_records(t);

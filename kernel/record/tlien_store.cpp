@@ -17,7 +17,17 @@ constexpr uint8_t kPlain = 0x10, kFirstFollows = 0x20, kTimeZero = 0x40, kCounte
 // The second byte, without kPlain.
 constexpr uint8_t kFileGiven = 0x01, kTimeLast = 0x02, kTimeBefore = 0x04;
 
-uint8_t* put_varint(uint8_t* p, uint64_t v) {
+// One or two bytes in line: most of the numbers of a link are small.
+inline uint8_t* put_varint(uint8_t* p, uint64_t v) {
+  if (v < 0x80) {
+    *p = (uint8_t)v;
+    return p + 1;
+  }
+  if (v < 0x4000) {
+    p[0] = (uint8_t)(v | 0x80);
+    p[1] = (uint8_t)(v >> 7);
+    return p + 2;
+  }
   while (v >= 0x80) {
     *p++ = (uint8_t)(v | 0x80);
     v >>= 7;

@@ -132,6 +132,11 @@ struct TRAJET_TAIL {
     float value;
   };
   std::unordered_map<uint64_t, Var> vars;   // by entry and element (at least 1)
+  // The two entries of vars assigned last, the last first, by key (0 none:
+  // an element is at least 1): two variables set in turn find theirs
+  // without a look-up. An entry of the map stays where it is.
+  uint64_t recent_key[2] = {0, 0};
+  Var* recent[2] = {nullptr, nullptr};
   bool lost = false;          // an assignment could not be kept: it holds no more
 };
 // The tail when it holds for the store as it is, else null (it is dropped).

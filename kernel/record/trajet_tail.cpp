@@ -1,6 +1,7 @@
 // The state after the last link kept as the recorder writes: a run that ends
 // at its last link takes it from here instead of replaying every record.
 #include <new>
+#include <utility>
 
 #include "base/util_num.h"
 #include "kernel/record/trajet.h"
@@ -35,8 +36,24 @@ void trajet_tail_variable(TRAJET_TAIL* x, const float values[3], int64_t index) 
   // Element 0 is element 1, as the checkpoints keep it.
   if (element < 1) element = 1;
   uint64_t key = ((uint64_t)(uint32_t)entry << 32) | (uint32_t)element;
+  const TRAJET_TAIL::Var v{index, entry, element, values[2]};
+  if (key == x->recent_key[0]) {
+    *x->recent[0] = v;
+    return;
+  }
+  if (key == x->recent_key[1]) {
+    *x->recent[1] = v;
+    std::swap(x->recent_key[0], x->recent_key[1]);
+    std::swap(x->recent[0], x->recent[1]);
+    return;
+  }
   try {
-    x->vars[key] = TRAJET_TAIL::Var{index, entry, element, values[2]};
+    TRAJET_TAIL::Var& entry_of = x->vars[key];
+    entry_of = v;
+    x->recent_key[1] = x->recent_key[0];
+    x->recent[1] = x->recent[0];
+    x->recent_key[0] = key;
+    x->recent[0] = &entry_of;
   } catch (const std::bad_alloc&) {
     x->lost = true;
   }

@@ -83,9 +83,12 @@ bool same_finite3(const float* a, const float* b) {
 bool finite6(const float* v) {
   uint32_t b[6];
   std::memcpy(b, v, sizeof b);
-  bool finite = true;
-  for (int i = 0; i < 6; i++) finite = finite && (b[i] & 0x7f800000u) != 0x7f800000u;
-  return finite;
+  // Written out, without a branch a value: an exponent of all ones, and
+  // only that, carries into the sign bit when its lowest bit is added.
+  constexpr uint32_t E = 0x7f800000u, LOW = 0x00800000u;
+  const uint32_t carry = ((b[0] & E) + LOW) | ((b[1] & E) + LOW) | ((b[2] & E) + LOW) | ((b[3] & E) + LOW) |
+                         ((b[4] & E) + LOW) | ((b[5] & E) + LOW);
+  return (carry & 0x80000000u) == 0;
 }
 
 // A direction kept in the recorder's last position (from index at) and
@@ -240,7 +243,7 @@ void trajet_temps_of(ETAT* e, float minutes) {
   if (x && (size_t)t->current_link == n - 1) {
     // The common case in line: the tail in force and accounting every link,
     // whose close takes the new stamp only.
-    link = &t->links.edit(n - 1)->time;
+    link = &t->links.edit_last()->time;
     *link += minutes;
     x->last_time = *link;
     x->links_stamp = t->links.stamp();

@@ -7,7 +7,12 @@
 // Values are compared as bits.
 #include "kernel/record/trec_pack.h"
 
+#include <array>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -15,8 +20,6 @@ constexpr uint8_t kColourHighSame = 0x40, kRecent = 0x80;
 // The byte after the flags, without kColourHighSame.
 constexpr uint8_t kColourGiven = 0x01, kHighGiven = 0x02;
 enum : uint8_t { kGiven = 0, kLast = 1, kBefore = 2, kZero = 3 };
-
-bool same(const float& a, const float& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 const TREC kNone{};
 const float kZeros[3] = {0, 0, 0};
@@ -50,52 +53,7 @@ struct HISTORY {
     recent[1] = recent[0];
     recent[0] = r->values;
   }
-  // 1 + (back * 3 + component) of a value of the two records before that
-  // has v's bits, 0 when none.
-  int find_recent(const float& v) const {
-    for (int j = 0; j < 6; j++)
-      if (same(recent[j / 3][j % 3], v)) return 1 + j;
-    return 0;
-  }
 };
-
-uint8_t* encode(const TREC& r, HISTORY& h, uint8_t* p) {
-  uint8_t t = (uint8_t)(r.code & 0xff);
-  const TREC *l, *b;
-  h.find(t, &l, &b);
-  *p++ = t;
-  uint8_t* flags = p++;
-  uint8_t f = 0, more = 0;
-  if (r.colour != l->colour) more |= kColourGiven;
-  if ((r.code >> 8) != (l->code >> 8)) more |= kHighGiven;
-  if (more) *p++ = more;
-  else f |= kColourHighSame;
-  const float zero = 0.0f;
-  for (int c = 0; c < 3; c++) {
-    uint8_t mode = kGiven;
-    if (same(r.values[c], l->values[c])) mode = kLast;
-    else if (same(r.values[c], b->values[c])) mode = kBefore;
-    else if (same(r.values[c], zero)) mode = kZero;
-    f |= (uint8_t)(mode << (2 * c));
-    if (mode != kGiven) continue;
-    int j = c == 2 ? h.find_recent(r.values[c]) : 0;
-    if (j) {
-      f |= kRecent;
-      *p++ = (uint8_t)(j - 1);
-    } else {
-      std::memcpy(p, &r.values[c], 4);
-      p += 4;
-    }
-  }
-  if (more & kColourGiven) {
-    std::memcpy(p, &r.colour, 2);
-    p += 2;
-  }
-  if (more & kHighGiven) *p++ = (uint8_t)(r.code >> 8);
-  *flags = f;
-  h.after(t, &r, l);
-  return p;
-}
 
 const uint8_t* decode(const uint8_t* p, HISTORY& h, TREC* r) {
   uint8_t t = *p++;
@@ -133,10 +91,120 @@ const uint8_t* decode(const uint8_t* p, HISTORY& h, TREC* r) {
 
 }  // namespace
 
+namespace {
+
+// Bit i set when a[i] and b[i], of four words, are the same.
+inline unsigned same4(const uint32_t* a, const uint32_t* b) {
+#if defined(__SSE2__)
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+  const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+  return (unsigned)_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(x, y)));
+#else
+  return (unsigned)(a[0] == b[0]) | (unsigned)(a[1] == b[1]) << 1 | (unsigned)(a[2] == b[2]) << 2 |
+         (unsigned)(a[3] == b[3]) << 3;
+#endif
+}
+
+// Bit i set when v and b[i] are the same.
+inline unsigned equal4(uint32_t v, const uint32_t* b) {
+#if defined(__SSE2__)
+  const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+  return (unsigned)_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_set1_epi32((int)v), y)));
+#else
+  return (unsigned)(v == b[0]) | (unsigned)(v == b[1]) << 1 | (unsigned)(v == b[2]) << 2 | (unsigned)(v == b[3]) << 3;
+#endif
+}
+
+// The modes of the three values (low byte) and those given (bits 8 to 10),
+// by the values like the last of the type (bits 0 to 2), like the one
+// before (3 to 5) and zero (6 to 8): the first of these that holds.
+constexpr std::array<uint16_t, 512> value_modes() {
+  std::array<uint16_t, 512> m{};
+  for (unsigned i = 0; i < 512; i++) {
+    unsigned f = 0, given = 0;
+    for (unsigned c = 0; c < 3; c++) {
+      unsigned mode = (i >> c & 1) ? kLast : (i >> (3 + c) & 1) ? kBefore : (i >> (6 + c) & 1) ? kZero : kGiven;
+      f |= mode << (2 * c);
+      if (mode == kGiven) given |= 1u << c;
+    }
+    m[i] = (uint16_t)(f | given << 8);
+  }
+  return m;
+}
+constexpr std::array<uint16_t, 512> kValueModes = value_modes();
+
+}  // namespace
+
 uint32_t TREC_CODEC::encode(const TREC* block, uint8_t* out) {
+  // As decode's HISTORY keeps it, on a copy of the block as words (the code
+  // and colour, then the values' bits) and the history as rows of it: the
+  // bytes written could be the block's to the compiler, which would read
+  // its records and the history again after every byte. The row after the
+  // block's is all zeros, kNone and kZeros both. A record's four words are
+  // compared at once with the last and the one before of its type and with
+  // zero; the first two values are written whether given or not, the next
+  // bytes going over them when not (within the record's MAX bytes).
+  static_assert(sizeof(TREC) == 16, "a record is four words");
+  constexpr uint8_t kNoRow = TREC_PACK_BLOCK;
+  uint32_t w[TREC_PACK_BLOCK + 1][4];
+  std::memcpy(w, block, TREC_PACK_BLOCK * sizeof(TREC));
+  std::memset(w[kNoRow], 0, sizeof w[kNoRow]);
+  uint32_t valid = 0;
+  uint8_t type[32], last[32], before[32];
+  uint8_t recent0 = kNoRow, recent1 = kNoRow;
   uint8_t* p = out;
-  HISTORY h;
-  for (size_t k = 0; k < TREC_PACK_BLOCK; k++) p = ::encode(block[k], h, p);
+  for (uint8_t k = 0; k < TREC_PACK_BLOCK; k++) {
+    const uint32_t* r = w[k];
+    const uint32_t head = r[0];
+    const uint8_t t = (uint8_t)head;
+    const unsigned s = t & 31u;
+    uint8_t li = kNoRow, bi = kNoRow;
+    if ((valid >> s & 1u) && type[s] == t) {
+      li = last[s];
+      bi = before[s];
+    }
+    const unsigned like_last = same4(r, w[li]);
+    const unsigned modes =
+        kValueModes[(like_last >> 1) | (same4(r, w[bi]) >> 1) << 3 | (same4(r, w[kNoRow]) >> 1) << 6];
+    uint8_t f = (uint8_t)modes, more = 0;
+    if (!(like_last & 1u)) {
+      const uint32_t diff = head ^ w[li][0];
+      more = (uint8_t)((diff >> 16 ? kColourGiven : 0) | (diff & 0xff00u ? kHighGiven : 0));
+    }
+    p[0] = t;
+    uint8_t* flags = p + 1;
+    p += 2;
+    if (more) *p++ = more;
+    else f |= kColourHighSame;
+    std::memcpy(p, r + 1, 4);
+    p += modes >> 6 & 4;
+    std::memcpy(p, r + 2, 4);
+    p += modes >> 7 & 4;
+    if (modes & 0x400u) {
+      const uint32_t v = r[3];
+      const unsigned j = (equal4(v, w[recent0]) >> 1) | (equal4(v, w[recent1]) >> 1) << 3;
+      if (j) {
+        f |= kRecent;
+        *p++ = (uint8_t)__builtin_ctz(j);
+      } else {
+        std::memcpy(p, &v, 4);
+        p += 4;
+      }
+    }
+    if (more & kColourGiven) {
+      const uint16_t colour = (uint16_t)(head >> 16);
+      std::memcpy(p, &colour, 2);
+      p += 2;
+    }
+    if (more & kHighGiven) *p++ = (uint8_t)(head >> 8);
+    *flags = f;
+    valid |= 1u << s;
+    type[s] = t;
+    before[s] = li;
+    last[s] = k;
+    recent1 = recent0;
+    recent0 = k;
+  }
   return (uint32_t)(p - out);
 }
 

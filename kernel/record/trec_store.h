@@ -67,6 +67,9 @@ class TREC_STORE {
   // push_step of k .. k + n - 1 (n at least 1); it throws only before the
   // first, leaving the store as it was.
   void push_steps(int32_t arc, int32_t k, uint32_t n);
+  // push_back when the open block of written records has room, which packs
+  // nothing and needs no memory: false, the store as it was, when it is full.
+  bool push_in_open(const TREC& r);
   // Keeps the first n records (n at most size()); more adds empty ones.
   void resize(size_t n);
   void clear();
@@ -132,6 +135,12 @@ class TREC_STORE {
 inline void TREC_STORE::push_back(const TREC& r) {
   written_.push_back(r);
   stamp_ = pack_stamp_next();
+}
+
+inline bool TREC_STORE::push_in_open(const TREC& r) {
+  if (!written_.push_in_open(r)) return false;
+  stamp_ = pack_stamp_next();
+  return true;
 }
 
 inline size_t TREC_STORE::run_after(size_t k) const {

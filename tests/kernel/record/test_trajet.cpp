@@ -231,12 +231,14 @@ TEST_F(Trajet, DirectionsAndAxesThatStayAreRecordedAsTheDistanceSays) {
 
 // trec_position does not measure a tool axis and head X direction that stay
 // finite: it records the directions as trec_axe_outil and trec_vecteur23
-// record each of them, whatever their values.
+// record each of them, whatever their values (each its own before the move).
 TEST_F(Trajet, PositionRecordsTheDirectionsAsEachOfThemAlone) {
   putfile(2, "a.apt");
   putlien(0, 0);
   const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
-  const float values[][3] = {{0, 0, 1}, {-0.0f, 0, 1}, {0.00005f, 0, 1}, {0.001f, 0, 1}, {inf, 0, 1}, {nan, 0, 1}};
+  // Not finite in each of the three places: each of the six values is looked at.
+  const float values[][3] = {{0, 0, 1},   {-0.0f, 0, 1}, {0.00005f, 0, 1}, {0.001f, 0, 1},
+                             {inf, 0, 1}, {nan, 0, 1},   {0, -inf, 1},     {0, 0, nan}};
   const float axes[9] = {1, 2, 3, 0, 0, 0, 0, 0, 0};
   auto codes_since = [&](size_t first) {
     std::vector<int> got;
@@ -244,27 +246,31 @@ TEST_F(Trajet, PositionRecordsTheDirectionsAsEachOfThemAlone) {
     return got;
   };
   for (const auto& last : values)
-    for (const auto& next : values)
-      for (int which = 0; which < 3; which++) {
-        SCOPED_TRACE(testing::Message() << last[0] << " then " << next[0] << ", directions " << which);
-        // which: 0 the tool axis moves to next, 1 head X does, 2 both.
-        float from[9], to[9];
-        std::copy(axes, axes + 3, from);
-        for (int k = 3; k < 9; k += 3) std::copy(last, last + 3, from + k);
-        std::copy(from, from + 9, to);
-        if (which != 1) std::copy(next, next + 3, to + 3);
-        if (which != 0) std::copy(next, next + 3, to + 6);
-        trec_position(axes, from, 1);
-        size_t first = t->records.size();
-        trec_position(axes, to, 0);
-        std::vector<int> by_position = codes_since(first);
-        trec_position(axes, from, 1);
-        first = t->records.size();
-        trec_axes(axes, 0);
-        trec_axe_outil(to + 3, 0);
-        trec_vecteur23(to + 6, 0);
-        EXPECT_EQ(by_position, codes_since(first));
-      }
+    for (const auto& last_x : values)
+      for (const auto& next : values)
+        for (int which = 0; which < 3; which++) {
+          SCOPED_TRACE(testing::Message() << "(" << last[0] << " " << last[1] << " " << last[2] << "), head X ("
+                                          << last_x[0] << " " << last_x[1] << " " << last_x[2] << ") then ("
+                                          << next[0] << " " << next[1] << " " << next[2] << "), directions " << which);
+          // which: 0 the tool axis moves to next, 1 head X does, 2 both.
+          float from[9], to[9];
+          std::copy(axes, axes + 3, from);
+          std::copy(last, last + 3, from + 3);
+          std::copy(last_x, last_x + 3, from + 6);
+          std::copy(from, from + 9, to);
+          if (which != 1) std::copy(next, next + 3, to + 3);
+          if (which != 0) std::copy(next, next + 3, to + 6);
+          trec_position(axes, from, 1);
+          size_t first = t->records.size();
+          trec_position(axes, to, 0);
+          std::vector<int> by_position = codes_since(first);
+          trec_position(axes, from, 1);
+          first = t->records.size();
+          trec_axes(axes, 0);
+          trec_axe_outil(to + 3, 0);
+          trec_vecteur23(to + 6, 0);
+          EXPECT_EQ(by_position, codes_since(first));
+        }
 }
 
 TEST_F(Trajet, OutOfLimitsInTheFormatOfTheAxisCode) {

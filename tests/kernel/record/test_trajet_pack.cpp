@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "kernel/record/pack_chunks.h"
 #include "kernel/record/tlien_store.h"
 #include "kernel/record/trajet.h"
 #include "kernel/record/trec_arc_pack.h"
@@ -166,6 +167,78 @@ TEST(TrajetPack, LinksMoveAndClear) {
   EXPECT_TRUE(b.empty());
   b.push_back(want[5]);
   EXPECT_TRUE(same_link(b[0], want[5]));
+}
+
+// Blocks written in place where there is room lie where append would have
+// put them, with the same bytes: chunks filled to their end, blocks of the
+// most a block takes and of a few bytes, a chunk left for the next block.
+TEST(TrajetPack, BlocksWrittenInPlaceLieWhereAppendPutsThem) {
+  const uint32_t sizes[] = {1, 992, 576, 40, 7, 1000, 3, 65536, 12, 992};
+  PACK_CHUNKS appended, in_place;
+  uint8_t bytes[1 << 16];
+  for (int k = 0; k < 400; k++) {
+    const uint32_t n = sizes[k % 10], most = std::max<uint32_t>(n, 992);
+    for (uint32_t i = 0; i < n; i++) bytes[i] = (uint8_t)(k * 31 + i);
+    appended.append(bytes, n);
+    if (uint8_t* at = in_place.room(most)) {
+      std::memcpy(at, bytes, n);
+      in_place.commit(n);
+    } else {
+      in_place.append(bytes, n);
+    }
+  }
+  ASSERT_EQ(in_place.size(), appended.size());
+  ASSERT_EQ(in_place.chunks.size(), appended.chunks.size());
+  EXPECT_EQ(in_place.used, appended.used);
+  for (size_t b = 0; b < appended.size(); b++) {
+    SCOPED_TRACE(b);
+    ASSERT_EQ(in_place.blocks[b].chunk, appended.blocks[b].chunk);
+    ASSERT_EQ(in_place.blocks[b].at, appended.blocks[b].at);
+    const uint32_t n = sizes[b % 10];
+    ASSERT_EQ(std::memcmp(in_place.bytes(b), appended.bytes(b), n), 0);
+  }
+}
+
+// The last link, read and changed without a look-up, is the one at the end
+// whatever brought the store to its size: appends across blocks, cuts at a
+// block's end, within the open block and back into a packed one; a link
+// appended after the change leaves it as changed.
+TEST(TrajetPack, LastLinkIsTheOneAtTheEnd) {
+  constexpr size_t B = TLIEN_BLOCK;
+  struct Case {
+    const char* what;
+    size_t n, cut;
+  };
+  const Case cases[] = {
+      {"one", 1, 1},
+      {"a block", B, B},
+      {"a block and one", B + 1, B + 1},
+      {"cut at a block's end", 5 * B + 3, 2 * B},
+      {"cut within the open block", 5 * B + 7, 5 * B + 2},
+      {"cut into a packed block", 5 * B + 7, 2 * B + 9},
+      {"cut to the first", 3 * B, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<TLIEN> want = program_links(c.n);
+    TLIEN_STORE s;
+    for (const TLIEN& l : want) s.push_back(l);
+    s.truncate(c.cut);
+    want.resize(c.cut);
+    ASSERT_TRUE(same_link(s.last(), want.back()));
+    const uint64_t stamp = s.stamp();
+    TLIEN* l = s.edit_last();
+    EXPECT_NE(s.stamp(), stamp);
+    l->time = 9.5f;
+    l->record_count = 3;
+    want.back().time = 9.5f;
+    want.back().record_count = 3;
+    EXPECT_TRUE(same_link(s[c.cut - 1], want.back()));
+    want.push_back(link(-1, 77, 0, 0, 1, 2));
+    s.push_back(want.back());
+    EXPECT_TRUE(same_link(s.last(), want.back()));
+    for (size_t i = 0; i < want.size(); i++) ASSERT_TRUE(same_link(s[i], want[i])) << i;
+  }
 }
 
 bool same_record(const TREC& a, const TREC& b) {
