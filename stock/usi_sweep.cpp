@@ -424,85 +424,24 @@ int usi_sweep_remove(BRUT3D* s, const USI_SWEEP_TOOL* tool, const USI_SWEEP_MOVE
   if (!usi_sweep_fits(s, mv)) return -1;
   double sc = s->view.scale;
   if (!(sc > 0)) return 0;
-  s->ident = ident;
   const ECRAN* v = &s->view;
-  float tol = static_cast<float>(usi_tol * sc / 50.0);
   Mill m{tool->R * sc, tool->r * sc, tool->top * sc, (tool->R - tool->r) * sc};
   if (m.flat < 0) m.flat = 0;
-  float lv[4];
-  ecran_lumiere_get(lv);
-  Light light{lv[0], lv[1], lv[2], lv[3]};
-  auto lit = [&](const float n[3]) {
-    int x = static_cast<int>(127.0f * ecran_eclairement(v, n));
-    return static_cast<int32_t>(x < 0 ? 0 : (x > 127 ? 127 : x));
-  };
-  bool mark_top = mode == 1 || (mode == 2 && (mv->cls == 3 || mv->cls == 5 || tool->top_noncut));
-  int32_t top_mark = mark_top ? USI_SHADE_ALERT : 0;
-  int32_t bottom_mark = (mode == 1 || (mode == 2 && tool->bottom_noncut)) ? USI_SHADE_ALERT : 0;
-  int32_t top_shade = lit(mv->axis_to) | top_mark;
-  uint8_t colour = usi_tool_colour(k);
-  double a[3], b[3];
-  {
-    USI_STAGE_TIMER timer(&usi_remove_stats.project);
-    project(v, mv->from, a);
-    project(v, mv->to, b);
-  }
-  double S = 0.0;
-  int level = 0;
-  // Every pixel of a row's columns: the moves other than arcs.
-  auto whole_rows = [](double, RowReach* r) {
-    r->lo[0] = -kInf;
-    r->hi[0] = kInf;
-    r->n = 1;
-    r->sure_n = 0;
-  };
-  auto run = [&](double x0, double y0, double x1, double y1, double zlo, auto pix,
-                 auto reach, const Hit* sure = nullptr) {
-    if (!(zlo < s->zmax)) return;
-    int l = remove_pixels(s, x0, y0, x1, y1, zlo, light, top_shade, bottom_mark, ident, colour,
-                          tol, &S, pix, reach, sure);
-    if (l > level) level = l;
-  };
+  Removal r = removal_begin(s, mv, tool->top_noncut, tool->bottom_noncut, ident, k, mode);
+  const double* a = r.a;
+  const double* b = r.b;
+  auto run = [&r](auto&&... args) { r.run(args...); };
   if (mv->centre) {
     // An arc about the tool axis, in pieces of at most a quarter turn, each
     // going down less than half the tool above its corner, so that every
     // pixel's stretches of one piece give one interval.
-    double c[3], dz = b[2] - a[2];
-    project(v, mv->centre, c);
-    double rx = a[0] - c[0], ry = a[1] - c[1], Rp = std::sqrt(rx * rx + ry * ry);
-    double th0 = std::atan2(ry, rx), span = std::fabs(double(mv->angle));
-    // The turning sense in dexel axes, from a point a little way round.
-    float e[3] = {mv->from[0] - mv->centre[0], mv->from[1] - mv->centre[1],
-                  mv->from[2] - mv->centre[2]};
-    float step = static_cast<float>(std::min(span, kPi / 2) / 2) * (mv->angle < 0 ? -1.0f : 1.0f);
-    util2_rotate_vec(mv->arc_axis, step, e);
-    float mid[3] = {mv->centre[0] + e[0], mv->centre[1] + e[1], mv->centre[2] + e[2]};
-    double q[3];
-    project(v, mid, q);
-    double sigma = rx * (q[1] - c[1]) - ry * (q[0] - c[0]) >= 0 ? 1.0 : -1.0;
-    double n1 = std::ceil(span / (kPi / 2)), n2 = std::ceil(std::fabs(dz) / (0.5 * (m.H - m.r)));
-    int n = static_cast<int>(std::min(double(kPiecesCap), std::max({1.0, n1, n2})));
-    double piece = span / n, k_rad = span > 0 ? dz / span : 0;
-    // Depths within a thousandth of a dexel count as level.
-    if (std::fabs(dz) < 1e-3) k_rad = 0;
-    for (int p = 0; p < n; p++) {
-      Arc g{};
-      g.cx = c[0];
-      g.cy = c[1];
-      g.Rp = Rp;
-      g.th0 = th0 + sigma * piece * p;
-      g.sigma = sigma;
-      g.span = piece;
-      g.z0 = a[2] + k_rad * piece * p;
-      g.k = k_rad;
-      g.ends();
+    const ArcPieces ap = arc_pieces(v, mv, a, b, std::ceil(std::fabs(b[2] - a[2]) / (0.5 * (m.H - m.r))));
+    const double *c = ap.c, Rp = ap.Rp, sigma = ap.sigma, piece = ap.piece;
+    for (int p = 0; p < ap.n; p++) {
+      Arc g = ap.at(p);
       // The box of the piece's trace, widened by the tool.
-      double x0 = kInf, y0 = kInf, x1 = -kInf, y1 = -kInf;
-      for (int i = 0; i <= 8; i++) {
-        double ang = g.th0 + sigma * piece * i / 8;
-        double x = c[0] + Rp * std::cos(ang), y = c[1] + Rp * std::sin(ang);
-        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
-      }
+      double x0, y0, x1, y1;
+      ap.box(g, &x0, &y0, &x1, &y1);
       double w = m.R + Rp * (1 - std::cos(piece / 16)) + 1;
       double zlo = std::min(g.z0, g.z0 + g.k * piece);
       // A flat mill going level covers what lies within its radius of the
@@ -584,7 +523,7 @@ int usi_sweep_remove(BRUT3D* s, const USI_SWEEP_TOOL* tool, const USI_SWEEP_MOVE
           whole_rows);
     }
   }
-  return usi_remove_close(s, level, S, volume);
+  return usi_remove_close(s, r.level, r.S, volume);
 }
 
 void usi_sweep_keep_start_dir(const USI_SWEEP_MOVE* mv) {

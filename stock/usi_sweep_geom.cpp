@@ -4,6 +4,9 @@
 #include <cmath>
 #include <utility>
 
+#include "base/usi_settings.h"
+#include "base/util2_vec.h"
+#include "view/ecran_light.h"
 #include "view/ecran_proj.h"
 #include "stock/usi_stock.h"
 
@@ -189,6 +192,53 @@ double axis_depth_cos(const ECRAN* v, const float axis[3]) {
                          double(axis[2]) * axis[2]);
   if (!(len > 0)) return 0;
   return (r[6] * axis[0] + r[7] * axis[1] + r[8] * axis[2]) / len;
+}
+
+ArcPieces arc_pieces(const ECRAN* v, const USI_SWEEP_MOVE* mv, const double a[3], const double b[3],
+                     double down_pieces) {
+  ArcPieces ap{};
+  double dz = b[2] - a[2];
+  project(v, mv->centre, ap.c);
+  const double* c = ap.c;
+  double rx = a[0] - c[0], ry = a[1] - c[1];
+  ap.Rp = std::sqrt(rx * rx + ry * ry);
+  ap.th0 = std::atan2(ry, rx);
+  double span = std::fabs(double(mv->angle));
+  // The turning sense in dexel axes, from a point a little way round.
+  float e[3] = {mv->from[0] - mv->centre[0], mv->from[1] - mv->centre[1], mv->from[2] - mv->centre[2]};
+  float step = static_cast<float>(std::min(span, kPi / 2) / 2) * (mv->angle < 0 ? -1.0f : 1.0f);
+  util2_rotate_vec(mv->arc_axis, step, e);
+  float mid[3] = {mv->centre[0] + e[0], mv->centre[1] + e[1], mv->centre[2] + e[2]};
+  double q[3];
+  project(v, mid, q);
+  ap.sigma = rx * (q[1] - c[1]) - ry * (q[0] - c[0]) >= 0 ? 1.0 : -1.0;
+  double n1 = std::ceil(span / (kPi / 2));
+  ap.n = static_cast<int>(std::min(double(kPiecesCap), std::max({1.0, n1, down_pieces})));
+  ap.piece = span / ap.n;
+  ap.k_rad = span > 0 ? dz / span : 0;
+  // Depths within a thousandth of a dexel count as level.
+  if (std::fabs(dz) < 1e-3) ap.k_rad = 0;
+  ap.z0 = a[2];
+  return ap;
+}
+
+Removal removal_begin(BRUT3D* s, const USI_SWEEP_MOVE* mv, int top_noncut, int bottom_noncut, uint32_t ident,
+                      int k, int mode) {
+  s->ident = ident;
+  const ECRAN* v = &s->view;
+  float lv[4];
+  ecran_lumiere_get(lv);
+  const double sc = v->scale;
+  Removal r{s, static_cast<float>(usi_tol * sc / 50.0), Light{lv[0], lv[1], lv[2], lv[3]}, 0, 0, ident,
+            usi_tool_colour(k), {}, {}};
+  int x = static_cast<int>(127.0f * ecran_eclairement(v, mv->axis_to));
+  bool mark_top = mode == 1 || (mode == 2 && (mv->cls == 3 || mv->cls == 5 || top_noncut));
+  r.top_shade = static_cast<int32_t>(x < 0 ? 0 : (x > 127 ? 127 : x)) | (mark_top ? USI_SHADE_ALERT : 0);
+  r.bottom_mark = (mode == 1 || (mode == 2 && bottom_noncut)) ? USI_SHADE_ALERT : 0;
+  USI_STAGE_TIMER timer(&usi_remove_stats.project);
+  project(v, mv->from, r.a);
+  project(v, mv->to, r.b);
+  return r;
 }
 
 }  // namespace usi_sweep_geom

@@ -10,6 +10,7 @@
 
 #include "stock/usi_remove.h"
 #include "stock/usi_stock.h"
+#include "stock/usi_sweep.h"
 
 struct ECRAN;
 
@@ -90,6 +91,45 @@ struct Arc {
     by = cy + Rp * ey;
   }
 };
+
+// An arc about the tool axis, seen along the view's depth, in n pieces of
+// at most a quarter turn: its centre and radius in dexel space, the angle
+// of its start, its turning sense there, and each piece's turn and depth.
+struct ArcPieces {
+  double c[3];
+  double Rp, th0, sigma, piece, k_rad;
+  int n;
+  // Piece p, its ends set.
+  Arc at(int p) const {
+    Arc g{};
+    g.cx = c[0];
+    g.cy = c[1];
+    g.Rp = Rp;
+    g.th0 = th0 + sigma * piece * p;
+    g.sigma = sigma;
+    g.span = piece;
+    g.z0 = z0 + k_rad * piece * p;
+    g.k = k_rad;
+    g.ends();
+    return g;
+  }
+  // The box of piece g's trace, before the tool widens it.
+  void box(const Arc& g, double* x0, double* y0, double* x1, double* y1) const {
+    *x0 = kInf, *y0 = kInf, *x1 = -kInf, *y1 = -kInf;
+    for (int i = 0; i <= 8; i++) {
+      double ang = g.th0 + sigma * piece * i / 8;
+      double x = c[0] + Rp * std::cos(ang), y = c[1] + Rp * std::sin(ang);
+      *x0 = std::min(*x0, x), *x1 = std::max(*x1, x), *y0 = std::min(*y0, y), *y1 = std::max(*y1, y);
+    }
+  }
+  double z0;
+};
+
+// The pieces of arc move mv from a to b (dexel space): as many as a quarter
+// turn each asks and at least down_pieces, so that each goes down little
+// enough for a pixel's stretches of one piece to give one interval.
+ArcPieces arc_pieces(const ECRAN* v, const USI_SWEEP_MOVE* mv, const double a[3], const double b[3],
+                     double down_pieces);
 
 // What a row's pixels can take from a move: the stretches of x where the
 // exact test may take a pixel (n of them), and within those the stretches
@@ -436,6 +476,44 @@ int remove_pixels(BRUT3D* s, double x0, double y0, double x1, double y1, double 
       if (lv > level) level = lv;
     }
   return level;
+}
+
+// The removal of one move, set up before its pieces: the stock, the
+// tolerance, the light, the move step's marks and the shade of the tool's
+// top, the tool's colour and the move's ends in dexel space; and what the
+// pieces add up to (the chips' volume, the level reached).
+struct Removal {
+  BRUT3D* s;
+  float tol;
+  Light light;
+  int32_t top_shade, bottom_mark;
+  uint32_t ident;
+  uint8_t colour;
+  double a[3], b[3];
+  double S = 0.0;
+  int level = 0;
+  // remove_pixels over the box, unless all of its reach lies above the stock.
+  template <class P, class Q>
+  void run(double x0, double y0, double x1, double y1, double zlo, P pix, Q reach, const Hit* sure = nullptr) {
+    if (!(zlo < s->zmax)) return;
+    int l = remove_pixels(s, x0, y0, x1, y1, zlo, light, top_shade, bottom_mark, ident, colour, tol, &S, pix,
+                          reach, sure);
+    if (l > level) level = l;
+  }
+};
+
+// The removal of move mv of tool k in the alert mode of its step (0 none,
+// 1 all marked, 2 non-cutting surfaces marked), the tool's top and bottom
+// cutting or not; s's view has a scale.
+Removal removal_begin(BRUT3D* s, const USI_SWEEP_MOVE* mv, int top_noncut, int bottom_noncut, uint32_t ident,
+                      int k, int mode);
+
+// Every pixel of a row's columns: the moves other than arcs.
+inline void whole_rows(double, RowReach* r) {
+  r->lo[0] = -kInf;
+  r->hi[0] = kInf;
+  r->n = 1;
+  r->sure_n = 0;
 }
 
 }  // namespace usi_sweep_geom

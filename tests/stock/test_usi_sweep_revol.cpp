@@ -547,13 +547,7 @@ TEST_F(SweepRevol, ChipsOfAMixedProgramAddUpToTheStockRemoved) {
   double removed = before - usi_stock_volume(stock);
   EXPECT_GT(removed, 1000);
   EXPECT_NEAR(chips, removed, 1e-6 * before);
-  for (int y = 0; y < stock->height; y++)
-    for (int x = 0; x < stock->width; x++) {
-      int lx, ly;
-      const BLOC* b = usi_tile_of(stock, x, y, &lx, &ly);
-      ASSERT_NE(b, nullptr);
-      ASSERT_EQ(usi_px_length(stock, b, ly, lx) % 2, 0) << x << "," << y;
-    }
+  EXPECT_EQ(usifx::odd_list(stock), "");
 }
 
 }  // namespace

@@ -225,4 +225,17 @@ inline std::string pool_difference(const Pool& a, const Pool& b) {
   return "";
 }
 
+// The first pixel whose list is not a run of entries and exits (an odd
+// count of records), as "x,y"; "" when every list is.
+inline std::string odd_list(const BRUT3D* s) {
+  for (int y = 0; y < s->height; y++)
+    for (int x = 0; x < s->width; x++) {
+      int lx, ly;
+      const BLOC* b = usi_tile_of(s, x, y, &lx, &ly);
+      if (!b) return std::to_string(x) + "," + std::to_string(y) + " (no tile)";
+      if (usi_px_length(s, b, ly, lx) % 2 != 0) return std::to_string(x) + "," + std::to_string(y);
+    }
+  return "";
+}
+
 }  // namespace usifx
