@@ -506,13 +506,8 @@ int usi_sweep_remove(BRUT3D* s, const USI_SWEEP_TOOL* tool, const USI_SWEEP_MOVE
     for (int p = 0; p < pieces; p++) {
       g.t0 = double(p) / pieces;
       g.t1 = double(p + 1) / pieces;
-      double x0 = kInf, y0 = kInf, x1 = -kInf, y1 = -kInf;
-      for (int i = 0; i <= 8; i++) {
-        double c[3], u[3];
-        tilt_at(g, g.t0 + (g.t1 - g.t0) * i / 8.0, c, u);
-        double mx = c[0] + 0.5 * g.Hcap * u[0], my = c[1] + 0.5 * g.Hcap * u[1];
-        x0 = std::min(x0, mx), x1 = std::max(x1, mx), y0 = std::min(y0, my), y1 = std::max(y1, my);
-      }
+      double x0, y0, x1, y1;
+      tilt_piece_box(g, &x0, &y0, &x1, &y1);
       // Between the samples of the box the middle of a turning axis bows out
       // by less than a tenth of the tool's reach.
       double w = g.Rext + (g.turning ? 0.1 * g.Hcap : 0);

@@ -179,6 +179,18 @@ inline void tilt_at(const Tilt& g, double t, double c[3], double u[3]) {
   for (int i = 0; i < 3; i++) u[i] /= l;
 }
 
+// The box of the middles of the tool's reach over the stretch [t0, t1] of
+// g, from nine samples along it.
+inline void tilt_piece_box(const Tilt& g, double* x0, double* y0, double* x1, double* y1) {
+  *x0 = kInf, *y0 = kInf, *x1 = -kInf, *y1 = -kInf;
+  for (int i = 0; i <= 8; i++) {
+    double c[3], u[3];
+    tilt_at(g, g.t0 + (g.t1 - g.t0) * i / 8.0, c, u);
+    double mx = c[0] + 0.5 * g.Hcap * u[0], my = c[1] + 0.5 * g.Hcap * u[1];
+    *x0 = std::min(*x0, mx), *x1 = std::max(*x1, mx), *y0 = std::min(*y0, my), *y1 = std::max(*y1, my);
+  }
+}
+
 // The least bottom and greatest top over the samples of the move, refined
 // between the neighbouring samples; a mill or a band of an outline, section()
 // of either.
