@@ -260,7 +260,7 @@ void report(benchmark::State& state, Setup& s, long moves, double seconds, doubl
   for (long k = 0; k < tiles; k++) with_rests += s.stock->tiles[k].rests != nullptr;
   state.counters["stock_MB"] =
       (double(s.stock->rec_capacity) * sizeof(RECORD) + double(tiles) * sizeof(BLOC) +
-       double(with_rests) * USI_BLOC_SIZE * USI_BLOC_SIZE * sizeof(int32_t)) /
+       double(with_rests) * double(USI_BLOC_SIZE * USI_BLOC_SIZE) * sizeof(int32_t)) /
       1e6;
   (void)before;
   (void)rss0;

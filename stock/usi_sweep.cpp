@@ -329,18 +329,10 @@ bool section(const Mill& m, double H, const double c[3], const double u[3], doub
 // A flat or ball end mill on a fixed axis u moved straight from tip a by
 // D: the union of its ball's sweep and its cylinder's.
 bool straight_tilt_pixel(const Mill& m, const Tilt& g, double px, double py, Hit* hit) {
-  const double* u = g.ua;
-  double D[3] = {g.b[0] - g.a[0], g.b[1] - g.a[1], g.b[2] - g.a[2]};
-  double W0[3] = {px - g.a[0], py - g.a[1], -g.a[2]};
-  auto dot = [](const double* x, const double* y) { return x[0] * y[0] + x[1] * y[1] + x[2] * y[2]; };
-  double h0 = dot(W0, u), Du = dot(D, u), uz = u[2];
-  // The parts across the axis.
-  double Wp[3], Ep[3], Dp[3];
-  for (int i = 0; i < 3; i++) {
-    Wp[i] = W0[i] - h0 * u[i];
-    Ep[i] = (i == 2 ? 1.0 : 0.0) - uz * u[i];
-    Dp[i] = D[i] - Du * u[i];
-  }
+  const TiltLine L = tilt_line(g, px, py);
+  const double *u = L.u, *D = L.D, *W0 = L.W0, *Wp = L.Wp, *Ep = L.Ep, *Dp = L.Dp;
+  const double h0 = L.h0, Du = L.Du, uz = L.uz;
+  auto dot = [](const double* x, const double* y) { return dot3(x, y); };
   double best_lo = kInf, best_hi = -kInf, n[3] = {0, 0, -1};
   bool any = false;
   const Strip move{0, 1, 0, 0, 1};

@@ -179,6 +179,36 @@ inline void tilt_at(const Tilt& g, double t, double c[3], double u[3]) {
   for (int i = 0; i < 3; i++) u[i] /= l;
 }
 
+// A pixel's line seen from a straight move on a fixed axis u off the view's
+// depth: the move D, the line's foot W0 from the start tip, their heights
+// h0 and Du along u, and the parts across the axis of W0, of the depth
+// direction and of D.
+struct TiltLine {
+  const double* u;
+  double D[3], W0[3], h0, Du, uz, Wp[3], Ep[3], Dp[3];
+};
+
+inline double dot3(const double* x, const double* y) { return x[0] * y[0] + x[1] * y[1] + x[2] * y[2]; }
+
+inline TiltLine tilt_line(const Tilt& g, double px, double py) {
+  TiltLine l;
+  l.u = g.ua;
+  const double* u = l.u;
+  for (int i = 0; i < 3; i++) l.D[i] = g.b[i] - g.a[i];
+  l.W0[0] = px - g.a[0];
+  l.W0[1] = py - g.a[1];
+  l.W0[2] = -g.a[2];
+  l.h0 = dot3(l.W0, u);
+  l.Du = dot3(l.D, u);
+  l.uz = u[2];
+  for (int i = 0; i < 3; i++) {
+    l.Wp[i] = l.W0[i] - l.h0 * u[i];
+    l.Ep[i] = (i == 2 ? 1.0 : 0.0) - l.uz * u[i];
+    l.Dp[i] = l.D[i] - l.Du * u[i];
+  }
+  return l;
+}
+
 // The box of the middles of the tool's reach over the stretch [t0, t1] of
 // g, from nine samples along it.
 inline void tilt_piece_box(const Tilt& g, double* x0, double* y0, double* x1, double* y1) {
