@@ -402,7 +402,8 @@ void BM_diagonal(benchmark::State& state) {
 // across the stock at depth 3, kind 3 a drill of 118 degrees drilling holes
 // 8 deep, then slots 3 deep and ramps down to 5 deep across the stock, kind
 // 4 a conic tool of 10 degrees (corner 1) on the rings of kind 0, kind 5 the
-// drill on the leaning passes of kind 2.
+// drill on the leaning passes of kind 2, kind 6 the ball end mill leaning
+// 0.25 rad on rings about its axis (radius 10 to 34, a plane at that slope).
 void BM_sweep(benchmark::State& state) {
   const float c[6] = {0, 0, 0, 200, 100, 20};
   int kind = int(state.range(1));
@@ -443,6 +444,14 @@ void BM_sweep(benchmark::State& state) {
         path.push_back({{100 + r, 50, 17}, {0, 0, 1}, {}});
         path.push_back({{100 + r, 50, 17}, {0, 0, 1}, {100, 50, 17, 0, 0, 1, r, float(2 * kPi)}});
       }
+    } else if (kind == 6) {
+      const float u[3] = {std::sin(lean), 0, std::cos(lean)};
+      for (int i = 3; i < 6; i++) start[i] = u[i - 3];
+      for (float r = 10; r <= 34; r += 8) {
+        const float p[3] = {100 + r * u[2], 50, 14 - r * u[0]};
+        path.push_back({{p[0], p[1], p[2]}, {u[0], u[1], u[2]}, {}});
+        path.push_back({{p[0], p[1], p[2]}, {u[0], u[1], u[2]}, {100, 50, 14, u[0], u[1], u[2], r, float(2 * kPi)}});
+      }
     } else if (kind == 1) {
       start[0] = 130;
       start[2] = 20;
@@ -470,7 +479,7 @@ void BM_sweep(benchmark::State& state) {
     auto t0 = std::chrono::steady_clock::now();
     moves = 0;
     for (const Step& st : path) {
-      const int tool[6] = {2, 3, 1, 4, 5, 4};
+      const int tool[7] = {2, 3, 1, 4, 5, 4, 2};
       USI_MOVE mv{kSlot, &s->lib, tool[kind], st.arc[6] > 0 ? 2 : 1, 1,
                   {st.to[0], st.to[1], st.to[2], st.axis[0], st.axis[1], st.axis[2], 1, 0, 0}, 5};
       float arc[8];
@@ -497,5 +506,5 @@ void BM_sweep(benchmark::State& state) {
 // Second argument: the stages timed (their split) or not (the plain speed).
 BENCHMARK(BM_pocket)->ArgsProduct({{1, 2, 4, 8}, {1, 0}})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_raster)->ArgsProduct({{1, 2, 4, 8}, {1, 0}})->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_sweep)->ArgsProduct({{4}, {0, 1, 2, 3, 4, 5}})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_sweep)->ArgsProduct({{4}, {0, 1, 2, 3, 4, 5, 6}})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_diagonal)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -401,11 +401,8 @@ int usi_sweep_tool(const OUTIL* T, USI_SWEEP_TOOL* out) {
 int usi_sweep_fits(const BRUT3D* s, const USI_SWEEP_MOVE* mv) {
   if (!s) return 0;
   const ECRAN* v = &s->view;
-  if (mv->centre) {
-    if (!axis_along_view(v, mv->axis_from) || !axis_along_view(v, mv->axis_to)) return 0;
-    double c = std::fabs(axis_depth_cos(v, mv->arc_axis));
-    return c > 1 - 1e-6 && std::isfinite(mv->angle) ? 1 : 0;
-  }
+  if (mv->centre && !std::isfinite(mv->angle)) return 0;
+  if (mv->centre && arc_along_view(v, mv)) return 1;
   // Axes that lean far from the depth would meet a pixel's line twice.
   return axis_depth_cos(v, mv->axis_from) > 0.2 && axis_depth_cos(v, mv->axis_to) > 0.2 ? 1 : 0;
 }
@@ -423,7 +420,7 @@ int usi_sweep_remove(BRUT3D* s, const USI_SWEEP_TOOL* tool, const USI_SWEEP_MOVE
   const double* a = r.a;
   const double* b = r.b;
   auto run = [&r](auto&&... args) { r.run(args...); };
-  if (mv->centre) {
+  if (mv->centre && arc_along_view(v, mv)) {
     // An arc about the tool axis, in pieces of at most a quarter turn, each
     // going down less than half the tool above its corner, so that every
     // pixel's stretches of one piece give one interval.
@@ -460,7 +457,7 @@ int usi_sweep_remove(BRUT3D* s, const USI_SWEEP_TOOL* tool, const USI_SWEEP_MOVE
           },
           flat_level ? &sure : nullptr);
     }
-  } else if (axis_along_view(v, mv->axis_from) && axis_along_view(v, mv->axis_to)) {
+  } else if (!mv->centre && axis_along_view(v, mv->axis_from) && axis_along_view(v, mv->axis_to)) {
     Line g{a[0], a[1], a[2], b[0], b[1], b[2], 0, 0, 0};
     double dx = b[0] - a[0], dy = b[1] - a[1];
     g.L = std::sqrt(dx * dx + dy * dy);
@@ -469,40 +466,34 @@ int usi_sweep_remove(BRUT3D* s, const USI_SWEEP_TOOL* tool, const USI_SWEEP_MOVE
         std::max(a[1], b[1]) + m.R, std::min(a[2], b[2]),
         [&](double px, double py, Hit* h) { return line_pixel(m, g, px, py, h); }, whole_rows);
   } else {
-    Tilt g{};
-    for (int i = 0; i < 3; i++) g.a[i] = a[i], g.b[i] = b[i];
-    if (!project_dir(v, mv->from, mv->axis_from, g.ua) || !project_dir(v, mv->to, mv->axis_to, g.ub))
-      return 0;
-    double du = 0;
-    for (int i = 0; i < 3; i++) du += (g.ub[i] - g.ua[i]) * (g.ub[i] - g.ua[i]);
-    g.turning = du > 1e-14 ? 1 : 0;
+    Tilt g;
+    double zmin, moved;
+    if (!tilt_begin(v, mv, a, b, false, &g, &zmin, &moved)) return 0;
     // Only the part of the tool below the stock's top can cut: its top is
     // held where the whole of it lies above.
     double uz = std::min(g.ua[2], g.ub[2]), side = m.R * std::sqrt(std::max(0.0, 1 - uz * uz));
-    double need = (s->zmax - std::min(a[2], b[2]) + side) / uz + 1;
+    double need = (s->zmax - zmin + side) / uz + 1;
     g.Hcap = std::min(m.H, std::max(need, 2 * m.r + 1));
     double lean = std::sqrt(std::max(0.0, 1 - uz * uz));
     g.Rext = m.R + 0.5 * g.Hcap * lean + 1;
-    double moved = std::sqrt((b[0] - a[0]) * (b[0] - a[0]) + (b[1] - a[1]) * (b[1] - a[1])) +
-                   g.Hcap * std::sqrt(du);
     // Sampled a dexel of travel apart, in stretches of a few dozen samples
     // so that each pixel looks only at the stretches that pass near it.
-    const int per = 48;
-    double total = std::min(1e6, std::max(2.0, std::ceil(moved)));
-    int pieces = static_cast<int>(std::min(double(kPiecesCap), std::ceil(total / per)));
-    g.samples = static_cast<int>(std::ceil(total / pieces));
-    double zlo = std::min(a[2], b[2]) - side - m.R;
-    // A flat or ball end on a fixed axis has its intervals in closed form.
-    bool closed = !g.turning && (m.r <= 0 || m.flat <= 0) && !usi_sweep_sampled;
+    int pieces = tilt_pieces(&g, moved, 0.5 * std::max(g.Hcap - m.r, 1.0));
+    double zlo = zmin - side - m.R;
+    // A flat or ball end on a fixed axis moved straight has its intervals in
+    // closed form.
+    bool closed = !g.turning && !g.arc && (m.r <= 0 || m.flat <= 0) && !usi_sweep_sampled;
     if (closed) pieces = 1;
+    std::vector<double> kept;
     for (int p = 0; p < pieces; p++) {
       g.t0 = double(p) / pieces;
       g.t1 = double(p + 1) / pieces;
       double x0, y0, x1, y1;
       tilt_piece_box(g, &x0, &y0, &x1, &y1);
+      if (!closed) tilt_sample_piece(&g, &kept);
       // Between the samples of the box the middle of a turning axis bows out
       // by less than a tenth of the tool's reach.
-      double w = g.Rext + (g.turning ? 0.1 * g.Hcap : 0);
+      double w = g.Rext + (g.turning ? 0.1 * g.Hcap : 0) + tilt_piece_bow(g, pieces);
       run(x0 - w, y0 - w, x1 + w, y1 + w, zlo,
           [&](double px, double py, Hit* h) {
             return closed ? straight_tilt_pixel(m, g, px, py, h) : tilt_pixel(m, g, px, py, h);

@@ -462,7 +462,7 @@ int usi_sweep_remove_outline(BRUT3D* s, const USI_SWEEP_OUTLINE* tool, const USI
       if (g.r0 >= bd.R - 1e-9) bd.hR = std::min(bd.hR, g.h0);
       if (g.r1 >= bd.R - 1e-9) bd.hR = std::min(bd.hR, g.h1);
     }
-    if (mv->centre) {
+    if (mv->centre && arc_along_view(v, mv)) {
       // In pieces of at most a quarter turn, each going down less than half
       // the band above its widest, so that a pixel's stretches of one piece
       // give one interval.
@@ -479,7 +479,7 @@ int usi_sweep_remove_outline(BRUT3D* s, const USI_SWEEP_OUTLINE* tool, const USI
             [&](double px, double py, Hit* h) { return band_arc_pixel(bd, g, px, py, h); },
             [&](double py, RowReach* r) { arc_row_reach(g.cx, g.cy, g.Rp, bd.R, py, r); });
       }
-    } else if (axis_along_view(v, mv->axis_from) && axis_along_view(v, mv->axis_to)) {
+    } else if (!mv->centre && axis_along_view(v, mv->axis_from) && axis_along_view(v, mv->axis_to)) {
       Line g{a[0], a[1], a[2], b[0], b[1], b[2], 0, 0, 0};
       double dx = b[0] - a[0], dy = b[1] - a[1];
       g.L = std::sqrt(dx * dx + dy * dy);
@@ -491,43 +491,31 @@ int usi_sweep_remove_outline(BRUT3D* s, const USI_SWEEP_OUTLINE* tool, const USI
     } else {
       // Sampled along the move as the mills on turning axes are, the whole
       // band at every sample.
-      Tilt g{};
-      for (int i = 0; i < 3; i++) g.a[i] = a[i], g.b[i] = b[i];
-      if (!project_dir(v, mv->from, mv->axis_from, g.ua) || !project_dir(v, mv->to, mv->axis_to, g.ub))
-        return 0;
-      // The same axis at both ends is fixed, whatever the rounding of its
-      // two projections.
-      bool same = true;
-      for (int i = 0; i < 3; i++) same = same && mv->axis_from[i] == mv->axis_to[i];
-      if (same)
-        for (int i = 0; i < 3; i++) g.ub[i] = g.ua[i];
-      double du = 0;
-      for (int i = 0; i < 3; i++) du += (g.ub[i] - g.ua[i]) * (g.ub[i] - g.ua[i]);
-      g.turning = du > 1e-14 ? 1 : 0;
+      Tilt g;
+      double zmin, moved;
+      if (!tilt_begin(v, mv, a, b, true, &g, &zmin, &moved)) return 0;
       // Only the part of the band below the stock's top can cut.
       double uz = std::min(g.ua[2], g.ub[2]), lean = std::sqrt(std::max(0.0, 1 - uz * uz));
-      double need = (s->zmax - std::min(a[2], b[2]) + bd.R * lean) / uz + 1;
+      double need = (s->zmax - zmin + bd.R * lean) / uz + 1;
       Band cut;
       if (!band_below(bd, need, &cut)) continue;
       g.Hcap = cut.hmax;
       g.Rext = bd.R + 0.5 * g.Hcap * lean + 1;
-      double moved = std::sqrt((b[0] - a[0]) * (b[0] - a[0]) + (b[1] - a[1]) * (b[1] - a[1])) +
-                     g.Hcap * std::sqrt(du);
-      const int per = 48;
-      double total = std::min(1e6, std::max(2.0, std::ceil(moved)));
-      int pieces = static_cast<int>(std::min(double(kPiecesCap), std::ceil(total / per)));
-      g.samples = static_cast<int>(std::ceil(total / pieces));
-      double zlo = std::min(a[2], b[2]) - bd.R * lean - 1;
+      double drop = 0.5 * std::max(cut.hmax - cut.hR, 0.25 * (cut.hmax - cut.hmin));
+      int pieces = tilt_pieces(&g, moved, drop);
+      double zlo = zmin - bd.R * lean - 1;
       // Straight pieces on a fixed axis have their intervals in closed form.
-      bool closed = !g.turning && !usi_sweep_sampled;
+      bool closed = !g.turning && !g.arc && !usi_sweep_sampled;
       for (const USI_SWEEP_SEG& sg : cut.segs) closed = closed && !(sg.rad > 0);
       if (closed) pieces = 1;
+      std::vector<double> kept;
       for (int p = 0; p < pieces; p++) {
         g.t0 = double(p) / pieces;
         g.t1 = double(p + 1) / pieces;
         double x0, y0, x1, y1;
         tilt_piece_box(g, &x0, &y0, &x1, &y1);
-        double w = g.Rext + (g.turning ? 0.1 * g.Hcap : 0);
+        if (!closed) tilt_sample_piece(&g, &kept);
+        double w = g.Rext + (g.turning ? 0.1 * g.Hcap : 0) + tilt_piece_bow(g, pieces);
         run(x0 - w, y0 - w, x1 + w, y1 + w, zlo,
             [&](double px, double py, Hit* h) {
               return closed ? band_straight_tilt_pixel(cut, g, px, py, h) : tilt_pixel(cut, g, px, py, h);

@@ -194,6 +194,11 @@ double axis_depth_cos(const ECRAN* v, const float axis[3]) {
   return (r[6] * axis[0] + r[7] * axis[1] + r[8] * axis[2]) / len;
 }
 
+bool arc_along_view(const ECRAN* v, const USI_SWEEP_MOVE* mv) {
+  return axis_along_view(v, mv->axis_from) && axis_along_view(v, mv->axis_to) &&
+         std::fabs(axis_depth_cos(v, mv->arc_axis)) > 1 - 1e-6;
+}
+
 ArcPieces arc_pieces(const ECRAN* v, const USI_SWEEP_MOVE* mv, const double a[3], const double b[3],
                      double down_pieces) {
   ArcPieces ap{};
@@ -220,6 +225,77 @@ ArcPieces arc_pieces(const ECRAN* v, const USI_SWEEP_MOVE* mv, const double a[3]
   if (std::fabs(dz) < 1e-3) ap.k_rad = 0;
   ap.z0 = a[2];
   return ap;
+}
+
+bool tilt_begin(const ECRAN* v, const USI_SWEEP_MOVE* mv, const double a[3], const double b[3], bool same_fixed,
+                Tilt* g, double* zmin, double* moved) {
+  *g = Tilt{};
+  for (int i = 0; i < 3; i++) g->a[i] = a[i], g->b[i] = b[i];
+  if (!project_dir(v, mv->from, mv->axis_from, g->ua) || !project_dir(v, mv->to, mv->axis_to, g->ub)) return false;
+  if (same_fixed) {
+    bool same = true;
+    for (int i = 0; i < 3; i++) same = same && mv->axis_from[i] == mv->axis_to[i];
+    if (same)
+      for (int i = 0; i < 3; i++) g->ub[i] = g->ua[i];
+  }
+  double du = 0;
+  for (int i = 0; i < 3; i++) du += (g->ub[i] - g->ua[i]) * (g->ub[i] - g->ua[i]);
+  g->turning = du > 1e-14 ? 1 : 0;
+  if (!mv->centre) {
+    *zmin = std::min(a[2], b[2]);
+    *moved = std::sqrt((b[0] - a[0]) * (b[0] - a[0]) + (b[1] - a[1]) * (b[1] - a[1]));
+    return true;
+  }
+  // The arc's frame in dexel space: the centre at the start's height along
+  // the axis, the start's radius and a quarter turn on from it, the way the
+  // arc turns there found from a point a little way round.
+  double W[3];
+  if (!project_dir(v, mv->centre, mv->arc_axis, W)) return false;
+  project(v, mv->centre, g->o);
+  double r[3];
+  for (int i = 0; i < 3; i++) r[i] = a[i] - g->o[i];
+  const double along = dot3(r, W);
+  for (int i = 0; i < 3; i++) {
+    g->e1[i] = r[i] - along * W[i];
+    g->o[i] += along * W[i];
+  }
+  double n[3];
+  util2_cross_d(W, g->e1, n);
+  const double span = std::fabs(double(mv->angle));
+  float e[3] = {mv->from[0] - mv->centre[0], mv->from[1] - mv->centre[1], mv->from[2] - mv->centre[2]};
+  float step = static_cast<float>(std::min(span, kPi / 2) / 2) * (mv->angle < 0 ? -1.0f : 1.0f);
+  util2_rotate_vec(mv->arc_axis, step, e);
+  float mid[3] = {mv->centre[0] + e[0], mv->centre[1] + e[1], mv->centre[2] + e[2]};
+  double q[3];
+  project(v, mid, q);
+  for (int i = 0; i < 3; i++) q[i] -= g->o[i];
+  const double sigma = dot3(q, n) >= 0 ? 1.0 : -1.0;
+  for (int i = 0; i < 3; i++) g->e2[i] = sigma * n[i];
+  g->arc = 1;
+  g->phi = span;
+  const double cs = std::cos(span), sn = std::sin(span);
+  for (int i = 0; i < 3; i++) g->d[i] = b[i] - (g->o[i] + cs * g->e1[i] + sn * g->e2[i]);
+  const double rad = std::sqrt(dot3(g->e1, g->e1)), rad_z = std::hypot(g->e1[2], g->e2[2]);
+  *zmin = g->o[2] + std::min(0.0, g->d[2]) - rad_z;
+  *moved = span * rad + std::sqrt(dot3(g->d, g->d));
+  return true;
+}
+
+int tilt_pieces(Tilt* g, double moved, double drop) {
+  double du = 0;
+  for (int i = 0; i < 3; i++) du += (g->ub[i] - g->ua[i]) * (g->ub[i] - g->ua[i]);
+  moved += g->Hcap * std::sqrt(du);
+  const int per = 48;
+  double total = std::min(1e6, std::max(2.0, std::ceil(moved)));
+  double pieces = std::ceil(total / per);
+  if (g->arc) {
+    const double fall = g->phi * std::hypot(g->e1[2], g->e2[2]) + std::fabs(g->d[2]);
+    pieces = std::max({pieces, std::ceil(g->phi / (kPi / 8)), drop > 0 ? std::ceil(fall / drop) : 1.0});
+  }
+  const int n = static_cast<int>(std::min(double(kPiecesCap), pieces));
+  g->samples = static_cast<int>(std::ceil(total / n));
+  if (g->arc) g->samples = std::max(g->samples, 2);
+  return n;
 }
 
 Removal removal_begin(BRUT3D* s, const USI_SWEEP_MOVE* mv, int top_noncut, int bottom_noncut, uint32_t ident,

@@ -162,10 +162,25 @@ struct Tilt {
   double Rext;   // its footprint's reach from the middle of its axis
   double t0, t1;  // the stretch of the move worked on
   int samples;    // over that stretch
+  // An arc: the tip at t is o + cos(t phi) e1 + sin(t phi) e2 + t d, the
+  // start turned about the arc's axis and what is left to the end (a
+  // helix's rise) taken in proportion.
+  int arc;
+  double o[3], e1[3], e2[3], d[3], phi;
+  // The tips and axes at the samples of the stretch, 6 doubles a sample,
+  // when tilt_sample_piece has kept them (an arc's cost the trigonometry).
+  const double* kept = nullptr;
 };
 
+inline double dot3(const double* x, const double* y) { return x[0] * y[0] + x[1] * y[1] + x[2] * y[2]; }
+
 inline void tilt_at(const Tilt& g, double t, double c[3], double u[3]) {
-  for (int i = 0; i < 3; i++) c[i] = g.a[i] + t * (g.b[i] - g.a[i]);
+  if (g.arc) {
+    const double cs = std::cos(t * g.phi), sn = std::sin(t * g.phi);
+    for (int i = 0; i < 3; i++) c[i] = g.o[i] + cs * g.e1[i] + sn * g.e2[i] + t * g.d[i];
+  } else {
+    for (int i = 0; i < 3; i++) c[i] = g.a[i] + t * (g.b[i] - g.a[i]);
+  }
   if (!g.turning) {
     for (int i = 0; i < 3; i++) u[i] = g.ua[i];
     return;
@@ -188,8 +203,6 @@ struct TiltLine {
   double D[3], W0[3], h0, Du, uz, Wp[3], Ep[3], Dp[3];
 };
 
-inline double dot3(const double* x, const double* y) { return x[0] * y[0] + x[1] * y[1] + x[2] * y[2]; }
-
 inline TiltLine tilt_line(const Tilt& g, double px, double py) {
   TiltLine l;
   l.u = g.ua;
@@ -207,6 +220,35 @@ inline TiltLine tilt_line(const Tilt& g, double px, double py) {
     l.Dp[i] = l.D[i] - l.Du * u[i];
   }
   return l;
+}
+
+// The tips and axes of move mv from a to b in dexel space (a and b already
+// projected), its arc if it has one; the least height its tip reaches in
+// *zmin and the length it travels in *moved (across the depth for a
+// straight move). same_fixed: the same axis at both ends is fixed, whatever
+// the rounding of its two projections. False when an axis has no direction.
+bool tilt_begin(const ECRAN* v, const USI_SWEEP_MOVE* mv, const double a[3], const double b[3], bool same_fixed,
+                Tilt* g, double* zmin, double* moved);
+
+// The pieces the move is worked in, a dexel of travel between samples and a
+// few dozen samples a piece, g->samples set; an arc's pieces turn at most a
+// sixteenth of a turn and go down at most drop each, so that a pixel's
+// stretches of one piece give one interval, as a straight move's do.
+int tilt_pieces(Tilt* g, double moved, double drop);
+
+// How far an arc's trace bows out between the nine samples of a piece's box.
+inline double tilt_piece_bow(const Tilt& g, int pieces) {
+  if (!g.arc) return 0;
+  const double rad = std::sqrt(dot3(g.e1, g.e1));
+  return rad * (1 - std::cos(std::fabs(g.phi) / pieces / 16)) + 1e-9;
+}
+
+// The samples of the stretch [t0, t1] of g kept in out for tilt_pixel.
+inline void tilt_sample_piece(Tilt* g, std::vector<double>* out) {
+  out->resize(6 * static_cast<size_t>(g->samples + 1));
+  const double dt = (g->t1 - g->t0) / g->samples;
+  for (int s = 0; s <= g->samples; s++) tilt_at(*g, g->t0 + s * dt, out->data() + 6 * s, out->data() + 6 * s + 3);
+  g->kept = out->data();
 }
 
 // The box of the middles of the tool's reach over the stretch [t0, t1] of
@@ -233,11 +275,16 @@ bool tilt_pixel(const Shape& m, const Tilt& g, double px, double py, Hit* hit) {
   double R2 = g.Rext * g.Rext;
   const double t0 = g.t0, dt = (g.t1 - g.t0) / ns;
   for (int s = 0; s <= ns; s++) {
-    double t = t0 + s * dt;
-    tilt_at(g, t, c, u);
-    double mx = c[0] + 0.5 * g.Hcap * u[0] - px, my = c[1] + 0.5 * g.Hcap * u[1] - py;
+    const double *cs = c, *us = u;
+    if (g.kept) {
+      cs = g.kept + 6 * s;
+      us = cs + 3;
+    } else {
+      tilt_at(g, t0 + s * dt, c, u);
+    }
+    double mx = cs[0] + 0.5 * g.Hcap * us[0] - px, my = cs[1] + 0.5 * g.Hcap * us[1] - py;
     if (mx * mx + my * my > R2) continue;
-    if (!section(m, g.Hcap, c, u, px, py, &lo, &hi, n)) continue;
+    if (!section(m, g.Hcap, cs, us, px, py, &lo, &hi, n)) continue;
     if (lo < best_lo) best_lo = lo, ilo = s;
     if (hi > best_hi) best_hi = hi, ihi = s;
   }
@@ -254,7 +301,11 @@ bool tilt_pixel(const Shape& m, const Tilt& g, double px, double py, Hit* hit) {
     };
     const double gr = 0.6180339887498949;
     double x1 = b - gr * (b - a), x2 = a + gr * (b - a), f1 = f(x1), f2 = f(x2);
-    for (int i = 0; i < 40; i++) {
+    // 24 sections leave a hundred-thousandth of the samples' spacing, the
+    // depth off by far less than a float's rounding; the straight moves keep
+    // the 40 their stocks were made with.
+    const int steps = g.arc ? 24 : 40;
+    for (int i = 0; i < steps; i++) {
       if (f1 >= kInf && f2 >= kInf) {
         a = x1;
         b = x2;
@@ -290,6 +341,12 @@ bool tilt_pixel(const Shape& m, const Tilt& g, double px, double py, Hit* hit) {
     section(m, g.Hcap, c, u, px, py, &lo, &hi, n);
   }
   hit->take_bottom(best_lo, n[0], n[1], n[2]);
+  // A top at or above the pixel's material takes it all: a higher one
+  // changes nothing.
+  if (best_hi >= hit->limit) {
+    hit->top = best_hi;
+    return true;
+  }
   v = refine(ihi, -1, &t);
   hit->top = std::max(best_hi, -v);
   return true;
@@ -355,6 +412,9 @@ bool axis_along_view(const ECRAN* v, const float axis[3]);
 
 // The cosine of the axis with the view's depth; 0 for a null axis.
 double axis_depth_cos(const ECRAN* v, const float axis[3]);
+// An arc about the view's depth with the tool's axis along it at both ends:
+// the one its own closed forms take.
+bool arc_along_view(const ECRAN* v, const USI_SWEEP_MOVE* mv);
 
 // Walks the tiles of the box [x0, x1] x [y0, y1] (dexels) whose material
 // reaches above zlo, fills the spans with pix(px, py, &hit) and subtracts.

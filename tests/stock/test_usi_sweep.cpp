@@ -1,7 +1,7 @@
 // The exact sweep of mills: ball and bull-nose mills on full circles, on
-// helices and on straight slots, a tilted flat mill on a straight cut, each
-// against the volume of the swept solid worked out independently, at the
-// default machining tolerance.
+// helices and on straight slots, a tilted flat mill on a straight cut and
+// arcs off the view's depth, each against the volume of the swept solid
+// worked out independently, at the default machining tolerance.
 #include <cmath>
 #include <functional>
 #include <random>
@@ -285,6 +285,87 @@ TEST_F(Sweep, ClosedFormOfTiltedMovesAgreesWithTheirSampling) {
     usi_sweep_sampled = 0;
     EXPECT_GT(got[0], 10);
     EXPECT_NEAR(got[0], got[1], 2e-4 * got[1]) << "tool " << mv.tool << " lean " << mv.lean;
+  }
+}
+
+// Arcs off the view's depth: a leaning ball on a level circle, whose shank
+// stays above the top, cuts the ring of the upright ball; the others (3+2
+// circles and helices about a leaning axis, an arc in an upright plane) are
+// checked against the same path cut in straight moves of a degree or less,
+// whose sweeps are exact, on the same grid (the bull-nose's, sampled, on a
+// coarser one).
+TEST_F(Sweep, ArcsOffTheViewsDepthAreThoseOfTheSweptSolid) {
+  const double lean = 0.3;
+  const float tilt[3] = {float(std::sin(lean)), 0, float(std::cos(lean))};
+  struct Path {
+    const char* what;
+    int tool;
+    float centre[3], axis[3], start[3], angle, rise;  // rise: along the arc's axis
+    const float* tool_axis;
+    float scale = 5;
+    int chords = 360;
+  };
+  // The ball's centre 5 up its axis: on a circle of radius 20 about (50, 50)
+  // at height 2 when the tip is 5 u below it.
+  const float bc[3] = {float(50 - 5 * tilt[0]), 50, float(2 - 5 * tilt[2])};
+  const Path paths[] = {
+      {"leaning ball on a level circle", 1, {bc[0], bc[1], bc[2]}, {0, 0, 1}, {bc[0] + 20, 50, bc[2]},
+       float(2 * kPi), 0, tilt},
+      {"ball on a circle about its leaning axis", 1, {50, 50, -3}, {tilt[0], tilt[1], tilt[2]},
+       {float(50 + 18 * tilt[2]), 50, float(-3 - 18 * tilt[0])}, float(2 * kPi), 0, tilt},
+      {"flat mill on a small circle about its leaning axis", 3, {50, 50, -3}, {tilt[0], tilt[1], tilt[2]},
+       {float(50 + 6 * tilt[2]), 50, float(-3 - 6 * tilt[0])}, float(2 * kPi), 0, tilt},
+      {"bull-nose on a helix about its leaning axis", 2, {50, 50, -2}, {tilt[0], tilt[1], tilt[2]},
+       {float(50 + 15 * tilt[2]), 50, float(-2 - 15 * tilt[0])}, float(1.5 * kPi), -3, tilt, 2.5f, 270},
+      {"upright flat mill on an arc in an upright plane", 3, {50, 50, 12}, {0, 1, 0}, {30, 50, 12},
+       float(-kPi), 0, kUp},
+  };
+  auto point = [](const Path& p, double f, float out[3]) {
+    float e[3] = {p.start[0] - p.centre[0], p.start[1] - p.centre[1], p.start[2] - p.centre[2]};
+    util2_rotate_vec(p.axis, float(p.angle * f), e);
+    for (int i = 0; i < 3; i++) out[i] = p.centre[i] + e[i] + float(f * p.rise) * p.axis[i];
+  };
+  for (const Path& p : paths) {
+    double got[3] = {};  // envelopes, the exact arc, the straight moves
+    // The first has its volume in closed form.
+    for (int way = 0; way < (&p == &paths[0] ? 2 : 3); way++) {
+      usi_sweep_enabled = way > 0;
+      box(20, 20, 80, 80, p.scale);
+      double before = usi_stock_volume(stock);
+      chips = 0;
+      at(p.start[0], p.start[1], p.start[2], p.tool_axis);
+      if (way < 2) {
+        float d[3] = {p.start[0] - p.centre[0], p.start[1] - p.centre[1], p.start[2] - p.centre[2]};
+        float along = d[0] * p.axis[0] + d[1] * p.axis[1] + d[2] * p.axis[2];
+        for (int i = 0; i < 3; i++) d[i] -= along * p.axis[i];
+        float arc[8] = {p.centre[0] + along * p.axis[0], p.centre[1] + along * p.axis[1],
+                        p.centre[2] + along * p.axis[2], p.axis[0], p.axis[1], p.axis[2],
+                        std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]), p.angle};
+        float to[3];
+        point(p, 1, to);
+        ASSERT_EQ(go(p.tool, to, p.tool_axis, 2, arc), 1) << p.what;
+      } else {
+        const int n = p.chords;
+        for (int k = 1; k <= n; k++) {
+          float to[3];
+          point(p, double(k) / n, to);
+          ASSERT_EQ(go(p.tool, to, p.tool_axis), 1) << p.what;
+        }
+      }
+      got[way] = before - usi_stock_volume(stock);
+      EXPECT_NEAR(chips, got[way], 1e-6 * before) << p.what;
+      EXPECT_EQ(usifx::odd_list(stock), "") << p.what;
+    }
+    usi_sweep_enabled = 1;
+    double expected = got[2];
+    if (&p == &paths[0]) {
+      const double R = 5, D = 3;
+      expected = 2 * kPi * 20 * (R * R * std::acos((R - D) / R) - (R - D) * std::sqrt(2 * R * D - D * D));
+    }
+    ASSERT_GT(expected, 100) << p.what;
+    double err = std::fabs(got[1] - expected) / expected, env = std::fabs(got[0] - expected) / expected;
+    EXPECT_LT(err, 1e-3) << p.what << ": " << err * 100 << "% off";
+    EXPECT_LT(err, env) << p.what << ": envelopes " << env * 100 << "% off";
   }
 }
 
