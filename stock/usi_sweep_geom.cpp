@@ -285,12 +285,12 @@ int tilt_pieces(Tilt* g, double moved, double drop) {
   double du = 0;
   for (int i = 0; i < 3; i++) du += (g->ub[i] - g->ua[i]) * (g->ub[i] - g->ua[i]);
   moved += g->Hcap * std::sqrt(du);
-  const int per = 48;
+  const int per = g->arc ? 192 : 48;
   double total = std::min(1e6, std::max(2.0, std::ceil(moved)));
   double pieces = std::ceil(total / per);
   if (g->arc) {
     const double fall = g->phi * std::hypot(g->e1[2], g->e2[2]) + std::fabs(g->d[2]);
-    pieces = std::max({pieces, std::ceil(g->phi / (kPi / 8)), drop > 0 ? std::ceil(fall / drop) : 1.0});
+    pieces = std::max({pieces, std::ceil(g->phi / (kPi / 4)), drop > 0 ? std::ceil(fall / drop) : 1.0});
   }
   const int n = static_cast<int>(std::min(double(kPiecesCap), pieces));
   g->samples = static_cast<int>(std::ceil(total / n));

@@ -231,8 +231,9 @@ bool tilt_begin(const ECRAN* v, const USI_SWEEP_MOVE* mv, const double a[3], con
                 Tilt* g, double* zmin, double* moved);
 
 // The pieces the move is worked in, a dexel of travel between samples and a
-// few dozen samples a piece, g->samples set; an arc's pieces turn at most a
-// sixteenth of a turn and go down at most drop each, so that a pixel's
+// few dozen samples a piece (an arc's a few hundred: the tool's reach spans
+// many pieces otherwise), g->samples set; an arc's pieces turn at most an
+// eighth of a turn and go down at most drop each, so that a pixel's
 // stretches of one piece give one interval, as a straight move's do.
 int tilt_pieces(Tilt* g, double moved, double drop);
 
