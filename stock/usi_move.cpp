@@ -200,17 +200,8 @@ int usi_move_do(const USI_MOVE* mv, const float prev[9], float* arc, const float
         swept = st.remove_outline(outline, sm, st.mode) >= 0;
       if (swept) usi_sweep_keep_start_dir(&sm);
     }
-    if (axial || swept) {
-    } else if (cls == 1) {
-      {
-        BuildTimer bt;
-        usi3mv_build_axial(tn, table, pT, aT, pP);
-      }
-      st.remove(st.mode);
-    } else if (cls == 2) {
-      planar_pieces(tn, table, st.mode, false);
-      st.remove(st.mode);
-    } else {
+    // The envelopes of a straight move of class c from `from` to `to`.
+    auto straight_envelope = [&](int c, const float* to, const float* from) {
       int m = profile_tool ? m0 - 6 : m0;
       if (T->type == 7) {
         for (int i = 1; i <= m - 2; i++) {
@@ -223,17 +214,17 @@ int usi_move_do(const USI_MOVE* mv, const float prev[9], float* arc, const float
           usi3mv_poly_reset();
           {
             BuildTimer bt;
-            usi3mv_build_general(T, 6, slice, pT, aT, pP, aP);
+            usi3mv_build_general(T, 6, slice, to, aT, from, aP);
           }
           st.remove(st.mode);
         }
       } else if (m >= 2) {
         {
           BuildTimer bt;
-          if (cls == 3 && !profile_tool)
-            usi3mv_build_oblique(T, m, profile, pT, aT, pP);
+          if (c == 3 && !profile_tool)
+            usi3mv_build_oblique(T, m, profile, to, aT, from);
           else
-            usi3mv_build_general(T, m, profile, pT, aT, pP, aP);
+            usi3mv_build_general(T, m, profile, to, aT, from, aP);
         }
         st.remove(st.mode);
       }
@@ -241,13 +232,59 @@ int usi_move_do(const USI_MOVE* mv, const float prev[9], float* arc, const float
         const float* tail = profile + 5 * (m0 - 6);
         {
           BuildTimer bt;
-          if (cls == 3)
-            usi3mv_build_oblique(T, 6, tail, pT, aT, pP);
+          if (c == 3)
+            usi3mv_build_oblique(T, 6, tail, to, aT, from);
           else
-            usi3mv_build_general(T, 6, tail, pT, aT, pP, aP);
+            usi3mv_build_general(T, 6, tail, to, aT, from, aP);
         }
         st.remove(st.mode);
       }
+    };
+    // An arc about an axis other than the tool's, as chords: the start
+    // turned about the arc's axis, what is left to the end (a helix's rise)
+    // taken in proportion.
+    bool planar_arc = true;
+    int chords = 1;
+    float arc_end[3] = {0, 0, 0};
+    if (arc) {
+      const double axis_len = util2_vlen(arc + 3) * util2_vlen(aT);
+      planar_arc = !(axis_len > 0) || std::fabs(util2_dot(arc + 3, aT)) > (1 - 1e-6) * axis_len;
+      float e[3];
+      for (int i = 0; i < 3; i++) e[i] = pP[i] - arc[i];
+      util2_rotate_vec(arc + 3, arc[7] * static_cast<float>(n), e);
+      for (int i = 0; i < 3; i++) arc_end[i] = pT[i] - (arc[i] + e[i]);
+      double R = std::max(double(arc[6]), 1e-6), tol = std::min(double(usi_tol), R);
+      double step = 2 * std::acos(1 - tol / R);
+      chords = static_cast<int>(std::min(double(kArcPiecesCap), std::max(1.0, std::ceil(std::fabs(arc[7]) * n / step))));
+    }
+    auto chord_point = [&](double f, float out[3]) {
+      float e[3];
+      for (int i = 0; i < 3; i++) e[i] = pP[i] - arc[i];
+      util2_rotate_vec(arc + 3, static_cast<float>(arc[7] * n * f), e);
+      for (int i = 0; i < 3; i++) out[i] = f >= 1 ? pT[i] : arc[i] + e[i] + static_cast<float>(f) * arc_end[i];
+    };
+    if (axial || swept) {
+    } else if (cls == 1) {
+      {
+        BuildTimer bt;
+        usi3mv_build_axial(tn, table, pT, aT, pP);
+      }
+      st.remove(st.mode);
+    } else if (cls == 2 && !planar_arc) {
+      // An arc whose axis is not the tool's is no planar move: it is cut in
+      // chords within the machining tolerance, each an oblique move.
+      float s[3] = {pP[0], pP[1], pP[2]};
+      for (int k = 1; k <= chords; k++) {
+        float e[3];
+        chord_point(double(k) / chords, e);
+        straight_envelope(3, e, s);
+        util2_vcopy(e, s);
+      }
+    } else if (cls == 2) {
+      planar_pieces(tn, table, st.mode, false);
+      st.remove(st.mode);
+    } else {
+      straight_envelope(cls, pT, pP);
     }
     if (st.level > 0) {
       if (usi_alert_spindle && !mv->spindle_on)

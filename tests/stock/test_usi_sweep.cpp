@@ -293,7 +293,8 @@ TEST_F(Sweep, ClosedFormOfTiltedMovesAgreesWithTheirSampling) {
 // circles and helices about a leaning axis, an arc in an upright plane) are
 // checked against the same path cut in straight moves of a degree or less,
 // whose sweeps are exact, on the same grid (the bull-nose's, sampled, on a
-// coarser one).
+// coarser one). The arc in the upright plane is no planar move for the
+// envelopes either: they cut it in chords.
 TEST_F(Sweep, ArcsOffTheViewsDepthAreThoseOfTheSweptSolid) {
   const double lean = 0.3;
   const float tilt[3] = {float(std::sin(lean)), 0, float(std::cos(lean))};
@@ -304,6 +305,7 @@ TEST_F(Sweep, ArcsOffTheViewsDepthAreThoseOfTheSweptSolid) {
     const float* tool_axis;
     float scale = 5;
     int chords = 360;
+    double envelopes = 1;  // how far off the envelopes may be
   };
   // The ball's centre 5 up its axis: on a circle of radius 20 about (50, 50)
   // at height 2 when the tip is 5 u below it.
@@ -317,8 +319,9 @@ TEST_F(Sweep, ArcsOffTheViewsDepthAreThoseOfTheSweptSolid) {
        {float(50 + 6 * tilt[2]), 50, float(-3 - 6 * tilt[0])}, float(2 * kPi), 0, tilt},
       {"bull-nose on a helix about its leaning axis", 2, {50, 50, -2}, {tilt[0], tilt[1], tilt[2]},
        {float(50 + 15 * tilt[2]), 50, float(-2 - 15 * tilt[0])}, float(1.5 * kPi), -3, tilt, 2.5f, 270},
+      // Its envelopes, cut in chords, within the facets' tolerance.
       {"upright flat mill on an arc in an upright plane", 3, {50, 50, 12}, {0, 1, 0}, {30, 50, 12},
-       float(-kPi), 0, kUp},
+       float(-kPi), 0, kUp, 5, 360, 0.05},
   };
   auto point = [](const Path& p, double f, float out[3]) {
     float e[3] = {p.start[0] - p.centre[0], p.start[1] - p.centre[1], p.start[2] - p.centre[2]};
@@ -366,6 +369,7 @@ TEST_F(Sweep, ArcsOffTheViewsDepthAreThoseOfTheSweptSolid) {
     double err = std::fabs(got[1] - expected) / expected, env = std::fabs(got[0] - expected) / expected;
     EXPECT_LT(err, 1e-3) << p.what << ": " << err * 100 << "% off";
     EXPECT_LT(err, env) << p.what << ": envelopes " << env * 100 << "% off";
+    EXPECT_LT(env, p.envelopes) << p.what << ": envelopes " << env * 100 << "% off";
   }
 }
 
