@@ -483,23 +483,9 @@ int usi_sweep_remove(BRUT3D* s, const USI_SWEEP_TOOL* tool, const USI_SWEEP_MOVE
     // A flat or ball end on a fixed axis moved straight has its intervals in
     // closed form.
     bool closed = !g.turning && !g.arc && (m.r <= 0 || m.flat <= 0) && !usi_sweep_sampled;
-    if (closed) pieces = 1;
-    std::vector<double> kept;
-    for (int p = 0; p < pieces; p++) {
-      g.t0 = double(p) / pieces;
-      g.t1 = double(p + 1) / pieces;
-      double x0, y0, x1, y1;
-      tilt_piece_box(g, &x0, &y0, &x1, &y1);
-      if (!closed) tilt_sample_piece(&g, &kept);
-      // Between the samples of the box the middle of a turning axis bows out
-      // by less than a tenth of the tool's reach.
-      double w = g.Rext + (g.turning ? 0.1 * g.Hcap : 0) + tilt_piece_bow(g, pieces);
-      run(x0 - w, y0 - w, x1 + w, y1 + w, zlo,
-          [&](double px, double py, Hit* h) {
-            return closed ? straight_tilt_pixel(m, g, px, py, h) : tilt_pixel(m, g, px, py, h);
-          },
-          whole_rows);
-    }
+    tilt_remove(
+        r, g, pieces, closed, zlo, [&](double px, double py, Hit* h) { return straight_tilt_pixel(m, g, px, py, h); },
+        [&](double px, double py, Hit* h) { return tilt_pixel(m, g, px, py, h); });
   }
   return usi_remove_close(s, r.level, r.S, volume);
 }

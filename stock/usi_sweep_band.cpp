@@ -507,21 +507,10 @@ int usi_sweep_remove_outline(BRUT3D* s, const USI_SWEEP_OUTLINE* tool, const USI
       // Straight pieces on a fixed axis have their intervals in closed form.
       bool closed = !g.turning && !g.arc && !usi_sweep_sampled;
       for (const USI_SWEEP_SEG& sg : cut.segs) closed = closed && !(sg.rad > 0);
-      if (closed) pieces = 1;
-      std::vector<double> kept;
-      for (int p = 0; p < pieces; p++) {
-        g.t0 = double(p) / pieces;
-        g.t1 = double(p + 1) / pieces;
-        double x0, y0, x1, y1;
-        tilt_piece_box(g, &x0, &y0, &x1, &y1);
-        if (!closed) tilt_sample_piece(&g, &kept);
-        double w = g.Rext + (g.turning ? 0.1 * g.Hcap : 0) + tilt_piece_bow(g, pieces);
-        run(x0 - w, y0 - w, x1 + w, y1 + w, zlo,
-            [&](double px, double py, Hit* h) {
-              return closed ? band_straight_tilt_pixel(cut, g, px, py, h) : tilt_pixel(cut, g, px, py, h);
-            },
-            whole_rows);
-      }
+      tilt_remove(
+          r, g, pieces, closed, zlo,
+          [&](double px, double py, Hit* h) { return band_straight_tilt_pixel(cut, g, px, py, h); },
+          [&](double px, double py, Hit* h) { return tilt_pixel(cut, g, px, py, h); });
     }
   }
   return usi_remove_close(s, r.level, r.S, volume);

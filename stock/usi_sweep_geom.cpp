@@ -194,6 +194,17 @@ double axis_depth_cos(const ECRAN* v, const float axis[3]) {
   return (r[6] * axis[0] + r[7] * axis[1] + r[8] * axis[2]) / len;
 }
 
+// The point of arc mv a little way round from its start (half its turn, at
+// most an eighth of a turn), in dexel space: the way it turns there.
+static void arc_point_round(const ECRAN* v, const USI_SWEEP_MOVE* mv, double q[3]) {
+  const double span = std::fabs(double(mv->angle));
+  float e[3] = {mv->from[0] - mv->centre[0], mv->from[1] - mv->centre[1], mv->from[2] - mv->centre[2]};
+  float step = static_cast<float>(std::min(span, kPi / 2) / 2) * (mv->angle < 0 ? -1.0f : 1.0f);
+  util2_rotate_vec(mv->arc_axis, step, e);
+  float mid[3] = {mv->centre[0] + e[0], mv->centre[1] + e[1], mv->centre[2] + e[2]};
+  project(v, mid, q);
+}
+
 bool arc_along_view(const ECRAN* v, const USI_SWEEP_MOVE* mv) {
   return axis_along_view(v, mv->axis_from) && axis_along_view(v, mv->axis_to) &&
          std::fabs(axis_depth_cos(v, mv->arc_axis)) > 1 - 1e-6;
@@ -210,12 +221,8 @@ ArcPieces arc_pieces(const ECRAN* v, const USI_SWEEP_MOVE* mv, const double a[3]
   ap.th0 = std::atan2(ry, rx);
   double span = std::fabs(double(mv->angle));
   // The turning sense in dexel axes, from a point a little way round.
-  float e[3] = {mv->from[0] - mv->centre[0], mv->from[1] - mv->centre[1], mv->from[2] - mv->centre[2]};
-  float step = static_cast<float>(std::min(span, kPi / 2) / 2) * (mv->angle < 0 ? -1.0f : 1.0f);
-  util2_rotate_vec(mv->arc_axis, step, e);
-  float mid[3] = {mv->centre[0] + e[0], mv->centre[1] + e[1], mv->centre[2] + e[2]};
   double q[3];
-  project(v, mid, q);
+  arc_point_round(v, mv, q);
   ap.sigma = rx * (q[1] - c[1]) - ry * (q[0] - c[0]) >= 0 ? 1.0 : -1.0;
   double n1 = std::ceil(span / (kPi / 2));
   ap.n = static_cast<int>(std::min(double(kPiecesCap), std::max({1.0, n1, down_pieces})));
@@ -262,12 +269,8 @@ bool tilt_begin(const ECRAN* v, const USI_SWEEP_MOVE* mv, const double a[3], con
   double n[3];
   util2_cross_d(W, g->e1, n);
   const double span = std::fabs(double(mv->angle));
-  float e[3] = {mv->from[0] - mv->centre[0], mv->from[1] - mv->centre[1], mv->from[2] - mv->centre[2]};
-  float step = static_cast<float>(std::min(span, kPi / 2) / 2) * (mv->angle < 0 ? -1.0f : 1.0f);
-  util2_rotate_vec(mv->arc_axis, step, e);
-  float mid[3] = {mv->centre[0] + e[0], mv->centre[1] + e[1], mv->centre[2] + e[2]};
   double q[3];
-  project(v, mid, q);
+  arc_point_round(v, mv, q);
   for (int i = 0; i < 3; i++) q[i] -= g->o[i];
   const double sigma = dot3(q, n) >= 0 ? 1.0 : -1.0;
   for (int i = 0; i < 3; i++) g->e2[i] = sigma * n[i];

@@ -619,4 +619,26 @@ inline void whole_rows(double, RowReach* r) {
   r->sure_n = 0;
 }
 
+// A move off the view's depth removed stretch by stretch: the whole of it
+// with closed(px, py, hit) when its intervals have a closed form, else its
+// pieces with their samples kept, each pixel through sampled(px, py, hit).
+template <class C, class S>
+void tilt_remove(Removal& r, Tilt& g, int pieces, bool closed, double zlo, C closed_pixel, S sampled_pixel) {
+  if (closed) pieces = 1;
+  std::vector<double> kept;
+  for (int p = 0; p < pieces; p++) {
+    g.t0 = double(p) / pieces;
+    g.t1 = double(p + 1) / pieces;
+    double x0, y0, x1, y1;
+    tilt_piece_box(g, &x0, &y0, &x1, &y1);
+    if (!closed) tilt_sample_piece(&g, &kept);
+    // Between the samples of the box the middle of a turning axis bows out
+    // by less than a tenth of the tool's reach.
+    double w = g.Rext + (g.turning ? 0.1 * g.Hcap : 0) + tilt_piece_bow(g, pieces);
+    r.run(x0 - w, y0 - w, x1 + w, y1 + w, zlo,
+          [&](double px, double py, Hit* h) { return closed ? closed_pixel(px, py, h) : sampled_pixel(px, py, h); },
+          whole_rows);
+  }
+}
+
 }  // namespace usi_sweep_geom
