@@ -293,7 +293,7 @@ int tilt_pieces(Tilt* g, double moved, double drop) {
   double pieces = std::ceil(total / per);
   if (g->arc) {
     const double fall = g->phi * std::hypot(g->e1[2], g->e2[2]) + std::fabs(g->d[2]);
-    pieces = std::max({pieces, std::ceil(g->phi / (kPi / 4)), drop > 0 ? std::ceil(fall / drop) : 1.0});
+    pieces = std::max({pieces, std::ceil(g->phi / (kPi / 16)), drop > 0 ? std::ceil(fall / drop) : 1.0});
   }
   const int n = static_cast<int>(std::min(double(kPiecesCap), pieces));
   g->samples = static_cast<int>(std::ceil(total / n));

@@ -232,9 +232,13 @@ bool tilt_begin(const ECRAN* v, const USI_SWEEP_MOVE* mv, const double a[3], con
 
 // The pieces the move is worked in, a dexel of travel between samples and a
 // few dozen samples a piece (an arc's a few hundred: the tool's reach spans
-// many pieces otherwise), g->samples set; an arc's pieces turn at most an
-// eighth of a turn and go down at most drop each, so that a pixel's
-// stretches of one piece give one interval, as a straight move's do.
+// many pieces otherwise), g->samples set. An arc's pieces go down at most
+// drop each and turn at most a thirty-second of a turn: a pixel's line that
+// passes by the hole of a ring cut off the view's depth meets the swept
+// solid twice, at turns of the arc apart, with the island between; in
+// pieces that short, the two meetings fall in pieces of their own, each
+// one interval, except for slivers of the wall (0.1% of a steep deep ring
+// in eighth turns, 0.003% in these).
 int tilt_pieces(Tilt* g, double moved, double drop);
 
 // How far an arc's trace bows out between the nine samples of a piece's box.

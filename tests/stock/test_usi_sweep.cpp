@@ -293,11 +293,12 @@ TEST_F(Sweep, ClosedFormOfTiltedMovesAgreesWithTheirSampling) {
 // circles and helices about a leaning axis, an arc in an upright plane) are
 // checked against the same path cut in straight moves of a degree or less,
 // whose sweeps are exact, on the same grid (the bull-nose's, sampled, on a
-// coarser one). The arc in the upright plane is no planar move for the
+// coarser one), all within 0.02%. The arc in the upright plane is no planar move for the
 // envelopes either: they cut it in chords.
 TEST_F(Sweep, ArcsOffTheViewsDepthAreThoseOfTheSweptSolid) {
   const double lean = 0.3;
   const float tilt[3] = {float(std::sin(lean)), 0, float(std::cos(lean))};
+  static const float steep[3] = {float(std::sin(0.5)), 0, float(std::cos(0.5))};
   struct Path {
     const char* what;
     int tool;
@@ -319,6 +320,11 @@ TEST_F(Sweep, ArcsOffTheViewsDepthAreThoseOfTheSweptSolid) {
        {float(50 + 6 * tilt[2]), 50, float(-3 - 6 * tilt[0])}, float(2 * kPi), 0, tilt},
       {"bull-nose on a helix about its leaning axis", 2, {50, 50, -2}, {tilt[0], tilt[1], tilt[2]},
        {float(50 + 15 * tilt[2]), 50, float(-2 - 15 * tilt[0])}, float(1.5 * kPi), -3, tilt, 2.5f, 270},
+      // Deep, on a small circle about a steep axis: the pixels' lines by the
+      // ring's hole meet the swept solid twice, at turns of the arc far
+      // apart, and the stretch between lies in the island.
+      {"flat mill deep on a small circle about a steeper axis", 3, {50, 50, -8}, {steep[0], steep[1], steep[2]},
+       {float(50 + 8 * steep[2]), 50, float(-8 - 8 * steep[0])}, float(2 * kPi), 0, steep},
       // Its envelopes, cut in chords, within the facets' tolerance.
       {"upright flat mill on an arc in an upright plane", 3, {50, 50, 12}, {0, 1, 0}, {30, 50, 12},
        float(-kPi), 0, kUp, 5, 360, 0.05},
@@ -367,7 +373,7 @@ TEST_F(Sweep, ArcsOffTheViewsDepthAreThoseOfTheSweptSolid) {
     }
     ASSERT_GT(expected, 100) << p.what;
     double err = std::fabs(got[1] - expected) / expected, env = std::fabs(got[0] - expected) / expected;
-    EXPECT_LT(err, 1e-3) << p.what << ": " << err * 100 << "% off";
+    EXPECT_LT(err, 2e-4) << p.what << ": " << err * 100 << "% off";
     EXPECT_LT(err, env) << p.what << ": envelopes " << env * 100 << "% off";
     EXPECT_LT(env, p.envelopes) << p.what << ": envelopes " << env * 100 << "% off";
   }
