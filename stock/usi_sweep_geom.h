@@ -168,7 +168,8 @@ struct Tilt {
   int arc;
   double o[3], e1[3], e2[3], d[3], phi;
   // The tips and axes at the samples of the stretch, 6 doubles a sample,
-  // when tilt_sample_piece has kept them (an arc's cost the trigonometry).
+  // when tilt_sample_piece has kept them: every pixel of the stretch reads
+  // them, an arc's trigonometry done once.
   const double* kept = nullptr;
 };
 
