@@ -191,7 +191,8 @@ int trajet_usiner(int slot, int prog, int mode, int draw) {
             for (int s = 1; s <= n; s++) {
               for (int c = 0; c < 3; c++) st->pts[c] = p0[c] + d[c] * s / n;
               usi_move_machine(cn, e, st, ident, prev, nullptr, next, draw, &travel, &refresh);
-              std::memcpy(prev, st->pts, sizeof prev);
+              // A step left out as too short is taken into the next.
+              if (!usi_move_short) std::memcpy(prev, st->pts, sizeof prev);
             }
             break;
           }

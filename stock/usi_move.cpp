@@ -25,6 +25,7 @@
 ECRAN* usi_mark_view = nullptr;
 int usi_move_class = -1;
 double usi_move_volume = 0.0;
+int usi_move_short = 0;
 
 namespace {
 
@@ -85,6 +86,7 @@ int usi_move_do(const USI_MOVE* mv, const float prev[9], float* arc, const float
                 int redraw, float* travel, int* refresh) {
   usi_move_class = -1;
   usi_move_volume = 0.0;
+  usi_move_short = 0;
   usi3mv_reset();
   usi3mv_poly_reset();
   OUTIL* T = mv->lib ? outil_get(mv->lib, mv->tool) : nullptr;
@@ -117,14 +119,20 @@ int usi_move_do(const USI_MOVE* mv, const float prev[9], float* arc, const float
     cls = 5;
     arc = nullptr;
   } else if (arc) {
-    if (length < usi_tol) return 0;
+    if (length < usi_tol) {
+      usi_move_short = 1;
+      return 0;
+    }
     cls = 2;
     for (int i = 0; i < 3; i++) arc[i] -= T->lcor * aT[i];
     double pieces = std::trunc(std::fabs(arc[7]) / kPi) + 1;
     n = pieces > kArcPiecesCap ? kArcPiecesCap : static_cast<int>(pieces);
     arc[7] = static_cast<float>(arc[7] / n);
   } else {
-    if (length < usi_tol) return 0;
+    if (length < usi_tol) {
+      usi_move_short = 1;
+      return 0;
+    }
     double along = util2_dot(d, aT);
     float lat[3];
     for (int i = 0; i < 3; i++) lat[i] = static_cast<float>(d[i] - along * aT[i]);

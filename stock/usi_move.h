@@ -27,6 +27,10 @@ struct USI_MOVE {
 // Class of the last move (0, 1, 2, 3 or 5; -1 none) and its chip volume.
 extern int usi_move_class;
 extern double usi_move_volume;
+// 1 when the last move was left out as shorter than the machining
+// tolerance: the next one goes on from where this one started, so that a
+// path of short steps is cut in chords of the tolerance, not left standing.
+extern int usi_move_short;
 
 // The move step on an explicit move: 0 when the tool is unknown, the move too
 // short or not finite (the caller keeps its previous position); else 1.

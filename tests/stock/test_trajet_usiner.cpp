@@ -97,6 +97,39 @@ TEST_F(TrajetUsiner, AWholeRunAnnotatesTheWholeSource) {
   EXPECT_EQ(ui_mode(-1), 0);
 }
 
+// A slot cut in steps shorter than the machining tolerance (a CAM path of
+// fine points) is cut in chords of the tolerance, the same as in one move;
+// left out step by step, only its plunge would be cut.
+TEST_F(TrajetUsiner, StepsShorterThanTheToleranceAreCutTogether) {
+  double before = usi_stock_volume(stock);
+  ASSERT_EQ(trajet_usiner(1, 0, 1, 0), 0);
+  const double one = before - usi_stock_volume(stock);
+  ASSERT_GT(one, 900);
+  // A second slot beside the first, 10 away: they touch along a line.
+  trajet_activer(t);
+  putlien(0, 50);
+  const float over[3] = {0, -10, 10}, down[3] = {0, -10, -3};
+  trec_mouvement(0, over);
+  putlien(0, 50);
+  trec_mouvement(1, down);
+  for (int i = 1; i <= 500; i++) {
+    putlien(0, 50);
+    const float step[3] = {0.05f * i, -10, -3};
+    trec_mouvement(1, step);
+  }
+  putlien(0, 50);
+  const float up[3] = {25, -10, 10};
+  trec_mouvement(0, up);
+  trajet_desactiver(t);
+  usi_stock_free(stock);
+  const float c[6] = {-20, -20, -20, 50, 20, 0};
+  stock = usifx::box_stock(1, c, 5);
+  ASSERT_NE(stock, nullptr);
+  before = usi_stock_volume(stock);
+  ASSERT_EQ(trajet_usiner(1, 0, 1, 0), 0);
+  EXPECT_NEAR(before - usi_stock_volume(stock), 2 * one, 0.005 * one);
+}
+
 TEST_F(TrajetUsiner, TheMachinesHolderFollowsItsToolIntoTheChannel) {
   // The machine's tool 1 (D10, 2 long) with the pairs of its holder file: a
   // cylinder of diameter 16 on the tool top, 30 high.
