@@ -403,6 +403,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  plat_x11_install();
   if (!plat_init(cfg)) {
     std::fprintf(stderr, "korvel-gallery: the display cannot be opened\n");
     return 1;

@@ -116,6 +116,7 @@ int main(int argc, char** argv) {
   }
   PlatConfig cfg;
   cfg.backend = g_backend;
+  plat_x11_install();
   if (!plat_init(cfg)) {
     std::fputs(msg_own("ui.display_not_opened"), stderr);
     std::fputc('\n', stderr);

@@ -346,6 +346,7 @@ const MSG_OWN kTable[] = {
     {"plat.no_font",
      "ERREUR police DejaVu Sans Mono introuvable (fontconfig) : installer fonts-dejavu-core ; arret",
      "ERROR font DejaVu Sans Mono not found (fontconfig): install fonts-dejavu-core; stopping"},
+    {"plat.no_x11", "ERREUR ce programme n'ouvre pas de fenetre X11", "ERROR this program opens no X11 window"},
     {"plat.x_visual", "x11 : l'affichage doit offrir un visuel couleurs vraies de 24 bits",
      "x11: the display needs a 24-bit true-colour visual"},
     {"plat.x_error", "x11 : erreur de protocole %s (requete %d.%d), ignoree",

@@ -19,6 +19,7 @@ bool start(benchmark::State& state, PlatBackend b) {
     state.SkipWithError("no DISPLAY");
     return false;
   }
+  plat_x11_install();
   if (!plat_init(cfg)) {
     state.SkipWithError("the display cannot be opened");
     return false;

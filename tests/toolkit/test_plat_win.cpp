@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/support/plat_test.h"
+#include "toolkit/platform/plat_backend.h"
 #include "toolkit/platform/plat_internal.h"
 
 namespace {
@@ -31,6 +32,23 @@ class PlatWinTest : public PlatTest {
     plat_pump();
   }
 };
+
+// A program that never installed the X11 backend (korvel-batch links none)
+// refuses a configuration that asks for it, and still opens the headless one.
+TEST(PlatInit, X11WithoutItsBackendIsRefusedWithAMessage) {
+  plat_backend_x11_set(nullptr);
+  PlatConfig cfg;
+  cfg.backend = PlatBackend::X11;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(plat_init(cfg));
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("X11"), std::string::npos) << err;
+  EXPECT_FALSE(plat_is_up());
+  cfg.backend = PlatBackend::Headless;
+  EXPECT_TRUE(plat_init(cfg));
+  EXPECT_TRUE(plat_is_up());
+  plat_shutdown();
+}
 
 TEST_F(PlatWinTest, PressesReachTheWindowUnderThePointerWithClientCoordinatesAndHits) {
   make();

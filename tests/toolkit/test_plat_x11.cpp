@@ -60,6 +60,7 @@ class PlatX11Test : public ::testing::TestWithParam<bool> {
     setenv("DISPLAY", x->display.c_str(), 1);
     PlatConfig cfg;
     cfg.backend = PlatBackend::X11;
+    plat_x11_install();
     ASSERT_TRUE(plat_init(cfg));
     up = true;
     d = XOpenDisplay(x->display.c_str());
@@ -545,6 +546,7 @@ TEST(PlatX11NoShm, WithoutSharedMemoryFramesGoAsPlainImages) {
   setenv("DISPLAY", x.display.c_str(), 1);
   PlatConfig cfg;
   cfg.backend = PlatBackend::X11;
+  plat_x11_install();
   ASSERT_TRUE(plat_init(cfg));
   EXPECT_FALSE(plat_x11_shm());
   PlatWin form = plat_win_create(PlatKind::TopLevel, 0, {100, 80, 300, 200}, PLAT_VISIBLE, 0, "Remote");

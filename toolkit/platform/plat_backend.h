@@ -36,6 +36,11 @@ struct PlatBackendOps {
 extern const PlatBackendOps plat_headless_ops;
 extern const PlatBackendOps plat_x11_ops;
 
+// The X11 backend plat_init opens when a configuration asks for it, null
+// until plat_x11_install gives it: a program that never shows a window
+// (korvel-batch) then links no X library and starts the faster.
+void plat_backend_x11_set(const PlatBackendOps* ops);
+
 // Raw input from a backend.
 void plat_input_pointer(int sx, int sy);
 void plat_input_button(int button, bool down);

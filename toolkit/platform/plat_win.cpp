@@ -204,9 +204,19 @@ void plat_pointer_grab(bool on) {
     state.be->grab_pointer(state.pointer_grabs > 0);
 }
 
+namespace {
+const PlatBackendOps* g_x11_ops = nullptr;
+}  // namespace
+
+void plat_backend_x11_set(const PlatBackendOps* ops) { g_x11_ops = ops; }
+
 bool plat_init(const PlatConfig& cfg) {
   if (state.up) plat_shutdown();
-  const PlatBackendOps* be = cfg.backend == PlatBackend::X11 ? &plat_x11_ops : &plat_headless_ops;
+  const PlatBackendOps* be = cfg.backend == PlatBackend::X11 ? g_x11_ops : &plat_headless_ops;
+  if (!be) {
+    std::fprintf(stderr, "%s\n", msg_own("plat.no_x11"));
+    return false;
+  }
   if (!be->open(cfg)) return false;
   if (cfg.backend == PlatBackend::X11 && !plat_font_ready()) {
     // Without the font every text would be invisible.

@@ -635,6 +635,8 @@ const PlatBackendOps plat_x11_ops = {x_open,   x_close,   x_now,    x_pump,    x
                                      x_cursor, x_beep,    x_grab,   plat_x11_selection_set,
                                      plat_x11_selection_get};
 
+void plat_x11_install() { plat_backend_x11_set(&plat_x11_ops); }
+
 bool plat_x11_grab(PlatWin id, PlatSurface* out) {
   Top* t = dpy ? find(id) : nullptr;
   if (!t || !out) return false;

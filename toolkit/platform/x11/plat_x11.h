@@ -2,6 +2,10 @@
 #pragma once
 #include "toolkit/platform/plat_types.h"
 
+// Makes the X11 backend the one plat_init opens for PlatBackend::X11: a
+// program that shows windows calls it before plat_init.
+void plat_x11_install();
+
 // The pixels the X server holds for a shown top-level, read back from it
 // (tests compare them with the composed frame). False without X11.
 bool plat_x11_grab(PlatWin top, PlatSurface* out);
