@@ -409,8 +409,11 @@ ACTION* action_builtin_call(ACTION* a) {
     a->code = code;
     return call;
   }
+  // Any other statement (a one-line IF's, at level 1) gets call 0 copied
+  // into level 0 and runs on that copy: on its own empty record the
+  // built-in would move to nowhere, silently.
   action_save(call, -1);
-  return a;
+  return a == &action_pile[0] || action_pile[0].code == 0 ? a : &action_pile[0];
 }
 
 void action_save_call(ACTION* call, int level) {

@@ -111,7 +111,8 @@ void action_save(ACTION* source, int i);   // i = -1: into stack level 0
 // it with no argument of its own: the macro's call. A move reads its call
 // and writes nothing back, so statement a (the one read, level 0 of the
 // stack) gets only the call's code and the move runs on call 0 itself;
-// any other statement gets call 0 copied in, as action_save(call 0, -1).
+// for any other statement call 0 is copied into level 0, as
+// action_save(call 0, -1), and the built-in runs on that copy.
 ACTION* action_builtin_call(ACTION* a);
 // action_save(call, 0) then action_save(call, level), as a macro's open
 // makes them, the call's code and text read once.

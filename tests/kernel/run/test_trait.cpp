@@ -628,6 +628,19 @@ TEST_F(RunTest, BareWordInItsOwnMacroRunsOnTheCallAsTheMacroLeftIt) {
   EXPECT_TRUE(errors().empty()) << errors()[0];
 }
 
+// The same word as the statement of a one-line IF: the built-in runs on the
+// call's arguments too, and not at all when the condition is false.
+TEST_F(RunTest, BareWordOfAOneLineIfInItsOwnMacroRunsOnTheCall) {
+  const char* at = "WRITEF/'AT X'+FORMAT(1,ETAT.pts[1])+' Y'+FORMAT(1,ETAT.pts[2])+' Z'+FORMAT(1,ETAT.pts[3])\n";
+  write("macro/GOTO", std::string("IF(ARG1.val[1] > 0) GOTO\n") + at);
+  write("apt/case.apt", "GOTO/1,2,3\nGOTO/-4,5,6\nGOTO/7,8,9\n");
+  build();
+  run_apt("case.apt");
+  EXPECT_EQ(tape(), (Lines{"%", "AT X1.000 Y2.000 Z3.000", "AT X1.000 Y2.000 Z3.000", "AT X7.000 Y8.000 Z9.000",
+                           "M30"}));
+  EXPECT_TRUE(errors().empty()) << errors()[0];
+}
+
 TEST_F(RunTest, ArgumentsComeBackAfterANestedMacro) {
   write("macro/CASE", "WRITEF/'A'+ARG1.val+' N'+ARG1.nval\nGOTO/5,6,7\nWRITEF/'B'+ARG1.val+' N'+ARG1.nval\n");
   write("apt/case.apt", "CASE/3\n");
