@@ -254,22 +254,29 @@ int usi_move_do(const USI_MOVE* mv, const float prev[9], float* arc, const float
     bool planar_arc = true;
     int chords = 1;
     float arc_end[3] = {0, 0, 0};
+    // The start turned about the arc's axis by the share f of its angle.
+    auto turned = [&](double f, float out[3]) {
+      for (int i = 0; i < 3; i++) out[i] = pP[i] - arc[i];
+      util2_rotate_vec(arc + 3, static_cast<float>(arc[7] * n * f), out);
+      for (int i = 0; i < 3; i++) out[i] += arc[i];
+    };
     if (arc) {
       const double axis_len = util2_vlen(arc + 3) * util2_vlen(aT);
       planar_arc = !(axis_len > 0) || std::fabs(util2_dot(arc + 3, aT)) > (1 - 1e-6) * axis_len;
       float e[3];
-      for (int i = 0; i < 3; i++) e[i] = pP[i] - arc[i];
-      util2_rotate_vec(arc + 3, arc[7] * static_cast<float>(n), e);
-      for (int i = 0; i < 3; i++) arc_end[i] = pT[i] - (arc[i] + e[i]);
+      turned(1, e);
+      for (int i = 0; i < 3; i++) arc_end[i] = pT[i] - e[i];
       double R = std::max(double(arc[6]), 1e-6), tol = std::min(double(usi_tol), R);
       double step = 2 * std::acos(1 - tol / R);
       chords = static_cast<int>(std::min(double(kArcPiecesCap), std::max(1.0, std::ceil(std::fabs(arc[7]) * n / step))));
     }
     auto chord_point = [&](double f, float out[3]) {
-      float e[3];
-      for (int i = 0; i < 3; i++) e[i] = pP[i] - arc[i];
-      util2_rotate_vec(arc + 3, static_cast<float>(arc[7] * n * f), e);
-      for (int i = 0; i < 3; i++) out[i] = f >= 1 ? pT[i] : arc[i] + e[i] + static_cast<float>(f) * arc_end[i];
+      if (f >= 1) {
+        util2_vcopy(pT, out);
+        return;
+      }
+      turned(f, out);
+      for (int i = 0; i < 3; i++) out[i] += static_cast<float>(f) * arc_end[i];
     };
     if (axial || swept) {
     } else if (cls == 1) {

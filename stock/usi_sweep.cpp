@@ -458,10 +458,7 @@ int usi_sweep_remove(BRUT3D* s, const USI_SWEEP_TOOL* tool, const USI_SWEEP_MOVE
           flat_level ? &sure : nullptr);
     }
   } else if (!mv->centre && axis_along_view(v, mv->axis_from) && axis_along_view(v, mv->axis_to)) {
-    Line g{a[0], a[1], a[2], b[0], b[1], b[2], 0, 0, 0};
-    double dx = b[0] - a[0], dy = b[1] - a[1];
-    g.L = std::sqrt(dx * dx + dy * dy);
-    if (g.L >= 1e-6) g.tx = dx / g.L, g.ty = dy / g.L;
+    const Line g = line_between(a, b);
     run(std::min(a[0], b[0]) - m.R, std::min(a[1], b[1]) - m.R, std::max(a[0], b[0]) + m.R,
         std::max(a[1], b[1]) + m.R, std::min(a[2], b[2]),
         [&](double px, double py, Hit* h) { return line_pixel(m, g, px, py, h); }, whole_rows);

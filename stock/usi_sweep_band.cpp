@@ -480,10 +480,7 @@ int usi_sweep_remove_outline(BRUT3D* s, const USI_SWEEP_OUTLINE* tool, const USI
             [&](double py, RowReach* r) { arc_row_reach(g.cx, g.cy, g.Rp, bd.R, py, r); });
       }
     } else if (!mv->centre && axis_along_view(v, mv->axis_from) && axis_along_view(v, mv->axis_to)) {
-      Line g{a[0], a[1], a[2], b[0], b[1], b[2], 0, 0, 0};
-      double dx = b[0] - a[0], dy = b[1] - a[1];
-      g.L = std::sqrt(dx * dx + dy * dy);
-      if (g.L >= 1e-6) g.tx = dx / g.L, g.ty = dy / g.L;
+      const Line g = line_between(a, b);
       run(std::min(a[0], b[0]) - bd.R, std::min(a[1], b[1]) - bd.R, std::max(a[0], b[0]) + bd.R,
           std::max(a[1], b[1]) + bd.R, std::min(a[2], b[2]) + bd.hmin,
           [&](double px, double py, Hit* h) { return band_line_pixel(bd, g, px, py, h); },

@@ -73,6 +73,15 @@ struct Line {
   double ax, ay, az, bx, by, bz, tx, ty, L;
 };
 
+// The move from a to b (dexel space), with its level length and direction.
+inline Line line_between(const double a[3], const double b[3]) {
+  Line g{a[0], a[1], a[2], b[0], b[1], b[2], 0, 0, 0};
+  double dx = b[0] - a[0], dy = b[1] - a[1];
+  g.L = std::sqrt(dx * dx + dy * dy);
+  if (g.L >= 1e-6) g.tx = dx / g.L, g.ty = dy / g.L;
+  return g;
+}
+
 // An arc piece: centre, radius, angle of the start, direction (+1 counter-
 // clockwise in dexel axes), angle swept, tip depth at the start and its
 // change per radian.

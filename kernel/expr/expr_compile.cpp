@@ -527,16 +527,23 @@ void plain_steps(const std::vector<STRTERM>& terms, std::vector<PLAINSTEP>& step
 
 // ---- evaluation
 
-// A plain name's value through its memo (+0.0 for an unknown name): the
-// entry found in line, the message of an unknown name by expr_var_value_memo.
 // expr_table in line: every name read asks for it.
 inline VARTABLE* table_now() { return expr_table_override ? expr_table_override : mach_vars_current(); }
 
-inline float plain_var_value(const FACTOR& f) {
+// A plain name's value through its memo, false for an unknown name: the
+// entry found in line, the message of an unknown name by expr_var_value_memo.
+inline bool plain_var_read(const FACTOR& f, float* v) {
   VARTABLE* tab = table_now();
-  if (VARIABLE* var = tab ? var_lookup_memo(tab, f.name, &f.memo) : nullptr) return var_get_value(tab, var, 1);
+  if (VARIABLE* var = tab ? var_lookup_memo(tab, f.name, &f.memo) : nullptr) {
+    *v = var_get_value(tab, var, 1);
+    return true;
+  }
+  return expr_var_value_memo(f.name, v, &f.memo);
+}
+// The same, +0.0 for an unknown name.
+inline float plain_var_value(const FACTOR& f) {
   float v;
-  return expr_var_value_memo(f.name, &v, &f.memo) ? v : 0.0f;
+  return plain_var_read(f, &v) ? v : 0.0f;
 }
 
 // action_arg_slot with the names compared in line: the first slot of the
@@ -555,6 +562,10 @@ inline const ACTIONSLOT* call_slot(const char* minor) {
 inline int call_arg_count(const char* minor) {
   const ACTIONSLOT* s = call_slot(minor);
   return s && s->present ? action_arg_slot_count(s) : 0;
+}
+inline bool call_arg_present(const char* minor) {
+  const ACTIONSLOT* s = call_slot(minor);
+  return s && s->present;
 }
 
 // The variable table a numeric function reads, taken before its arguments
@@ -632,11 +643,9 @@ float Evaluator::flat(const NUMEXPR& e) {
       case FL_NVAL:
         b = static_cast<float>(call_arg_count(st.minor));
         break;
-      case FL_ARG: {
-        const ACTIONSLOT* s = call_slot(st.minor);
-        b = s && s->present ? 1.0f : 0.0f;
+      case FL_ARG:
+        b = call_arg_present(st.minor) ? 1.0f : 0.0f;
         break;
-      }
       default:
         b = factor(*st.factor);
         break;
@@ -676,12 +685,7 @@ float Evaluator::factor(const FACTOR& f) {
     }
     case F_VAR:
       if (f.plain) {
-        // The entry found in line; an unknown name's message as the text gives it.
-        VARTABLE* tab = table_now();
-        if (VARIABLE* var = tab ? var_lookup_memo(tab, f.name, &f.memo) : nullptr)
-          v = var_get_value(tab, var, 1);
-        else if (!expr_var_value_memo(f.name, &v, &f.memo))
-          return 0.0f;
+        if (!plain_var_read(f, &v)) return 0.0f;
       } else if (f.ref >= -1) {
         VARTABLE* tab = table_now();
         if (VARIABLE* var = tab ? var_entry_in(tab, f.ref) : nullptr)
@@ -719,10 +723,7 @@ bool Evaluator::direct_numcall(const CALL& c, float* v) {
       return true;
     case EXPR_FN_ARG:
       if (!c.literal_first) return false;
-      {
-        const ACTIONSLOT* s = call_slot(c.args[0].str->text.c_str());
-        *v = s && s->present ? 1.0f : 0.0f;
-      }
+      *v = call_arg_present(c.args[0].str->text.c_str()) ? 1.0f : 0.0f;
       return true;
   }
   return false;

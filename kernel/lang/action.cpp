@@ -413,7 +413,7 @@ ACTION* action_builtin_call(ACTION* a) {
   // into level 0 and runs on that copy: on its own empty record the
   // built-in would move to nowhere, silently.
   action_save(call, -1);
-  return a == &action_pile[0] || action_pile[0].code == 0 ? a : &action_pile[0];
+  return action_pile[0].code == 0 ? a : &action_pile[0];
 }
 
 void action_save_call(ACTION* call, int level) {

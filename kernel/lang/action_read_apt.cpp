@@ -33,8 +33,7 @@ namespace {
                                                  int32_t* line_counter, char* level_text, ACTION* a) {
   FS_VIEW view;
   long start = fs_tell_view(f, &view);
-  const TRAIT_LECTURE& r = trait_lecture;
-  if (!cn || f != r.last_file || start == 0 || f == r.resume_file) return false;
+  if (!cn || !trait_lecture_in_place(f, start)) return false;
   const char* in = view.chars;
   const size_t cap = std::min(view.count, (size_t)TRAIT_STATEMENT_SIZE + 1);
   size_t feed = 0;
@@ -59,7 +58,8 @@ namespace {
   feed = (size_t)(static_cast<const char*>(at) - in);
 #endif
   size_t length = feed > 0 && in[feed - 1] == '\r' ? feed - 1 : feed;
-  if (length > (size_t)TRAIT_STATEMENT_SIZE - 1 || (r.colonne > 0 && length > (size_t)r.colonne)) return false;
+  const int32_t colonne = trait_lecture.colonne;
+  if (length > (size_t)TRAIT_STATEMENT_SIZE - 1 || (colonne > 0 && length > (size_t)colonne)) return false;
   ACTION_PLAIN items;
   if (!action_plain_line(cn, in, length, &items)) return false;
   // The statement into the level's text: in blocks of 16 when the buffer
@@ -72,9 +72,7 @@ namespace {
   }
   level_text[length] = '\0';
   fs_take_view(f, view, feed + 1);
-  if (*new_line) *position = start;
-  (*line_counter)++;
-  *new_line = 1;
+  trait_lecture_counted(start, position, new_line, line_counter);
   if (opt_echo) msg_trace(msg_fmt_str(2, 31, level_text));
   // The link comes first, so that the errors of the statement point to it.
   if (!trait_recherche()) putlien(level, *position);

@@ -471,13 +471,10 @@ int trait_lire_instruction(FILE* f, char* statement, char* label, char* comment,
   // frame. Any other reads from the start again (the attempt leaves nothing).
   FS_VIEW view;
   long line_start = fs_tell_view(f, &view);
-  if (f == g_last_file && line_start != 0 && f != g_resume_file &&
-      read_plain_line(f, view, statement, length, slash)) {
+  if (trait_lecture_in_place(f, line_start) && read_plain_line(f, view, statement, length, slash)) {
     label[0] = '\0';
     comment[0] = '\0';
-    if (*new_line) *position = line_start;
-    (*line_counter)++;
-    *new_line = 1;
+    trait_lecture_counted(line_start, position, new_line, line_counter);
     return 0;
   }
   return read_statement(f, statement, label, comment, position, new_line, line_counter, length, slash);

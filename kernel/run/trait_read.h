@@ -45,6 +45,19 @@ struct TRAIT_LECTURE {
 };
 inline TRAIT_LECTURE trait_lecture;
 
+// Whether the line of f at start may be read in place, as TRAIT_LECTURE
+// tells (its characters still to be judged).
+inline bool trait_lecture_in_place(const FILE* f, long start) {
+  return f == trait_lecture.last_file && start != 0 && f != trait_lecture.resume_file;
+}
+// The counts of a line read whole from start, as trait_lire_instruction
+// keeps them.
+inline void trait_lecture_counted(long start, long* position, int32_t* new_line, int32_t* line_counter) {
+  if (*new_line) *position = start;
+  (*line_counter)++;
+  *new_line = 1;
+}
+
 // Column at which the first line of a statement is cut; 0 = none.
 int32_t trait_colonne_apt();
 void trait_set_colonne_apt(int32_t column);
