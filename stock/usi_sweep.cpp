@@ -29,6 +29,9 @@ namespace {
 // The mill in dexel units: radius, corner, top, radius of the flat bottom.
 struct Mill {
   double R, r, H, flat;
+  // A cylinder over a flat, ball or corner bottom is convex: a pixel's line
+  // meets it along a piece of a move over one stretch, one bottom in it.
+  static constexpr bool kConvex = true;
 };
 
 // Height of the mill's bottom above its tip at distance rho from the axis
@@ -205,7 +208,7 @@ bool arc_pixel(const Mill& m, const Arc& g, double px, double py, Hit* hit) {
         double t = a + s * h, v = depth(t);
         if (v < bv) bv = v, bt = t;
       }
-      golden_min(depth, std::max(a, bt - h), std::min(b, bt + h), 26, &th);
+      brent_min(depth, std::max(a, bt - h), std::min(b, bt + h), bt, bv, 1e-6 * h, &th);
     }
     double x, y;
     centre(th, &x, &y);
@@ -217,7 +220,7 @@ bool arc_pixel(const Mill& m, const Arc& g, double px, double py, Hit* hit) {
 // ---- Axis off the view's depth ------------------------------------------
 
 // The tool with tip c and axis u on the line of pixel (px, py): [*lo, *hi]
-// and the normal at *lo; false when the line misses it.
+// and, when n is given, the normal at *lo; false when the line misses it.
 bool section(const Mill& m, double H, const double c[3], const double u[3], double px, double py,
              double* lo, double* hi, double n[3]) {
   double wx = px - c[0], wy = py - c[1];
@@ -247,9 +250,9 @@ bool section(const Mill& m, double H, const double c[3], const double u[3], doub
       if (l <= h) {
         best_lo = l;
         best_hi = h;
-        if (zl >= z0) {
+        if (n && zl >= z0) {
           n[0] = -u[0], n[1] = -u[1], n[2] = -u[2];
-        } else {
+        } else if (n) {
           double hh = h0 + l * uz;
           double rx = wx - hh * u[0], ry = wy - hh * u[1], rz = l - hh * u[2];
           double rl = std::sqrt(rx * rx + ry * ry + rz * rz);
@@ -265,7 +268,7 @@ bool section(const Mill& m, double H, const double c[3], const double u[3], doub
       double sq = std::sqrt(q), zc = m.R * uz;
       if (zc - sq < best_lo) {
         best_lo = zc - sq;
-        n[0] = dx / m.R, n[1] = dy / m.R, n[2] = -sq / m.R;
+        if (n) n[0] = dx / m.R, n[1] = dy / m.R, n[2] = -sq / m.R;
       }
       best_hi = std::max(best_hi, zc + sq);
     }
@@ -302,7 +305,9 @@ bool section(const Mill& m, double H, const double c[3], const double u[3], doub
       };
       double l, h;
       if (root(zc - sq, 1, &l) && root(zc + sq, -1, &h) && l <= h) {
-        if (l < best_lo) {
+        if (l < best_lo && !n) {
+          best_lo = l;
+        } else if (l < best_lo) {
           best_lo = l;
           // The normal off the nearest point of the disk.
           double hh = h0 + l * uz;

@@ -25,6 +25,9 @@ namespace {
 struct Band {
   std::vector<USI_SWEEP_SEG> segs;
   double R, hmin, hmax, hR;
+  // A drill under its holder, a waist under a shank: a line can meet a
+  // band's lower pieces and its upper ones at two bottoms of one piece.
+  static constexpr bool kConvex = false;
 };
 
 inline bool seg_wall(const USI_SWEEP_SEG& g) { return std::fabs(g.r1 - g.r0) < 1e-12; }
@@ -217,7 +220,8 @@ bool band_line_pixel(const Band& bd, const Line& g, double px, double py, Hit* h
 // section() gives a mill's: on the line at depth c[2] + Z the height along
 // the axis is h0 + uz Z and the squared distance from it A Z^2 + B Z + C;
 // each piece's crossings of the line in closed form for cones and discs, by
-// bisection for arcs. H is the mill's cap, unused: a band is whole.
+// bisection for arcs; the normal only when n is given. H is the mill's cap,
+// unused: a band is whole.
 bool section(const Band& bd, double, const double c[3], const double u[3], double px, double py,
              double* lo, double* hi, double n[3]) {
   const double wx = px - c[0], wy = py - c[1], uz = u[2];
@@ -275,14 +279,15 @@ bool section(const Band& bd, double, const double c[3], const double u[3], doubl
       if (r[i] >= za - 1e-9 && r[i] <= zb + 1e-9 && al + be * r[i] >= -1e-9) take(r[i], g);
   }
   if (!lo_seg) return false;
+  *lo = c[2] + best_lo;
+  *hi = c[2] + best_hi;
+  if (!n) return true;
   double nr, nh;
   seg_normal(*lo_seg, lo_rho, lo_h, &nr, &nh);
   double wz = best_lo, ex = wx - lo_h * u[0], ey = wy - lo_h * u[1], ez = wz - lo_h * u[2];
   double el = std::sqrt(ex * ex + ey * ey + ez * ez);
   for (int i = 0; i < 3; i++) n[i] = nh * u[i];
   if (el > 1e-9) n[0] += nr * ex / el, n[1] += nr * ey / el, n[2] += nr * ez / el;
-  *lo = c[2] + best_lo;
-  *hi = c[2] + best_hi;
   return true;
 }
 
@@ -400,14 +405,16 @@ bool band_arc_pixel(const Band& bd, const Arc& g, double px, double py, Hit* hit
   double cover[2][2];
   int n = arc_cover(bd.R, g, px, py, cover);
   if (!n) return false;
+  // Where no piece of the band lies at the pixel's distance the tool is no
+  // candidate there.
   auto bottom = [&](double th) {
     double l, h, a, b;
-    band_at(bd, rho_at(th), &l, &h, &a, &b);
+    if (!band_at(bd, rho_at(th), &l, &h, &a, &b)) return kInf;
     return g.k * th + l;
   };
   auto top = [&](double th) {
     double l, h, a, b;
-    band_at(bd, rho_at(th), &l, &h, &a, &b);
+    if (!band_at(bd, rho_at(th), &l, &h, &a, &b)) return kInf;
     return -(g.k * th + h);
   };
   auto search = [&](auto f, double a, double b) {

@@ -66,6 +66,55 @@ double golden_min(F f, double a, double b, int steps, double* at) {
   return best;
 }
 
+// Minimum of f over [a, b] from x0 inside, f(x0) = f0 finite, by Brent's
+// parabolic steps (golden sections where a parabola does not fit); tol the
+// spacing of the argument no longer worth telling apart. An arc's depth is
+// smooth where it is least: a handful of steps reach what two dozen golden
+// sections reach, each step a sine and a cosine. f may be kInf where the
+// tool misses the pixel, away from x0 only. The least value, at *at.
+template <class F>
+double brent_min(F f, double a, double b, double x0, double f0, double tol, double* at) {
+  const double cg = 0.3819660112501051;
+  double x = x0, w = x0, v = x0, fx = f0, fw = f0, fv = f0, d = 0, e = 0;
+  for (int it = 0; it < 100; it++) {
+    const double xm = 0.5 * (a + b), tol2 = 2 * tol;
+    if (std::fabs(x - xm) <= tol2 - 0.5 * (b - a)) break;
+    bool parabola = false;
+    if (std::fabs(e) > tol && fw < kInf && fv < kInf) {
+      double r = (x - w) * (fx - fv), q = (x - v) * (fx - fw), p = (x - v) * q - (x - w) * r;
+      q = 2 * (q - r);
+      if (q > 0) p = -p;
+      else q = -q;
+      const double last = e;
+      e = d;
+      if (std::fabs(p) < std::fabs(0.5 * q * last) && p > q * (a - x) && p < q * (b - x)) {
+        d = p / q;
+        const double u = x + d;
+        if (u - a < tol2 || b - u < tol2) d = xm >= x ? tol : -tol;
+        parabola = true;
+      }
+    }
+    if (!parabola) {
+      e = x >= xm ? a - x : b - x;
+      d = cg * e;
+    }
+    const double u = std::fabs(d) >= tol ? x + d : x + (d >= 0 ? tol : -tol);
+    const double fu = f(u);
+    if (fu <= fx) {
+      if (u >= x) a = x;
+      else b = x;
+      v = w, fv = fw, w = x, fw = fx, x = u, fx = fu;
+    } else {
+      if (u < x) a = u;
+      else b = u;
+      if (fu <= fw || w == x) v = w, fv = fw, w = u, fw = fu;
+      else if (fu <= fv || v == x || v == w) v = u, fv = fu;
+    }
+  }
+  *at = x;
+  return fx;
+}
+
 // ---- Axis along the view's depth ----------------------------------------
 
 // A straight move from tip a to tip b (dexel space).
@@ -281,6 +330,16 @@ inline void tilt_piece_box(const Tilt& g, double* x0, double* y0, double* x1, do
 // The least bottom and greatest top over the samples of the move, refined
 // between the neighbouring samples; a mill or a band of an outline, section()
 // of either.
+//
+// Within a piece a pixel's line meets a convex tool over one stretch of
+// samples, its bottom falling and then rising along it and its top rising
+// and then falling: every kTiltStride-th sample is tried, and the best of
+// those walked on to its neighbours while they are better, which lands on
+// the sample the full scan would take. Where no tried sample meets the line
+// (a meeting shorter than the stride, at the edge of the cut), and for a
+// tool that is not convex, every sample is tried.
+constexpr int kTiltStride = 4;
+
 template <class Shape>
 bool tilt_pixel(const Shape& m, const Tilt& g, double px, double py, Hit* hit) {
   int ns = g.samples;
@@ -289,19 +348,53 @@ bool tilt_pixel(const Shape& m, const Tilt& g, double px, double py, Hit* hit) {
   int ilo = -1, ihi = -1;
   double R2 = g.Rext * g.Rext;
   const double t0 = g.t0, dt = (g.t1 - g.t0) / ns;
-  for (int s = 0; s <= ns; s++) {
-    const double *cs = c, *us = u;
+  // Sample s on the pixel's line, no normal: false out of reach or missed.
+  auto sample = [&](int s, double* l, double* h) {
+    double cc[3], uu[3];
+    const double *cs = cc, *us = uu;
     if (g.kept) {
       cs = g.kept + 6 * s;
       us = cs + 3;
     } else {
-      tilt_at(g, t0 + s * dt, c, u);
+      tilt_at(g, t0 + s * dt, cc, uu);
     }
     double mx = cs[0] + 0.5 * g.Hcap * us[0] - px, my = cs[1] + 0.5 * g.Hcap * us[1] - py;
-    if (mx * mx + my * my > R2) continue;
-    if (!section(m, g.Hcap, cs, us, px, py, &lo, &hi, n)) continue;
-    if (lo < best_lo) best_lo = lo, ilo = s;
-    if (hi > best_hi) best_hi = hi, ihi = s;
+    if (mx * mx + my * my > R2) return false;
+    return section(m, g.Hcap, cs, us, px, py, l, h, nullptr);
+  };
+  auto take = [&](int s, double l, double h) {
+    if (l < best_lo || (l == best_lo && s < ilo)) best_lo = l, ilo = s;
+    if (h > best_hi || (h == best_hi && s < ihi)) best_hi = h, ihi = s;
+  };
+  auto scan = [&](int step) {
+    for (int s = 0; s <= ns; s += step)
+      if (sample(s, &lo, &hi)) take(s, lo, hi);
+    if (step > 1 && ns % step && sample(ns, &lo, &hi)) take(ns, lo, hi);
+  };
+  // From the best sample on to the better neighbours, one way: the stretch
+  // has one bottom (low) or one top.
+  auto walk = [&](bool low) {
+    for (int dir = -1; dir <= 1; dir += 2) {
+      const int from = low ? ilo : ihi;
+      for (int s = from + dir; s >= 0 && s <= ns; s += dir) {
+        if (!sample(s, &lo, &hi)) break;
+        const int was = low ? ilo : ihi;
+        take(s, lo, hi);
+        if ((low ? ilo : ihi) == was) break;
+      }
+      if ((low ? ilo : ihi) != from) return;
+    }
+  };
+  if (!Shape::kConvex || ns < 4 * kTiltStride) {
+    scan(1);
+  } else {
+    scan(kTiltStride);
+    if (ilo < 0) {
+      scan(1);
+    } else {
+      walk(true);
+      if (best_hi < hit->limit) walk(false);
+    }
   }
   if (ilo < 0) return false;
   // Refined between the neighbouring samples; where the line misses the
@@ -309,9 +402,9 @@ bool tilt_pixel(const Shape& m, const Tilt& g, double px, double py, Hit* hit) {
   auto refine = [&](int s, double sign, double* at) {
     double a = std::max(g.t0, t0 + (s - 1) * dt), b = std::min(g.t1, t0 + (s + 1) * dt);
     auto f = [&](double t) {
-      double cc[3], uu[3], l, h, nn[3];
+      double cc[3], uu[3], l, h;
       tilt_at(g, t, cc, uu);
-      if (!section(m, g.Hcap, cc, uu, px, py, &l, &h, nn)) return kInf;
+      if (!section(m, g.Hcap, cc, uu, px, py, &l, &h, nullptr)) return kInf;
       return sign > 0 ? l : -h;
     };
     const double gr = 0.6180339887498949;
