@@ -322,18 +322,25 @@ int usi_move_do(const USI_MOVE* mv, const float prev[9], float* arc, const float
         USI_SWEEP_MOVE hm = sm;
         if (arc) hm.angle = arc[7];
         // Every piece has the move's axes: the first tells whether all fit.
+        // Each piece starts where the last ended, turned from its own copy:
+        // read back from the move, GCC 12 at -O3 took the start's first two
+        // coordinates as zeros from the second piece on, and the holder cut
+        // a chord through the stock.
+        float start[3] = {hm.from[0], hm.from[1], hm.from[2]};
         for (int p = 0; p < (arc ? n : 1); p++) {
+          float end[3] = {hm.to[0], hm.to[1], hm.to[2]};
           if (arc) {
-            float e[3];
-            for (int i = 0; i < 3; i++) e[i] = hm.from[i] - arc[i];
-            util2_rotate_vec(arc + 3, arc[7], e);
-            for (int i = 0; i < 3; i++) hm.to[i] = p == n - 1 ? pT[i] : e[i] + arc[i];
+            for (int i = 0; i < 3; i++) end[i] = start[i] - arc[i];
+            util2_rotate_vec(arc + 3, arc[7], end);
+            for (int i = 0; i < 3; i++) end[i] = p == n - 1 ? pT[i] : end[i] + arc[i];
           }
+          util2_vcopy(start, hm.from);
+          util2_vcopy(end, hm.to);
           int lv = st.remove_outline(outline, hm, 1);
           if (lv < 0) break;
           holder_swept = true;
           if (lv) usi_alert(log, mv->ident, msg_text(18, 22));
-          for (int i = 0; i < 3; i++) hm.from[i] = hm.to[i];
+          util2_vcopy(end, start);
         }
       }
       if (!holder_swept) {
