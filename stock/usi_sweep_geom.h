@@ -407,16 +407,26 @@ bool tilt_pixel(const Shape& m, const Tilt& g, double px, double py, Hit* hit) {
       if (!section(m, g.Hcap, cc, uu, px, py, &l, &h, nullptr)) return kInf;
       return sign > 0 ? l : -h;
     };
+    const double x0 = t0 + s * dt;
+    // An arc by parabolic steps from the sample, to a hundred-thousandth of
+    // the samples' spacing: the depth off by far less than a float's
+    // rounding, in a third of the steps of golden sections.
+    if (g.arc) return brent_min(f, a, b, x0, sign > 0 ? best_lo : -best_hi, 1e-5 * dt, at);
     const double gr = 0.6180339887498949;
     double x1 = b - gr * (b - a), x2 = a + gr * (b - a), f1 = f(x1), f2 = f(x2);
-    // 24 sections leave a hundred-thousandth of the samples' spacing, the
-    // depth off by far less than a float's rounding; the straight moves keep
-    // the 40 their stocks were made with.
-    const int steps = g.arc ? 24 : 40;
-    for (int i = 0; i < steps; i++) {
+    for (int i = 0; i < 40; i++) {
       if (f1 >= kInf && f2 >= kInf) {
-        a = x1;
-        b = x2;
+        // The line meets the tool over one stretch, and the sample's end of
+        // it: beyond a point that misses, on the far side from the sample,
+        // nothing meets. A sample at the end of its piece keeps its side.
+        if (x0 < x1) {
+          b = x1;
+        } else if (x0 > x2) {
+          a = x2;
+        } else {
+          a = x1;
+          b = x2;
+        }
         x1 = b - gr * (b - a);
         x2 = a + gr * (b - a);
         f1 = f(x1);

@@ -11,6 +11,7 @@
 #include "stock/usi_move.h"
 #include "stock/usi_remove.h"
 #include "stock/usi_sweep.h"
+#include "stock/usi_sweep_geom.h"
 #include "base/util2_vec.h"
 #include "tests/stock/usi_fixture.h"
 
@@ -415,6 +416,53 @@ TEST_F(Sweep, ChipsOfAMixedProgramAddUpToTheStockRemoved) {
   EXPECT_GT(removed, 1000);
   EXPECT_NEAR(chips, removed, 1e-6 * before);
   EXPECT_EQ(usifx::odd_list(stock), "");
+}
+
+// A tool the pixel's line meets only while the move's y lies within
+// `width`, its bottom falling 10 a unit of y: the least bottom is where the
+// meeting ends.
+namespace cliff {
+struct Tool {
+  static constexpr bool kConvex = true;
+  double width;
+};
+bool section(const Tool& m, double, const double c[3], const double*, double, double, double* lo, double* hi,
+             double n[3]) {
+  if (c[1] < 0 || c[1] > m.width) return false;
+  *lo = 5 - 10 * c[1];
+  *hi = 6;
+  if (n) n[0] = 0, n[1] = 0, n[2] = -1;
+  return true;
+}
+}  // namespace cliff
+
+// Only a piece's first sample meets the line, the meeting ending a third of
+// the samples' spacing after it: the refinement keeps to that sample's side
+// and finds the end, on a straight move and on an arc alike (it used to
+// look between the two points it tried past the sample, both missing, and
+// keep the sample's bottom, 0.3 too high).
+TEST(TiltPixel, AMeetingJustAfterAPiecesFirstSampleIsRefinedToItsEnd) {
+  using namespace usi_sweep_geom;
+  const cliff::Tool tool{0.03};
+  for (int arc : {0, 1}) {
+    Tilt g{};
+    g.b[1] = 1;
+    g.ua[2] = g.ub[2] = 1;
+    g.Hcap = 1;
+    g.Rext = 100;
+    g.t0 = 0;
+    g.t1 = 1;
+    g.samples = 10;
+    // The arc's y is sin t: the meeting ends at asin(0.03).
+    g.arc = arc;
+    g.e1[0] = 1;
+    g.e2[1] = 1;
+    g.phi = 1;
+    Hit hit;
+    ASSERT_TRUE(tilt_pixel(tool, g, 0, 0, &hit)) << arc;
+    EXPECT_NEAR(hit.bottom, 4.7, 1e-5) << (arc ? "arc" : "straight");
+    EXPECT_DOUBLE_EQ(hit.top, 6) << arc;
+  }
 }
 
 }  // namespace
