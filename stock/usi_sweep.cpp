@@ -20,6 +20,7 @@
 int usi_sweep_enabled = 1;
 int usi_sweep_sampled = 0;
 int usi_sweep_quick_arcs = 1;
+int usi_sweep_quick_samples = 1;
 int usi_sweep_quick_lateral = 1;
 
 using namespace usi_sweep_geom;

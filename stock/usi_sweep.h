@@ -22,6 +22,9 @@ extern int usi_sweep_sampled;
 // and a flat mill's level arcs take the flat bottom without its slope; 0:
 // every pixel of the pieces' boxes through the general test (the same stock).
 extern int usi_sweep_quick_arcs;
+// 1: a mill off the view's depth has its samples tried one in four on each
+// pixel and walked to the best; 0: every sample (the same stock).
+extern int usi_sweep_quick_samples;
 // 1: a tool of revolution moved level across its axis takes on each pixel
 // the interval of its outline where it passes nearest; 0: every piece's
 // extremes along the move (the same stock up to the rounding).

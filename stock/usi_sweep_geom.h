@@ -385,7 +385,7 @@ bool tilt_pixel(const Shape& m, const Tilt& g, double px, double py, Hit* hit) {
       if ((low ? ilo : ihi) != from) return;
     }
   };
-  if (!Shape::kConvex || ns < 4 * kTiltStride) {
+  if (!Shape::kConvex || !usi_sweep_quick_samples || ns < 4 * kTiltStride) {
     scan(1);
   } else {
     scan(kTiltStride);
@@ -410,7 +410,9 @@ bool tilt_pixel(const Shape& m, const Tilt& g, double px, double py, Hit* hit) {
     const double x0 = t0 + s * dt;
     // An arc by parabolic steps from the sample, to a hundred-thousandth of
     // the samples' spacing: the depth off by far less than a float's
-    // rounding, in a third of the steps of golden sections.
+    // rounding, in fewer steps than golden sections take, each a sine and a
+    // cosine. The straight moves keep the 40 golden sections their stocks
+    // were made with.
     if (g.arc) return brent_min(f, a, b, x0, sign > 0 ? best_lo : -best_hi, 1e-5 * dt, at);
     const double gr = 0.6180339887498949;
     double x1 = b - gr * (b - a), x2 = a + gr * (b - a), f1 = f(x1), f2 = f(x2);

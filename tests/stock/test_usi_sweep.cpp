@@ -100,6 +100,7 @@ class Sweep : public ::testing::Test {
   void TearDown() override {
     usi_sweep_enabled = 1;
     usi_sweep_sampled = 0;
+    usi_sweep_quick_samples = 1;
     outil_lib_vider(&lib);
     usi_stock_free(usi_stock_get(1));
     elem_free(elem_slot(1));
@@ -377,6 +378,42 @@ TEST_F(Sweep, ArcsOffTheViewsDepthAreThoseOfTheSweptSolid) {
     EXPECT_LT(err, 2e-4) << p.what << ": " << err * 100 << "% off";
     EXPECT_LT(err, env) << p.what << ": envelopes " << env * 100 << "% off";
     EXPECT_LT(env, p.envelopes) << p.what << ": envelopes " << env * 100 << "% off";
+  }
+}
+
+// Off the view's depth a mill's samples tried one in four and walked to the
+// best take the samples every one tried would: the same stock to the bit,
+// on a leaning ball's ring, a bull-nose's helix about its leaning axis and
+// a flat mill's deep ring about a steep one (whose lines meet it twice).
+TEST_F(Sweep, SamplesWalkedToTheBestGiveThePoolOfEverySample) {
+  struct Ring {
+    int tool;
+    double lean;
+    float radius, depth, rise;
+  };
+  const Ring rings[] = {{1, 0.3, 18, -3, 0}, {2, 0.3, 15, -2, -3}, {3, 0.5, 8, -8, 0}};
+  for (const Ring& r : rings) {
+    const float u[3] = {float(std::sin(r.lean)), 0, float(std::cos(r.lean))};
+    const float start[3] = {50 + r.radius * u[2], 50, r.depth - r.radius * u[0]};
+    const float angle = float(r.rise ? 1.5 * kPi : 2 * kPi);
+    float end[3] = {start[0] - 50, 0, start[2] - r.depth};
+    util2_rotate_vec(u, angle, end);
+    for (int i = 0; i < 3; i++) end[i] += (i == 0 ? 50 : i == 1 ? 50 : r.depth) + r.rise * u[i];
+    usifx::Pool pool[2];
+    double removed[2];
+    for (int quick = 0; quick < 2; quick++) {
+      usi_sweep_quick_samples = quick;
+      box(20, 20, 80, 80, 5);
+      at(start[0], start[1], start[2], u);
+      float arc[8] = {50, 50, r.depth, u[0], u[1], u[2], r.radius, angle};
+      chips = 0;
+      ASSERT_EQ(go(r.tool, end, u, 2, arc), 1) << r.tool;
+      removed[quick] = chips;
+      pool[quick] = usifx::pool_of(stock);
+    }
+    EXPECT_GT(removed[1], 100) << r.tool;
+    EXPECT_EQ(removed[0], removed[1]) << r.tool;
+    EXPECT_EQ(usifx::pool_difference(pool[0], pool[1]), "") << r.tool;
   }
 }
 
