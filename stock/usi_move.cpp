@@ -71,6 +71,13 @@ struct Step {
   }
 };
 
+// p turned by angle about the arc's centre and axis (arc[0..2], arc[3..5]).
+void turn_about(const float* arc, float angle, const float p[3], float out[3]) {
+  for (int i = 0; i < 3; i++) out[i] = p[i] - arc[i];
+  util2_rotate_vec(arc + 3, angle, out);
+  for (int i = 0; i < 3; i++) out[i] += arc[i];
+}
+
 struct BuildTimer {
   std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
   ~BuildTimer() {
@@ -163,9 +170,7 @@ int usi_move_do(const USI_MOVE* mv, const float prev[9], float* arc, const float
       float s[3] = {pP[0], pP[1], pP[2]};
       for (int p = 0; p < n - 1; p++) {
         float e[3];
-        for (int i = 0; i < 3; i++) e[i] = s[i] - arc[i];
-        util2_rotate_vec(arc + 3, arc[7], e);
-        for (int i = 0; i < 3; i++) e[i] += arc[i];
+        turn_about(arc, arc[7], s, e);
         {
           BuildTimer bt;
           usi3mv_build_planar(nt, tab, e, aT, s, arc, nullptr);
@@ -255,11 +260,7 @@ int usi_move_do(const USI_MOVE* mv, const float prev[9], float* arc, const float
     int chords = 1;
     float arc_end[3] = {0, 0, 0};
     // The start turned about the arc's axis by the share f of its angle.
-    auto turned = [&](double f, float out[3]) {
-      for (int i = 0; i < 3; i++) out[i] = pP[i] - arc[i];
-      util2_rotate_vec(arc + 3, static_cast<float>(arc[7] * n * f), out);
-      for (int i = 0; i < 3; i++) out[i] += arc[i];
-    };
+    auto turned = [&](double f, float out[3]) { turn_about(arc, static_cast<float>(arc[7] * n * f), pP, out); };
     if (arc) {
       const double axis_len = util2_vlen(arc + 3) * util2_vlen(aT);
       planar_arc = !(axis_len > 0) || std::fabs(util2_dot(arc + 3, aT)) > (1 - 1e-6) * axis_len;
@@ -328,12 +329,9 @@ int usi_move_do(const USI_MOVE* mv, const float prev[9], float* arc, const float
         // a chord through the stock.
         float start[3] = {hm.from[0], hm.from[1], hm.from[2]};
         for (int p = 0; p < (arc ? n : 1); p++) {
-          float end[3] = {hm.to[0], hm.to[1], hm.to[2]};
-          if (arc) {
-            for (int i = 0; i < 3; i++) end[i] = start[i] - arc[i];
-            util2_rotate_vec(arc + 3, arc[7], end);
-            for (int i = 0; i < 3; i++) end[i] = p == n - 1 ? pT[i] : end[i] + arc[i];
-          }
+          float end[3];
+          if (arc && p < n - 1) turn_about(arc, arc[7], start, end);
+          else util2_vcopy(pT, end);
           util2_vcopy(start, hm.from);
           util2_vcopy(end, hm.to);
           int lv = st.remove_outline(outline, hm, 1);

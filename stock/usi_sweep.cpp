@@ -306,19 +306,19 @@ bool section(const Mill& m, double H, const double c[3], const double u[3], doub
       };
       double l, h;
       if (root(zc - sq, 1, &l) && root(zc + sq, -1, &h) && l <= h) {
-        if (l < best_lo && !n) {
-          best_lo = l;
-        } else if (l < best_lo) {
+        if (l < best_lo) {
           best_lo = l;
           // The normal off the nearest point of the disk.
-          double hh = h0 + l * uz;
-          double rx = wx - hh * u[0], ry = wy - hh * u[1], rz = l - hh * u[2];
-          double rho = std::sqrt(rx * rx + ry * ry + rz * rz);
-          double o = rho > m.flat ? (rho - m.flat) / rho : 0;
-          double nx = rx * o + (hh - m.r) * u[0], ny = ry * o + (hh - m.r) * u[1],
-                 nz = rz * o + (hh - m.r) * u[2];
-          double nl = std::sqrt(nx * nx + ny * ny + nz * nz);
-          if (nl > 0) n[0] = nx / nl, n[1] = ny / nl, n[2] = nz / nl;
+          if (n) {
+            double hh = h0 + l * uz;
+            double rx = wx - hh * u[0], ry = wy - hh * u[1], rz = l - hh * u[2];
+            double rho = std::sqrt(rx * rx + ry * ry + rz * rz);
+            double o = rho > m.flat ? (rho - m.flat) / rho : 0;
+            double nx = rx * o + (hh - m.r) * u[0], ny = ry * o + (hh - m.r) * u[1],
+                   nz = rz * o + (hh - m.r) * u[2];
+            double nl = std::sqrt(nx * nx + ny * ny + nz * nz);
+            if (nl > 0) n[0] = nx / nl, n[1] = ny / nl, n[2] = nz / nl;
+          }
         }
         best_hi = std::max(best_hi, h);
       }

@@ -374,16 +374,15 @@ bool tilt_pixel(const Shape& m, const Tilt& g, double px, double py, Hit* hit) {
   // From the best sample on to the better neighbours, one way: the stretch
   // has one bottom (low) or one top.
   auto walk = [&](bool low) {
-    for (int dir = -1; dir <= 1; dir += 2) {
-      const int from = low ? ilo : ihi;
+    const int& best = low ? ilo : ihi;
+    const int from = best;
+    for (int dir = -1; dir <= 1 && best == from; dir += 2)
       for (int s = from + dir; s >= 0 && s <= ns; s += dir) {
+        const int was = best;
         if (!sample(s, &lo, &hi)) break;
-        const int was = low ? ilo : ihi;
         take(s, lo, hi);
-        if ((low ? ilo : ihi) == was) break;
+        if (best == was) break;
       }
-      if ((low ? ilo : ihi) != from) return;
-    }
   };
   if (!Shape::kConvex || !usi_sweep_quick_samples || ns < 4 * kTiltStride) {
     scan(1);
